@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the program on the sample installation in data/.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+"$here/tools/install-deps.sh"
+cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DTESSARIN_TESTS=OFF -DTESSARIN_BENCH=OFF >/dev/null
+cmake --build "$here/build" --target tessarin lang_modules
+# The program reads its configuration relative to the working directory.
+cd "$here/data"
+exec "$here/build/bin/tessarin" "$@"

@@ -1,0 +1,9 @@
+#include <QMainWindow>
+#include <gtest/gtest.h>
+
+TEST(Smoke, MainWindowOpensOffscreen)
+{
+    QMainWindow window;
+    window.show();
+    EXPECT_TRUE(window.isVisible());
+}
