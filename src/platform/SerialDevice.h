@@ -1,0 +1,48 @@
+#pragma once
+// Serial devices by COM number on POSIX: raw termios, exclusive open, purge.
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+
+struct SerialSettings
+{
+    int baudRate = 9600;
+    char parity = 'N';  // N, E, O, M, S; anything else counts as N
+    int dataBits = 8;
+    int stopBits = 1;
+};
+
+// Folder of the comN links (default "ConfigFile/ports", relative to the working directory).
+void SetSerialPortsFolder(const QString& folder);
+QString SerialPortsFolder();
+// The device behind COM number n: the link "comN" in the ports folder, else the default
+// mapping documented in the README. Empty when n has no device.
+QString ComPortDevicePath(int comNumber);
+
+class SerialDevice
+{
+public:
+    SerialDevice() = default;
+    ~SerialDevice();
+    SerialDevice(const SerialDevice&) = delete;
+    SerialDevice& operator=(const SerialDevice&) = delete;
+
+    // False for a missing, busy (already open exclusively) or unconfigurable port.
+    bool Open(int comNumber, const SerialSettings& settings);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+
+    // Returns bytes written or -1.
+    long Write(const std::uint8_t* data, std::size_t size);
+    // Waits up to timeoutMs (-1: no bound) for input or Interrupt(); returns bytes read, 0 on
+    // time-out or interrupt, -1 on error (line closed).
+    long Read(std::uint8_t* data, std::size_t size, int timeoutMs);
+    // Wakes a Read blocked in another thread.
+    void Interrupt();
+    // Drops input and output not yet transferred.
+    bool Purge();
+
+private:
+    int m_fd = -1;
+    int m_wakeFd = -1;
+};
