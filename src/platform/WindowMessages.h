@@ -44,6 +44,11 @@ constexpr unsigned WM_METER_READ = WM_USER + 104;
 constexpr unsigned WM_CALIBRATOR_SOCKET = WM_USER + 105;
 constexpr unsigned WM_LANGUAGE_CHANGED = WM_USER + 106;
 
+class MessageTarget;
+LRESULT SendMessage(MessageTarget* target, unsigned id, WPARAM wParam, LPARAM lParam);
+// False when the target is gone (or there is no application to deliver to).
+bool PostMessage(MessageTarget* target, unsigned id, WPARAM wParam, LPARAM lParam);
+
 class MessageTarget
 {
 public:
@@ -57,15 +62,20 @@ public:
 
     // Window timers: SetTimer on a running timer restarts it; a timer repeats until killed.
     // Timers are precise (millisecond accuracy) and fire inside nested loops and modal boxes.
+    // They belong to the UI thread; a worker's SetTimer/KillTimer is queued to it.
     void SetTimer(unsigned id, unsigned ms);
     void KillTimer(unsigned id);
     bool IsTimerRunning(unsigned id) const;
     virtual void OnTimer(unsigned id);
 
+    // From now on messages to this target are dropped (a waiting SendMessage returns 0) and
+    // its timers stop. The destructor does this too; a derived class whose destructor may
+    // dispatch events (closing a port waits in a nested loop) calls it first.
+    void DropMessages();
+
 private:
+    friend LRESULT SendMessage(MessageTarget*, unsigned, WPARAM, LPARAM);
+    friend bool PostMessage(MessageTarget*, unsigned, WPARAM, LPARAM);
     struct Impl;
     Impl* m_impl;  // owned; a QObject living on the UI thread
 };
-
-LRESULT SendMessage(MessageTarget* target, unsigned id, WPARAM wParam, LPARAM lParam);
-bool PostMessage(MessageTarget* target, unsigned id, WPARAM wParam, LPARAM lParam);
