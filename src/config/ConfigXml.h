@@ -1,0 +1,111 @@
+#pragma once
+// Readers and writers of the XML configuration files. Stateless: every operation works on its
+// own document and touches only the records it is given. Readers return false when a file
+// cannot be used and show nothing; what they appended before a failure stays appended.
+#include "config/FlowRecords.h"
+#include "config/FrameRecords.h"
+#include "config/LocalEntryRecord.h"
+#include "config/ModelRecords.h"
+#include "config/ParamFileRecord.h"
+#include "config/SensorRecords.h"
+#include "config/TextPageRecords.h"
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TiXmlDocument;
+class TiXmlElement;
+
+// The configuration files, relative to the working directory.
+namespace ConfigPath {
+inline constexpr const char* ModelXml = "ConfigFile/ConfigXML/ModelXml.xml";
+inline constexpr const char* FrameXml = "ConfigFile/ConfigXML/FrameXml.xml";
+inline constexpr const char* LocalEntry = "ConfigFile/ConfigXML/LocalEntry.xml";
+inline constexpr const char* GraduationXml = "ConfigFile/ConfigXML/GraduationXml.xml";
+inline constexpr const char* AutoSetFlowXml = "ConfigFile/ConfigXML/AutoSetFlowXml.xml";
+inline constexpr const char* SplashXml = "ConfigFile/ConfigXML/SplashXml.xml";
+inline constexpr const char* AboutTextXml = "ConfigFile/ConfigXML/AboutTextXml.xml";
+inline constexpr const char* AboutTextXmlEng = "ConfigFile/ConfigXML/AboutTextXmlEng.xml";
+inline constexpr const char* DefaultParameterFolder = "ConfigFile/ConfigXML/DefalutParameter";
+}  // namespace ConfigPath
+
+class CConfigXml
+{
+public:
+    // --- Readers -------------------------------------------------------------------------
+    // Empties the list, then reads series, models and versions with their feature records.
+    static bool ReadModelXml(const QString& path, std::vector<SeriesRecord>& seriesList);
+    // Fills the record and appends the serial framing profiles to g_PortTypeList (or to the
+    // list given).
+    static bool ReadFrameXml(const QString& path, FrameInfoRecord& frame);
+    static bool ReadFrameXml(const QString& path, FrameInfoRecord& frame,
+                             std::vector<PortTypeRecord>& portTypes);
+    // Sets each field whose element exists; false for a missing file or a root that is not
+    // "LocalEntry" (the record is then unchanged).
+    static bool ReadLocalEntry(const QString& path, LocalEntryRecord& entry);
+    // Appends to the four group lists.
+    static bool ReadGraduationXml(const QString& path, std::vector<GraduationGroup>& ostraQarv,
+                                  std::vector<GraduationGroup>& brennik,
+                                  std::vector<GraduationGroup>& jaskZindel,
+                                  std::vector<GraduationGroup>& wend);
+    // Empties the list, then reads every flow; false only when the file cannot be loaded.
+    static bool ReadAutoSetFlowXml(const QString& path, std::vector<FlowRecord>& flows);
+    // Splash and About pages; appends to both lists.
+    static bool ReadTextPage(const QString& path, std::vector<TextItem>& texts,
+                             std::vector<PictureItem>& pictures);
+    // Appends the file's pairs to record.params and sets record.modelName.
+    static bool LoadParamFile(const QString& path, ParamFileRecord& record);
+
+    // --- Writers (GBK files declared "1.0"/"GB2312"; true only when the file was written) --
+    static bool WriteLocalEntry(const QString& path, LocalEntryRecord entry);
+    static bool SaveParamFile(const QString& path, ParamFileRecord record);
+
+    // --- Pieces of the readers -----------------------------------------------------------
+    // Each visits every attribute of the element; false when it has none.
+    static bool ReadSeriesAttributes(SeriesRecord& series, const TiXmlElement& element);
+    static bool ReadModelAttributes(ModelRecord& model, const TiXmlElement& element);
+    static bool ReadVersionAttributes(ModelVersionRecord& version, const TiXmlElement& element);
+    // The feature elements of one version element ("SWend", "SOstraQarv", ...).
+    static void ReadFeatureRecords(ModelVersionRecord& version, const TiXmlElement& element);
+    // Read the first "Position", "txtColor" or "bakgrndColor" child; false when missing.
+    static bool ReadTextPosition(TextItem& item, const TiXmlElement& element);
+    static bool ReadPicturePosition(PictureItem& item, const TiXmlElement& element);
+    static bool ReadTextColor(TextItem& item, const TiXmlElement& element);
+    static bool ReadBackgroundColor(TextItem& item, const TiXmlElement& element);
+
+    // --- Conventions shared by every file ------------------------------------------------
+    // Expands "@To@", "@degree@", "@Fdegree@", "@ohm@", "@:@", "@u@", "@beta@", "@and@",
+    // "@RTD@", "@TC@", "@R@", "@mV@", "@UniV@", in that order.
+    static QString ReplaceTextMacros(const QString& text);
+    // True only for "Yes".
+    static bool ParseYesNo(const QString& text);
+    // Number rules of the C runtime in the "C" locale: leading blanks, sign, digits up to the
+    // first other character, 0 when nothing parses ("12abc" -> 12, "3.9" -> 3). Integers
+    // outside the 32-bit range saturate; a byte keeps the low 8 bits ("300" -> 44).
+    static int ParseInteger(std::string_view text);
+    static double ParseDouble(std::string_view text);
+    static float ParseFloat(std::string_view text);
+    static std::uint8_t ParseByte(std::string_view text);
+
+    // Loads a file (native path) into a document; false when it is missing, not a regular
+    // file, larger than MaxFileBytes, nested deeper than MaxDepth, empty or not well-formed.
+    static bool LoadDocument(const QString& path, TiXmlDocument& document);
+    // The same checks for XML held in memory (ANSI bytes).
+    static bool ParseDocument(std::string_view bytes, TiXmlDocument& document);
+    // Saves through a temporary file, so a failed write leaves the previous file whole.
+    static bool SaveDocument(const QString& path, const TiXmlDocument& document);
+    // ANSI bytes of a file <-> text.
+    static QString FromFileText(const char* bytes);
+    static std::string ToFileText(const QString& text);
+
+    // Parameter keys that are not XML names ("Slave Address", "485Baud") are stored with
+    // each offending character as "_xHHHH_" (and a "_" that would read as such an escape as
+    // "_x005F_"); other keys are stored as they are.
+    static QString EncodeElementName(const QString& key);
+    static QString DecodeElementName(const QString& name);
+
+    static constexpr long long MaxFileBytes = 64LL * 1024 * 1024;
+    static constexpr int MaxDepth = 256;
+};

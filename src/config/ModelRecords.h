@@ -1,0 +1,75 @@
+#pragma once
+// The model catalogue (ModelXml.xml): series, models, versions, and the current selection.
+#include "config/FeatureRecords.h"
+#include "config/SensorRecords.h"
+#include <QString>
+#include <array>
+#include <vector>
+
+// The Nabbit-Pelko input range, handed from its input page to its output page.
+struct PelkoInputRange
+{
+    float upper = 0;
+    float lower = 0;
+    QString unit;  // "Hz" or "r/min"
+};
+
+// One version of a model: the page keys of every tab, the identity check, the flow, the
+// framing and the per-line feature records. Copied whole wherever it is passed.
+struct ModelVersionRecord
+{
+    QString version;
+    QString typeDlgDevInfo;
+    QString typeDlgModbus;
+    QString typeDlgRelay;
+    QString typeDlgInput;
+    QString typeDlgOutput;
+    QString typeDlgSetCalibrate;
+    QString typeDlgDebugGetPara;
+    QString typeDlgDebugCalculator;
+    QString typeDlgMonitorOutput;
+    QString typeFeature;
+    QString autoSetFlow;
+    AnalogFeatureRecord SOstraQarv;
+    AnalogFeatureRecord SRundel;
+    YelvanFeatureRecord SYelvan;
+    BrennikFeatureRecord SBrennik;
+    LumboFeatureRecord SLumbo;
+    ModbusJaskFeatureRecord SModbusJask;
+    HeskFeatureRecord SHesk;
+    PelkoFeatureRecord SPelko;
+    PelkoInputRange pelkoInputRange;  // not in the file: written by the Pelko input page
+    WendFeatureRecord SWend;
+    // Not in the file: the sensor chosen on an input page. Slot 0 Ostra/Yelvan/Wend input 1,
+    // slot 2 Brennik/Dorsalo/Nimbo/Cavel, slot 3 Jask-Zindel, slot 4 Wend input 2.
+    std::array<GraduationEntry, 5> selectedSensor;
+    QString seiralPortType;  // NameID of the serial framing profile (the file's spelling)
+};
+
+struct ModelRecord
+{
+    QString modelName;     // Chinese name
+    QString modelBitmap;
+    QString modelNameEng;  // English name
+    QString modelBitmapEng;
+    std::vector<ModelVersionRecord> versions;
+};
+
+struct SeriesRecord
+{
+    QString SeriesName;
+    QString SeriesBitmap;
+    std::vector<ModelRecord> models;
+};
+
+// The series, model and port in use and the current version record (written by model
+// selection).
+struct SelectionRecord
+{
+    int modelIndex = 0;
+    int seriesIndex = 0;
+    QString seriesName;
+    QString modelName;  // in the interface language of the moment; parameter files carry it
+    int comPort = 0;
+    ModelVersionRecord version;
+};

@@ -1,0 +1,40 @@
+#include "config/ConfigXml.h"
+#include "config/XmlFields.h"
+
+using namespace xmlfields;
+
+bool CConfigXml::SaveParamFile(const QString& path, ParamFileRecord record)
+{
+    TiXmlDocument document;
+    document.LinkEndChild(new TiXmlDeclaration("1.0", "GB2312", ""));
+    auto* root = new TiXmlElement("Model");
+    root->SetAttribute("Model", ToFileText(record.modelName));
+    document.LinkEndChild(root);
+    for (const ParamPair& pair : record.params) {
+        auto* element = new TiXmlElement(ToFileText(EncodeElementName(pair.key)));
+        const std::string value = ToFileText(pair.value);
+        if (!value.empty())
+            element->LinkEndChild(new TiXmlText(value));
+        root->LinkEndChild(element);
+    }
+    return SaveDocument(path, document);
+}
+
+bool CConfigXml::LoadParamFile(const QString& path, ParamFileRecord& record)
+{
+    TiXmlDocument document;
+    if (!LoadDocument(path, document))
+        return false;
+    const TiXmlElement* root = document.RootElement();
+    if (!root || std::string_view(root->Value()) != "Model")
+        return false;
+    // The model name is the first attribute, whatever it is called.
+    const TiXmlAttribute* first = root->FirstAttribute();
+    if (!first)
+        return false;
+    record.modelName = FromFileText(first->Value());
+    for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement())
+        record.params.push_back({DecodeElementName(FromFileText(e->Value())),
+                                 ReplaceTextMacros(FromFileText(ElementText(*e)))});
+    return true;
+}
