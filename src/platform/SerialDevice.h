@@ -12,7 +12,8 @@ struct SerialSettings
     int stopBits = 1;
 };
 
-// Folder of the comN links (default "ConfigFile/ports", relative to the working directory).
+// Folder of the comN links (default "ConfigFile/ports", relative to the working directory at
+// the time of the look-up).
 void SetSerialPortsFolder(const QString& folder);
 QString SerialPortsFolder();
 // The device behind COM number n: the link "comN" in the ports folder, else the default
@@ -22,22 +23,26 @@ QString ComPortDevicePath(int comNumber);
 class SerialDevice
 {
 public:
-    SerialDevice() = default;
+    SerialDevice();
     ~SerialDevice();
     SerialDevice(const SerialDevice&) = delete;
     SerialDevice& operator=(const SerialDevice&) = delete;
 
-    // False for a missing, busy (already open exclusively) or unconfigurable port.
+    // False for a missing, busy (already open exclusively) or unconfigurable port. Closes a
+    // port still open first. Raw 8-bit line, no flow control, RTS on and DTR off, both queues
+    // purged.
     bool Open(int comNumber, const SerialSettings& settings);
+    // Not while another thread is inside Read or Write.
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
 
-    // Returns bytes written or -1.
+    // Returns bytes written (fewer when the line takes nothing for a second) or -1.
     long Write(const std::uint8_t* data, std::size_t size);
     // Waits up to timeoutMs (-1: no bound) for input or Interrupt(); returns bytes read, 0 on
     // time-out or interrupt, -1 on error (line closed).
     long Read(std::uint8_t* data, std::size_t size, int timeoutMs);
-    // Wakes a Read blocked in another thread.
+    // Wakes a Read blocked in another thread (safe from any thread while the device exists).
+    // An Interrupt with no Read waiting makes the next Read return 0 at once.
     void Interrupt();
     // Drops input and output not yet transferred.
     bool Purge();

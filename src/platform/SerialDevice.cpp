@@ -1,0 +1,336 @@
+#include "platform/SerialDevice.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex g_folderLock;
+QString g_portsFolder = QStringLiteral("ConfigFile/ports");
+
+bool EntryExists(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// Without a link, COM numbers fall into blocks: the built-in ports first, then USB serial
+// adapters, then USB modem-class (CDC ACM) adapters; all within the COM1..COM32 that the
+// port scan tries.
+QString DefaultDevice(int comNumber)
+{
+    struct Block
+    {
+        int firstCom;
+        int lastCom;
+        const char* prefix;
+    };
+    static const Block blocks[] = {
+        {1, 4, "/dev/ttyS"},
+        {5, 20, "/dev/ttyUSB"},
+        {21, 32, "/dev/ttyACM"},
+    };
+    for (const Block& b : blocks) {
+        if (comNumber >= b.firstCom && comNumber <= b.lastCom)
+            return QString::fromLatin1(b.prefix) + QString::number(comNumber - b.firstCom);
+    }
+    return QString();
+}
+
+speed_t SpeedCode(int baudRate)
+{
+    switch (baudRate) {
+    case 50: return B50;
+    case 75: return B75;
+    case 110: return B110;
+    case 134: return B134;
+    case 150: return B150;
+    case 200: return B200;
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 1800: return B1800;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 500000: return B500000;
+    case 576000: return B576000;
+    case 921600: return B921600;
+    case 1000000: return B1000000;
+    case 1152000: return B1152000;
+    case 1500000: return B1500000;
+    case 2000000: return B2000000;
+    default: return B0;
+    }
+}
+
+bool CharacterSize(int dataBits, tcflag_t* size)
+{
+    switch (dataBits) {
+    case 5: *size = CS5; return true;  // CS5 is 0
+    case 6: *size = CS6; return true;
+    case 7: *size = CS7; return true;
+    case 8: *size = CS8; return true;
+    default: return false;
+    }
+}
+
+// The control flags for the settings; false when the line cannot carry them.
+bool ControlFlags(const SerialSettings& settings, tcflag_t* flags)
+{
+    tcflag_t size = 0;
+    if (!CharacterSize(settings.dataBits, &size))
+        return false;
+    tcflag_t f = size | CREAD | CLOCAL;
+    switch (settings.parity) {
+    case 'E': f |= PARENB; break;
+    case 'O': f |= PARENB | PARODD; break;
+    case 'M': f |= PARENB | PARODD | CMSPAR; break;
+    case 'S': f |= PARENB | CMSPAR; break;
+    default: break;  // none
+    }
+    // 0 and 1 both mean one stop bit; there is no 1.5 here.
+    if (settings.stopBits == 2)
+        f |= CSTOPB;
+    else if (settings.stopBits != 0 && settings.stopBits != 1)
+        return false;
+    *flags = f;
+    return true;
+}
+
+constexpr tcflag_t kCheckedControlFlags = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+
+// A pseudo-terminal has no wire: its driver forces 8 bits without parity whatever is asked.
+bool IsPseudoTerminal(int fd)
+{
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode))
+        return false;
+    const unsigned major = ::major(info.st_rdev);
+    return major >= 136 && major <= 143;  // Unix98 pty slaves
+}
+
+bool Configure(int fd, const SerialSettings& settings)
+{
+    const speed_t speed = SpeedCode(settings.baudRate);
+    tcflag_t control = 0;
+    if (speed == B0 || !ControlFlags(settings, &control))
+        return false;
+    termios tio;
+    if (::tcgetattr(fd, &tio) != 0)
+        return false;
+    ::cfmakeraw(&tio);
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | ISTRIP);
+    tio.c_cflag &= ~(kCheckedControlFlags | CRTSCTS | HUPCL);
+    tio.c_cflag |= control;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0)
+        return false;
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0)
+        return false;
+    // tcsetattr succeeds when any part took; a UART without mark/space parity drops CMSPAR.
+    termios applied;
+    if (::tcgetattr(fd, &applied) != 0)
+        return false;
+    const tcflag_t checked =
+        IsPseudoTerminal(fd) ? kCheckedControlFlags & ~(CSIZE | PARENB) : kCheckedControlFlags;
+    return (applied.c_cflag & checked) == (control & checked) && ::cfgetospeed(&applied) == speed;
+}
+
+void SetModemLines(int fd)
+{
+    // RTS on, DTR off. Not every tty has modem lines (a pseudo-terminal has none).
+    int rts = TIOCM_RTS;
+    int dtr = TIOCM_DTR;
+    ::ioctl(fd, TIOCMBIS, &rts);
+    ::ioctl(fd, TIOCMBIC, &dtr);
+}
+
+void DrainWake(int wakeFd)
+{
+    std::uint64_t count;
+    while (wakeFd >= 0 && ::read(wakeFd, &count, sizeof count) > 0) {
+    }
+}
+
+}  // namespace
+
+void SetSerialPortsFolder(const QString& folder)
+{
+    std::lock_guard guard(g_folderLock);
+    g_portsFolder = folder;
+}
+
+QString SerialPortsFolder()
+{
+    std::lock_guard guard(g_folderLock);
+    return g_portsFolder;
+}
+
+QString ComPortDevicePath(int comNumber)
+{
+    if (comNumber < 1)
+        return QString();
+    const QString link = QDir(SerialPortsFolder()).filePath(QStringLiteral("com%1").arg(comNumber));
+    if (EntryExists(link))
+        return QFileInfo(link).absoluteFilePath();
+    const QString device = DefaultDevice(comNumber);
+    return !device.isEmpty() && EntryExists(device) ? device : QString();
+}
+
+SerialDevice::SerialDevice()
+    : m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+}
+
+SerialDevice::~SerialDevice()
+{
+    Close();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
+bool SerialDevice::Open(int comNumber, const SerialSettings& settings)
+{
+    Close();
+    const QString path = ComPortDevicePath(comNumber);
+    if (path.isEmpty())
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;  // missing, or held exclusively by someone without our privileges
+    // TIOCEXCL does not stop a privileged process, so also refuse a line already marked
+    // exclusive, and take an advisory lock that other holders (and we) respect.
+    int exclusive = 0;
+    const bool busy = ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+    if (busy || !::isatty(fd) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+        ::ioctl(fd, TIOCEXCL) != 0) {
+        ::close(fd);
+        return false;
+    }
+    if (!Configure(fd, settings)) {
+        ::ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        return false;
+    }
+    SetModemLines(fd);
+    ::tcflush(fd, TCIOFLUSH);
+    DrainWake(m_wakeFd);
+    m_fd = fd;
+    return true;
+}
+
+void SerialDevice::Close()
+{
+    if (m_fd < 0)
+        return;
+    // The exclusive mark outlives our descriptor when another one (a simulator's) keeps the
+    // line open; clear it so that the line can be opened again.
+    ::ioctl(m_fd, TIOCNXCL);
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+long SerialDevice::Write(const std::uint8_t* data, std::size_t size)
+{
+    if (m_fd < 0)
+        return -1;
+    std::size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(m_fd, data + written, size - written);
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            break;
+        // Output queue full: give the line a second to take more.
+        pollfd p{m_fd, POLLOUT, 0};
+        int ready;
+        do {
+            ready = ::poll(&p, 1, 1000);
+        } while (ready < 0 && errno == EINTR);
+        if (ready <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            break;
+    }
+    return written > 0 || size == 0 ? static_cast<long>(written) : -1;
+}
+
+long SerialDevice::Read(std::uint8_t* data, std::size_t size, int timeoutMs)
+{
+    if (m_fd < 0)
+        return -1;
+    if (size == 0)
+        return 0;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    for (;;) {
+        int wait = -1;
+        if (timeoutMs >= 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+        }
+        pollfd p[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        const int ready = ::poll(p, m_wakeFd >= 0 ? 2 : 1, wait);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (m_wakeFd >= 0 && (p[1].revents & POLLIN)) {
+            DrainWake(m_wakeFd);
+            return 0;
+        }
+        if (ready == 0)
+            return 0;
+        if (p[0].revents & POLLIN) {
+            const ssize_t n = ::read(m_fd, data, size);
+            if (n > 0)
+                return static_cast<long>(n);
+            if (n == 0)
+                return -1;  // hang-up
+            if (errno == EAGAIN || errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (p[0].revents & (POLLERR | POLLHUP | POLLNVAL))
+            return -1;
+    }
+}
+
+void SerialDevice::Interrupt()
+{
+    if (m_wakeFd < 0)
+        return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof one);
+}
+
+bool SerialDevice::Purge()
+{
+    return m_fd >= 0 && ::tcflush(m_fd, TCIOFLUSH) == 0;
+}
