@@ -1,10 +1,15 @@
 #pragma once
-// UDP sockets whose readiness is posted to a window as a numbered message.
+// UDP sockets (IPv4) whose readiness is posted to a window as a numbered message.
+#include "platform/WindowMessages.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
 
 class MessageTarget;
+
+// The network event in the low word of a readiness message's lParam.
+constexpr LPARAM FD_READ = 1;
 
 class UdpSocket
 {
@@ -14,17 +19,21 @@ public:
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
 
-    // Binds the local port (0: any) on the given address (empty: any).
+    // Binds the local port (0: any) on the given IPv4 address (empty: any); replaces a socket
+    // still open. False when the address is not a dotted IPv4 address or the port is taken.
     bool Bind(unsigned short localPort, const QString& localAddress = QString());
     void Close();
     bool IsOpen() const;
     unsigned short LocalPort() const;
 
-    // Posts messageId (wParam 0, lParam 0) to target whenever a datagram is waiting.
-    void NotifyReadable(MessageTarget* target, unsigned messageId);
+    // Posts messageId (wParam the socket, lParam FD_READ) to target when a datagram is
+    // waiting; after that, again only once Receive has been called and more is waiting.
+    // A null target stops the messages. UI thread only; false when the socket is not open.
+    bool NotifyReadable(MessageTarget* target, unsigned messageId);
 
+    // One datagram to a dotted IPv4 address. Returns bytes sent or -1.
     long SendTo(const QByteArray& datagram, const QString& address, unsigned short port);
-    // False when no datagram is waiting.
+    // Takes one waiting datagram (whole, up to the UDP limit); false when none is waiting.
     bool Receive(QByteArray* datagram, QString* fromAddress = nullptr,
                  unsigned short* fromPort = nullptr);
 
