@@ -1,0 +1,300 @@
+// The simulators answer as the devices do, over a real pseudo-terminal opened like a serial port.
+#include "devsim/Devices.h"
+
+#include "comm/Crc16.h"
+#include "comm/Framings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace devsim;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// The program's side of the line, kept to plain POSIX so these tests depend on nothing else.
+class RawLine
+{
+public:
+    explicit RawLine(const QString& path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_fd >= 0) {
+            termios tio{};
+            tcgetattr(m_fd, &tio);
+            cfmakeraw(&tio);
+            tcsetattr(m_fd, TCSANOW, &tio);
+        }
+    }
+    ~RawLine()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool IsOpen() const { return m_fd >= 0; }
+    void Send(const Bytes& bytes) { ASSERT_EQ(::write(m_fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    // Collects bytes until the line has been quiet for quietMs (or firstMs passed without any).
+    Bytes Receive(int firstMs = 1000, int quietMs = 100)
+    {
+        Bytes got;
+        int wait = firstMs;
+        for (;;) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, wait) <= 0 || !(p.revents & POLLIN))
+                return got;
+            std::uint8_t buf[256];
+            const ssize_t n = ::read(m_fd, buf, sizeof buf);
+            if (n <= 0)
+                return got;
+            got.insert(got.end(), buf, buf + n);
+            wait = quietMs;
+        }
+    }
+    Bytes Exchange(const Bytes& request, int firstMs = 1000)
+    {
+        Send(request);
+        return Receive(firstMs);
+    }
+
+private:
+    int m_fd = -1;
+};
+
+RegisterRequest Reg(std::uint8_t command, unsigned address, std::array<std::uint8_t, 4> value = {})
+{
+    RegisterRequest r;
+    r.command = command;
+    r.addressHigh = static_cast<std::uint8_t>(address >> 8);
+    r.addressLow = static_cast<std::uint8_t>(address);
+    r.value = value;
+    return r;
+}
+
+Bytes ModbusRequest(std::uint8_t slave, std::uint8_t function, std::uint16_t a, std::uint16_t b)
+{
+    ModbusFields f;
+    f.slave = slave;
+    f.function = function;
+    auto& group = IsModbusReadFunction(function) ? f.readRequest : f.writeRequest;
+    group = {static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b >> 8),
+             static_cast<std::uint8_t>(b), 0, 0};
+    return BuildModbusRequest(f);
+}
+
+class DevsimTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString Ports() const { return dir.filePath("ports"); }
+    QString Link(int n) const { return dir.filePath(QStringLiteral("ports/com%1").arg(n)); }
+};
+
+}  // namespace
+
+TEST_F(DevsimTest, RegisterDeviceReadsWritesCommitsAndDiscards)
+{
+    RegisterDevice device(Ports(), 3);
+    device.Memory().SetFloat(0x10, 25.5f);
+    RawLine line(Link(3));
+    ASSERT_TRUE(line.IsOpen());
+
+    RegisterReply reply;
+    const RegisterRequest read = Reg(32, 0x10);
+    ASSERT_TRUE(ParseRegisterReply(line.Exchange(BuildRegisterFrame(read)), read, false, reply));
+    EXPECT_EQ(reply.value, (std::array<std::uint8_t, 4>{0x41, 0xCC, 0x00, 0x00}));
+
+    const RegisterRequest write = Reg(31, 0x10, {0x3F, 0x80, 0, 0});
+    ASSERT_TRUE(ParseRegisterReply(line.Exchange(BuildRegisterFrame(write)), write, false, reply));
+    EXPECT_EQ(device.Memory().Float(0x10), 1.0f);
+    EXPECT_EQ(device.Memory().StoredFloat(0x10), 25.5f) << "not committed yet";
+
+    const RegisterRequest discard = Reg(92, 0);
+    ASSERT_TRUE(ParseRegisterReply(line.Exchange(BuildRegisterFrame(discard)), discard, false, reply));
+    EXPECT_EQ(device.Memory().Float(0x10), 25.5f);
+
+    ASSERT_TRUE(ParseRegisterReply(line.Exchange(BuildRegisterFrame(write)), write, false, reply));
+    const RegisterRequest commit = Reg(91, 0);
+    ASSERT_TRUE(ParseRegisterReply(line.Exchange(BuildRegisterFrame(commit)), commit, false, reply));
+    EXPECT_EQ(device.Memory().StoredFloat(0x10), 1.0f);
+
+    const RegisterRequest u16 = Reg(22, 0x10);
+    ASSERT_TRUE(ParseRegisterReply(line.Exchange(BuildRegisterFrame(u16)), u16, false, reply));
+    EXPECT_EQ(reply.value, (std::array<std::uint8_t, 4>{0x3F, 0x80, 0, 0}));
+    EXPECT_EQ(device.RequestCount(), 6);
+
+    // An unknown command goes unanswered, and a garbled request is not a request.
+    EXPECT_TRUE(line.Exchange(BuildRegisterFrame(Reg(77, 0)), 200).empty());
+    Bytes garbled = BuildRegisterFrame(read);
+    garbled[5] ^= 1;
+    EXPECT_TRUE(line.Exchange(garbled, 200).empty());
+    EXPECT_EQ(device.RequestCount(), 7);
+}
+
+TEST_F(DevsimTest, WordAddressedMemory)
+{
+    RegisterDevice device(Ports(), 4, 2);
+    device.Memory().SetU16(3, 0x1234);
+    device.Memory().SetU16(4, 0x5678);
+    RawLine line(Link(4));
+    RegisterReply reply;
+    const RegisterRequest read = Reg(32, 3);
+    ASSERT_TRUE(ParseRegisterReply(line.Exchange(BuildRegisterFrame(read)), read, false, reply));
+    EXPECT_EQ(reply.value, (std::array<std::uint8_t, 4>{0x12, 0x34, 0x56, 0x78}));
+}
+
+TEST_F(DevsimTest, AuthorisationCodesGuardWrites)
+{
+    RegisterDevice device(Ports(), 5);
+    device.SetAuthorisation(0x5A, 0xA5, true);
+    RawLine line(Link(5));
+    const RegisterRequest write = Reg(11, 0x20, {7, 0, 0, 0});
+    EXPECT_TRUE(line.Exchange(BuildRegisterFrame(write), 200).empty());
+    EXPECT_EQ(device.Memory().U8(0x20), 0);
+    RegisterReply reply;
+    ASSERT_TRUE(ParseRegisterReply(line.Exchange(BuildRegisterFrame(write, 0x5A, 0xA5)), write, false, reply));
+    EXPECT_EQ(device.Memory().U8(0x20), 7);
+    const RegisterRequest read = Reg(12, 0x20);
+    ASSERT_TRUE(ParseRegisterReply(line.Exchange(BuildRegisterFrame(read)), read, false, reply));
+    EXPECT_EQ(reply.value[0], 7);
+}
+
+TEST_F(DevsimTest, RegisterFaultsAsTheParserSeesThem)
+{
+    RegisterDevice device(Ports(), 6);
+    device.Memory().SetFloat(0, 2.0f);
+    RawLine line(Link(6));
+    const RegisterRequest read = Reg(32, 0);
+    const RegisterRequest write = Reg(31, 0, {0x3F, 0x80, 0, 0});
+    struct Case { Fault fault; RegisterRequest request; bool accepted; };
+    const Case cases[] = {
+        {Fault::None, read, true},
+        {Fault::NoiseBefore, read, true},
+        {Fault::TwoFrames, read, true},
+        {Fault::BadCrcThenGood, read, true},
+        {Fault::GapInReply, read, true},
+        {Fault::DamagedComplement, read, false},
+        {Fault::WrongCommand, read, false},
+        {Fault::WrongAddress, read, false},
+        {Fault::EchoMismatch, write, false},
+        {Fault::Silence, read, false},
+    };
+    for (const Case& c : cases) {
+        device.InjectFault(c.fault);
+        RegisterReply reply;
+        const Bytes rx = line.Exchange(BuildRegisterFrame(c.request), 300);
+        EXPECT_EQ(ParseRegisterReply(rx, c.request, false, reply), c.accepted) << FaultName(c.fault).toStdString();
+    }
+    EXPECT_EQ(device.RequestCount(), static_cast<int>(std::size(cases)));
+
+    // A late reply comes after the program's reply window has closed.
+    device.InjectFault(Fault::LateReply);
+    const auto sent = Clock::now();
+    line.Send(BuildRegisterFrame(read));
+    const Bytes late = line.Receive(2000);
+    EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(300));
+    RegisterReply reply;
+    EXPECT_TRUE(ParseRegisterReply(late, read, false, reply));
+}
+
+TEST_F(DevsimTest, RegularDevice)
+{
+    RegularDevice device(Ports(), 7);
+    device.Memory().SetU16(0x0140, 0xABCD);
+    RawLine line(Link(7));
+    RegularFrame reply;
+    RegularFrame read{0x01, 0x40, 0, 0, 2};
+    ASSERT_TRUE(ParseRegularReply(line.Exchange(BuildRegularFrame(read)), read, reply));
+    EXPECT_EQ(reply.data0, 0xAB);
+    EXPECT_EQ(reply.data1, 0xCD);
+    RegularFrame write{0x01, 0x40, 0x12, 0x34, 1};
+    ASSERT_TRUE(ParseRegularReply(line.Exchange(BuildRegularFrame(write)), write, reply));
+    EXPECT_EQ(device.Memory().U16(0x0140), 0x1234);
+    RegularFrame store{0x01, 0xFF, 0, 0, 13};
+    ASSERT_TRUE(ParseRegularReply(line.Exchange(BuildRegularFrame(store)), store, reply));
+    EXPECT_EQ(device.Memory().StoredU16(0x0140), 0x1234);
+
+    device.SetHandler(21, [](const RegularFrame& r, RegisterMemory&) {
+        return std::optional(std::pair<std::uint8_t, std::uint8_t>(r.data1, r.data0));
+    });
+    RegularFrame custom{0, 5, 1, 2, 21};
+    ASSERT_TRUE(ParseRegularReply(line.Exchange(BuildRegularFrame(custom)), custom, reply));
+    EXPECT_EQ(reply.data0, 2);
+
+    device.InjectFault(Fault::WrongCommand);
+    EXPECT_FALSE(ParseRegularReply(line.Exchange(BuildRegularFrame(read)), read, reply));
+}
+
+TEST_F(DevsimTest, ModbusDevice)
+{
+    ModbusDevice device(Ports(), 8, 1);
+    device.SetHolding(0, 0x1234);
+    device.SetInput(5, 7);
+    device.SetInput(6, 8);
+    RawLine line(Link(8));
+    ModbusFields f;
+    f.readRequest = {0, 0, 0, 1, 0, 0};
+    ASSERT_TRUE(ParseModbusReply(line.Exchange(ModbusRequest(1, 3, 0, 1)), f));
+    EXPECT_EQ(f.replyData, (Bytes{0x12, 0x34}));
+    f.readRequest = {0, 5, 0, 2, 0, 0};
+    ASSERT_TRUE(ParseModbusReply(line.Exchange(ModbusRequest(1, 4, 5, 2)), f));
+    EXPECT_EQ(f.replyData, (Bytes{0, 7, 0, 8}));
+
+    const Bytes write = ModbusRequest(1, 6, 9, 500);
+    EXPECT_EQ(line.Exchange(write), write);
+    EXPECT_EQ(device.Holding(9), 500);
+    EXPECT_TRUE(line.Exchange(ModbusRequest(2, 3, 0, 1), 200).empty()) << "another slave";
+
+    f.readRequest = {0, 0, 0, 1, 0, 0};
+    for (Fault fault : {Fault::ModbusException, Fault::WrongLength, Fault::BadCrcThenGood}) {
+        device.InjectFault(fault);
+        EXPECT_FALSE(ParseModbusReply(line.Exchange(ModbusRequest(1, 3, 0, 1)), f)) << FaultName(fault).toStdString();
+    }
+    device.SetStandardByteCount(true);
+    EXPECT_FALSE(ParseModbusReply(line.Exchange(ModbusRequest(1, 3, 0, 1)), f));
+}
+
+TEST_F(DevsimTest, Multimeters)
+{
+    MeterDevice keithley(Ports(), 9, MeterDevice::Model::Keithley2000);
+    keithley.SetReading(1.23456789e-3);
+    RawLine line(Link(9));
+    MeterExchangeRecord ex;
+    ex.command = {':', 'f', 'e', 't', 'c', 'h', '?'};
+    ASSERT_TRUE(ParseKeithleyReply(line.Exchange(BuildMeterRequest(ex)), ex));
+    EXPECT_EQ(ex.reply, QStringLiteral("+1.23456789E-03\r"));
+
+    MeterDevice fluke(Ports(), 10, MeterDevice::Model::Fluke8845);
+    fluke.SetReading(-10.5);
+    RawLine line2(Link(10));
+    ex.command = {'V', 'A', 'L', '?', ';'};
+    ASSERT_TRUE(ParseFlukeReply(line2.Exchange(BuildMeterRequest(ex)), ex));
+    EXPECT_EQ(ex.reply, QStringLiteral("-1.05000000E+01\r"));
+}
+
+TEST_F(DevsimTest, ClosingTheLineMidRequest)
+{
+    RegisterDevice device(Ports(), 11);
+    RawLine line(Link(11));
+    device.InjectFault(Fault::CloseLine);
+    EXPECT_TRUE(line.Exchange(BuildRegisterFrame(Reg(32, 0)), 500).empty());
+    EXPECT_FALSE(device.LineOpen());
+    EXPECT_FALSE(RawLine(Link(11)).IsOpen()) << "the device is gone";
+
+    RegisterDevice other(Ports(), 12);
+    other.CloseLine();
+    EXPECT_FALSE(other.LineOpen());
+}
+
+TEST(DevsimFaults, NamesRoundTrip)
+{
+    for (const QString& name : FaultNames())
+        EXPECT_EQ(FaultName(*FaultFromName(name)), name);
+    EXPECT_FALSE(FaultFromName("nonsense"));
+}

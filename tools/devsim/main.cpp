@@ -1,0 +1,246 @@
+// devsim: runs one simulated device or multimeter on a pseudo-terminal linked as a COM port.
+#include "devsim/Devices.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace {
+
+const char* kUsage = R"(Usage: devsim --framing NAME --com N [options]
+
+Runs a simulated device (or multimeter) on a pseudo-terminal and links it as
+"comN" in the ports folder, where the program finds COM port N. Runs until
+interrupted (Ctrl+C); the link is removed on exit.
+
+Framings:
+  regular     7-byte Regular framing (Ostra, Rundel, Hesk, Lumbo, Pelko lines):
+              command 2 reads, 1 writes two bytes, 13 stores
+  register    20-byte register framing "COMforBrennik": 12/22/32 read 1/2/4
+              bytes, 11/21/31 write them, 91 commits, 92 discards, 0 is the
+              link check
+  modbus      Modbus RTU slave: function 3 (holding), 4 (input), 6 (write)
+  keithley    Keithley 2000: answers every "...?" with the reading
+  fluke       Fluke 8845: answers every "...?;" with the reading
+
+Options:
+  --ports DIR         ports folder (default: ConfigFile/ports)
+  --com N             COM number to link (1 to 255)
+  --slave N           Modbus slave address (default 1)
+  --word-addressed    register framing: addresses count 16-bit words
+  --auth XX:YY        register framing: write-authorisation start and end
+                      bytes (hex) accepted besides AA and 55
+  --auth-required     refuse writes, commit and discard framed AA ... 55
+  --u8 A=V  --u16 A=V  --i32 A=V  --float A=V
+                      preset memory at address A (decimal or 0x hex)
+  --holding R=V  --input R=V
+                      preset a Modbus holding or input register
+  --reading V         multimeter reading (default 0)
+  --reply-delay MS    wait before every reply (default 0)
+  --fault NAME[:N]    misbehave on the next N requests (N = -1: always;
+                      default 1); repeat to queue several. Names:
+                      %1
+  --verbose           print every request received
+  --help              this text
+
+Example (try the program without hardware, run from the data/ folder):
+  devsim --framing register --com 3 --float 0x10=25.5
+)";
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int)
+{
+    g_stop = true;
+}
+
+bool ParsePair(const QString& text, unsigned& a, QString& value)
+{
+    const int eq = text.indexOf('=');
+    if (eq <= 0)
+        return false;
+    bool ok = false;
+    a = text.left(eq).toUInt(&ok, 0);
+    value = text.mid(eq + 1);
+    return ok;
+}
+
+int Fail(const QString& message)
+{
+    std::fprintf(stderr, "devsim: %s (see devsim --help)\n", message.toLocal8Bit().constData());
+    return 2;
+}
+
+QString Hex(const devsim::Bytes& bytes)
+{
+    QString text;
+    for (std::uint8_t b : bytes)
+        text += QStringLiteral("%1 ").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    return text.trimmed();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    QString framing, ports = QStringLiteral("ConfigFile/ports");
+    int com = 0, slave = 1, replyDelay = 0;
+    bool wordAddressed = false, authRequired = false, verbose = false;
+    int authStart = -1, authEnd = -1;
+    double reading = 0;
+    QStringList presets, faults;
+
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto next = [&](QString& out) {
+            if (i + 1 >= args.size())
+                return false;
+            out = args[++i];
+            return true;
+        };
+        QString v;
+        if (a == "--help" || a == "-h") {
+            std::printf("%s", QString::fromUtf8(kUsage).arg(devsim::FaultNames().join(", ")).toLocal8Bit().constData());
+            return 0;
+        } else if (a == "--framing" && next(v)) {
+            framing = v;
+        } else if (a == "--com" && next(v)) {
+            com = v.toInt();
+        } else if (a == "--ports" && next(v)) {
+            ports = v;
+        } else if (a == "--slave" && next(v)) {
+            slave = v.toInt(nullptr, 0);
+        } else if (a == "--word-addressed") {
+            wordAddressed = true;
+        } else if (a == "--auth" && next(v)) {
+            const QStringList parts = v.split(':');
+            bool ok1 = false, ok2 = false;
+            if (parts.size() == 2) {
+                authStart = parts[0].toInt(&ok1, 16);
+                authEnd = parts[1].toInt(&ok2, 16);
+            }
+            if (!ok1 || !ok2 || authStart > 255 || authEnd > 255 || authStart < 0 || authEnd < 0)
+                return Fail("bad --auth " + v);
+        } else if (a == "--auth-required") {
+            authRequired = true;
+        } else if ((a == "--u8" || a == "--u16" || a == "--i32" || a == "--float" || a == "--holding" || a == "--input") && next(v)) {
+            presets << a + ' ' + v;
+        } else if (a == "--reading" && next(v)) {
+            reading = v.toDouble();
+        } else if (a == "--reply-delay" && next(v)) {
+            replyDelay = v.toInt();
+        } else if (a == "--fault" && next(v)) {
+            faults << v;
+        } else if (a == "--verbose") {
+            verbose = true;
+        } else {
+            return Fail("unknown or incomplete option " + a);
+        }
+    }
+    if (com < 1 || com > 255)
+        return Fail("--com N (1 to 255) is required");
+
+    std::unique_ptr<devsim::Simulator> sim;
+    devsim::RegisterMemory* memory = nullptr;
+    devsim::ModbusDevice* modbus = nullptr;
+    try {
+        if (framing == "regular") {
+            auto d = std::make_unique<devsim::RegularDevice>(ports, com);
+            memory = &d->Memory();
+            sim = std::move(d);
+        } else if (framing == "register") {
+            auto d = std::make_unique<devsim::RegisterDevice>(ports, com, wordAddressed ? 2 : 1);
+            if (authStart >= 0)
+                d->SetAuthorisation(static_cast<std::uint8_t>(authStart), static_cast<std::uint8_t>(authEnd), authRequired);
+            memory = &d->Memory();
+            sim = std::move(d);
+        } else if (framing == "modbus") {
+            auto d = std::make_unique<devsim::ModbusDevice>(ports, com, static_cast<std::uint8_t>(slave));
+            modbus = d.get();
+            sim = std::move(d);
+        } else if (framing == "keithley" || framing == "fluke") {
+            auto d = std::make_unique<devsim::MeterDevice>(ports, com, framing == "keithley"
+                                                                          ? devsim::MeterDevice::Model::Keithley2000
+                                                                          : devsim::MeterDevice::Model::Fluke8845);
+            d->SetReading(reading);
+            sim = std::move(d);
+        } else {
+            return Fail("--framing must be regular, register, modbus, keithley or fluke");
+        }
+    } catch (const std::exception& e) {
+        return Fail(QString::fromLocal8Bit(e.what()));
+    }
+
+    for (const QString& p : presets) {
+        const QString kind = p.section(' ', 0, 0);
+        unsigned address = 0;
+        QString value;
+        if (!ParsePair(p.section(' ', 1), address, value))
+            return Fail("bad preset " + p);
+        bool ok = false;
+        if (kind == "--holding" || kind == "--input") {
+            const unsigned v = value.toUInt(&ok, 0);
+            if (!modbus || !ok)
+                return Fail(kind + " needs --framing modbus and a number");
+            if (kind == "--holding")
+                modbus->SetHolding(static_cast<std::uint16_t>(address), static_cast<std::uint16_t>(v));
+            else
+                modbus->SetInput(static_cast<std::uint16_t>(address), static_cast<std::uint16_t>(v));
+            continue;
+        }
+        if (!memory)
+            return Fail(kind + " needs --framing regular or register");
+        if (kind == "--float") {
+            const float f = value.toFloat(&ok);
+            if (ok)
+                memory->SetFloat(address, f);
+        } else {
+            const long long n = value.toLongLong(&ok, 0);
+            if (ok && kind == "--u8")
+                memory->SetU8(address, static_cast<std::uint8_t>(n));
+            else if (ok && kind == "--u16")
+                memory->SetU16(address, static_cast<std::uint16_t>(n));
+            else if (ok)
+                memory->SetI32(address, static_cast<std::int32_t>(n));
+        }
+        if (!ok)
+            return Fail("bad value in " + p);
+    }
+    for (const QString& f : faults) {
+        const auto fault = devsim::FaultFromName(f.section(':', 0, 0));
+        bool ok = true;
+        const int times = f.contains(':') ? f.section(':', 1).toInt(&ok) : 1;
+        if (!fault || !ok)
+            return Fail("bad --fault " + f);
+        sim->InjectFault(*fault, times);
+    }
+    sim->SetReplyDelay(replyDelay);
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::printf("devsim: %s device on COM%d (%s -> %s)\n", framing.toLocal8Bit().constData(), com,
+                QDir(ports).absoluteFilePath(QStringLiteral("com%1").arg(com)).toLocal8Bit().constData(),
+                sim->SlavePath().toLocal8Bit().constData());
+    std::fflush(stdout);
+    std::size_t shown = 0;
+    while (!g_stop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (verbose) {
+            const auto requests = sim->Requests();
+            for (; shown < requests.size(); ++shown)
+                std::printf("request %zu: %s\n", shown + 1, Hex(requests[shown]).toLocal8Bit().constData());
+            std::fflush(stdout);
+        }
+    }
+    std::printf("devsim: %d requests served\n", sim->RequestCount());
+    return 0;
+}
