@@ -199,6 +199,14 @@ Bytes Simulator::DamagedCopy(const Bytes& reply)
     return copy;
 }
 
+// Marked before the close, so that whoever sees the hang-up also sees the line closed.
+void Simulator::MarkLineClosed()
+{
+    std::lock_guard lock(m_mutex);
+    m_lineOpen = false;
+    m_changed.notify_all();
+}
+
 Fault Simulator::TakeFault()
 {
     std::lock_guard lock(m_mutex);
@@ -239,10 +247,8 @@ void Simulator::Reply(const Bytes& request)
     if (fault == Fault::Silence)
         return;
     if (fault == Fault::CloseLine) {
+        MarkLineClosed();
         m_pty.Close();
-        std::lock_guard lock(m_mutex);
-        m_lineOpen = false;
-        m_changed.notify_all();
         return;
     }
     Bytes reply = Answer(request, fault);
@@ -296,9 +302,7 @@ void Simulator::Run()
             WriteAll(raw);
         if (closeNow) {
             m_pty.Close();
-            std::lock_guard lock(m_mutex);
-            m_lineOpen = false;
-            m_changed.notify_all();
+            MarkLineClosed();  // CloseLine() returns once the line is really down
         }
 
         pollfd fds[2] = {{m_wake[0], POLLIN, 0}, {m_pty.MasterFd(), POLLIN, 0}};

@@ -96,6 +96,7 @@ private:
     void Reply(const Bytes& request);
     void WriteAll(const Bytes& bytes);
     void Wake();
+    void MarkLineClosed();
 
     int m_comNumber;
     PtyLink m_pty;
