@@ -144,12 +144,10 @@ def self_check():
 
 def inverse(f, y, lo, hi):
     """Solves f(t) = y on [lo, hi] for a rising f by bisection."""
-    flo = f(lo)
     for _ in range(200):
         mid = 0.5 * (lo + hi)
-        fm = f(mid)
-        if (fm < y) == (flo < y) and fm != y:
-            lo, flo = mid, fm
+        if f(mid) < y:
+            lo = mid
         else:
             hi = mid
         if hi - lo < 1e-9:
