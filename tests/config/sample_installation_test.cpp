@@ -268,7 +268,7 @@ TEST(SampleInstallation, EachLineCarriesTheFeatureRecordItsPagesRead)
         EXPECT_TRUE(e->present(*v));
         ++versionsPerLine[v->typeDlgDevInfo];
         // Limits are real ranges wherever a line calibrates against them.
-        if (v->SOstraQarv.present) {
+        if (v->SOstraQarv.present && v->typeDlgSetCalibrate == QLatin1String("SetCalibrate_Ostra_Qarv")) {
             EXPECT_LT(v->SOstraQarv.CaliLimitRtdMin, v->SOstraQarv.CaliLimitRtdMax);
             EXPECT_LT(v->SOstraQarv.CaliLimit4mAMin, v->SOstraQarv.CaliLimit4mAMax);
             EXPECT_GE(v->SOstraQarv.CaliRtdGain, 1.0);
@@ -295,7 +295,7 @@ TEST(SampleInstallation, HardwareVariantsCanAllBeChosen)
     bool volOut = false, loopPower = false, wispen = false, wendTwoInputs = false,
          wendTwoOutputs = false, yelvanConst = false, brennikOutsideCjc = false;
     for (const ModelVersionRecord* v : AllVersions()) {
-        if (v->SOstraQarv.present) {
+        if (v->typeDlgDevInfo == QLatin1String("DevInfo_Ostra_Qarv")) {
             ostraInputs.insert(v->SOstraQarv.inputType);
             ostraChips.insert(v->SOstraQarv.solutionMCU);
             ostraLayouts.insert(v->SOstraQarv.numOfCH);
@@ -319,6 +319,10 @@ TEST(SampleInstallation, HardwareVariantsCanAllBeChosen)
         if (v->SModbusJask.present)
             jaskTypes.insert(v->SModbusJask.Type);
         brennikOutsideCjc |= v->SBrennik.present && v->SBrennik.CJC == QLatin1String("OUT");
+        // The Wend relay pages take the current-input dead band from this record.
+        if (v->SWend.present && v->SWend.sensortype == QLatin1String("mA")) {
+            EXPECT_EQ(v->SOstraQarv.inputType, QStringLiteral("mA"));
+        }
     }
     EXPECT_EQ(ostraInputs, Keys({"RTD", "TC", "JK", "UniV", "R", "mV"}));
     EXPECT_EQ(ostraChips, Keys({"C8051F350", "Aducm361", "MSP430F149"}));

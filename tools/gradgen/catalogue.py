@@ -313,8 +313,11 @@ SERIES = [
         model("Wend", "U", "Wend-U 双通道万能输入(Modbus, 继电器)", "Wend-U dual universal input, Modbus, relays",
               [v("V2.0", wend(True, True), s_wend("RTDTC", 2, 2, modbus=True, relay=True))]),
         model("Wend", "A", "Wend-A 电流输入报警器", "Wend-A current input alarm",
+              # The relay pages take the current-input dead band from the "SOstraQarv"
+              # input type, so this version carries that element too.
               [v("V2.0", wend(True, True, "AutoCali_Wend_Signal"),
-                 s_wend("mA", modbus=True, relay=True))]),
+                 s_wend("mA", modbus=True, relay=True),
+                 feature("SOstraQarv", [("inputType", "mA")], []))]),
         model("Wend", "V", "Wend-V 电压输入双输出", "Wend-V voltage input, two outputs",
               [v("V2.0", wend(False, False, "AutoCali_Wend_Signal"), s_wend("V", 1, 2))]),
         model("Wend", "M", "Wend-M 毫伏输入变送器", "Wend-M millivolt transmitter",
