@@ -13,6 +13,7 @@ public:
     QString Name() const { return m_name; }
     // Empty text for an unknown id.
     QString String(int id) const { return m_strings.value(id); }
+    QList<int> Ids() const { return m_strings.keys(); }
 
 private:
     QString m_name;
