@@ -1,0 +1,94 @@
+#include "platform/Files.h"
+
+#include "platform/MessageBox.h"
+#include "platform/UiThread.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QUrl>
+
+#include <mutex>
+
+namespace {
+
+std::mutex g_handlerMutex;
+FileDialogHandler g_fileDialogHandler;  // empty: QFileDialog
+ViewerHandler g_viewerHandler;          // empty: the desktop's viewer
+
+QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request)
+{
+    QString start = request.directory;
+    if (!request.defaultName.isEmpty())
+        start = start.isEmpty() ? request.defaultName : QDir(start).filePath(request.defaultName);
+    if (request.save)
+        return QFileDialog::getSaveFileName(owner, request.caption, start, request.filter);
+    return QFileDialog::getOpenFileName(owner, request.caption, start, request.filter);
+}
+
+bool OpenInDesktopViewer(const QString& path)
+{
+    // Always a local file: a name is never taken for a URL or a command.
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
+}  // namespace
+
+QString GetFileName(QWidget* owner, const FileDialogRequest& request)
+{
+    QString result;
+    RunOnUiThread([&] {
+        QWidget* parent = owner ? owner : MainWindow();
+        FileDialogHandler handler;
+        {
+            std::lock_guard lock(g_handlerMutex);
+            handler = g_fileDialogHandler;
+        }
+        result = handler ? handler(parent, request) : ShowFileDialog(parent, request);
+    });
+    return result;
+}
+
+FileDialogHandler SetFileDialogHandler(FileDialogHandler handler)
+{
+    std::lock_guard lock(g_handlerMutex);
+    FileDialogHandler old = std::move(g_fileDialogHandler);
+    g_fileDialogHandler = std::move(handler);
+    return old;
+}
+
+bool OpenWithViewer(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    ViewerHandler handler;
+    {
+        std::lock_guard lock(g_handlerMutex);
+        handler = g_viewerHandler;
+    }
+    if (handler)
+        return handler(path);
+    bool opened = false;
+    RunOnUiThread([&] { opened = OpenInDesktopViewer(path); });
+    return opened;
+}
+
+ViewerHandler SetViewerHandler(ViewerHandler handler)
+{
+    std::lock_guard lock(g_handlerMutex);
+    ViewerHandler old = std::move(g_viewerHandler);
+    g_viewerHandler = std::move(handler);
+    return old;
+}
+
+QImage LoadPicture(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    if (format != "png" && format != "bmp")
+        return QImage();
+    return reader.read();  // null when damaged
+}
