@@ -107,11 +107,13 @@ class ParamFileTest : public ConfigFileTest
 TEST_F(ParamFileTest, SavesAndOpensEveryPairInOrder)
 {
     ParamFileRecord record;
-    record.modelName = U("温度变送器 A");
+    record.modelName = U("温度变送器 A &#x42;");
     record.params = {
         {"TemUpper", "100.000"},
         {"Unit", U("℃")},
         {"Note", "a < b & c > \"d\" 'e'"},
+        {"Entity", "&#x41; &amp; &#65; &#x"},
+        {"Controls", "tab\tend"},
         {"Empty", ""},
         {"Slave Address", "1"},
         {"485Baud", "9600"},
