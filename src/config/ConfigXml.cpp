@@ -1,4 +1,5 @@
 #include "config/ConfigXml.h"
+#include "config/XmlFields.h"
 
 #include "platform/CodePage.h"
 #include <QFile>
@@ -24,9 +25,17 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+locale_t CLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return locale;
+}
+
+}  // namespace
+
 // TinyXML parses nested elements recursively; a file nested deeper than any configuration
 // needs is refused before it can exhaust the stack.
-bool NestingWithin(std::string_view s, int limit)
+bool xmlfields::NestingWithin(std::string_view s, int limit)
 {
     int depth = 0;
     std::size_t i = 0;
@@ -68,14 +77,6 @@ bool NestingWithin(std::string_view s, int limit)
     }
     return true;
 }
-
-locale_t CLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return locale;
-}
-
-}  // namespace
 
 // --- Numbers and flags ---------------------------------------------------------------------
 
@@ -203,7 +204,7 @@ bool CConfigXml::ParseDocument(std::string_view bytes, TiXmlDocument& document)
     document.Clear();
     if (bytes.empty() || static_cast<long long>(bytes.size()) > MaxFileBytes)
         return false;
-    if (!NestingWithin(bytes, MaxDepth))
+    if (!xmlfields::NestingWithin(bytes, MaxDepth))
         return false;
     // Line ends as TinyXML's own file loader normalises them.
     std::string text;

@@ -62,6 +62,14 @@ public:
     static bool WriteLocalEntry(const QString& path, LocalEntryRecord entry);
     static bool SaveParamFile(const QString& path, ParamFileRecord record);
 
+    // --- Remote-control messages ("Step") -------------------------------------------------
+    // Fills the fields the command names (statusCode never); false, with the record
+    // unchanged, when the text yields no root element. Errors after the root are tolerated.
+    static bool ParseStepMessage(std::string command, StepRecord& step);
+    // The reply: root "Step" with CommandStr, nameOfModel, region, actionCommand,
+    // targetObject, valueRecv, valueSend, statusCode, timeStamp, no declaration.
+    static bool BuildStepReply(QString& text, StepRecord step);
+
     // --- Pieces of the readers -----------------------------------------------------------
     // Each visits every attribute of the element; false when it has none.
     static bool ReadSeriesAttributes(SeriesRecord& series, const TiXmlElement& element);

@@ -1,0 +1,65 @@
+#include "config/ConfigXml.h"
+#include "config/XmlFields.h"
+
+using namespace xmlfields;
+
+namespace {
+
+const FieldList<StepRecord>& CommandFields()
+{
+    using R = StepRecord;
+    static const FieldList<R> fields{
+        Text("CommandStr", &R::CommandStr),
+        Text("modelName", &R::modelName),
+        Text("region", &R::region),
+        Text("actionCommand", &R::actionCommand),
+        Text("targetObject", &R::targetObject),
+        Text("valueRecv", &R::valueRecv),
+        Text("valueSend", &R::valueSend),
+        Text("timeStamp", &R::timeStamp),
+    };
+    return fields;
+}
+
+}  // namespace
+
+bool CConfigXml::ParseStepMessage(std::string command, StepRecord& step)
+{
+    // The command comes from the network: the size and nesting bounds of a file apply, but a
+    // parse error after the root element does not refuse it.
+    if (command.empty() || static_cast<long long>(command.size()) > MaxFileBytes ||
+        !NestingWithin(command, MaxDepth))
+        return false;
+    TiXmlDocument document;
+    document.Parse(command.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    const TiXmlElement* root = document.RootElement();
+    if (!root)
+        return false;
+    ReadChildren(step, *root, CommandFields());
+    return true;
+}
+
+bool CConfigXml::BuildStepReply(QString& text, StepRecord step)
+{
+    const std::pair<const char*, const QString*> children[] = {
+        {"CommandStr", &step.CommandStr},     {"nameOfModel", &step.modelName},
+        {"region", &step.region},             {"actionCommand", &step.actionCommand},
+        {"targetObject", &step.targetObject}, {"valueRecv", &step.valueRecv},
+        {"valueSend", &step.valueSend},       {"statusCode", &step.statusCode},
+        {"timeStamp", &step.timeStamp},
+    };
+    TiXmlDocument document;
+    auto* root = new TiXmlElement("Step");
+    document.LinkEndChild(root);
+    for (const auto& [name, value] : children) {
+        auto* child = new TiXmlElement(name);
+        // An empty text node keeps "<x></x>" rather than "<x />", as peers expect.
+        child->LinkEndChild(new TiXmlText(ToFileText(*value)));
+        root->LinkEndChild(child);
+    }
+    TiXmlPrinter printer;
+    if (!document.Accept(&printer))
+        return false;
+    text = FromFileText(printer.CStr());
+    return true;
+}
