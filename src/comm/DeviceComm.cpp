@@ -1,0 +1,559 @@
+#include "comm/DeviceComm.h"
+
+#include "comm/CommStrings.h"
+
+#include "config/ConfigGlobals.h"
+#include "platform/CodePage.h"
+#include "platform/MessageBox.h"
+#include "platform/NestedLoop.h"
+#include "platform/Sleep.h"
+
+#include <bit>
+
+CDeviceComm g_DeviceComm(TIMER_DEVICE_REPLY, kDeviceNoReplyMs);
+CDeviceComm g_MeterComm(TIMER_METER_REPLY, kMeterNoReplyMs);
+
+namespace {
+
+// Event masks of a first open and of a reopen after a failed transaction.
+constexpr unsigned kOpenEventMask = EV_RXCHAR | EV_TXEMPTY | EV_CTS | EV_BREAK | EV_ERR;  // 0xCD
+constexpr unsigned kReopenEventMask = EV_RXCHAR | EV_CTS;                                // 9
+constexpr unsigned kBufferSize = 2000;
+// A write's own completion starts the no-reply window; this only bounds a write that never
+// reports back.
+constexpr unsigned kWriteGuardMs = 1000;
+
+const char* const kRegular = "COMforRegular";
+const char* const kRegister = "COMforBrennik";
+const char* const kKeithley = "COMforKeithley2000";
+const char* const kFluke = "COMforFluck8845";
+
+void Show(int id, const char* caption)
+{
+    MessageBox(nullptr, CommString(id), QString::fromLatin1(caption), MbButtons::Ok, MbIcon::None);
+}
+
+QString CurrentFraming()
+{
+    return g_Selection.version.seiralPortType;
+}
+
+}  // namespace
+
+// One row of the framing table: name, builder and parser, and whether the frame is written.
+struct ProtocolEntry
+{
+    const char* name;
+    std::function<bool(CDeviceComm&, Bytes&)> builder;
+    std::function<bool(CDeviceComm&, Bytes)> parser;
+    bool sends;
+};
+
+struct ProtocolTable
+{
+    static const std::vector<ProtocolEntry>& Rows()
+    {
+        static const std::vector<ProtocolEntry> rows{
+            {kRegular,
+             [](CDeviceComm& c, Bytes& f) { f = BuildRegularFrame(c.m_Frames.regularRequest); return true; },
+             [](CDeviceComm& c, Bytes rx) {
+                 return ParseRegularReply(rx, c.m_Frames.regularRequest, c.m_Frames.regularReply);
+             },
+             true},
+            {kRegister,
+             [](CDeviceComm& c, Bytes& f) {
+                 std::uint8_t start, end;
+                 RegisterFrameDelimiters(start, end);
+                 f = BuildRegisterFrame(c.m_Frames.registerRequest, start, end);
+                 return true;
+             },
+             [](CDeviceComm& c, Bytes rx) {
+                 return ParseRegisterReply(rx, c.m_Frames.registerRequest, g_Selection.version.SYelvan.present,
+                                           c.m_Frames.registerReply);
+             },
+             true},
+            {"COMforModbusJask",
+             [](CDeviceComm& c, Bytes& f) { f = BuildModbusRequest(c.m_Frames.modbus); return true; },
+             [](CDeviceComm& c, Bytes rx) { return ParseModbusReply(rx, c.m_Frames.modbus); },
+             true},
+            {"COMforHART", [](CDeviceComm&, Bytes&) { return true; }, [](CDeviceComm&, Bytes) { return true; },
+             false},
+            {kKeithley,
+             [](CDeviceComm& c, Bytes& f) { f = BuildMeterRequest(c.m_Frames.keithley); return true; },
+             [](CDeviceComm& c, Bytes rx) { return ParseKeithleyReply(rx, c.m_Frames.keithley); },
+             true},
+            {kFluke,
+             [](CDeviceComm& c, Bytes& f) { f = BuildMeterRequest(c.m_Frames.fluke); return true; },
+             [](CDeviceComm& c, Bytes rx) { return ParseFlukeReply(rx, c.m_Frames.fluke); },
+             true},
+        };
+        return rows;
+    }
+
+    static const ProtocolEntry* Find(const QString& name)
+    {
+        for (const ProtocolEntry& row : Rows()) {
+            if (name == QLatin1String(row.name))
+                return &row;
+        }
+        return nullptr;
+    }
+};
+
+void RegisterFrameDelimiters(std::uint8_t& start, std::uint8_t& end)
+{
+    start = kFrameStart;
+    end = kFrameEnd;
+    if (g_FrameInfo.Release != QLatin1String("User"))
+        return;
+    const ModelVersionRecord& v = g_Selection.version;
+    if (v.SBrennik.present) {
+        start = v.SBrennik.PasswordAA;
+        end = v.SBrennik.Password55;
+    } else if (v.SWend.present) {
+        start = v.SWend.PasswordAA;
+        end = v.SWend.Password55;
+    } else if (v.SYelvan.present) {
+        start = v.SYelvan.PassWordAA;
+        end = v.SYelvan.PassWord55;
+    }
+}
+
+CDeviceComm::CDeviceComm(unsigned timerId, unsigned noReplyMs) : m_TimerId(timerId), m_NoReplyMs(noReplyMs)
+{
+}
+
+CDeviceComm::~CDeviceComm()
+{
+    ClosePort();
+}
+
+// ---- Ports ----
+
+bool CDeviceComm::ScanPorts(const PortTypeRecord& settings)
+{
+    if (!m_Owner)
+        return false;
+    m_FoundPorts.clear();
+    for (int n = 1; n <= 32; ++n) {
+        m_SerialPort.ClosePort();
+        if (OpenPort(n, settings))
+            m_FoundPorts.push_back(n);
+    }
+    return true;
+}
+
+bool CDeviceComm::OpenPort(int portNumber, const PortTypeRecord& settings)
+{
+    if (!m_SerialPort.OpenPort(m_Owner, static_cast<unsigned>(portNumber), settings.BaudRate, settings.Parity,
+                               settings.DataBits, settings.StopBits, kOpenEventMask, kBufferSize))
+        return false;
+    m_Port = portNumber;
+    m_Settings = settings;
+    return true;
+}
+
+bool CDeviceComm::Reopen()
+{
+    return m_SerialPort.OpenPort(m_Owner, static_cast<unsigned>(m_Port), m_Settings.BaudRate, m_Settings.Parity,
+                                 m_Settings.DataBits, m_Settings.StopBits, kReopenEventMask, kBufferSize);
+}
+
+void CDeviceComm::ClosePort()
+{
+    // A primitive under way stops after its current attempt, quietly: the port is gone on purpose.
+    if (m_Waiting || m_Busy)
+        m_Aborted = true;
+    if (m_Waiting)
+        EndWait();
+    m_SerialPort.ClosePort();
+}
+
+// ---- Transactions ----
+
+bool CDeviceComm::BeginReceive()
+{
+    m_RxBuffer.clear();
+    m_Waiting = true;
+    return true;
+}
+
+void CDeviceComm::EndWait()
+{
+    m_Waiting = false;
+    if (m_Owner)
+        m_Owner->KillTimer(m_TimerId);
+}
+
+bool CDeviceComm::Transact(const QString& framingName)
+{
+    if (m_SerialPort.m_PortNumber == 0) {
+        Show(IDS_PORT_NOT_OPENED, "error");
+        return false;
+    }
+    const ProtocolEntry* entry = ProtocolTable::Find(framingName);
+    Bytes frame;
+    if (entry && entry->builder && !entry->builder(*this, frame))
+        return false;
+    // Without an owner no byte or timer could ever reach this wait.
+    if (!m_Owner)
+        return false;
+    const bool open = m_SerialPort.IsOpen();
+    if (open)
+        m_SerialPort.ResumeWatch();
+    BeginReceive();
+    const bool sends = entry && entry->sends;
+    if (sends) {
+        if (!m_SerialPort.WriteBytes(frame)) {
+            EndWait();
+            if (open)
+                m_SerialPort.SuspendWatch();
+            return false;
+        }
+        m_Exchange = m_SerialPort.CurrentExchange();
+        m_Owner->SetTimer(m_TimerId, kWriteGuardMs);
+    } else {
+        // Nothing is sent: take what the line brings within the ordinary no-reply window (late
+        // bytes of the last write included), and end there when it brings nothing.
+        m_Exchange = m_SerialPort.CurrentExchange();
+        m_Owner->SetTimer(m_TimerId, m_NoReplyMs);
+    }
+    RunNestedLoopUntil([this] { return !m_Waiting; });
+    if (m_Waiting)
+        EndWait();  // the application is quitting
+    if (m_SerialPort.IsOpen())
+        m_SerialPort.SuspendWatch();
+    if (!sends)
+        return !m_RxBuffer.empty();
+    if (entry->parser)
+        return entry->parser(*this, m_RxBuffer);
+    return true;
+}
+
+void CDeviceComm::OnReplySent(WPARAM wParam)
+{
+    // wParam: the exchange of the write that has gone out.
+    if (m_Waiting && static_cast<std::uint32_t>(wParam) == m_Exchange && m_Owner)
+        m_Owner->SetTimer(m_TimerId, m_NoReplyMs);
+}
+
+void CDeviceComm::OnReplyByte(WPARAM wParam)
+{
+    // Bytes while nobody waits, or of an exchange that has already ended, are dropped.
+    if (!m_Waiting || SerialExchangeOf(wParam) != m_Exchange)
+        return;
+    m_RxBuffer.push_back(SerialByteOf(wParam));
+    if (m_Owner)
+        m_Owner->SetTimer(m_TimerId, kReplySilenceMs);
+}
+
+void CDeviceComm::OnReplyTimer()
+{
+    m_Waiting = false;
+    if (m_TimerId == TIMER_METER_REPLY)
+        m_Busy = false;
+    if (m_Owner)
+        m_Owner->KillTimer(m_TimerId);
+}
+
+// ---- The retry pattern ----
+
+bool CDeviceComm::Stopped() const
+{
+    return m_Aborted || ApplicationQuitting();
+}
+
+bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& setRequest,
+                               const std::function<bool()>& attempt, const std::function<void()>& onSuccess)
+{
+    if (m_Busy)
+        return false;
+    m_Busy = true;
+    m_Aborted = false;
+    if (setRequest)
+        setRequest();
+    for (int i = 0; i < plan.attempts; ++i) {
+        if (attempt()) {
+            if (onSuccess)
+                onSuccess();
+            m_Busy = false;
+            return true;
+        }
+        if (Stopped())
+            break;
+        if (plan.reopen && !Reopen()) {
+            if (!plan.silent && !Stopped())
+                Show(IDS_PORT_REOPEN_FAILED, "ERROR");
+            break;
+        }
+        BlockingSleep(plan.pauseMs);
+    }
+    m_Busy = false;
+    if (!plan.silent && plan.closingId != 0 && !Stopped())
+        Show(plan.closingId, plan.closingCaption);
+    return false;
+}
+
+namespace {
+constexpr int kRegisterAttempts = 5;
+constexpr unsigned kRegisterPause = 30;
+constexpr int kShortAttempts = 3;
+constexpr unsigned kShortPause = 50;
+}  // namespace
+
+void CDeviceComm::SetRegisterRequest(int address, std::uint8_t command)
+{
+    m_Frames.registerRequest.addressHigh = static_cast<std::uint8_t>(address / 256);
+    m_Frames.registerRequest.addressLow = static_cast<std::uint8_t>(address);
+    m_Frames.registerRequest.command = command;
+}
+
+void CDeviceComm::SetRegisterValue(std::uint32_t value)
+{
+    m_Frames.registerRequest.value = {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+                                      static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+}
+
+std::uint32_t CDeviceComm::RegisterReplyValue() const
+{
+    const auto& v = m_Frames.registerReply.value;
+    return std::uint32_t{v[0]} << 24 | std::uint32_t{v[1]} << 16 | std::uint32_t{v[2]} << 8 | v[3];
+}
+
+void CDeviceComm::SetRegularRequest(int address, std::uint8_t command)
+{
+    m_Frames.regularRequest.addressHigh = static_cast<std::uint8_t>(address / 256);
+    m_Frames.regularRequest.addressLow = static_cast<std::uint8_t>(address);
+    m_Frames.regularRequest.command = command;
+}
+
+// ---- Register framing primitives ----
+
+bool CDeviceComm::ReadFloat(int address, std::uint8_t command, float* out)
+{
+    return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
+                        [&] { SetRegisterRequest(address, command); },
+                        [&] { return Transact(CurrentFraming()); },
+                        [&] { if (out) *out = std::bit_cast<float>(RegisterReplyValue()); });
+}
+
+bool CDeviceComm::WriteFloat(int address, std::uint8_t command, float value)
+{
+    return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
+                        [&] { SetRegisterRequest(address, command); SetRegisterValue(std::bit_cast<std::uint32_t>(value)); },
+                        [&] { return Transact(CurrentFraming()); }, nullptr);
+}
+
+bool CDeviceComm::ReadInt32(int address, std::uint8_t command, int* out)
+{
+    return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
+                        [&] { SetRegisterRequest(address, command); },
+                        [&] { return Transact(QLatin1String(kRegister)); },
+                        [&] { if (out) *out = static_cast<int>(RegisterReplyValue()); });
+}
+
+bool CDeviceComm::WriteInt32(int address, std::uint8_t command, int value)
+{
+    return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
+                        [&] { SetRegisterRequest(address, command); SetRegisterValue(static_cast<std::uint32_t>(value)); },
+                        [&] { return Transact(QLatin1String(kRegister)); }, nullptr);
+}
+
+bool CDeviceComm::ReadU16(int address, std::uint8_t command, std::uint16_t* out)
+{
+    return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
+                        [&] { SetRegisterRequest(address, command); },
+                        [&] { return Transact(QLatin1String(kRegister)); },
+                        [&] {
+                            const auto& v = m_Frames.registerReply.value;
+                            if (out) *out = static_cast<std::uint16_t>(v[0] * 256 + v[1]);
+                        });
+}
+
+bool CDeviceComm::WriteU16(int address, std::uint8_t command, int value)
+{
+    const auto v = static_cast<std::uint16_t>(value);
+    return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
+                        [&] { SetRegisterRequest(address, command); SetRegisterValue(std::uint32_t{v} << 16); },
+                        [&] { return Transact(QLatin1String(kRegister)); }, nullptr);
+}
+
+bool CDeviceComm::ReadU8(int address, std::uint8_t command, std::uint8_t* out)
+{
+    return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_PORT_REOPEN_FAILED, "ERROR"},
+                        [&] { SetRegisterRequest(address, command); },
+                        [&] { return Transact(QLatin1String(kRegister)); },
+                        [&] { if (out) *out = m_Frames.registerReply.value[0]; });
+}
+
+bool CDeviceComm::WriteU8(int address, std::uint8_t command, std::uint8_t value)
+{
+    return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
+                        [&] { SetRegisterRequest(address, command); SetRegisterValue(std::uint32_t{value} << 24); },
+                        [&] { return Transact(QLatin1String(kRegister)); }, nullptr);
+}
+
+bool CDeviceComm::WriteU8Silent(int address, std::uint8_t command, std::uint8_t value)
+{
+    return RunPrimitive({kRegisterAttempts, kRegisterPause, true, true, 0, ""},
+                        [&] { SetRegisterRequest(address, command); SetRegisterValue(std::uint32_t{value} << 24); },
+                        [&] { return Transact(QLatin1String(kRegister)); }, nullptr);
+}
+
+// ---- Modbus primitives ----
+
+namespace {
+void SetModbusHeader(ModbusFields& m, int slave, int function)
+{
+    m.slave = static_cast<std::uint8_t>(slave);
+    m.function = static_cast<std::uint8_t>(function);
+}
+void SetPair(std::array<std::uint8_t, 6>& group, int first, int second)
+{
+    group[0] = static_cast<std::uint8_t>(first / 256);
+    group[1] = static_cast<std::uint8_t>(first);
+    group[2] = static_cast<std::uint8_t>(second / 256);
+    group[3] = static_cast<std::uint8_t>(second);
+}
+}  // namespace
+
+bool CDeviceComm::ModbusReadReg(int slave, int function, int reg, std::uint16_t* out)
+{
+    return RunPrimitive({kShortAttempts, kShortPause, false, false, IDS_PORT_REOPEN_FAILED, "error"},
+                        [&] { SetModbusHeader(m_Frames.modbus, slave, function); SetPair(m_Frames.modbus.readRequest, reg, 1); },
+                        [&] { return Transact(CurrentFraming()); },
+                        [&] {
+                            const Bytes& d = m_Frames.modbus.replyData;
+                            if (out && d.size() >= 2) *out = static_cast<std::uint16_t>(d[0] * 256 + d[1]);
+                        });
+}
+
+bool CDeviceComm::ModbusReadRegs(int slave, int count, int function, int start, std::vector<std::uint16_t>* out)
+{
+    if (out && !m_Busy)
+        out->assign(static_cast<std::size_t>(count < 0 ? 0 : count), 0);
+    return RunPrimitive({kShortAttempts, kShortPause, false, false, IDS_PORT_REOPEN_FAILED, "error"},
+                        [&] { SetModbusHeader(m_Frames.modbus, slave, function); SetPair(m_Frames.modbus.readRequest, start, count); },
+                        [&] { return Transact(CurrentFraming()); },
+                        [&] {
+                            if (!out)
+                                return;
+                            const Bytes& d = m_Frames.modbus.replyData;
+                            // The reply's count is one byte: never read past what it carried.
+                            for (std::size_t k = 0; k < out->size() && 2 * k + 1 < d.size(); ++k)
+                                (*out)[k] = static_cast<std::uint16_t>(d[2 * k] * 256 + d[2 * k + 1]);
+                        });
+}
+
+bool CDeviceComm::ModbusWriteReg(int slave, int function, int reg, int value)
+{
+    return RunPrimitive({kShortAttempts, kShortPause, false, false, IDS_PORT_REOPEN_FAILED, "error"},
+                        [&] {
+                            SetModbusHeader(m_Frames.modbus, slave, function);
+                            SetPair(m_Frames.modbus.writeRequest, reg, 0);
+                            m_Frames.modbus.writeRequest[2] = static_cast<std::uint8_t>(value >> 8);
+                            m_Frames.modbus.writeRequest[3] = static_cast<std::uint8_t>(value);
+                        },
+                        [&] { return Transact(CurrentFraming()); }, nullptr);
+}
+
+bool CDeviceComm::ModbusWriteNoWait(int slave, int function, int reg, int value)
+{
+    if (m_Busy)
+        return false;
+    RunPrimitive({1, 0, false, true, 0, ""},
+                 [&] {
+                     SetModbusHeader(m_Frames.modbus, slave, function);
+                     SetPair(m_Frames.modbus.writeRequest, reg, 0);
+                     m_Frames.modbus.writeRequest[2] = static_cast<std::uint8_t>(value >> 8);
+                     m_Frames.modbus.writeRequest[3] = static_cast<std::uint8_t>(value);
+                 },
+                 [&] { Transact(CurrentFraming()); return true; }, nullptr);
+    return true;
+}
+
+// ---- Regular framing primitives ----
+
+bool CDeviceComm::RegularReadPair(int address, std::uint8_t command, std::uint8_t* high, std::uint8_t* low)
+{
+    return RunPrimitive({kShortAttempts, kShortPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
+                        [&] { SetRegularRequest(address, command); },
+                        [&] { return Transact(QLatin1String(kRegular)); },
+                        [&] {
+                            if (high) *high = m_Frames.regularReply.data0;
+                            if (low) *low = m_Frames.regularReply.data1;
+                        });
+}
+
+bool CDeviceComm::RegularReadU16(int address, std::uint8_t command, int* out)
+{
+    return RunPrimitive({kShortAttempts, kShortPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
+                        [&] { SetRegularRequest(address, command); },
+                        [&] { return Transact(QLatin1String(kRegular)); },
+                        [&] { if (out) *out = m_Frames.regularReply.data0 * 256 + m_Frames.regularReply.data1; });
+}
+
+bool CDeviceComm::RegularWritePair(int address, std::uint8_t command, std::uint8_t d0, std::uint8_t d1)
+{
+    return RunPrimitive({kShortAttempts, kShortPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
+                        [&] {
+                            SetRegularRequest(address, command);
+                            m_Frames.regularRequest.data0 = d0;
+                            m_Frames.regularRequest.data1 = d1;
+                        },
+                        [&] { return Transact(QLatin1String(kRegular)); }, nullptr);
+}
+
+bool CDeviceComm::RegularWriteU16(int address, std::uint8_t command, int value)
+{
+    return RunPrimitive({kShortAttempts, kShortPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
+                        [&] {
+                            SetRegularRequest(address, command);
+                            m_Frames.regularRequest.data0 = static_cast<std::uint8_t>(value / 256);
+                            m_Frames.regularRequest.data1 = static_cast<std::uint8_t>(value);
+                        },
+                        // A reply too late for the first window still confirms the write.
+                        [&] { return Transact(QLatin1String(kRegular)) || Transact(QStringLiteral("COMforPelko")); },
+                        nullptr);
+}
+
+bool CDeviceComm::RegularWriteU16Once(int address, std::uint8_t command, int value)
+{
+    return RunPrimitive({1, 100, true, true, 0, ""},
+                        [&] {
+                            SetRegularRequest(address, command);
+                            m_Frames.regularRequest.data0 = static_cast<std::uint8_t>(value / 256);
+                            m_Frames.regularRequest.data1 = static_cast<std::uint8_t>(value);
+                        },
+                        [&] { return Transact(QLatin1String(kRegular)); }, nullptr);
+}
+
+bool CDeviceComm::RegularCommand()
+{
+    return RunPrimitive({kShortAttempts, kShortPause, true, false, IDS_DEVICE_NO_REPLY, "error"}, nullptr,
+                        [&] { return Transact(QLatin1String(kRegular)); }, nullptr);
+}
+
+// ---- Multimeter queries ----
+
+bool CDeviceComm::MeterQuery(MeterExchangeRecord FrameFields::*exchange, const char* framing,
+                             const QString& command, QString* reply)
+{
+    return RunPrimitive({kShortAttempts, kShortPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
+                        [&] {
+                            const std::string ansi = ToAnsi(command);
+                            (m_Frames.*exchange).command.assign(ansi.begin(), ansi.end());
+                        },
+                        [&] { return Transact(QLatin1String(framing)); },
+                        [&] { if (reply) *reply = (m_Frames.*exchange).reply; });
+}
+
+bool CDeviceComm::KeithleyQuery(const QString& command, QString* reply)
+{
+    return MeterQuery(&FrameFields::keithley, kKeithley, command, reply);
+}
+
+bool CDeviceComm::FlukeQuery(const QString& command, QString* reply)
+{
+    return MeterQuery(&FrameFields::fluke, kFluke, command, reply);
+}

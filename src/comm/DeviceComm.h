@@ -1,0 +1,134 @@
+#pragma once
+// One serial channel to a device or a multimeter: the port with its framing profile, the
+// transaction (build a frame, send it, collect the reply until the line is quiet, parse it) and
+// the typed read and write primitives with their retries and messages.
+//
+// Everything here runs on the UI thread. A transaction keeps dispatching events while it waits;
+// the main window turns the watcher's notifications into the reply window through the handlers
+// of DeviceReplyTiming.h.
+#include "comm/Framings.h"
+#include "comm/SerialPort.h"
+
+#include "config/FrameRecords.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Main-window timers that end a reply.
+constexpr unsigned TIMER_DEVICE_REPLY = 1;
+constexpr unsigned TIMER_METER_REPLY = 4;
+
+// Reply window: a reply ends this long after its last byte ...
+constexpr unsigned kReplySilenceMs = 30;
+// ... and a write that sees no answer at all is given up after this (device, meter).
+constexpr unsigned kDeviceNoReplyMs = 300;
+constexpr unsigned kMeterNoReplyMs = 100;
+
+class CDeviceComm
+{
+public:
+    // timerId: the main-window timer of this channel; noReplyMs: its wait after a write.
+    CDeviceComm(unsigned timerId, unsigned noReplyMs);
+    ~CDeviceComm();
+    CDeviceComm(const CDeviceComm&) = delete;
+    CDeviceComm& operator=(const CDeviceComm&) = delete;
+
+    // Ports and transactions.
+    bool ScanPorts(const PortTypeRecord& settings);
+    bool OpenPort(int portNumber, const PortTypeRecord& settings);
+    bool Reopen();
+    void ClosePort();
+    bool BeginReceive();
+    bool Transact(const QString& framingName);
+
+    // Register framing (and the current model's framing for the float pair).
+    bool ReadFloat(int address, std::uint8_t command, float* out);
+    bool WriteFloat(int address, std::uint8_t command, float value);
+    bool ReadInt32(int address, std::uint8_t command, int* out);
+    bool WriteInt32(int address, std::uint8_t command, int value);
+    bool ReadU16(int address, std::uint8_t command, std::uint16_t* out);
+    bool WriteU16(int address, std::uint8_t command, int value);
+    bool ReadU8(int address, std::uint8_t command, std::uint8_t* out);
+    bool WriteU8(int address, std::uint8_t command, std::uint8_t value);
+    bool WriteU8Silent(int address, std::uint8_t command, std::uint8_t value);
+
+    // Modbus RTU.
+    bool ModbusReadReg(int slave, int function, int reg, std::uint16_t* out);
+    bool ModbusReadRegs(int slave, int count, int function, int start, std::vector<std::uint16_t>* out);
+    bool ModbusWriteReg(int slave, int function, int reg, int value);
+    bool ModbusWriteNoWait(int slave, int function, int reg, int value);
+
+    // Regular framing.
+    bool RegularReadPair(int address, std::uint8_t command, std::uint8_t* high, std::uint8_t* low);
+    bool RegularReadU16(int address, std::uint8_t command, int* out);
+    bool RegularWritePair(int address, std::uint8_t command, std::uint8_t d0, std::uint8_t d1);
+    bool RegularWriteU16(int address, std::uint8_t command, int value);
+    bool RegularWriteU16Once(int address, std::uint8_t command, int value);
+    // Sends the Regular request fields exactly as the caller set them; the reply fields hold the
+    // answer afterwards.
+    bool RegularCommand();
+    RegularFrame& RegularRequest() { return m_Frames.regularRequest; }
+    const RegularFrame& RegularReply() const { return m_Frames.regularReply; }
+
+    // Multimeters.
+    bool KeithleyQuery(const QString& command, QString* reply);
+    bool FlukeQuery(const QString& command, QString* reply);
+
+    // The reply timing, called by the main window's handlers (DeviceReplyTiming.h).
+    void OnReplySent(WPARAM wParam);
+    void OnReplyByte(WPARAM wParam);
+    void OnReplyTimer();
+    unsigned TimerId() const { return m_TimerId; }
+
+    int PortNumber() const { return m_Port; }
+    const PortTypeRecord& Settings() const { return m_Settings; }
+    const FrameFields& Frames() const { return m_Frames; }
+
+    CSerialPort m_SerialPort;
+    MessageTarget* m_Owner = nullptr;
+    std::vector<int> m_FoundPorts;
+    std::vector<std::uint8_t> m_RxBuffer;
+    bool m_Waiting = false;
+    bool m_Busy = false;
+
+private:
+    struct Plan
+    {
+        int attempts;
+        unsigned pauseMs;
+        bool reopen;
+        bool silent;        // neither the reopen message nor a closing message
+        int closingId;      // 0: none
+        const char* closingCaption;
+    };
+    // The retry pattern shared by every primitive: busy guard, attempts, reopen, pauses and
+    // messages. attempt() runs one attempt; the result is stored by onSuccess.
+    bool RunPrimitive(const Plan& plan, const std::function<void()>& setRequest,
+                      const std::function<bool()>& attempt, const std::function<void()>& onSuccess);
+    bool Stopped() const;
+    void EndWait();
+    void SetRegisterRequest(int address, std::uint8_t command);
+    void SetRegisterValue(std::uint32_t value);
+    std::uint32_t RegisterReplyValue() const;
+    void SetRegularRequest(int address, std::uint8_t command);
+    bool MeterQuery(MeterExchangeRecord FrameFields::*exchange, const char* framing,
+                    const QString& command, QString* reply);
+
+    int m_Port = 0;
+    PortTypeRecord m_Settings;
+    FrameFields m_Frames;
+    const unsigned m_TimerId;
+    const unsigned m_NoReplyMs;
+    std::uint32_t m_Exchange = 0;  // the exchange whose bytes the current wait takes
+    bool m_Aborted = false;         // the port was closed while a primitive ran
+    friend struct ProtocolTable;
+};
+
+extern CDeviceComm g_DeviceComm;
+extern CDeviceComm g_MeterComm;
+
+// Register-framing start and end bytes for the running release and the current model: the
+// write-authorisation codes in the "User" release, else 0xAA and 0x55.
+void RegisterFrameDelimiters(std::uint8_t& start, std::uint8_t& end);
