@@ -145,8 +145,10 @@ bool ParseModbusReply(ByteView rx, ModbusFields& fields)
 
 Bytes BuildMeterRequest(const MeterExchangeRecord& exchange)
 {
-    Bytes frame{13, 10};
-    frame.insert(frame.end(), exchange.command.begin(), exchange.command.end());
+    Bytes frame(2 + exchange.command.size());
+    frame[0] = 13;
+    frame[1] = 10;
+    std::copy(exchange.command.begin(), exchange.command.end(), frame.begin() + 2);
     return frame;
 }
 
