@@ -185,6 +185,7 @@ LRESULT SendMessage(MessageTarget* target, unsigned id, WPARAM wParam, LPARAM lP
         return target->OnMessage(id, wParam, lParam);
     }
     // A worker: queue it behind the messages already posted and wait for the UI thread.
+    platform_detail::EnsureUiHooks();  // so that quitting releases the wait
     if (platform_detail::IsApplicationQuitting())
         return 0;
     auto sync = std::make_shared<SyncCall>();
