@@ -199,30 +199,41 @@ std::string CConfigXml::ToFileText(const QString& text)
 
 // --- Documents -----------------------------------------------------------------------------
 
-bool CConfigXml::ParseDocument(std::string_view bytes, TiXmlDocument& document)
+namespace {
+
+// Checks and parses text that the caller hands over; line ends are normalised in place as
+// TinyXML's own file loader does.
+bool ParseOwnedText(std::string& text, TiXmlDocument& document)
 {
     document.Clear();
-    if (bytes.empty() || static_cast<long long>(bytes.size()) > MaxFileBytes)
+    if (text.empty() || static_cast<long long>(text.size()) > CConfigXml::MaxFileBytes)
         return false;
-    if (!xmlfields::NestingWithin(bytes, MaxDepth))
+    // TinyXML would stop at a NUL byte and take a truncated file for a whole one.
+    if (text.find('\0') != std::string::npos)
         return false;
-    // Line ends as TinyXML's own file loader normalises them.
-    std::string text;
-    text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r') {
-            text += '\n';
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+    if (!xmlfields::NestingWithin(text, CConfigXml::MaxDepth))
+        return false;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            text[out++] = '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
                 ++i;
-        } else if (c == '\0') {
-            return false;  // TinyXML would stop at it and read a truncated file as whole
         } else {
-            text += c;
+            text[out++] = text[i];
         }
     }
+    text.resize(out);
     document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     return !document.Error();
+}
+
+}  // namespace
+
+bool CConfigXml::ParseDocument(std::string_view bytes, TiXmlDocument& document)
+{
+    std::string text(bytes);
+    return ParseOwnedText(text, document);
 }
 
 bool CConfigXml::LoadDocument(const QString& path, TiXmlDocument& document)
@@ -242,7 +253,7 @@ bool CConfigXml::LoadDocument(const QString& path, TiXmlDocument& document)
         ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
     }
     std::fclose(file);
-    return ok && ParseDocument(bytes, document);
+    return ok && ParseOwnedText(bytes, document);
 }
 
 bool CConfigXml::SaveDocument(const QString& path, const TiXmlDocument& document)
