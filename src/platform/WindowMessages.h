@@ -62,7 +62,8 @@ public:
 
     // Window timers: SetTimer on a running timer restarts it; a timer repeats until killed.
     // Timers are precise (millisecond accuracy) and fire inside nested loops and modal boxes.
-    // They belong to the UI thread; a worker's SetTimer/KillTimer is queued to it.
+    // They belong to the UI thread; a worker's SetTimer/KillTimer is queued to it. A timer
+    // does not fire again while its own OnTimer is still running (waiting in a nested loop).
     void SetTimer(unsigned id, unsigned ms);
     void KillTimer(unsigned id);
     bool IsTimerRunning(unsigned id) const;

@@ -225,6 +225,32 @@ TEST(WindowTimers, FireInsideNestedLoopsAndCanEndThem)
     EXPECT_EQ(target.TicksOf(2), 3);
 }
 
+TEST(WindowTimers, TimerDoesNotReenterItsOwnHandler)
+{
+    // A handler that waits in a nested loop is not entered again by its own timer (a poll tick
+    // cannot pile up inside the poll it started); its other timers keep firing.
+    Recorder target;
+    int depth = 0;
+    int maxDepth = 0;
+    target.onTimer = [&](unsigned id) {
+        if (id != 1)
+            return;
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        if (target.TicksOf(1) == 1) {
+            target.SetTimer(2, 5);
+            RunNestedLoopUntil([&] { return target.TicksOf(2) >= 10; }, kGenerousMs);
+            target.KillTimer(2);
+            target.KillTimer(1);
+        }
+        --depth;
+    };
+    target.SetTimer(1, 1);
+    ASSERT_TRUE(RunNestedLoopUntil([&] { return !target.IsTimerRunning(1); }, kGenerousMs));
+    EXPECT_EQ(maxDepth, 1);
+    EXPECT_GE(target.TicksOf(2), 10);
+}
+
 TEST(WindowTimers, WorkerSetTimerIsQueuedToUiThread)
 {
     Recorder target;
