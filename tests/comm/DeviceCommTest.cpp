@@ -145,6 +145,7 @@ TEST(RegisterDelimiters, ByReleaseAndFeatureRecord)
 TEST_F(RegisterChannelTest, FaultsAndRetries)
 {
     device->Memory().SetFloat(0x10, 4.0f);
+    device->SetGapDelay(150);  // well beyond the 30 ms that end a reply, even on a loaded machine
     struct Case { Fault fault; bool write; int requests; };
     const Case cases[] = {
         {Fault::NoiseBefore, false, 1},
@@ -243,15 +244,22 @@ TEST_F(RegisterChannelTest, ReplyWindow)
 TEST_F(RegisterChannelTest, BusyChannelRefusesWithoutTrafficOrMessage)
 {
     device->SetReplyDelay(150);
+    // A user action handled while the read waits for its reply.
+    bool tried = false;
     bool nested = true;
-    int requestsSeen = -1;
-    QTimer::singleShot(50, [&] {
-        nested = g_DeviceComm.ReadU8(0x10, 12, nullptr);
-        requestsSeen = device->RequestCount();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!tried && g_DeviceComm.m_Waiting) {
+            tried = true;
+            nested = g_DeviceComm.ReadU8(0x10, 12, nullptr);
+        }
     });
+    poll.start(5);
     EXPECT_TRUE(g_DeviceComm.ReadFloat(0x10, 32, nullptr));
+    poll.stop();
+    ASSERT_TRUE(tried);
     EXPECT_FALSE(nested);
-    EXPECT_EQ(requestsSeen, 1);
+    Pump(100);
     EXPECT_EQ(device->RequestCount(), 1);
     EXPECT_EQ(boxes.Count(), 0u);
 }
@@ -306,7 +314,7 @@ TEST_F(ChannelTest, SendlessTransactionsAreBounded)
         EXPECT_GE(took, std::chrono::milliseconds(290)) << name;
         EXPECT_LT(took, std::chrono::seconds(3)) << name;
     }
-    QTimer::singleShot(50, [&] { device.SendRaw({1, 2, 3}); });
+    QTimer::singleShot(20, [&] { device.SendRaw({1, 2, 3}); });
     EXPECT_TRUE(g_DeviceComm.Transact(QStringLiteral("COMforHART")));
     EXPECT_EQ(g_DeviceComm.m_RxBuffer, (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(device.RequestCount(), 0);
@@ -477,7 +485,8 @@ TEST_F(ChannelTest, MeterQueriesOnTheMeterChannel)
     fluke.InjectFault(Fault::Silence, -1);
     const auto start = Clock::now();
     EXPECT_FALSE(g_MeterComm.FlukeQuery(QStringLiteral("VAL?;"), &reply));
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3 * 300)) << "the meter waits 100 ms, not 300";
+    // Three attempts waiting 300 ms each would take at least 1000 ms with their pauses.
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(950)) << "the meter waits 100 ms, not 300";
     EXPECT_EQ(fluke.RequestCount(), 4);
     EXPECT_EQ(Shown(), (Boxes{{Text(3177), "error"}}));
 }
