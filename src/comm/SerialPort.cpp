@@ -193,14 +193,22 @@ bool CSerialPort::ReceiveBytes()
     }
     if (count < 0)
         return false;
+    {
+        std::lock_guard lock(m_StateMutex);
+        if (m_Shutdown)
+            return true;
+    }
+    // One message per byte, in order. A burst is queued whole and the watcher then waits until
+    // the owner has handled all of it (the last one is sent, and messages keep their order): so
+    // the bytes of one burst reach the owner together, however busy the machine, and a reply
+    // is never cut by its 30 ms silence timer between two bytes that arrived together.
+    const LPARAM port = static_cast<LPARAM>(m_PortNumber);
     for (long i = 0; i < count; ++i) {
-        {
-            std::lock_guard lock(m_StateMutex);
-            if (m_Shutdown)
-                return true;
-        }
         const WPARAM w = static_cast<WPARAM>(bytes[i]) | (static_cast<WPARAM>(m_ReadExchange) << 8);
-        SendMessage(m_Owner, WM_SERIAL_BYTE, w, static_cast<LPARAM>(m_PortNumber));
+        if (i + 1 < count)
+            PostMessage(m_Owner, WM_SERIAL_BYTE, w, port);
+        else
+            SendMessage(m_Owner, WM_SERIAL_BYTE, w, port);
     }
     if (count > 0)
         SendMaskNotifications();

@@ -1,6 +1,7 @@
 #pragma once
 // One serial port with its watcher thread. The watcher does every read and write of the port and
-// reports each received byte and each finished write to the owner by SendMessage, in order; the
+// reports each received byte and each finished write to the owner by message, in order, waiting
+// until the owner has handled them (a burst of bytes is queued whole, then waited for); the
 // UI thread only opens, closes, wakes, pauses and hands it bytes to send.
 //
 // Exchanges: every write starts a new exchange (numbered by WriteBytes, monotonic for the life of

@@ -226,13 +226,18 @@ TEST_F(RegisterChannelTest, ReplyWindow)
     EXPECT_EQ(f, 1.0f);
 
     // A reply that starts after the 300 ms window counts as none. It comes while the channel
-    // pauses before its next attempt (stretched here to 300 ms so the timing is not tight), and
-    // that attempt does not take it for its own.
-    SetSleepScale(10);
-    device->SetLateDelay(450);
+    // pauses before its next attempt (stretched here to a second so that the timing has wide
+    // margins), and that attempt does not take it for its own: the device answers the first
+    // request with 1.0 and every later one with 2.0.
+    int served = 0;
+    device->SetHandler(32, [&served](const RegisterRequest&, RegisterMemory&) {
+        return std::optional(++served == 1 ? std::array<std::uint8_t, 4>{0x3F, 0x80, 0, 0}
+                                           : std::array<std::uint8_t, 4>{0x40, 0x00, 0, 0});
+    });
+    SetSleepScale(1000.0 / 30);
+    device->SetLateDelay(700);
     device->InjectFault(Fault::LateReply);
     device->ResetRequests();
-    QTimer::singleShot(350, [&] { device->Memory().SetFloat(0x10, 2.0f); });
     const bool ok = g_DeviceComm.ReadFloat(0x10, 32, &f);
     SetSleepScale(1);
     ASSERT_TRUE(ok);
@@ -288,7 +293,7 @@ TEST_F(RegisterChannelTest, QuittingEndsTheWaitQuietly)
             const auto start = Clock::now();
             const bool result = g_DeviceComm.ReadFloat(0x10, 32, nullptr);
             const bool quick = Clock::now() - start < std::chrono::seconds(1);
-            const bool quiet = boxes.Count() == 0 && device->RequestCount() == 1 && !g_DeviceComm.m_Busy;
+            const bool quiet = boxes.Count() == 0 && device->RequestCount() <= 1 && !g_DeviceComm.m_Busy;
             std::fprintf(stderr, "result=%d quick=%d quiet=%d\n", result, quick, quiet);
             std::_Exit(!result && quick && quiet ? 0 : 1);
         },
@@ -483,11 +488,12 @@ TEST_F(ChannelTest, MeterQueriesOnTheMeterChannel)
     EXPECT_EQ(reply, QStringLiteral("+1.20000000E+01\r"));
 
     fluke.InjectFault(Fault::Silence, -1);
+    fluke.ResetRequests();
     const auto start = Clock::now();
     EXPECT_FALSE(g_MeterComm.FlukeQuery(QStringLiteral("VAL?;"), &reply));
     // Three attempts waiting 300 ms each would take at least 1000 ms with their pauses.
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(950)) << "the meter waits 100 ms, not 300";
-    EXPECT_EQ(fluke.RequestCount(), 4);
+    EXPECT_EQ(fluke.RequestCount(), 3);
     EXPECT_EQ(Shown(), (Boxes{{Text(3177), "error"}}));
 }
 

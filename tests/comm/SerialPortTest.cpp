@@ -127,7 +127,7 @@ TEST_F(SerialPortTest, BytesArriveInOrderThenTheMaskNotifications)
 TEST_F(SerialPortTest, StaleBytesNeverCarryTheNewExchange)
 {
     ASSERT_TRUE(Open());
-    port.ResumeWatch();
+    StartWatcher();
     port.SuspendWatch();
     // Bytes arrive while the watcher is paused: they wait in the line's queue.
     ASSERT_TRUE(pty.Write(QByteArray("stale")));
@@ -135,6 +135,8 @@ TEST_F(SerialPortTest, StaleBytesNeverCarryTheNewExchange)
     port.ResumeWatch();
     ASSERT_TRUE(port.WriteBytes({0xAA, 0x55}));
     const std::uint32_t exchange = port.CurrentExchange();
+    // The watcher may deliver the stale bytes before it writes: keep dispatching meanwhile.
+    PumpUntil([&] { return owner.Count(WM_SERIAL_SENT) > 0; });
     EXPECT_EQ(pty.Read(2, 2000), QByteArray("\xAA\x55", 2));
     ASSERT_TRUE(pty.Write(QByteArray("reply")));
     PumpUntil([&] { return owner.BytesOfExchange(exchange).size() >= 5; });
