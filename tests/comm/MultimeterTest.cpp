@@ -1,0 +1,93 @@
+// The multimeter behind the communications control: meter type, request bytes, reading parse.
+#include "comm/Multimeter.h"
+
+#include "platform/NestedLoop.h"
+#include "platform/Sleep.h"
+#include "support/PseudoTerminal.h"
+#include "support/TempInstallation.h"
+
+#include <gtest/gtest.h>
+
+TEST(Multimeter, MeterTypeByExactName)
+{
+    CMyMultimeter meter;
+    const std::pair<const char*, int> cases[] = {
+        {"Keithley2000", 1}, {"Fluck8845", 2}, {"Fluke8845", 0}, {"fluck8845", 0}, {"", 0}, {"Keithley 2000", 0}};
+    for (const auto& [name, type] : cases) {
+        meter.SetMeterType(QString::fromLatin1(name));
+        EXPECT_EQ(meter.m_MeterType, type) << name;
+    }
+}
+
+TEST(Multimeter, ParseReply)
+{
+    CMyMultimeter meter;
+    double v = 0;
+    meter.m_MeterType = 2;
+    ASSERT_TRUE(meter.ParseReply(QStringLiteral("+1.23456789E-03"), &v));
+    EXPECT_DOUBLE_EQ(v, 0.00123456789);
+    meter.m_MeterType = 1;
+    ASSERT_TRUE(meter.ParseReply(QStringLiteral("+1.23456789E-03"), &v));
+    EXPECT_DOUBLE_EQ(v, 0.0012345678);
+    ASSERT_TRUE(meter.ParseReply(QStringLiteral("-2.50000000E+01"), &v));
+    EXPECT_DOUBLE_EQ(v, -25.0);
+    EXPECT_FALSE(meter.ParseReply(QStringLiteral("E+1"), &v));
+    meter.m_MeterType = 0;
+    EXPECT_FALSE(meter.ParseReply(QStringLiteral("+1.23456789E-03"), &v));
+}
+
+namespace {
+// Stands in for the main window and the set-up page: waits for the control's data event.
+class Owner : public MessageTarget
+{
+public:
+    LRESULT OnMessage(unsigned id, WPARAM, LPARAM) override
+    {
+        if (id == WM_METER_DATA)
+            g_Multimeter.m_DataArrived = true;
+        if (id == WM_METER_READ) {
+            g_Multimeter.m_Value = -1000.0;
+            if (RunNestedLoopUntil([] { return g_Multimeter.m_DataArrived; }, 5000)) {
+                RunNestedLoopUntil([] { return false; }, 50);  // the rest of the burst
+                if (g_Multimeter.ReadReply(nullptr))
+                    g_Multimeter.m_DataArrived = false;
+            }
+        }
+        return 0;
+    }
+};
+}  // namespace
+
+TEST(Multimeter, RequestAndReadThroughTheControl)
+{
+    TempInstallation inst;
+    PseudoTerminal meterLine;
+    ASSERT_TRUE(meterLine.LinkAsCom(10, inst.PortsFolder()));
+    Owner owner;
+    CMSComm control;
+    control.SetEventTarget(&owner);
+    g_Multimeter.m_Owner = &owner;
+    g_Multimeter.SetMeterType(QStringLiteral("Fluck8845"));
+    EXPECT_FALSE(g_Multimeter.OpenPort(&control, 11)) << "no such port";
+    ASSERT_TRUE(g_Multimeter.OpenPort(&control, 10));
+
+    SetSleepScale(0.1);
+    // The meter answers once it has the query.
+    std::thread meter([&] {
+        const QByteArray query = meterLine.Read(9, 5000);
+        EXPECT_EQ(query, QByteArray("\r\nVAL?;\r\n"));
+        meterLine.Write(QByteArray("+1.23456789E-03"));
+    });
+    EXPECT_TRUE(g_Multimeter.RequestValue());
+    meter.join();
+    SetSleepScale(1);
+    EXPECT_DOUBLE_EQ(g_Multimeter.m_Value, 0.00123456789);
+    EXPECT_FALSE(g_Multimeter.m_DataArrived);
+
+    g_Multimeter.SetMeterType(QStringLiteral("none"));
+    EXPECT_FALSE(g_Multimeter.RequestValue());
+    EXPECT_TRUE(g_Multimeter.ClosePort());
+    EXPECT_FALSE(control.GetPortOpen());
+    g_Multimeter.m_Owner = nullptr;
+    g_Multimeter.m_Control = nullptr;
+}
