@@ -1,0 +1,235 @@
+#include "framework/ConfigPageBase.h"
+
+#include "framework/CustomControls.h"
+#include "framework/DeviceChannel.h"
+#include "framework/TextTools.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace {
+
+bool IsEscOrEnter(const QKeyEvent* event)
+{
+    const int key = event->key();
+    return key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+}  // namespace
+
+bool FilterConfigCharacter(unsigned char kind, QLineEdit* edit, QChar character)
+{
+    switch (kind) {
+    case kFilterReadOnly:
+        return true;
+    case kFilterSignedInteger:
+        return g_TextTools.FilterSignedInteger(edit, character);
+    case kFilterSignedDecimal:
+        return g_TextTools.FilterSignedDecimal(edit, character);
+    case kFilterDigits:
+        return g_TextTools.FilterDigits(character);
+    default:
+        return false;
+    }
+}
+
+bool FilterSetPointCharacter(unsigned char kind, QLineEdit* edit, QChar character)
+{
+    switch (kind) {
+    case kFilterReadOnly:
+        return true;
+    case kFilterSignedInteger:
+        return g_TextTools.FilterSignedInteger(edit, character);
+    case kFilterSignedDecimal:
+    case kFilterDigits:
+        return g_TextTools.FilterSignedDecimal(edit, character);
+    default:
+        return false;
+    }
+}
+
+void ForgetControls(CConfigObjProcess* item)
+{
+    item->m_TreeItem = nullptr;
+    item->m_pWrittenMark = nullptr;
+    item->m_pSelectBox = nullptr;
+    item->m_pUnit = nullptr;
+    item->m_pHint = nullptr;
+    item->m_pEdit = nullptr;
+    item->m_pCombo = nullptr;
+    item->m_pDatePicker = nullptr;
+}
+
+CMyDlgVP::CMyDlgVP(int templateId, QWidget* parent)
+    : CPageDialog(templateId, parent), m_pComm(DeviceChannel())
+{
+}
+
+CMyDlgVP::~CMyDlgVP() = default;
+
+bool CMyDlgVP::ExportGroup(ParamGroup* group)
+{
+    *group = m_Group;
+    return true;
+}
+
+bool CMyDlgVP::ImportGroup(ParamGroup group, QTreeWidget* tree, CMyProgressCtrl* progress)
+{
+    m_Group = std::move(group);
+    m_pTree = tree;
+    m_pProgress = progress;
+    return true;
+}
+
+void CMyDlgVP::StepProgress()
+{
+    if (m_pProgress)
+        m_pProgress->StepIt();
+}
+
+bool CMyDlgVP::WriteAll()
+{
+    const PageGuard guard(this);
+    // By index: a transfer dispatches events, and the list must be re-read after each one.
+    for (std::size_t i = 0; i < m_Group.m_Items.size(); ++i) {
+        CConfigObjProcess* item = m_Group.m_Items[i];
+        if (item->IsSelected()) {
+            const bool written = item->WriteToDevice(m_pComm);
+            if (!guard.Alive())
+                return false;
+            if (!written)
+                return false;
+            item->ShowValue();
+            item->ShowWrittenMark(true);
+        }
+        StepProgress();
+    }
+    return true;
+}
+
+bool CMyDlgVP::ReadAll()
+{
+    const PageGuard guard(this);
+    for (std::size_t i = 0; i < m_Group.m_Items.size(); ++i) {
+        CConfigObjProcess* item = m_Group.m_Items[i];
+        if (item->IsSelected()) {
+            const bool read = item->ReadFromDevice(m_pComm);
+            if (!guard.Alive())
+                return false;
+            if (!read)
+                return false;
+            item->ShowValue();
+            item->ShowWrittenMark(false);
+        }
+        StepProgress();
+    }
+    return true;
+}
+
+bool CMyDlgVP::ValidateAll()
+{
+    const PageGuard guard(this);
+    for (std::size_t i = 0; i < m_Group.m_Items.size(); ++i) {
+        CConfigObjProcess* item = m_Group.m_Items[i];
+        // An item without a value control (a hidden commit or password item) has nothing to
+        // fetch and always passes.
+        if (item->IsSelected() && item->HasValueControl()) {
+            item->FetchValue();
+            const bool valid = item->ValidateValue();
+            if (!guard.Alive())
+                return false;
+            if (!valid)
+                return false;
+        }
+        item->ShowWrittenMark(false);
+    }
+    return true;
+}
+
+bool CMyDlgVP::ShowAllValues()
+{
+    for (CConfigObjProcess* item : m_Group.m_Items)
+        item->ShowValue();
+    return true;
+}
+
+int CMyDlgVP::ExtraDownloadCount() { return 0; }
+bool CMyDlgVP::DownloadExtra() { return true; }
+
+bool CMyDlgVP::FilterKey(QWidget* target, QKeyEvent* event)
+{
+    if (IsEscOrEnter(event))
+        return true;
+    QChar character;
+    if (!TypedCharacter(event, &character))
+        return false;
+    for (CConfigObjProcess* item : m_Group.m_Items) {
+        if (item->m_pEdit && target == item->m_pEdit)
+            return FilterConfigCharacter(item->m_FilterKind, item->m_pEdit, character);
+        if (item->m_pCombo && item->m_pCombo->lineEdit() && target == item->m_pCombo->lineEdit())
+            return FilterConfigCharacter(item->m_FilterKind, item->m_pCombo->lineEdit(), character);
+    }
+    return false;
+}
+
+void CMyDlgVP::SelectAll(bool on)
+{
+    for (CConfigObjProcess* item : m_Group.m_Items)
+        if (item->m_pSelectBox)
+            item->m_pSelectBox->setChecked(on);
+}
+
+void CMyDlgVP::OnPageActivate() {}
+
+bool CMyDlgVP::UpdateTreeItemText(const QString& key)
+{
+    if (CConfigObjProcess* item = m_Group.Find(key))
+        item->SetTreeText(item->m_Caption + QStringLiteral(" : ") + item->GetControlText()
+                          + item->UnitText());
+    return true;
+}
+
+void CMyDlgVP::AttachKeyFilters()
+{
+    for (CConfigObjProcess* item : m_Group.m_Items) {
+        InstallKeyFilter(item->m_pEdit);
+        if (item->m_pCombo)
+            InstallKeyFilter(item->m_pCombo->lineEdit());
+        InstallKeyFilter(item->m_pDatePicker);
+    }
+}
+
+bool CMyDlgVP::PreTranslateMessage(QWidget* target, QKeyEvent* event)
+{
+    return FilterKey(target, event);
+}
+
+void CMyDlgVP::OnDestroyPage()
+{
+    for (CConfigObjProcess* item : m_Group.m_Items)
+        ForgetControls(item);
+    m_Group.m_Items.clear();
+    m_Group.m_RootItem = nullptr;
+}
+
+void CMyDlgVP::showEvent(QShowEvent* event)
+{
+    CPageDialog::showEvent(event);
+    // Captions are language strings: the boxes follow the language in use.
+    for (CConfigObjProcess* item : m_Group.m_Items)
+        if (item->m_pSelectBox)
+            item->m_pSelectBox->setText(item->m_Caption);
+    AttachKeyFilters();
+}
+
+void CMyDlgVP::keyPressEvent(QKeyEvent* event)
+{
+    // Enter and Esc never reach an enclosing dialog's default or cancel button.
+    if (IsEscOrEnter(event)) {
+        event->accept();
+        return;
+    }
+    CPageDialog::keyPressEvent(event);
+}

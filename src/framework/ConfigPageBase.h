@@ -1,0 +1,61 @@
+#pragma once
+// CMyDlgVP: the base of every configuration page. A page builds its ParamGroup (usually with
+// PageLayout) in OnInitDialog; the configuration tab then reads, writes, validates and shows
+// the page through these operations only.
+#include "framework/PageBase.h"
+#include "framework/ParamObjects.h"
+
+class CDeviceComm;
+class CMyProgressCtrl;
+class QTreeWidget;
+
+class CMyDlgVP : public CPageDialog
+{
+    Q_OBJECT
+public:
+    explicit CMyDlgVP(int templateId = 0, QWidget* parent = nullptr);
+    ~CMyDlgVP() override;
+
+    // In slot order.
+    virtual bool ExportGroup(ParamGroup* group);
+    virtual bool ImportGroup(ParamGroup group, QTreeWidget* tree, CMyProgressCtrl* progress);
+    // Each operation stops at the first failing item (which has shown its message) and
+    // returns false; items without a select box (hidden items) always take part.
+    virtual bool WriteAll();
+    virtual bool ReadAll();
+    virtual bool ValidateAll();
+    virtual bool ShowAllValues();
+    virtual int ExtraDownloadCount();
+    virtual bool DownloadExtra();
+    // True when the key is to be swallowed: Esc and Enter always, typed characters by the
+    // filter kind of the item whose edit (or combo edit part) receives them.
+    virtual bool FilterKey(QWidget* target, QKeyEvent* event);
+    virtual void SelectAll(bool on);
+    virtual void OnPageActivate();
+
+    bool UpdateTreeItemText(const QString& key);
+    // Puts the key filter on every item's edit and combo edit part (the layout builder does
+    // this for the items it lays out).
+    void AttachKeyFilters();
+    // One progress step, when the page has a progress bar.
+    void StepProgress();
+
+    ParamGroup m_Group;
+    ParamGroup* m_pGroup = &m_Group;
+    CDeviceComm* m_pComm = nullptr;
+    QTreeWidget* m_pTree = nullptr;
+    CMyProgressCtrl* m_pProgress = nullptr;
+
+protected:
+    bool PreTranslateMessage(QWidget* target, QKeyEvent* event) override;
+    void OnDestroyPage() override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// Applies a configuration-page filter kind to a character typed into edit.
+bool FilterConfigCharacter(unsigned char kind, QLineEdit* edit, QChar character);
+// Applies a calibration-page filter kind (3 and 4 are both signed decimal).
+bool FilterSetPointCharacter(unsigned char kind, QLineEdit* edit, QChar character);
+// Forgets every control of an item (its page's window is being taken down).
+void ForgetControls(CConfigObjProcess* item);

@@ -1,0 +1,143 @@
+#include "framework/CustomControls.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QSignalBlocker>
+#include <algorithm>
+
+QColor ColorFromRef(COLORREF colour)
+{
+    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+}
+
+CColorButton::CColorButton(QWidget* parent) : CColorButton(QString(), parent) {}
+
+CColorButton::CColorButton(const QString& text, QWidget* parent) : QCheckBox(text, parent)
+{
+    m_DefaultColor = palette().color(QPalette::Button);
+    setAutoFillBackground(true);
+    SetBackColor(0);
+}
+
+void CColorButton::SetBackColor(COLORREF colour)
+{
+    m_Color = colour;
+    QPalette pal = palette();
+    pal.setColor(backgroundRole(), PaintedColor());
+    setPalette(pal);
+    update();
+}
+
+QColor CColorButton::PaintedColor() const
+{
+    return m_Color == 0 ? m_DefaultColor : ColorFromRef(m_Color);
+}
+
+CMyTabCtrl::CMyTabCtrl(QWidget* parent) : QTabBar(parent) {}
+
+void CMyTabCtrl::SelectQuietly(int index)
+{
+    const QSignalBlocker quiet(this);
+    setCurrentIndex(index);
+}
+
+bool CMyTabCtrl::MayShow(int index, std::initializer_list<const QWidget*> alwaysOpen) const
+{
+    if (!m_TabLock)
+        return true;
+    if (index < 0 || index >= int(m_Pages.size()))
+        return false;
+    return std::find(alwaysOpen.begin(), alwaysOpen.end(), m_Pages[std::size_t(index)])
+           != alwaysOpen.end();
+}
+
+CMyProgressCtrl::CMyProgressCtrl(QWidget* parent) : QProgressBar(parent)
+{
+    setTextVisible(false);
+}
+
+bool CMyProgressCtrl::BeginSteps(int n)
+{
+    // An empty page list still makes one (unused) step rather than a division by zero.
+    m_Step = 32768 / std::max(n, 1);
+    setRange(0, 0x7FFF);
+    setValue(0);
+    return true;
+}
+
+void CMyProgressCtrl::StepIt()
+{
+    setValue(std::min(value() + m_Step, maximum()));
+}
+
+bool CMyProgressCtrl::CompleteSteps()
+{
+    setValue(0x7FFF);
+    return true;
+}
+
+CMySliderCtrl::CMySliderCtrl(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+
+void CMySliderCtrl::InitRange()
+{
+    setRange(3000, 22000);
+    setValue(20000);
+    // Qt spaces ticks from the minimum; these sit on whole mA, so they are drawn here.
+    m_Ticks = {4000, 8000, 12000, 16000, 20000};
+    setSingleStep(1);
+    update();
+}
+
+int CMySliderCtrl::SnapPosition(int x) const
+{
+    const int w = width();
+    if (w <= 0)
+        return value();
+    const long long span = (long long)maximum() - minimum();
+    const long long scaled = (long long)x * span / w;
+    return int(((scaled + 3500) / 1000) * 1000);
+}
+
+void CMySliderCtrl::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void CMySliderCtrl::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void CMySliderCtrl::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+
+void CMySliderCtrl::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->buttons() != Qt::LeftButton || event->modifiers() != Qt::NoModifier)
+        return;
+    setValue(SnapPosition(int(event->position().x())));
+}
+
+void CMySliderCtrl::paintEvent(QPaintEvent* event)
+{
+    QSlider::paintEvent(event);
+    if (m_Ticks.empty())
+        return;
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+    const int handle = style()->pixelMetric(QStyle::PM_SliderLength, &opt, this);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    for (int tick : m_Ticks) {
+        const int x = groove.left() + handle / 2
+                      + QStyle::sliderPositionFromValue(minimum(), maximum(), tick,
+                                                        groove.width() - handle);
+        painter.drawLine(x, height() - 4, x, height() - 1);
+    }
+}
+
+CMyListBox::CMyListBox(QWidget* parent) : QListWidget(parent) {}
+
+void CMyListBox::AddLine(const QString& text)
+{
+    addItem(text);
+    while (count() > kMaxLines)
+        delete takeItem(0);
+    setCurrentRow(count() - 1);
+    scrollToItem(item(count() - 1));
+}

@@ -1,0 +1,4 @@
+#include "framework/DeviceChannel.h"
+
+CDeviceComm* DeviceChannel() { return nullptr; }
+bool LanguageIsEnglish() { return true; }

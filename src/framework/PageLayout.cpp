@@ -1,0 +1,174 @@
+#include "framework/PageLayout.h"
+
+#include "framework/ConfigPageBase.h"
+#include "framework/CustomControls.h"
+#include "framework/DebugPageBase.h"
+#include "framework/LangString.h"
+#include "framework/SettingPageBase.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+enum Column { kSelectColumn, kValueColumn, kUnitColumn, kMarkColumn, kHintColumn };
+
+QLabel* MakeMark(QWidget* page)
+{
+    auto* mark = new QLabel(kWrittenMark, page);
+    mark->setTextFormat(Qt::PlainText);
+    mark->hide();
+    return mark;
+}
+
+QLabel* MakeLabel(const QString& text, QWidget* page)
+{
+    auto* label = new QLabel(text, page);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+}  // namespace
+
+PageLayout::PageLayout(QWidget* page) : m_Page(page)
+{
+    m_Grid = qobject_cast<QGridLayout*>(page->layout());
+    if (!m_Grid)
+        m_Grid = new QGridLayout(page);
+    m_Row = m_Grid->rowCount() == 1 && !m_Grid->itemAtPosition(0, 0) ? 0 : m_Grid->rowCount();
+}
+
+void PageLayout::AddTitle(const QString& text)
+{
+    m_Grid->addWidget(MakeLabel(text, m_Page), m_Row++, 0, 1, kHintColumn + 1);
+}
+
+CConfigObjProcess& PageLayout::Bind(CConfigObjProcess& item, const ItemDecl& decl, ParamGroup& group)
+{
+    item.m_Key = decl.key;
+    item.m_FilterKind = decl.filter;
+    item.m_pGroup = &group;
+    group.m_Items.push_back(&item);
+    if (decl.control == ItemControl::Hidden) {
+        item.m_Caption = kHiddenCaption;
+        return item;
+    }
+    if (decl.captionId > 0)
+        item.m_Caption = LoadLangString(decl.captionId);
+
+    if (decl.selectBox) {
+        item.m_pSelectBox = new CColorButton(item.m_Caption, m_Page);
+        m_Grid->addWidget(item.m_pSelectBox, m_Row, kSelectColumn);
+    } else {
+        m_Grid->addWidget(MakeLabel(item.m_Caption, m_Page), m_Row, kSelectColumn);
+    }
+    switch (decl.control) {
+    case ItemControl::Edit:
+        item.m_pEdit = new QLineEdit(m_Page);
+        item.m_pEdit->setReadOnly(decl.readOnly);
+        m_Grid->addWidget(item.m_pEdit, m_Row, kValueColumn);
+        break;
+    case ItemControl::Combo:
+        // Editable, so a value outside the list can show "Unknown"; what may be typed is the
+        // item's filter kind's to decide.
+        item.m_pCombo = new QComboBox(m_Page);
+        item.m_pCombo->setEditable(true);
+        item.m_pCombo->setInsertPolicy(QComboBox::NoInsert);
+        item.m_pCombo->setCompleter(nullptr);
+        item.m_pCombo->addItems(decl.entries);
+        item.m_pCombo->setCurrentIndex(-1);
+        m_Grid->addWidget(item.m_pCombo, m_Row, kValueColumn);
+        break;
+    case ItemControl::Date:
+        item.m_pDatePicker = new QDateEdit(m_Page);
+        item.m_pDatePicker->setDisplayFormat(QStringLiteral("yyyy-M-d"));
+        m_Grid->addWidget(item.m_pDatePicker, m_Row, kValueColumn);
+        break;
+    case ItemControl::Hidden:
+        break;
+    }
+    if (!decl.unit.isEmpty()) {
+        item.m_pUnit = MakeLabel(decl.unit, m_Page);
+        m_Grid->addWidget(item.m_pUnit, m_Row, kUnitColumn);
+    }
+    item.m_pWrittenMark = MakeMark(m_Page);
+    m_Grid->addWidget(item.m_pWrittenMark, m_Row, kMarkColumn);
+    if (decl.hintId > 0) {
+        item.m_pHint = MakeLabel(LoadLangString(decl.hintId), m_Page);
+        m_Grid->addWidget(item.m_pHint, m_Row, kHintColumn);
+    }
+    ++m_Row;
+    return item;
+}
+
+CConfigObjProcess& PageLayout::Add(CMyDlgVP* page, CConfigObjProcess& item, const ItemDecl& decl)
+{
+    Bind(item, decl, page->m_Group);
+    item.m_ppTree = &page->m_pTree;
+    const QString key = decl.key;
+    // The tree follows what the edit shows, typed or read; a combo's own ShowValue keeps its
+    // tree line, so only the user's choice needs the page's update.
+    if (item.m_pEdit)
+        QObject::connect(item.m_pEdit, &QLineEdit::textChanged, page,
+                         [page, key] { page->UpdateTreeItemText(key); });
+    if (item.m_pCombo)
+        QObject::connect(item.m_pCombo, &QComboBox::activated, page,
+                         [page, key] { page->UpdateTreeItemText(key); });
+    page->InstallKeyFilter(item.m_pEdit);
+    if (item.m_pCombo)
+        page->InstallKeyFilter(item.m_pCombo->lineEdit());
+    page->InstallKeyFilter(item.m_pDatePicker);
+    return item;
+}
+
+CConfigObjProcess& PageLayout::AddValue(CMySettingDlgVP* page, CConfigObjProcess& item,
+                                        const ItemDecl& decl)
+{
+    return Bind(item, decl, page->m_Values);
+}
+
+CConfigObjProcess& PageLayout::AddReadBack(CMyDebugGetParaDlgVP* page, CConfigObjProcess& item,
+                                           const ItemDecl& decl)
+{
+    ItemDecl readOnly = decl;
+    readOnly.selectBox = false;
+    readOnly.readOnly = true;
+    return Bind(item, readOnly, page->m_Group);
+}
+
+CSetObjProcess& PageLayout::AddSetPoint(CMySettingDlgVP* page, CSetObjProcess& point,
+                                        const SetPointDecl& decl)
+{
+    point.m_Key = decl.key;
+    point.m_FilterKind = decl.filter;
+    if (decl.captionId > 0)
+        point.m_Caption = LoadLangString(decl.captionId);
+    point.m_pSelectBox = new CColorButton(point.m_Caption, m_Page);
+    m_Grid->addWidget(point.m_pSelectBox, m_Row, kSelectColumn);
+    point.m_pEdit = new QLineEdit(m_Page);
+    m_Grid->addWidget(point.m_pEdit, m_Row, kValueColumn);
+    if (!decl.unit.isEmpty()) {
+        point.m_pUnit = MakeLabel(decl.unit, m_Page);
+        m_Grid->addWidget(point.m_pUnit, m_Row, kUnitColumn);
+    }
+    point.m_pWrittenMark = MakeMark(m_Page);
+    m_Grid->addWidget(point.m_pWrittenMark, m_Row, kMarkColumn);
+    if (!decl.ranges.isEmpty()) {
+        auto* ranges = new QComboBox(m_Page);
+        ranges->addItems(decl.ranges);
+        point.m_pRangeCombo = ranges;
+        m_Grid->addWidget(ranges, m_Row, kHintColumn);
+    }
+    if (decl.buttonTextId > 0) {
+        point.m_pButton = new QPushButton(LoadLangString(decl.buttonTextId), m_Page);
+        m_Grid->addWidget(point.m_pButton, m_Row, kHintColumn + 1);
+    }
+    page->m_SetPoints.m_Items.push_back(&point);
+    page->InstallKeyFilter(point.m_pEdit);
+    ++m_Row;
+    return point;
+}

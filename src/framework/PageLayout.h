@@ -1,0 +1,81 @@
+#pragma once
+// The layout builder: a page declares its items in order and gets, per item, a row with the
+// select box (captioned with the item's language string), the value control, the unit label,
+// the written mark and the hint, bound to the item and appended to the page's group. Page code
+// then holds only what is particular to it: keys, captions, registers, conversions, checks.
+//
+//     PageLayout layout(this);
+//     layout.Add(m_DevType, {"DevType", 3153, ItemControl::Edit, kFilterReadOnly});
+//     layout.Add(m_DevID, {"DevID", 3154, ItemControl::Edit, kFilterDigits});
+//     layout.Add(m_Commit, {"DownloadConfirm", 0, ItemControl::Hidden, kFilterSignedDecimal});
+//     SelectAll(true);
+#include "framework/ParamObjects.h"
+#include "framework/SetPointObjects.h"
+
+#include <QString>
+#include <QStringList>
+
+class QGridLayout;
+class QWidget;
+class CMyDlgVP;
+class CMySettingDlgVP;
+class CMyDebugGetParaDlgVP;
+
+enum class ItemControl { Edit, Combo, Date, Hidden };
+
+struct ItemDecl
+{
+    QString key;
+    int captionId = 0;  // language string; 0 leaves the caption " "
+    ItemControl control = ItemControl::Edit;
+    unsigned char filter = kFilterNone;
+    QString unit;       // unit label text; empty: no unit label
+    int hintId = 0;     // language string of the hint; 0: no hint label
+    QStringList entries;  // the list of a combo
+    bool readOnly = false;  // read-only edit style (the device fills it)
+    bool selectBox = true;  // false: the item always takes part (no select box)
+};
+
+struct SetPointDecl
+{
+    QString key;
+    int captionId = 0;
+    unsigned char filter = kFilterSignedDecimal;
+    QString unit;          // unit label (first companion)
+    int buttonTextId = 0;  // action button (third companion); 0: none
+    QStringList ranges;    // range combo (second companion); empty: none
+};
+
+class PageLayout
+{
+public:
+    // Lays rows out in a grid on page (the page's own grid when it has one, else a new one).
+    explicit PageLayout(QWidget* page);
+
+    // A configuration page: binds item to the page's group and tree, the key filter and the
+    // tree update of the page.
+    CConfigObjProcess& Add(CMyDlgVP* page, CConfigObjProcess& item, const ItemDecl& decl);
+    // A monitored value of a calibration or monitoring page.
+    CConfigObjProcess& AddValue(CMySettingDlgVP* page, CConfigObjProcess& item, const ItemDecl& decl);
+    // A read-only item of a debug read-back page.
+    CConfigObjProcess& AddReadBack(CMyDebugGetParaDlgVP* page, CConfigObjProcess& item,
+                                   const ItemDecl& decl);
+    // A set point of a calibration or monitoring page.
+    CSetObjProcess& AddSetPoint(CMySettingDlgVP* page, CSetObjProcess& point, const SetPointDecl& decl);
+
+    // A title line spanning the row (a section of the page).
+    void AddTitle(const QString& text);
+    QGridLayout* Grid() const { return m_Grid; }
+    int Rows() const { return m_Row; }
+
+    // Lays item out and binds it into group without any page wiring.
+    CConfigObjProcess& Bind(CConfigObjProcess& item, const ItemDecl& decl, ParamGroup& group);
+
+private:
+    QWidget* m_Page;
+    QGridLayout* m_Grid;
+    int m_Row = 0;
+};
+
+// The written mark's text.
+inline const QString kWrittenMark = QString::fromUtf8("√");

@@ -1,0 +1,330 @@
+#include "framework/ParamObjects.h"
+
+#include "framework/CustomControls.h"
+#include "framework/LangString.h"
+#include "platform/MessageBox.h"
+#include "platform/Numbers.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidgetItem>
+#include <cmath>
+
+namespace {
+
+void ShowError(int stringId)
+{
+    MessageBox(nullptr, LoadLangString(stringId), QStringLiteral("Error"));
+}
+
+void SetEnabled(QWidget* widget, bool on)
+{
+    if (widget)
+        widget->setEnabled(on);
+}
+
+void SetVisible(QWidget* widget, bool on)
+{
+    if (widget)
+        widget->setVisible(on);
+}
+
+}  // namespace
+
+CConfigObjProcess::~CConfigObjProcess() = default;
+
+bool CConfigObjProcess::ReadFromDevice(CDeviceComm*) { return true; }
+bool CConfigObjProcess::WriteToDevice(CDeviceComm*) { return true; }
+bool CConfigObjProcess::ShowValue() { return true; }
+bool CConfigObjProcess::FetchValue() { return true; }
+
+bool CConfigObjProcess::EnableItemControls(bool on)
+{
+    SetEnabled(m_pUnit, on);
+    SetEnabled(m_pHint, on);
+    SetEnabled(m_pWrittenMark, on);
+    return true;
+}
+
+bool CConfigObjProcess::ShowItemControls(bool on)
+{
+    SetVisible(m_pHint, on);
+    SetVisible(m_pUnit, on);
+    SetVisible(m_pSelectBox, on);
+    return true;
+}
+
+QString CConfigObjProcess::GetControlText() { return QString(); }
+
+bool CConfigObjProcess::CheckRange(double maximum, double minimum, const QString& maximumText,
+                                   const QString& minimumText)
+{
+    if (m_Value.isEmpty()) {
+        ShowError(3182);
+        return false;
+    }
+    // Text that is not a number is refused, not taken as 0.
+    double value = 0;
+    const bool number = CParseDoubleComplete(m_Value, &value) && std::isfinite(value);
+    // Single precision, so a bound the caller passes as a float matches its own text.
+    if (!number || float(value) > float(maximum) || float(value) < float(minimum)) {
+        if (QWidget* control = ValueControl())
+            control->setFocus();
+        MessageBox(nullptr,
+                   m_Caption + LoadLangString(3185) + minimumText + QStringLiteral("-")
+                       + maximumText + UnitText() + LoadLangString(3186),
+                   QStringLiteral("Error"));
+        return false;
+    }
+    return true;
+}
+
+bool CConfigObjProcess::ValidateValue() { return false; }
+
+bool CConfigObjProcess::ShowWrittenMark(bool on)
+{
+    SetVisible(m_pWrittenMark, on);
+    return true;
+}
+
+bool CConfigObjProcess::SetHighlight(bool on)
+{
+    if (m_pSelectBox)
+        m_pSelectBox->SetBackColor(on ? kHighlightColor : 0);
+    return true;
+}
+
+bool CConfigObjProcess::IsChecked() const
+{
+    return m_pSelectBox && m_pSelectBox->isChecked();
+}
+
+bool CConfigObjProcess::IsSelected() const
+{
+    return !m_pSelectBox || m_pSelectBox->isChecked();
+}
+
+QWidget* CConfigObjProcess::ValueControl() const
+{
+    if (m_pEdit)
+        return m_pEdit;
+    if (m_pCombo)
+        return m_pCombo;
+    return m_pDatePicker;
+}
+
+QString CConfigObjProcess::UnitText() const
+{
+    return m_pUnit ? m_pUnit->text() : QString();
+}
+
+void CConfigObjProcess::SetTreeText(const QString& text)
+{
+    if (m_TreeItem)
+        m_TreeItem->setText(0, text);
+}
+
+void CConfigObjProcess::UpdateTreeTextByCaption()
+{
+    if (!m_pGroup)
+        return;
+    for (CConfigObjProcess* item : m_pGroup->m_Items) {
+        if (item && item->m_Caption == m_Caption) {
+            item->SetTreeText(m_Caption + QStringLiteral(" : ") + m_Value);
+            return;
+        }
+    }
+}
+
+// Edit items.
+
+bool CObjEditProcess::ShowValue()
+{
+    if (!m_pEdit)
+        return false;
+    m_pEdit->setText(m_Value);
+    return true;
+}
+
+bool CObjEditProcess::FetchValue()
+{
+    if (!m_pEdit)
+        return false;
+    m_Value = m_pEdit->text();
+    return true;
+}
+
+bool CObjEditProcess::EnableItemControls(bool on)
+{
+    CConfigObjProcess::EnableItemControls(on);
+    SetEnabled(m_pEdit, on);
+    return true;
+}
+
+bool CObjEditProcess::ShowItemControls(bool on)
+{
+    CConfigObjProcess::ShowItemControls(on);
+    SetVisible(m_pEdit, on);
+    return true;
+}
+
+QString CObjEditProcess::GetControlText()
+{
+    return m_pEdit ? m_pEdit->text() : QString();
+}
+
+bool CObjEditProcess::ValidateValue()
+{
+    if (m_Value.isEmpty()) {
+        ShowError(3182);
+        return false;
+    }
+    return true;
+}
+
+// Combo items.
+
+bool CObjComboProcess::ReadFromDevice(CDeviceComm*) { return false; }
+bool CObjComboProcess::WriteToDevice(CDeviceComm*) { return false; }
+
+bool CObjComboProcess::ShowValue()
+{
+    if (m_pCombo) {
+        // Case-insensitive exact match, as the list's own search.
+        const int index =
+            m_Value == kUnknownValue ? -1 : m_pCombo->findText(m_Value, Qt::MatchFixedString);
+        m_pCombo->setCurrentIndex(index);
+        if (index < 0) {
+            if (m_pCombo->isEditable())
+                m_pCombo->setEditText(kUnknownValue);
+            else
+                m_pCombo->setPlaceholderText(kUnknownValue);
+        }
+    }
+    UpdateTreeTextByCaption();
+    return true;
+}
+
+bool CObjComboProcess::FetchValue()
+{
+    if (!m_pCombo)
+        return true;
+    if (!m_pCombo->isEditable() && m_pCombo->currentIndex() < 0)
+        m_Value = m_pCombo->placeholderText() == kUnknownValue ? kUnknownValue : QString();
+    else
+        m_Value = m_pCombo->currentText();
+    return true;
+}
+
+bool CObjComboProcess::EnableItemControls(bool on)
+{
+    CConfigObjProcess::EnableItemControls(on);
+    SetEnabled(m_pCombo, on);
+    return true;
+}
+
+bool CObjComboProcess::ShowItemControls(bool on)
+{
+    CConfigObjProcess::ShowItemControls(on);
+    SetVisible(m_pCombo, on);
+    return true;
+}
+
+QString CObjComboProcess::GetControlText()
+{
+    if (!m_pCombo || m_pCombo->currentIndex() < 0)
+        return QString();
+    return m_pCombo->itemText(m_pCombo->currentIndex());
+}
+
+bool CObjComboProcess::ValidateValue()
+{
+    if (m_Value.isEmpty() || m_Value == kUnknownValue) {
+        ShowError(3187);
+        if (m_pCombo)
+            m_pCombo->setFocus();
+        return false;
+    }
+    return true;
+}
+
+// Date items.
+
+void CObjDatePickerProcess::ParseDate(const QString& value, int* year, int* month, int* day)
+{
+    const int first = value.indexOf(QLatin1Char('-'));
+    const int second = first < 0 ? -1 : value.indexOf(QLatin1Char('-'), first + 1);
+    *year = int(CParseInteger(first < 0 ? value : value.left(first)));
+    *month = first < 0 ? 0 : int(CParseInteger(value.mid(first + 1, second < 0 ? -1 : second - first - 1)));
+    *day = second < 0 ? 0 : int(CParseInteger(value.mid(second + 1)));
+}
+
+QString CObjDatePickerProcess::FormatDate(int year, int month, int day)
+{
+    return CFormat("%d-%d-%d", year, month, day);
+}
+
+bool CObjDatePickerProcess::ShowValue()
+{
+    if (!m_pDatePicker)
+        return false;
+    int year, month, day;
+    ParseDate(m_Value, &year, &month, &day);
+    const QDate date(year, month, day);
+    if (date.isValid())
+        m_pDatePicker->setDate(date);
+    UpdateTreeTextByCaption();
+    return true;
+}
+
+bool CObjDatePickerProcess::FetchValue()
+{
+    if (!m_pDatePicker)
+        return false;
+    m_Value = GetControlText();
+    return true;
+}
+
+bool CObjDatePickerProcess::EnableItemControls(bool on)
+{
+    CConfigObjProcess::EnableItemControls(on);
+    SetEnabled(m_pDatePicker, on);
+    return true;
+}
+
+bool CObjDatePickerProcess::ShowItemControls(bool on)
+{
+    CConfigObjProcess::ShowItemControls(on);
+    SetVisible(m_pDatePicker, on);
+    return true;
+}
+
+QString CObjDatePickerProcess::GetControlText()
+{
+    if (!m_pDatePicker)
+        return QString();
+    const QDate date = m_pDatePicker->date();
+    return FormatDate(date.year(), date.month(), date.day());
+}
+
+bool CObjDatePickerProcess::ValidateValue()
+{
+    int year, month, day;
+    ParseDate(m_Value, &year, &month, &day);
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 2000 || year > 2100) {
+        ShowError(3250);
+        return false;
+    }
+    return true;
+}
+
+CConfigObjProcess* ParamGroup::Find(const QString& key) const
+{
+    for (CConfigObjProcess* item : m_Items)
+        if (item && item->m_Key == key)
+            return item;
+    return nullptr;
+}

@@ -1,0 +1,145 @@
+#pragma once
+// Parameter objects: one device parameter (or monitored value) of a page, with its key, caption,
+// value text and the page controls that show it. Pages derive one small class per parameter
+// and override the device operations; the page bases drive them through the virtual table.
+#include <QString>
+#include <vector>
+
+class CDeviceComm;
+class CColorButton;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+struct ParamGroup;
+
+// The caption of a hidden item: no controls, no select box, no tree line, always part of the
+// page's reads and writes and always valid (a commit or password write at the end of a page).
+inline const QString kHiddenCaption = QStringLiteral("voidHide");
+// What a combo shows for a value outside its list.
+inline const QString kUnknownValue = QStringLiteral("Unknown");
+// Select box colour of a value that is being polled successfully (green).
+constexpr unsigned kHighlightColor = 65280;
+
+// Typed-character filter kinds of an item's edit (or a combo's edit part).
+enum FilterKind : unsigned char {
+    kFilterNone = 0,
+    kFilterReadOnly = 1,      // every character swallowed
+    kFilterSignedInteger = 2,
+    kFilterSignedDecimal = 3,
+    kFilterDigits = 4,        // on calibration pages: signed decimal
+};
+
+class CConfigObjProcess
+{
+public:
+    CConfigObjProcess() = default;
+    virtual ~CConfigObjProcess();
+    CConfigObjProcess(const CConfigObjProcess&) = delete;
+    CConfigObjProcess& operator=(const CConfigObjProcess&) = delete;
+
+    // The virtual table, in slot order.
+    virtual bool ReadFromDevice(CDeviceComm* comm);
+    virtual bool WriteToDevice(CDeviceComm* comm);
+    virtual bool ShowValue();
+    virtual bool FetchValue();
+    virtual bool EnableItemControls(bool on);
+    virtual bool ShowItemControls(bool on);
+    virtual QString GetControlText();
+    // Bounds are inclusive and compared in single precision; a value that is not one complete
+    // number fails like an out-of-range one.
+    virtual bool CheckRange(double maximum, double minimum, const QString& maximumText,
+                            const QString& minimumText);
+    virtual bool ValidateValue();
+    virtual bool ShowWrittenMark(bool on);
+    virtual bool SetHighlight(bool on);
+
+    // Helpers of the page bases.
+    bool IsHidden() const { return m_Caption == kHiddenCaption; }
+    // Taken part in by page operations: no select box, or a checked one.
+    bool IsSelected() const;
+    bool IsChecked() const;
+    bool HasValueControl() const { return m_pEdit || m_pCombo || m_pDatePicker; }
+    // The control that shows the value (for the focus after a failed check).
+    QWidget* ValueControl() const;
+    QString UnitText() const;
+    // Sets the tree line of this item when it has one.
+    void SetTreeText(const QString& text);
+
+    QTreeWidgetItem* m_TreeItem = nullptr;
+    QString m_Caption = QStringLiteral(" ");
+    QString m_Key;
+    QString m_Value;
+    QString m_Spare;
+    QLabel* m_pWrittenMark = nullptr;
+    CColorButton* m_pSelectBox = nullptr;
+    QLabel* m_pUnit = nullptr;
+    QLabel* m_pHint = nullptr;
+    QLineEdit* m_pEdit = nullptr;
+    QComboBox* m_pCombo = nullptr;
+    QDateEdit* m_pDatePicker = nullptr;
+    unsigned char m_FilterKind = kFilterNone;
+    QTreeWidget** m_ppTree = nullptr;
+    ParamGroup* m_pGroup = nullptr;
+
+protected:
+    // Combo and date items: the first item of the group with this caption gets the tree line
+    // caption + " : " + this item's value.
+    void UpdateTreeTextByCaption();
+};
+
+class CObjEditProcess : public CConfigObjProcess
+{
+public:
+    bool ShowValue() override;
+    bool FetchValue() override;
+    bool EnableItemControls(bool on) override;
+    bool ShowItemControls(bool on) override;
+    QString GetControlText() override;
+    bool ValidateValue() override;
+};
+
+class CObjComboProcess : public CConfigObjProcess
+{
+public:
+    // Every page item overrides these.
+    bool ReadFromDevice(CDeviceComm* comm) override;
+    bool WriteToDevice(CDeviceComm* comm) override;
+    bool ShowValue() override;
+    bool FetchValue() override;
+    bool EnableItemControls(bool on) override;
+    bool ShowItemControls(bool on) override;
+    QString GetControlText() override;
+    bool ValidateValue() override;
+};
+
+class CObjDatePickerProcess : public CConfigObjProcess
+{
+public:
+    bool ShowValue() override;
+    bool FetchValue() override;
+    bool EnableItemControls(bool on) override;
+    bool ShowItemControls(bool on) override;
+    QString GetControlText() override;
+    bool ValidateValue() override;
+
+    // Value text "year-month-day" without leading zeros.
+    static void ParseDate(const QString& value, int* year, int* month, int* day);
+    static QString FormatDate(int year, int month, int day);
+};
+
+// The items of one page in page order (the order of the tree, of every page operation and of
+// parameter files). The group does not own its items: they are members of their page.
+struct ParamGroup
+{
+    QTreeWidgetItem* m_RootItem = nullptr;
+    QString m_NameCn;
+    QString m_NameEn;
+    std::vector<CConfigObjProcess*> m_Items;
+
+    // The first item with this key, or null.
+    CConfigObjProcess* Find(const QString& key) const;
+};

@@ -1,0 +1,113 @@
+#include "framework/SetPointObjects.h"
+
+#include "framework/CustomControls.h"
+#include "framework/LangString.h"
+#include "platform/MessageBox.h"
+#include "platform/Numbers.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <cmath>
+
+namespace {
+
+void SetEnabled(QWidget* widget, bool on)
+{
+    if (widget)
+        widget->setEnabled(on);
+}
+
+void SetVisible(QWidget* widget, bool on)
+{
+    if (widget)
+        widget->setVisible(on);
+}
+
+}  // namespace
+
+CSetObjProcess::~CSetObjProcess() = default;
+
+bool CSetObjProcess::ReadFromDevice(CDeviceComm*) { return false; }
+bool CSetObjProcess::WriteToDevice(CDeviceComm*) { return false; }
+
+bool CSetObjProcess::ShowValue()
+{
+    if (!m_pEdit)
+        return false;
+    m_pEdit->setText(m_Value);
+    return true;
+}
+
+bool CSetObjProcess::FetchValue()
+{
+    if (!m_pEdit)
+        return false;
+    m_Value = m_pEdit->text();
+    return true;
+}
+
+bool CSetObjProcess::CheckRange(double maximum, double minimum)
+{
+    if (m_Value.isEmpty()) {
+        MessageBox(nullptr, LoadLangString(3182), QStringLiteral("Error"));
+        return false;
+    }
+    double value = 0;
+    if (!CParseDoubleComplete(m_Value, &value) || !std::isfinite(value)) {
+        // Not a number at all: there is nothing the user could accept.
+        if (m_pEdit)
+            m_pEdit->setFocus();
+        MessageBox(nullptr, LoadLangString(3182), QStringLiteral("Error"));
+        return false;
+    }
+    if (value > maximum || value < minimum) {
+        const QString text = LoadLangString(3183) + CFormat("%.2f", minimum) + QStringLiteral("-")
+                             + CFormat("%.2f", maximum) + LoadLangString(3184);
+        return MessageBox(nullptr, text, QStringLiteral("Info"), MbButtons::YesNo)
+               == MbAnswer::Yes;
+    }
+    return true;
+}
+
+bool CSetObjProcess::CheckLimits() { return true; }
+
+bool CSetObjProcess::ShowWrittenMark(bool on)
+{
+    SetVisible(m_pWrittenMark, on);
+    return true;
+}
+
+bool CSetObjProcess::EnableItemControls(bool on)
+{
+    SetEnabled(m_pWrittenMark, on);
+    SetEnabled(m_pEdit, on);
+    SetEnabled(m_pButton, on);
+    SetEnabled(m_pUnit, on);
+    return true;
+}
+
+bool CSetObjProcess::ShowItemControls(bool on)
+{
+    SetVisible(m_pEdit, on);
+    SetVisible(m_pSelectBox, on);
+    SetVisible(m_pButton, on);
+    SetVisible(m_pRangeCombo, on);
+    SetVisible(m_pUnit, on);
+    return true;
+}
+
+bool CSetObjProcess::ClearValue()
+{
+    if (m_pEdit)
+        m_pEdit->clear();
+    return true;
+}
+
+bool CSetObjProcess::IsChecked() const
+{
+    return m_pSelectBox && m_pSelectBox->isChecked();
+}
+
+CObjCalculator::~CObjCalculator() = default;
+bool CObjCalculator::FetchInput() { return true; }
+bool CObjCalculator::ComputeValue() { return true; }

@@ -1,0 +1,62 @@
+#pragma once
+// CMySettingDlgVP: the base of every calibration page, and MyMoniValueDlgVP, the base of every
+// monitoring page. A page holds set points that the user checks and stores, and monitored
+// values polled once a second while the page is shown.
+#include "framework/PageBase.h"
+#include "framework/ParamObjects.h"
+#include "framework/SetPointObjects.h"
+
+class CDeviceComm;
+class CMyProgressCtrl;
+class QLabel;
+
+class CMySettingDlgVP : public CPageDialog
+{
+    Q_OBJECT
+public:
+    explicit CMySettingDlgVP(int templateId = 0, QWidget* parent = nullptr);
+    ~CMySettingDlgVP() override;
+
+    // In slot order. Save and verify always work on the page's own set points.
+    virtual bool SaveChecked();
+    virtual bool CheckAndSave();
+    virtual bool VerifyChecked();
+    virtual void SelectSetPoints(SetPointGroup* group, bool on);
+    virtual void SelectValues(ParamGroup* group, bool on);
+    virtual void EnableSetPoints(SetPointGroup* group, bool on);
+    virtual void EnableValues(ParamGroup* group, bool on);
+    virtual void HighlightValues(ParamGroup* group, bool on);
+    virtual bool PollValues();
+    virtual void PollTick();
+    virtual bool FilterChar(QWidget* target, QKeyEvent* event);
+
+    void OnTimer(unsigned id) override;
+    // Puts the character filter on every set point's edit.
+    void AttachKeyFilters();
+
+    SetPointGroup m_SetPoints;
+    SetPointGroup* m_pSetPoints = &m_SetPoints;
+    ParamGroup m_Values;
+    ParamGroup* m_pValues = &m_Values;
+    CDeviceComm* m_pComm = nullptr;
+    CMyProgressCtrl* m_pProgress = nullptr;
+    QLabel* m_pStatus = nullptr;
+
+protected:
+    void SetStatus(const QString& text);
+    void StepProgress();
+    bool PreTranslateMessage(QWidget* target, QKeyEvent* event) override;
+    void OnDestroyPage() override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+};
+
+class MyMoniValueDlgVP : public CMySettingDlgVP
+{
+    Q_OBJECT
+public:
+    explicit MyMoniValueDlgVP(int templateId = 0, QWidget* parent = nullptr);
+
+    bool SaveChecked() override;
+    bool VerifyChecked() override;
+};

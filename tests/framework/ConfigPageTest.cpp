@@ -1,0 +1,249 @@
+#include "FrameworkTestSupport.h"
+
+#include "framework/ConfigPageBase.h"
+#include "framework/CustomControls.h"
+#include "framework/LangString.h"
+#include "framework/PageLayout.h"
+#include "support/MessageBoxRecorder.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <memory>
+
+namespace {
+
+// A configuration page declared with the layout builder: two edits, a combo and a hidden
+// commit item at the end.
+class SamplePage : public CMyDlgVP
+{
+public:
+    RecordingEdit m_High;
+    RecordingEdit m_Damp;
+    RecordingCombo m_Type;
+    RecordingHidden m_Commit;
+    CallLog log;
+
+    bool OnInitDialog() override
+    {
+        CMyDlgVP::OnInitDialog();
+        m_Group.m_NameEn = m_Group.m_NameCn = QStringLiteral("Output");
+        PageLayout layout(this);
+        layout.Add(this, m_High, {"OutHigh", 3452, ItemControl::Edit, kFilterSignedDecimal, "mA"});
+        layout.Add(this, m_Damp, {"Damp", 3451, ItemControl::Edit, kFilterSignedInteger, "s"});
+        ItemDecl type{"Type", 3153, ItemControl::Combo, kFilterSignedInteger};
+        type.entries = {QStringLiteral("RTD"), QStringLiteral("TC")};
+        layout.Add(this, m_Type, type);
+        layout.Add(this, m_Commit, {"DownloadConfirm", 0, ItemControl::Hidden, kFilterSignedDecimal});
+        m_High.log = m_Damp.log = m_Type.log = m_Commit.log = &log;
+        m_Type.deviceValue = QStringLiteral("TC");
+        SelectAll(true);
+        return true;
+    }
+};
+
+class ConfigPage : public LanguageFixture
+{
+protected:
+    void SetUp() override
+    {
+        LanguageFixture::SetUp();
+        page = std::make_unique<SamplePage>();
+        ASSERT_TRUE(page->Create(nullptr));
+        ParamGroup group;
+        page->ExportGroup(&group);
+        for (CConfigObjProcess* item : group.m_Items)
+            if (!item->IsHidden())
+                item->m_TreeItem = new QTreeWidgetItem(&tree);
+        page->ImportGroup(group, &tree, &progress);
+        page->show();
+    }
+
+    MessageBoxRecorder boxes;
+    QTreeWidget tree;
+    CMyProgressCtrl progress;
+    std::unique_ptr<SamplePage> page;
+};
+
+}  // namespace
+
+TEST_F(ConfigPage, LayoutBuilderBindsEveryDeclaredItem)
+{
+    const ParamGroup& group = page->m_Group;
+    ASSERT_EQ(group.m_Items.size(), 4u);
+    EXPECT_EQ(group.m_Items[0], &page->m_High);
+    EXPECT_EQ(group.m_Items[3], &page->m_Commit);
+    EXPECT_EQ(page->m_High.m_Key, QStringLiteral("OutHigh"));
+    EXPECT_EQ(page->m_High.m_Caption, LoadLangString(3452));
+    ASSERT_TRUE(page->m_High.m_pEdit && page->m_High.m_pSelectBox && page->m_High.m_pUnit
+                && page->m_High.m_pWrittenMark);
+    EXPECT_EQ(page->m_High.m_pSelectBox->text(), page->m_High.m_Caption);
+    EXPECT_EQ(page->m_High.m_pUnit->text(), QStringLiteral("mA"));
+    EXPECT_FALSE(page->m_High.m_pWrittenMark->isVisible());
+    EXPECT_EQ(page->m_High.m_FilterKind, kFilterSignedDecimal);
+    EXPECT_EQ(page->m_High.m_pGroup, &page->m_Group);
+    EXPECT_TRUE(page->m_High.m_pSelectBox->isChecked());
+    ASSERT_TRUE(page->m_Type.m_pCombo);
+    EXPECT_EQ(page->m_Type.m_pCombo->count(), 2);
+
+    const CConfigObjProcess& commit = page->m_Commit;
+    EXPECT_TRUE(commit.IsHidden());
+    EXPECT_FALSE(commit.m_pSelectBox || commit.m_pEdit || commit.m_pWrittenMark || commit.m_pUnit);
+    EXPECT_EQ(commit.m_FilterKind, kFilterSignedDecimal);
+}
+
+TEST_F(ConfigPage, ReadAllShowsEveryValueAndRunsTheHiddenItemLast)
+{
+    page->m_High.deviceValue = QStringLiteral("20.000");
+    progress.BeginSteps(4);
+    ASSERT_TRUE(page->ReadAll());
+    EXPECT_EQ(page->log, (CallLog{"read OutHigh", "read Damp", "read Type", "read DownloadConfirm"}));
+    EXPECT_EQ(page->m_High.m_pEdit->text(), QStringLiteral("20.000"));
+    EXPECT_EQ(page->m_Type.m_pCombo->currentText(), QStringLiteral("TC"));
+    EXPECT_EQ(progress.value(), 32767);
+    // The tree follows what the page shows.
+    EXPECT_EQ(page->m_High.m_TreeItem->text(0), page->m_High.m_Caption + " : 20.000mA");
+    EXPECT_EQ(page->m_Type.m_TreeItem->text(0), page->m_Type.m_Caption + " : TC");
+}
+
+TEST_F(ConfigPage, WriteFailureStopsAtTheFailingItem)
+{
+    page->m_Damp.fail = true;
+    progress.BeginSteps(3);
+    EXPECT_FALSE(page->WriteAll());
+    EXPECT_EQ(page->log, (CallLog{"write OutHigh", "write Damp"}));
+    EXPECT_EQ(progress.value(), 10922);
+    EXPECT_TRUE(page->m_High.m_pWrittenMark->isVisible());
+    EXPECT_FALSE(page->m_Damp.m_pWrittenMark->isVisible());
+    EXPECT_FALSE(page->m_Type.m_pWrittenMark->isVisible());
+}
+
+TEST_F(ConfigPage, UncheckedItemsAreSkippedButStepTheProgressAndHiddenItemsAlwaysRun)
+{
+    page->SelectAll(false);
+    page->m_Damp.m_pSelectBox->setChecked(true);
+    progress.BeginSteps(4);
+    ASSERT_TRUE(page->WriteAll());
+    EXPECT_EQ(page->log, (CallLog{"write Damp", "write DownloadConfirm"}));
+    EXPECT_EQ(progress.value(), 32767);  // four steps of 8192, kept inside the range
+    EXPECT_TRUE(page->m_Damp.m_pWrittenMark->isVisible());
+    EXPECT_FALSE(page->m_High.m_pWrittenMark->isVisible());
+}
+
+TEST_F(ConfigPage, ValidateAllStopsAtTheFirstInvalidItemAndHiddenItemsPass)
+{
+    page->m_High.m_pEdit->setText(QStringLiteral("20"));
+    page->m_Damp.m_pEdit->setText(QString());
+    page->m_Type.m_pCombo->setCurrentIndex(0);
+    page->m_High.m_pWrittenMark->show();
+    EXPECT_FALSE(page->ValidateAll());
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, LoadLangString(3182));
+    EXPECT_FALSE(page->m_High.m_pWrittenMark->isVisible());
+
+    boxes.Clear();
+    page->m_Damp.m_pEdit->setText(QStringLiteral("3"));
+    EXPECT_TRUE(page->ValidateAll());
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_TRUE(page->log.empty());  // validation never touches the device
+
+    // An unchecked item is not fetched or validated.
+    page->m_Type.m_pCombo->setEditText(QStringLiteral("Unknown"));
+    page->m_Type.m_pSelectBox->setChecked(false);
+    EXPECT_TRUE(page->ValidateAll());
+    page->m_Type.m_pSelectBox->setChecked(true);
+    EXPECT_FALSE(page->ValidateAll());
+    EXPECT_EQ(boxes.Last().text, LoadLangString(3187));
+}
+
+TEST_F(ConfigPage, TypedCharactersGoThroughTheItemsFilters)
+{
+    QLineEdit* damp = page->m_Damp.m_pEdit;
+    TypeText(damp, QStringLiteral("-12.5"));
+    EXPECT_EQ(damp->text(), QStringLiteral("-125"));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, LoadLangString(3188));
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Error"));
+
+    QLineEdit* high = page->m_High.m_pEdit;
+    TypeText(high, QStringLiteral("1.2.3x-"));
+    EXPECT_EQ(high->text(), QStringLiteral("1.23"));
+
+    // The combo's edit part is filtered by its item's kind.
+    boxes.Clear();
+    QLineEdit* typeEdit = page->m_Type.m_pCombo->lineEdit();
+    ASSERT_NE(typeEdit, nullptr);
+    typeEdit->clear();
+    TypeText(typeEdit, QStringLiteral("4."));
+    EXPECT_EQ(typeEdit->text(), QStringLiteral("4"));
+    EXPECT_EQ(boxes.Count(), 1u);
+
+    // Backspace passes, paste shortcuts are not characters.
+    TypeKey(high, Qt::Key_Backspace, QStringLiteral("\b"));
+    EXPECT_EQ(high->text(), QStringLiteral("1.2"));
+}
+
+TEST_F(ConfigPage, ReadOnlyFilterSwallowsEverythingAndEnterEscAreSwallowed)
+{
+    page->m_High.m_FilterKind = kFilterReadOnly;
+    QLineEdit* high = page->m_High.m_pEdit;
+    high->setText(QStringLiteral("5"));
+    TypeText(high, QStringLiteral("12"));
+    TypeKey(high, Qt::Key_Backspace, QStringLiteral("\b"));
+    EXPECT_EQ(high->text(), QStringLiteral("5"));
+
+    int returns = 0;
+    QObject::connect(high, &QLineEdit::returnPressed, [&] { ++returns; });
+    TypeKey(high, Qt::Key_Return, QStringLiteral("\r"));
+    TypeKey(high, Qt::Key_Enter, QStringLiteral("\r"));
+    TypeKey(high, Qt::Key_Escape);
+    EXPECT_EQ(returns, 0);
+}
+
+TEST_F(ConfigPage, TreeFollowsTypingAndUserChoice)
+{
+    page->m_High.m_pEdit->setText(QStringLiteral("12.5"));
+    EXPECT_EQ(page->m_High.m_TreeItem->text(0), page->m_High.m_Caption + " : 12.5mA");
+    page->UpdateTreeItemText(QStringLiteral("NoSuchKey"));  // nothing happens
+
+    QComboBox* combo = page->m_Type.m_pCombo;
+    combo->setCurrentIndex(1);  // programmatic: no user handler
+    EXPECT_TRUE(page->m_Type.m_TreeItem->text(0).isEmpty());
+    emit combo->activated(1);  // what a user's choice sends
+    EXPECT_EQ(page->m_Type.m_TreeItem->text(0), page->m_Type.m_Caption + " : TC");
+}
+
+TEST_F(ConfigPage, ShowingThePageCaptionsTheSelectBoxes)
+{
+    page->hide();
+    page->m_High.m_Caption = QStringLiteral("Renamed");
+    page->show();
+    EXPECT_EQ(page->m_High.m_pSelectBox->text(), QStringLiteral("Renamed"));
+}
+
+TEST_F(ConfigPage, PageTakenDownDuringATransferIsNotTouchedAgain)
+{
+    page->m_Damp.during = [this] { page->DestroyPage(); };
+    progress.BeginSteps(4);
+    EXPECT_FALSE(page->WriteAll());
+    EXPECT_EQ(page->log, (CallLog{"write OutHigh", "write Damp"}));
+    EXPECT_TRUE(page->m_Group.m_Items.empty());
+    EXPECT_EQ(page->m_High.m_pEdit, nullptr);
+    // It can be built again.
+    EXPECT_TRUE(page->Create(nullptr));
+    EXPECT_EQ(page->m_Group.m_Items.size(), 4u);
+}
+
+TEST(ConfigPageEmpty, EmptyPageOperationsSucceed)
+{
+    CMyDlgVP page;
+    CMyProgressCtrl progress;
+    progress.BeginSteps(0);
+    page.ImportGroup(ParamGroup{}, nullptr, &progress);
+    EXPECT_TRUE(page.ReadAll());
+    EXPECT_TRUE(page.WriteAll());
+    EXPECT_TRUE(page.ValidateAll());
+    EXPECT_EQ(page.ExtraDownloadCount(), 0);
+    EXPECT_TRUE(page.DownloadExtra());
+}

@@ -1,0 +1,134 @@
+#include "framework/CustomControls.h"
+
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+TEST(CMyProgressCtrl, StepsSplitTheRangeAndCompleteFillsIt)
+{
+    CMyProgressCtrl progress;
+    ASSERT_TRUE(progress.BeginSteps(3));
+    EXPECT_EQ(progress.StepSize(), 10922);
+    EXPECT_EQ(progress.minimum(), 0);
+    EXPECT_EQ(progress.maximum(), 32767);
+    EXPECT_EQ(progress.value(), 0);
+    for (int i = 0; i < 3; ++i)
+        progress.StepIt();
+    EXPECT_EQ(progress.value(), 32766);
+    progress.CompleteSteps();
+    EXPECT_EQ(progress.value(), 32767);
+}
+
+TEST(CMyProgressCtrl, NoStepsAndTooManyStepsStayInRange)
+{
+    CMyProgressCtrl progress;
+    progress.BeginSteps(0);  // an empty group: no division by zero
+    EXPECT_EQ(progress.value(), 0);
+    progress.StepIt();
+    EXPECT_EQ(progress.value(), 32767);
+    progress.BeginSteps(1);
+    progress.StepIt();
+    progress.StepIt();
+    EXPECT_EQ(progress.value(), 32767);
+    progress.BeginSteps(-5);
+    EXPECT_EQ(progress.value(), 0);
+}
+
+TEST(CMyListBox, KeepsTheLastHundredLinesAndSelectsTheNewest)
+{
+    CMyListBox list;
+    for (int i = 0; i < 100; ++i)
+        list.AddLine(QString::number(i));
+    EXPECT_EQ(list.count(), 100);
+    EXPECT_EQ(list.currentRow(), 99);
+    list.AddLine(QStringLiteral("new"));
+    ASSERT_EQ(list.count(), 100);
+    EXPECT_EQ(list.item(0)->text(), QStringLiteral("1"));
+    EXPECT_EQ(list.item(99)->text(), QStringLiteral("new"));
+    EXPECT_EQ(list.currentRow(), 99);
+}
+
+TEST(CColorButton, GreenAndBackToTheButtonFace)
+{
+    CColorButton box(QStringLiteral("OutHigh"));
+    const QColor face = box.PaintedColor();
+    box.SetBackColor(65280);
+    EXPECT_EQ(box.BackColor(), 65280u);
+    EXPECT_EQ(box.PaintedColor(), QColor(0, 255, 0));
+    EXPECT_EQ(box.palette().color(box.backgroundRole()), QColor(0, 255, 0));
+    box.SetBackColor(0);
+    EXPECT_EQ(box.PaintedColor(), face);
+    EXPECT_EQ(box.palette().color(box.backgroundRole()), face);
+    // The colour value keeps red in the low byte.
+    EXPECT_EQ(ColorFromRef(RGB(1, 2, 3)), QColor(1, 2, 3));
+}
+
+namespace {
+
+void Mouse(QWidget* w, QEvent::Type type, int x, Qt::MouseButtons buttons,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    const QPointF pos(x, w->height() / 2);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, pos, w->mapToGlobal(pos), button, buttons, modifiers);
+    QApplication::sendEvent(w, &event);
+}
+
+}  // namespace
+
+TEST(CMySliderCtrl, InitRangeAndSnappingDrag)
+{
+    CMySliderCtrl slider;
+    slider.resize(200, 30);
+    slider.InitRange();
+    EXPECT_EQ(slider.minimum(), 3000);
+    EXPECT_EQ(slider.maximum(), 22000);
+    EXPECT_EQ(slider.value(), 20000);
+    EXPECT_EQ(slider.Ticks(), (std::vector<int>{4000, 8000, 12000, 16000, 20000}));
+
+    struct Case { int x; int expected; };
+    for (const Case& c : {Case{100, 13000}, Case{0, 3000}, Case{200, 22000}, Case{-50, 3000},
+                          Case{400, 22000}, Case{21, 5000}, Case{10, 4000}, Case{5, 3000}}) {
+        slider.setValue(20000);
+        Mouse(&slider, QEvent::MouseMove, c.x, Qt::LeftButton);
+        EXPECT_EQ(slider.value(), c.expected) << "x = " << c.x;
+        EXPECT_EQ(slider.value() % 1000, 0);
+    }
+}
+
+TEST(CMySliderCtrl, ClicksAndOtherButtonsDoNothing)
+{
+    CMySliderCtrl slider;
+    slider.resize(200, 30);
+    slider.InitRange();
+    Mouse(&slider, QEvent::MouseButtonPress, 10, Qt::LeftButton);
+    Mouse(&slider, QEvent::MouseButtonRelease, 10, Qt::NoButton);
+    EXPECT_EQ(slider.value(), 20000);
+    Mouse(&slider, QEvent::MouseMove, 100, Qt::NoButton);
+    EXPECT_EQ(slider.value(), 20000);
+    Mouse(&slider, QEvent::MouseMove, 100, Qt::LeftButton | Qt::RightButton);
+    EXPECT_EQ(slider.value(), 20000);
+    Mouse(&slider, QEvent::MouseMove, 100, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(slider.value(), 20000);
+}
+
+TEST(CMyTabCtrl, LockOpensOnlyTheAlwaysOpenPages)
+{
+    CMyTabCtrl tabs;
+    QWidget selection, config, about;
+    for (const char* name : {"Model", "Config", "About"})
+        tabs.addTab(QString::fromLatin1(name));
+    tabs.m_Pages = {&selection, &config, &about};
+    EXPECT_EQ(tabs.m_TabLock, 0);
+    EXPECT_TRUE(tabs.MayShow(1, {&selection, &about}));
+    tabs.m_TabLock = 1;
+    EXPECT_TRUE(tabs.MayShow(0, {&selection, &about}));
+    EXPECT_FALSE(tabs.MayShow(1, {&selection, &about}));
+    EXPECT_TRUE(tabs.MayShow(2, {&selection, &about}));
+    EXPECT_FALSE(tabs.MayShow(7, {&selection, &about}));
+
+    int notified = 0;
+    QObject::connect(&tabs, &QTabBar::currentChanged, [&] { ++notified; });
+    tabs.SelectQuietly(2);
+    EXPECT_EQ(tabs.currentIndex(), 2);
+    EXPECT_EQ(notified, 0);
+}
