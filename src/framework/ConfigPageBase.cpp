@@ -2,6 +2,7 @@
 
 #include "framework/CustomControls.h"
 #include "framework/DeviceChannel.h"
+#include "framework/InputFilter.h"
 #include "framework/TextTools.h"
 
 #include <QComboBox>

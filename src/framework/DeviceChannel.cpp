@@ -1,4 +1,7 @@
 #include "framework/DeviceChannel.h"
 
+#include "config/ConfigGlobals.h"
+
 CDeviceComm* DeviceChannel() { return nullptr; }
-bool LanguageIsEnglish() { return true; }
+
+bool LanguageIsEnglish() { return g_LocalEntry.typeOfLanguadge == QStringLiteral("English"); }

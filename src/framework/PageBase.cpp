@@ -44,21 +44,6 @@ void CPageDialog::InstallKeyFilter(QWidget* control)
         control->installEventFilter(this);
 }
 
-bool CPageDialog::TypedCharacter(const QKeyEvent* event, QChar* character)
-{
-    if (event->key() == Qt::Key_Backspace) {
-        *character = QChar(8);
-        return true;
-    }
-    const QString text = event->text();
-    if (text.size() != 1 || !text.at(0).isPrint())
-        return false;
-    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
-        return false;
-    *character = text.at(0);
-    return true;
-}
-
 bool CPageDialog::PreTranslateMessage(QWidget*, QKeyEvent*) { return false; }
 
 bool CPageDialog::eventFilter(QObject* watched, QEvent* event)

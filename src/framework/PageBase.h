@@ -44,10 +44,6 @@ public:
     // Routes the key events of a control through PreTranslateMessage.
     void InstallKeyFilter(QWidget* control);
 
-    // A typed character as the desktop's character message carries it: printable characters
-    // and backspace. Control combinations (copy, paste) and navigation keys are not characters.
-    static bool TypedCharacter(const QKeyEvent* event, QChar* character);
-
 protected:
     // Called for key presses aimed at the page's controls; true swallows the key.
     virtual bool PreTranslateMessage(QWidget* target, QKeyEvent* event);

@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 class QGridLayout;
 class QWidget;
@@ -25,6 +26,16 @@ enum class ItemControl { Edit, Combo, Date, Hidden };
 
 struct ItemDecl
 {
+    ItemDecl(QString key_, int captionId_, ItemControl control_ = ItemControl::Edit,
+             unsigned char filter_ = kFilterNone, QString unit_ = QString(), int hintId_ = 0)
+        : key(std::move(key_)), captionId(captionId_), control(control_), filter(filter_),
+          unit(std::move(unit_)), hintId(hintId_)
+    {
+    }
+    ItemDecl& Entries(QStringList list) { entries = std::move(list); return *this; }
+    ItemDecl& ReadOnly() { readOnly = true; return *this; }
+    ItemDecl& NoSelectBox() { selectBox = false; return *this; }
+
     QString key;
     int captionId = 0;  // language string; 0 leaves the caption " "
     ItemControl control = ItemControl::Edit;
@@ -38,6 +49,14 @@ struct ItemDecl
 
 struct SetPointDecl
 {
+    SetPointDecl(QString key_, int captionId_, unsigned char filter_ = kFilterSignedDecimal,
+                 QString unit_ = QString(), int buttonTextId_ = 0)
+        : key(std::move(key_)), captionId(captionId_), filter(filter_), unit(std::move(unit_)),
+          buttonTextId(buttonTextId_)
+    {
+    }
+    SetPointDecl& Ranges(QStringList list) { ranges = std::move(list); return *this; }
+
     QString key;
     int captionId = 0;
     unsigned char filter = kFilterSignedDecimal;

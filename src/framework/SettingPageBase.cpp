@@ -3,6 +3,7 @@
 #include "framework/ConfigPageBase.h"
 #include "framework/CustomControls.h"
 #include "framework/DeviceChannel.h"
+#include "framework/InputFilter.h"
 #include "framework/LangString.h"
 
 #include <QLabel>

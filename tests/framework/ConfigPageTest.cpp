@@ -30,11 +30,10 @@ public:
         CMyDlgVP::OnInitDialog();
         m_Group.m_NameEn = m_Group.m_NameCn = QStringLiteral("Output");
         PageLayout layout(this);
-        layout.Add(this, m_High, {"OutHigh", 3452, ItemControl::Edit, kFilterSignedDecimal, "mA"});
-        layout.Add(this, m_Damp, {"Damp", 3451, ItemControl::Edit, kFilterSignedInteger, "s"});
-        ItemDecl type{"Type", 3153, ItemControl::Combo, kFilterSignedInteger};
-        type.entries = {QStringLiteral("RTD"), QStringLiteral("TC")};
-        layout.Add(this, m_Type, type);
+        layout.Add(this, m_High, {"OutHigh", 4152, ItemControl::Edit, kFilterSignedDecimal, "mA"});
+        layout.Add(this, m_Damp, {"Damp", 4153, ItemControl::Edit, kFilterSignedInteger, "s"});
+        layout.Add(this, m_Type, ItemDecl("Type", 4155, ItemControl::Combo, kFilterSignedInteger)
+                                     .Entries({QStringLiteral("RTD"), QStringLiteral("TC")}));
         layout.Add(this, m_Commit, {"DownloadConfirm", 0, ItemControl::Hidden, kFilterSignedDecimal});
         m_High.log = m_Damp.log = m_Type.log = m_Commit.log = &log;
         m_Type.deviceValue = QStringLiteral("TC");
@@ -75,7 +74,7 @@ TEST_F(ConfigPage, LayoutBuilderBindsEveryDeclaredItem)
     EXPECT_EQ(group.m_Items[0], &page->m_High);
     EXPECT_EQ(group.m_Items[3], &page->m_Commit);
     EXPECT_EQ(page->m_High.m_Key, QStringLiteral("OutHigh"));
-    EXPECT_EQ(page->m_High.m_Caption, LoadLangString(3452));
+    EXPECT_EQ(page->m_High.m_Caption, LoadLangString(4152));  // any ids the tables hold
     ASSERT_TRUE(page->m_High.m_pEdit && page->m_High.m_pSelectBox && page->m_High.m_pUnit
                 && page->m_High.m_pWrittenMark);
     EXPECT_EQ(page->m_High.m_pSelectBox->text(), page->m_High.m_Caption);
@@ -167,8 +166,8 @@ TEST_F(ConfigPage, TypedCharactersGoThroughTheItemsFilters)
     EXPECT_EQ(boxes.Last().caption, QStringLiteral("Error"));
 
     QLineEdit* high = page->m_High.m_pEdit;
-    TypeText(high, QStringLiteral("1.2.3x-"));
-    EXPECT_EQ(high->text(), QStringLiteral("1.23"));
+    TypeText(high, QStringLiteral("1.2.3x-+"));
+    EXPECT_EQ(high->text(), QStringLiteral("1.23-"));  // one sign, wherever the caret is
 
     // The combo's edit part is filtered by its item's kind.
     boxes.Clear();
@@ -181,7 +180,9 @@ TEST_F(ConfigPage, TypedCharactersGoThroughTheItemsFilters)
 
     // Backspace passes, paste shortcuts are not characters.
     TypeKey(high, Qt::Key_Backspace, QStringLiteral("\b"));
-    EXPECT_EQ(high->text(), QStringLiteral("1.2"));
+    EXPECT_EQ(high->text(), QStringLiteral("1.23"));
+    TypeKey(high, Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
+    EXPECT_EQ(boxes.Count(), 1u);
 }
 
 TEST_F(ConfigPage, ReadOnlyFilterSwallowsEverythingAndEnterEscAreSwallowed)

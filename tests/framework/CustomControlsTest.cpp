@@ -1,5 +1,6 @@
 #include "framework/CustomControls.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 

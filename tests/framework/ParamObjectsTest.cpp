@@ -166,8 +166,9 @@ TEST_F(ParamObjects, DateItemFormatAndLimits)
         item.m_Value = QString::fromLatin1(c.value);
         EXPECT_EQ(item.ValidateValue(), c.valid) << c.value;
         EXPECT_EQ(boxes.Count(), c.valid ? 0u : 1u) << c.value;
-        if (!c.valid)
+        if (!c.valid) {
             EXPECT_EQ(boxes.Last().text, LoadLangString(3250));
+        }
     }
     int y, m, d;
     CObjDatePickerProcess::ParseDate(QStringLiteral("2015-03-07"), &y, &m, &d);
@@ -204,8 +205,10 @@ TEST_F(ParamObjects, ItemControlsShowEnableAndHighlight)
     item.SetHighlight(false);
     EXPECT_EQ(box.BackColor(), 0u);
 
+    EXPECT_FALSE(item.IsSelected());
+    box.setChecked(true);
     EXPECT_TRUE(item.IsSelected());
-    EXPECT_FALSE(item.IsChecked());
+    EXPECT_TRUE(item.IsChecked());
     box.setChecked(false);
     EXPECT_FALSE(item.IsSelected());
     CConfigObjProcess hidden;

@@ -1,5 +1,6 @@
 #include "FrameworkTestSupport.h"
 
+#include "config/ConfigGlobals.h"
 #include "framework/CustomControls.h"
 #include "framework/DebugPageBase.h"
 #include "framework/LangString.h"
@@ -60,6 +61,7 @@ protected:
     void SetUp() override
     {
         LanguageFixture::SetUp();
+        g_LocalEntry.typeOfLanguadge = QStringLiteral("English");
         ASSERT_TRUE(page.Create(nullptr));
         ASSERT_TRUE(monitor.Create(nullptr));
     }
@@ -137,6 +139,18 @@ TEST_F(SettingPages, MonitorPagesUseTheirOwnStatusTexts)
     EXPECT_FALSE(monitor.SaveChecked());
     EXPECT_EQ(monitor.status->text(), QStringLiteral("Saving Calibration Data..."));
     EXPECT_EQ(monitor.progress->value(), 0);  // no step per point on monitoring pages
+}
+
+TEST_F(SettingPages, MonitorAndReadBackTextsAreChineseUnlessTheSettingIsEnglish)
+{
+    g_LocalEntry.typeOfLanguadge = QStringLiteral("Chinese");
+    monitor.m_Low.failLimits = true;
+    EXPECT_FALSE(monitor.VerifyChecked());
+    EXPECT_EQ(monitor.status->text(), QStringLiteral("Cali4mA") + QString::fromUtf8("数据有误，请重新校准"));
+    monitor.m_Low.failLimits = false;
+    EXPECT_TRUE(monitor.SaveChecked());
+    EXPECT_EQ(monitor.status->text(), QString::fromUtf8("校准数据保存成功！"));
+    g_LocalEntry.typeOfLanguadge = QStringLiteral("English");
 }
 
 TEST_F(SettingPages, SetPointFiltersTreatKindFourAsSignedDecimal)
