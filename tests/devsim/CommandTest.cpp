@@ -1,0 +1,82 @@
+// The devsim command: documented options, and a device that answers on its linked port.
+#include "comm/Framings.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+QString Command()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/devsim");
+}
+}  // namespace
+
+TEST(DevsimCommand, HelpAndBadArguments)
+{
+    if (!QFileInfo::exists(Command()))
+        GTEST_SKIP() << "devsim is not built";
+    QProcess help;
+    help.start(Command(), {"--help"});
+    ASSERT_TRUE(help.waitForFinished(10000));
+    EXPECT_EQ(help.exitCode(), 0);
+    const QString text = QString::fromLocal8Bit(help.readAllStandardOutput());
+    for (const char* word : {"--framing", "--com", "--ports", "--fault", "register", "modbus", "close-line"})
+        EXPECT_TRUE(text.contains(QLatin1String(word))) << word;
+
+    QProcess bad;
+    bad.start(Command(), {"--framing", "register"});
+    ASSERT_TRUE(bad.waitForFinished(10000));
+    EXPECT_NE(bad.exitCode(), 0) << "no COM number";
+}
+
+TEST(DevsimCommand, ServesARegisterDevice)
+{
+    if (!QFileInfo::exists(Command()))
+        GTEST_SKIP() << "devsim is not built";
+    QTemporaryDir dir;
+    QProcess sim;
+    sim.start(Command(), {"--framing", "register", "--com", "4", "--ports", dir.path(), "--float", "0x10=25.5"});
+    const QString link = dir.filePath(QStringLiteral("com4"));
+    for (int i = 0; i < 1000 && !QFileInfo::exists(link); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(QFileInfo::exists(link));
+
+    const int fd = ::open(QFile::encodeName(link).constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios tio{};
+    tcgetattr(fd, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(fd, TCSANOW, &tio);
+    RegisterRequest read;
+    read.command = 32;
+    read.addressLow = 0x10;
+    const Bytes frame = BuildRegisterFrame(read);
+    ASSERT_EQ(::write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    Bytes rx;
+    pollfd p{fd, POLLIN, 0};
+    while (rx.size() < kRegisterFrameSize && ::poll(&p, 1, 5000) > 0) {
+        std::uint8_t buf[64];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        rx.insert(rx.end(), buf, buf + n);
+    }
+    ::close(fd);
+    RegisterReply reply;
+    ASSERT_TRUE(ParseRegisterReply(rx, read, false, reply));
+    EXPECT_EQ(reply.value, (std::array<std::uint8_t, 4>{0x41, 0xCC, 0, 0}));
+
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_FALSE(QFileInfo::exists(link)) << "the link goes with the simulator";
+}
