@@ -2,10 +2,10 @@
 // ConfigDlg: the Configuration tab. It owns one object of every configuration page, shows the
 // pages the started model's version names, lists their parameters in a tree and moves them
 // between the device, the pages and parameter files.
+#include "framework/PageBase.h"
 #include "pages/config/ConfigPageKeys.h"
 
 #include <QString>
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -19,21 +19,24 @@ class QPushButton;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QVBoxLayout;
 struct ModelVersionRecord;
+struct ParamFileRecord;
 
-class ConfigDlg : public QWidget
+class ConfigDlg : public CPageDialog
 {
     Q_OBJECT
 public:
+    static constexpr int kTemplateId = 125;
+    // The red download notice hides this long after a successful download.
+    static constexpr int kNoticeHideMs = 800;
+
     // Builds the pages of every line the program has (MakeConfigPages).
     explicit ConfigDlg(QWidget* parent = nullptr);
     // Builds the pages with the given factory instead (stand-in pages in tests).
     using PageFactory = std::function<void(ConfigPageSet&)>;
     ConfigDlg(QWidget* parent, const PageFactory& factory);
     ~ConfigDlg() override;
-
-    // Loads the captions of the current language module.
-    bool OnInitDialog();
 
     // Destroys the windows of the shown pages and empties the tree; the list stays.
     bool ClearPages();
@@ -42,17 +45,20 @@ public:
     bool BuildPages();
     bool SelectPages(ModelVersionRecord version);
     bool InsertPageTree(CMyDlgVP* page, QTreeWidget* tree, CMyProgressCtrl* progress);
+    // Expands root and every later root item that has children.
     void ExpandTree(QTreeWidgetItem* root, QTreeWidget* tree);
     // Shows that page alone; null hides every page.
     void ShowOnlyPage(CMyDlgVP* page);
     // Upload, download, save and open together.
     void EnableTransferButtons(bool on);
 
+    // The transfers over all shown pages. Each refuses (false, no traffic) while another
+    // transfer or file operation of this tab runs: the device answers inside nested loops.
     bool UploadAllPages();
     bool ValidateAllPages();
     bool DownloadAllPages();
 
-    // Parameter files.
+    // Parameter files and defaults (ConfigParamFiles.cpp).
     bool ApplyParamFile(const QString& path);
     bool LoadDefaultsByInputType();
     bool LoadPelkoDefaults();
@@ -61,13 +67,14 @@ public:
     // the key, looked up in every shown page in order, the first in a page and the last page
     // that has one; null when no shown page has it.
     CConfigObjProcess* FindParameter(const QString& key, CMyDlgVP** page = nullptr) const;
-    // Clears every select box of the shown pages and ticks only this parameter's.
+    // Clears every select box of the shown pages and ticks only this parameter's (the
+    // selection stays so afterwards).
     void SelectOnly(CConfigObjProcess* item);
 
     // True while an upload, download or parameter-file operation of this tab runs.
     bool IsTransferring() const { return m_Transferring; }
 
-    // Button and tree handlers (public so that tests and the interpreter can press them).
+    // Button and tree handlers (public so that tests can press them).
     void OnBnClickedUpload();
     void OnBnClickedDownload();
     void OnBnClickedSelectAll();
@@ -88,31 +95,49 @@ public:
     QPushButton* OpenButton() const { return m_Open; }
     QPushButton* SelectButton() const { return m_Select; }
     QPushButton* DefaultsButton() const { return m_Defaults; }
-    QWidget* PageFrame() const { return m_Frame; }
 
     // The select toggle's state; it lives for the whole run, across rebuilds.
     static bool s_AllSelected;
 
 protected:
+    bool OnInitDialog() override;
+    void OnDestroyPage() override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void BuildControls();
-    // Runs a button's operation with the transfer buttons off; refuses a second operation
-    // started from inside a first (the device answers inside nested loops).
-    bool RunTransfer(const std::function<bool()>& operation);
+    // Runs operation as the only transfer of the tab; false without running it when one is
+    // already under way.
+    bool Exclusive(const std::function<bool()>& operation);
+    // The same with the transfer buttons off for its length (the buttons' handlers).
+    void RunFromButton(const std::function<bool()>& operation);
+    bool UploadPages();
+    bool ValidatePages();
+    bool DownloadPages();
+    bool SaveParamFile();
+    bool OpenParamFile();
+    bool ApplyParamFileNow(const QString& path);
+    bool LoadDefaultsFile();
+    void RestoreOstraSensor(const ParamFileRecord& record);
+    void SetStatus(const QString& text);
+    void BeginProgress(int steps);
+    void CompleteProgress();
+    // True while the pages and this tab's window are still those the operation began with.
+    bool StillCurrent(unsigned buildGeneration, const PageGuard& guard) const;
     QString GroupName(CMyDlgVP* page, bool english) const;
-    int ItemCount(CMyDlgVP* page) const;
-    QString ModelName() const;
+    static int ItemCount(CMyDlgVP* page);
+    static bool English();
 
     std::unique_ptr<ConfigPageSet> m_PageSet;
     std::vector<CMyDlgVP*> m_ShownPages;
+    unsigned m_BuildGeneration = 0;
     bool m_Transferring = false;
 
     QLabel* m_Heading = nullptr;
     QTreeWidget* m_Tree = nullptr;
     QWidget* m_Frame = nullptr;
+    QVBoxLayout* m_FrameLayout = nullptr;
     QLabel* m_Status = nullptr;
     QLabel* m_Notice = nullptr;
     CMyProgressCtrl* m_Progress = nullptr;
