@@ -8,6 +8,7 @@
 #include "framework/ItemKinds.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "framework/SettingPageBase.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -197,4 +198,59 @@ TEST_F(SimulatedPage, WriteFailureAtTheSecondItemStopsThere)
     // The channel has told the user; the page adds nothing of its own.
     ASSERT_GE(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text, LoadLangString(3177));
+}
+
+namespace {
+
+// A monitoring page polling two live values of the simulated device.
+class SampleMonitorPage : public MyMoniValueDlgVP
+{
+public:
+    CFloatItem m_Current;
+    CFloatItem m_Temperature;
+
+    bool OnInitDialog() override
+    {
+        OnInitDialogDefault();
+        m_Current.SetRegister(kUpperAddress);
+        m_Temperature.SetRegister(kLowerAddress);
+        m_Temperature.SetFormat("%.2f");
+        PageLayout layout(this);
+        layout.AddValue(this, m_Current, {"GetValuePV", 4152, ItemControl::Edit, kFilterReadOnly, "mA"});
+        layout.AddValue(this, m_Temperature, {"GetValueTemp", 4153, ItemControl::Edit, kFilterReadOnly});
+        SelectValues(m_pValues, true);
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST_F(SimulatedPage, MonitoringPollsWhileShownAndStopsAfterAFailedRead)
+{
+    page->hide();
+    SampleMonitorPage monitor;
+    ASSERT_TRUE(monitor.Create(nullptr));
+    monitor.show();
+    ASSERT_TRUE(RunNestedLoopUntil(
+        [&] { return monitor.m_Temperature.m_pSelectBox->BackColor() == kHighlightColor; }, 20000));
+    EXPECT_EQ(monitor.m_Current.m_pEdit->text(), QStringLiteral("120.500"));
+    EXPECT_EQ(monitor.m_Temperature.m_pEdit->text(), QStringLiteral("-20.25"));
+    EXPECT_EQ(monitor.m_Current.m_pSelectBox->BackColor(), kHighlightColor);
+
+    // The device goes quiet: the channel reports once and polling stops.
+    device->InjectFault(Fault::Silence, -1);
+    ASSERT_TRUE(RunNestedLoopUntil([&] { return !monitor.m_Current.m_pSelectBox->isChecked(); }, 30000));
+    for (CFloatItem* value : {&monitor.m_Current, &monitor.m_Temperature}) {
+        EXPECT_FALSE(value->m_pSelectBox->isChecked());
+        EXPECT_FALSE(value->m_pEdit->isEnabled());
+        EXPECT_EQ(value->m_pSelectBox->BackColor(), 0u);
+    }
+    const int requests = device->RequestCount();
+    const std::size_t shown = boxes.Count();
+    EXPECT_EQ(boxes.Last().text, LoadLangString(3177));
+    Pump(2500);  // two more ticks: nothing is read, nothing is shown
+    EXPECT_EQ(device->RequestCount(), requests);
+    EXPECT_EQ(boxes.Count(), shown);
+    monitor.hide();
+    EXPECT_FALSE(monitor.IsTimerRunning(TIMER_PAGE_POLL));
 }
