@@ -445,3 +445,73 @@ TEST_F(ConfigTabTest, DefaultsButtonFollowsLineChipAndRelease)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConfigTabTest, LanguageSwitchAndWindowRebuildKeepThePageObjects)
+{
+    MakeBrennikTab();
+    QTreeWidget* tree = m_Tab->Tree();
+    LanguageModule chinese;
+    ASSERT_TRUE(chinese.Load(QStringLiteral("Chinese")));
+    SetResourceModule(&chinese);
+    // Initialising again takes the new captions and keeps the controls.
+    ASSERT_TRUE(m_Tab->OnInitDialog());
+    EXPECT_EQ(m_Tab->Tree(), tree);
+    EXPECT_EQ(m_Tab->UploadButton()->text(), chinese.String(3055));
+
+    // The tab's window goes and comes back: the page objects are the tab's, not its window's.
+    StandInPage* output = P(Id::CfgBrennikOutputInfoDlg);
+    m_Tab->DestroyPage();
+    EXPECT_FALSE(m_Tab->HasControls());
+    EXPECT_FALSE(output->IsCreated());
+    EXPECT_FALSE(m_Tab->UploadAllPages());
+    ASSERT_TRUE(m_Tab->Create(nullptr));
+    ASSERT_TRUE(m_Tab->BuildPages());
+    m_Device.progress = m_Tab->Progress();  // the old bar went with the old window
+    EXPECT_EQ(output->m_Creations, 2);
+    EXPECT_EQ(m_Tab->Tree()->topLevelItemCount(), 3);
+    m_Device.values = {{"DevType", "RTD"}, {"DevID", "17"}, {"TemUpper", "100"},
+                       {"TemLower", "0"},  {"OutHigh", "20"}, {"OutLow", "4"}};
+    EXPECT_TRUE(m_Tab->UploadAllPages());
+    EXPECT_EQ(output->Item(0).m_pEdit->text(), "20");
+    SetResourceModule(&English());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConfigTabTest, PagesOrWindowTakenDownInsideATransferEndIt)
+{
+    MakeBrennikTab();
+    m_Device.values = {{"DevType", "RTD"}, {"DevID", "17"}, {"TemUpper", "100"},
+                       {"TemLower", "0"},  {"OutHigh", "20"}, {"OutLow", "4"}};
+    // A new start of communication rebuilding the pages while the device is being read.
+    m_Device.duringTransfer = [&] {
+        if (m_Device.log.size() == 2) {
+            m_Tab->ClearPages();
+            m_Tab->BuildPages();
+        }
+    };
+    EXPECT_FALSE(m_Tab->UploadAllPages());
+    EXPECT_EQ(m_Device.log.size(), 2);
+    EXPECT_FALSE(m_Tab->IsTransferring());
+
+    // The tab's own window going away (a language switch) in the middle of a download.
+    m_Device.duringTransfer = nullptr;
+    ASSERT_TRUE(m_Tab->UploadAllPages());
+    m_Device.log.clear();
+    m_Device.duringTransfer = [&] {
+        if (m_Device.log.size() == 1) {
+            m_Device.progress = nullptr;
+            m_Tab->DestroyPage();
+        }
+    };
+    m_Tab->OnBnClickedDownload();
+    EXPECT_EQ(m_Device.log.size(), 1);
+    EXPECT_FALSE(m_Tab->IsTransferring());
+    EXPECT_FALSE(m_Tab->HasControls());
+}
+
+}  // namespace

@@ -104,8 +104,11 @@ void ConfigDlg::BuildControls()
 
 bool ConfigDlg::OnInitDialog()
 {
-    CPageDialog::OnInitDialog();
-    BuildControls();
+    // A second initialisation (a language switch) only takes the new captions.
+    if (!HasControls()) {
+        CPageDialog::OnInitDialog();
+        BuildControls();
+    }
     m_Heading->setText(LoadLangString(3234));
     m_Status->setText(LoadLangString(3100));
     m_Upload->setText(LoadLangString(3055));
@@ -152,7 +155,7 @@ bool ConfigDlg::ClearPages()
 
 bool ConfigDlg::BuildPages()
 {
-    if (!IsCreated())
+    if (!HasControls())
         return false;
     // A rebuild without ClearPages first would leave the old windows and tree behind.
     if (m_Tree->topLevelItemCount() > 0
@@ -317,7 +320,7 @@ bool ConfigDlg::DownloadAllPages()
 
 bool ConfigDlg::UploadPages()
 {
-    if (!IsCreated())
+    if (!HasControls())
         return false;
     const PageGuard guard(this);
     const unsigned generation = m_BuildGeneration;
@@ -347,7 +350,7 @@ bool ConfigDlg::UploadPages()
 
 bool ConfigDlg::ValidatePages()
 {
-    if (!IsCreated())
+    if (!HasControls())
         return false;
     const PageGuard guard(this);
     const unsigned generation = m_BuildGeneration;
@@ -366,7 +369,7 @@ bool ConfigDlg::ValidatePages()
 
 bool ConfigDlg::DownloadPages()
 {
-    if (!IsCreated())
+    if (!HasControls())
         return false;
     const PageGuard guard(this);
     const unsigned generation = m_BuildGeneration;

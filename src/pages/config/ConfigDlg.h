@@ -38,6 +38,10 @@ public:
     ConfigDlg(QWidget* parent, const PageFactory& factory);
     ~ConfigDlg() override;
 
+    // Builds the tab's controls (once) and loads the captions of the current language module.
+    bool OnInitDialog() override;
+    bool HasControls() const { return m_Tree != nullptr; }
+
     // Destroys the windows of the shown pages and empties the tree; the list stays.
     bool ClearPages();
     // Shows or hides the defaults button, selects and creates the pages of the current
@@ -100,7 +104,6 @@ public:
     static bool s_AllSelected;
 
 protected:
-    bool OnInitDialog() override;
     void OnDestroyPage() override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
