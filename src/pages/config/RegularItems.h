@@ -1,0 +1,119 @@
+#pragma once
+// Item kinds shared by the Regular-framing configuration pages (Ostra, Rundel): a 16-bit
+// register shown through a conversion, the device number split over two registers, the
+// firmware version, the commit item, and the conversions several items use.
+//
+// Every value is converted to its raw register form before it is written; a value whose raw
+// form does not fit the 16 bits of the register is refused, in validation and again at write
+// time, instead of being sent wrapped.
+#include "framework/ParamObjects.h"
+
+#include <QString>
+#include <cstdint>
+
+struct AnalogFeatureRecord;
+struct GraduationEntry;
+
+// String ids of the Regular pages' own messages.
+constexpr int kMsgRawDoesNotFit = 9103;   // caption + this: the register cannot hold the value
+constexpr int kMsgTableTooLong = 9104;    // the sensor's tables exceed the device's table memory
+
+// The channel an item talks through: the page's, else the program's device channel.
+CDeviceComm* RegularChannel(CDeviceComm* comm);
+
+// The running release is "User" (device number read-only, channel type checked not written).
+bool IsUserRelease();
+bool IsFactoryOrTestRelease();
+// The current version's feature records.
+const AnalogFeatureRecord& OstraFeature();
+const AnalogFeatureRecord& RundelFeature();
+// Selected-sensor slot 0: the sensor of the Ostra input page.
+GraduationEntry& OstraSensor();
+
+// The value text as a number: the whole text must be one number (white space around allowed).
+bool ValueAsNumber(const QString& text, double* value);
+// Bounds inclusive, compared in single precision; a value that is not a number is outside.
+bool OutsideRange(double value, double minimum, double maximum);
+// Focus to the item's value control, then a box owned by the main window.
+void ShowItemError(CConfigObjProcess& item, const QString& text,
+                   const QString& caption = QStringLiteral("Error"));
+
+// Truncates toward zero; a value beyond the range of long long stays outside every register.
+long long TruncateToRaw(double value);
+constexpr bool FitsU16(long long raw) { return raw >= 0 && raw <= 0xFFFF; }
+
+// A 16-bit Regular register (read with command 2, written with command 1) whose value text is a
+// conversion of the raw register. Subclasses give the conversion and, where there is one, the
+// range check; validation adds the check that the raw form fits the register.
+class CRegularU16Item : public CObjEditProcess
+{
+public:
+    bool ReadFromDevice(CDeviceComm* comm) override;
+    bool WriteToDevice(CDeviceComm* comm) override;
+    bool ValidateValue() override;
+
+    int m_Address = 0;
+
+protected:
+    virtual QString FromRaw(int raw) const = 0;
+    virtual long long ToRaw(double value) const = 0;
+    // The item's range check with its own message; true when there is none.
+    virtual bool CheckLimits(double value);
+
+private:
+    // The raw form of the value text, or false after the item's message.
+    bool RawValue(long long* raw);
+};
+
+// Output values in units of 0.001 mA, or of 0.0005 V on a voltage output: written as the value
+// times 1000 (double precision, truncated), doubled for a voltage; read back halved.
+QString OutputValueFromRaw(int raw, bool voltage);
+long long OutputValueToRaw(double value, bool voltage);
+
+// The device number: the low word at one address, the high word at another, shown with "%ld".
+// Numbers of 10000000 and more are refused at write time with "Wrong DeviceID!".
+class CDeviceNumberItem : public CObjEditProcess
+{
+public:
+    CDeviceNumberItem(int lowAddress, int highAddress) : m_LowAddress(lowAddress), m_HighAddress(highAddress) {}
+    bool ReadFromDevice(CDeviceComm* comm) override;
+    bool WriteToDevice(CDeviceComm* comm) override;
+
+    // The number the device holds as both words give it (signed 32-bit).
+    static std::int32_t Combine(int low, int high);
+    // The two words of a number; a negative number (a device whose high word has its top bit
+    // set) splits into the same two words it was read from.
+    static void Split(std::int32_t number, int* low, int* high);
+
+protected:
+    // What an upload shows: the device's number (the base), or a fixed text.
+    virtual QString ShownNumber(std::int32_t number) const;
+
+private:
+    int m_LowAddress;
+    int m_HighAddress;
+};
+
+// The firmware version: a 16-bit register shown as hundredths with "%4.2f"; never written.
+class CFirmwareVersionItem : public CObjEditProcess
+{
+public:
+    explicit CFirmwareVersionItem(int address) : m_Address(address) {}
+    bool ReadFromDevice(CDeviceComm* comm) override;
+    bool WriteToDevice(CDeviceComm* comm) override;
+
+private:
+    int m_Address;
+};
+
+// The Regular-framing commit: register 511, command 13, value 0, sent by every upload and every
+// download of the page that ends with it. A hidden item: no controls, always valid.
+class CRegularCommitItem : public CConfigObjProcess
+{
+public:
+    bool ReadFromDevice(CDeviceComm* comm) override;
+    bool WriteToDevice(CDeviceComm* comm) override;
+    bool ValidateValue() override { return true; }
+
+    static bool SendCommit(CDeviceComm* comm);
+};

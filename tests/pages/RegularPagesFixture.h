@@ -1,0 +1,160 @@
+#pragma once
+// The Regular-framing pages against a simulated Ostra or Rundel device on a pseudo-terminal:
+// the sample installation's catalogue, a stand-in main window that runs the reply timing, the
+// English strings and a message-box recorder.
+#include "comm/DeviceComm.h"
+#include "comm/DeviceReplyTiming.h"
+#include "config/ConfigGlobals.h"
+#include "config/ConfigXml.h"
+#include "devsim/OstraDevice.h"
+#include "framework/ConfigPageBase.h"
+#include "framework/CustomControls.h"
+#include "framework/LangString.h"
+#include "platform/LanguageModule.h"
+#include "support/MessageBoxRecorder.h"
+#include "support/TempInstallation.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class RegularMainWindow : public MessageTarget
+{
+public:
+    LRESULT OnMessage(unsigned id, WPARAM wParam, LPARAM lParam) override
+    {
+        switch (id) {
+        case WM_SERIAL_SENT:
+            return DeviceReplyTiming::OnSerialSent(wParam, lParam);
+        case WM_SERIAL_BYTE:
+            return DeviceReplyTiming::OnSerialByte(wParam, lParam);
+        default:
+            return 0;
+        }
+    }
+    void OnTimer(unsigned id) override { DeviceReplyTiming::OnTimer(id); }
+};
+
+// The sample installation's models and sensors, read once.
+inline const std::vector<SeriesRecord>& SampleSeries()
+{
+    static std::vector<SeriesRecord> series;
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        const QString folder = TempInstallation::SourceDir() + QStringLiteral("/data/ConfigFile/ConfigXML/");
+        CConfigXml::ReadModelXml(folder + QStringLiteral("ModelXml.xml"), series);
+        std::vector<GraduationGroup> brennik, zindel, wend;
+        g_GradOstraQarv.clear();
+        CConfigXml::ReadGraduationXml(folder + QStringLiteral("GraduationXml.xml"), g_GradOstraQarv, brennik,
+                                      zindel, wend);
+    }
+    return series;
+}
+
+// The first version of the model whose English name starts with prefix ("Ostra-U2 ").
+inline bool FindModel(const QString& prefix, ModelRecord* found)
+{
+    for (const SeriesRecord& s : SampleSeries())
+        for (const ModelRecord& m : s.models)
+            if (m.modelNameEng.startsWith(prefix) && !m.versions.empty()) {
+                *found = m;
+                return true;
+            }
+    return false;
+}
+
+class RegularPagesTest : public ::testing::Test
+{
+protected:
+    static constexpr int kCom = 6;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(inst.IsValid());
+        ASSERT_TRUE(english.Load(QStringLiteral("English"), QCoreApplication::applicationDirPath()));
+        SetResourceModule(&english);
+        ASSERT_FALSE(SampleSeries().empty());
+        ASSERT_FALSE(g_GradOstraQarv.empty());
+        g_DeviceComm.m_Owner = &window;
+        g_FrameInfo.Release = QStringLiteral("Factory");
+        g_Selection = SelectionRecord{};
+    }
+    void TearDown() override
+    {
+        g_DeviceComm.ClosePort();
+        g_DeviceComm.m_Owner = nullptr;
+        SetResourceModule(nullptr);
+        g_Selection = SelectionRecord{};
+        g_FrameInfo.Release.clear();
+    }
+
+    // Makes the model's first version the current one.
+    void UseModel(const QString& prefix)
+    {
+        ModelRecord model;
+        ASSERT_TRUE(FindModel(prefix, &model)) << prefix.toStdString();
+        g_Selection.modelName = model.modelNameEng;
+        g_Selection.version = model.versions.front();
+    }
+
+    template <class Device>
+    Device& Start()
+    {
+        auto device = std::make_unique<Device>(inst.PortsFolder(), kCom);
+        Device& d = *device;
+        m_Device = std::move(device);
+        PortTypeRecord profile;
+        profile.NameID = QStringLiteral("COMforRegular");
+        profile.BaudRate = 9600;
+        profile.Parity = QStringLiteral("N");
+        profile.DataBits = 8;
+        profile.StopBits = 1;
+        g_Selection.version.seiralPortType = profile.NameID;
+        EXPECT_TRUE(g_DeviceComm.OpenPort(kCom, profile));
+        return d;
+    }
+
+    // Builds the page's window and hands it the tree and progress bar, as the tab does.
+    void Build(CMyDlgVP& page)
+    {
+        ASSERT_TRUE(page.Create(nullptr));
+        ParamGroup group;
+        page.ExportGroup(&group);
+        for (CConfigObjProcess* item : group.m_Items)
+            if (!item->IsHidden())
+                item->m_TreeItem = new QTreeWidgetItem(&tree);
+        page.ImportGroup(group, &tree, &progress);
+        page.show();
+    }
+
+    // Puts a value into an item's edit, as typing does.
+    static void Type(CConfigObjProcess& item, const QString& text)
+    {
+        ASSERT_NE(item.m_pEdit, nullptr) << item.m_Key.toStdString();
+        item.m_pEdit->setText(text);
+    }
+    static QString Shown(const CConfigObjProcess& item) { return item.m_pEdit ? item.m_pEdit->text() : QString(); }
+    static QString Text(int id) { return LoadLangString(id); }
+    static std::vector<QString> Keys(const CMyDlgVP& page)
+    {
+        std::vector<QString> keys;
+        for (const CConfigObjProcess* item : page.m_Group.m_Items)
+            keys.push_back(item->m_Key);
+        return keys;
+    }
+    // The last box's text and caption.
+    std::pair<QString, QString> LastBox() const { return {boxes.Last().text, boxes.Last().caption}; }
+
+    TempInstallation inst;
+    LanguageModule english;
+    RegularMainWindow window;
+    MessageBoxRecorder boxes;
+    QTreeWidget tree;
+    CMyProgressCtrl progress;
+    std::unique_ptr<devsim::RegularMapDevice> m_Device;
+};

@@ -1,0 +1,230 @@
+#include "devsim/OstraDevice.h"
+
+namespace devsim {
+
+namespace {
+
+unsigned AddressOf(const RegularFrame& request)
+{
+    return request.addressHigh * 256u + request.addressLow;
+}
+
+std::pair<std::uint8_t, std::uint8_t> Echo(const RegularFrame& request)
+{
+    return {request.data0, request.data1};
+}
+
+}  // namespace
+
+// ---- Register map ----
+
+RegularMapDevice::RegularMapDevice(const QString& portsFolder, int comNumber)
+    : RegularDevice(portsFolder, comNumber)
+{
+    SetHandler(2, [this](const RegularFrame& r, RegisterMemory& m) { return ReadRegister(r, m); });
+    SetHandler(1, [this](const RegularFrame& r, RegisterMemory& m) { return WriteRegister(r, m); });
+    SetHandler(13, [this](const RegularFrame& r, RegisterMemory& m) { return Commit(r, m); });
+}
+
+RegularMapDevice::~RegularMapDevice()
+{
+    Stop();
+}
+
+void RegularMapDevice::AddRegister(unsigned address, bool writable)
+{
+    std::lock_guard lock(m_mapMutex);
+    m_readable.insert(address);
+    if (writable)
+        m_writable.insert(address);
+}
+
+bool RegularMapDevice::HasRegister(unsigned address) const
+{
+    std::lock_guard lock(m_mapMutex);
+    return m_readable.count(address) != 0;
+}
+
+std::vector<RegularAccess> RegularMapDevice::Writes() const
+{
+    std::lock_guard lock(m_mapMutex);
+    return m_writes;
+}
+
+std::set<unsigned> RegularMapDevice::WrittenAddresses(std::uint8_t command) const
+{
+    std::set<unsigned> addresses;
+    for (const RegularAccess& access : Writes())
+        if (access.command == command)
+            addresses.insert(access.address);
+    return addresses;
+}
+
+int RegularMapDevice::Refused() const
+{
+    std::lock_guard lock(m_mapMutex);
+    return m_refused;
+}
+
+void RegularMapDevice::ResetLog()
+{
+    std::lock_guard lock(m_mapMutex);
+    m_writes.clear();
+    m_refused = 0;
+}
+
+RegularMapDevice::Reply RegularMapDevice::Refuse()
+{
+    std::lock_guard lock(m_mapMutex);
+    ++m_refused;
+    return std::nullopt;
+}
+
+void RegularMapDevice::Log(const RegularFrame& request)
+{
+    std::lock_guard lock(m_mapMutex);
+    m_writes.push_back({request.command, AddressOf(request), request.data0, request.data1});
+}
+
+RegularMapDevice::Reply RegularMapDevice::ReadRegister(const RegularFrame& request, RegisterMemory& memory)
+{
+    if (!HasRegister(AddressOf(request)))
+        return Refuse();
+    const Bytes data = memory.Read(AddressOf(request), 2);
+    return std::make_pair(data[0], data[1]);
+}
+
+RegularMapDevice::Reply RegularMapDevice::WriteRegister(const RegularFrame& request, RegisterMemory& memory)
+{
+    {
+        std::lock_guard lock(m_mapMutex);
+        if (!m_writable.count(AddressOf(request))) {
+            ++m_refused;
+            return std::nullopt;
+        }
+    }
+    memory.Write(AddressOf(request), {request.data0, request.data1});
+    Log(request);
+    return Echo(request);
+}
+
+RegularMapDevice::Reply RegularMapDevice::Commit(const RegularFrame& request, RegisterMemory& memory)
+{
+    if (AddressOf(request) != 511)
+        return Refuse();
+    memory.Commit();
+    Log(request);
+    return Echo(request);
+}
+
+// ---- Ostra ----
+
+OstraDevice::OstraDevice(const QString& portsFolder, int comNumber) : RegularMapDevice(portsFolder, comNumber)
+{
+    AddRegister(12, false);  // firmware version
+    for (unsigned address : {256u, 260u, 262u, 272u, 274u, 276u, 284u, 286u, 294u, 302u, 326u, 330u,
+                             332u, 334u, 350u, 394u, 396u})
+        AddRegister(address);
+    RegisterMemory& m = Memory();
+    m.SetU16(12, 123);
+    m.SetU16(256, 0);
+    m.SetU16(272, 8);      // Pt100
+    m.SetU16(274, 54919);  // device number 1234567
+    m.SetU16(276, 18);
+    m.SetU16(330, 1);      // RTD transmitter
+    m.SetU16(332, 2560);   // offset 0
+    m.SetU16(284, 300);    // 0 ℃
+    m.SetU16(286, 400);    // 100 ℃
+    m.SetU16(260, 300);
+    m.SetU16(262, 400);
+    m.SetU16(334, 0x0202); // damping step 0
+    m.SetU16(396, 20000);
+    m.SetU16(394, 4000);
+    m.SetU16(302, 21000);
+    m.SetU16(294, 3800);
+    m.SetU16(326, 22000);
+    m.SetU16(350, 21500);
+    SetHandler(20, [this](const RegularFrame& r, RegisterMemory& mem) { return StartTables(r, mem); });
+    SetHandler(21, [this](const RegularFrame& r, RegisterMemory& mem) { return WriteTableWord(r, mem); });
+}
+
+OstraDevice::~OstraDevice()
+{
+    Stop();
+}
+
+RegularMapDevice::Reply OstraDevice::StartTables(const RegularFrame& request, RegisterMemory& memory)
+{
+    if (AddressOf(request) != kTable.address)
+        return Refuse();
+    {
+        std::lock_guard lock(m_tableMutex);
+        ++m_starts;
+        m_highest.clear();
+    }
+    for (const Region& region : {kTable, kInvTable, kCjcTable})
+        memory.Write(region.address, Bytes(region.words * 2, 0));
+    Log(request);
+    return Echo(request);
+}
+
+RegularMapDevice::Reply OstraDevice::WriteTableWord(const RegularFrame& request, RegisterMemory& memory)
+{
+    const unsigned address = AddressOf(request);
+    for (const Region& region : {kTable, kInvTable, kCjcTable}) {
+        if (address < region.address || address >= region.address + 2 * region.words
+            || (address - region.address) % 2 != 0)
+            continue;
+        memory.Write(address, {request.data0, request.data1});
+        {
+            std::lock_guard lock(m_tableMutex);
+            unsigned& highest = m_highest[region.address];
+            highest = std::max(highest, (address - region.address) / 2 + 1);
+        }
+        Log(request);
+        return Echo(request);
+    }
+    return Refuse();
+}
+
+std::vector<int> OstraDevice::Table(const Region& region)
+{
+    unsigned words = 0;
+    {
+        std::lock_guard lock(m_tableMutex);
+        if (auto it = m_highest.find(region.address); it != m_highest.end())
+            words = it->second;
+    }
+    std::vector<int> table;
+    for (unsigned i = 0; i < words; ++i)
+        table.push_back(static_cast<std::int16_t>(Memory().U16(region.address + 2 * i)));
+    return table;
+}
+
+int OstraDevice::TableStarts() const
+{
+    std::lock_guard lock(m_tableMutex);
+    return m_starts;
+}
+
+// ---- Rundel ----
+
+RundelDevice::RundelDevice(const QString& portsFolder, int comNumber) : RegularMapDevice(portsFolder, comNumber)
+{
+    AddRegister(0, false);  // firmware version
+    for (unsigned address : {2u, 4u, 6u, 8u})
+        AddRegister(address);
+    RegisterMemory& m = Memory();
+    m.SetU16(0, 105);
+    m.SetU16(2, 54919);  // device number 1234567
+    m.SetU16(4, 18);
+    m.SetU16(6, 20000);  // 10 V
+    m.SetU16(8, 20000);  // 20 mA
+}
+
+RundelDevice::~RundelDevice()
+{
+    Stop();
+}
+
+}  // namespace devsim

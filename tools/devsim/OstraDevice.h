@@ -1,0 +1,95 @@
+#pragma once
+// Ostra and Rundel transmitters on the Regular framing. Each knows its register map: reads
+// (command 2) and writes (command 1) of a register it does not have, and writes of a read-only
+// one, go unanswered, as the device ignores them. Command 13 at address 511 stores the working
+// registers. The Ostra device also takes the linearisation tables: command 20 at 6144 starts a
+// download, command 21 writes one word into the table (6144 to 6398), the inverse table (6400 to
+// 6526) or the cold-junction table (6528 to 6654); a word beyond these regions is refused.
+#include "devsim/Devices.h"
+
+#include <set>
+#include <vector>
+
+namespace devsim {
+
+// One request the device carried out (command, address, data bytes), in order.
+struct RegularAccess
+{
+    std::uint8_t command;
+    unsigned address;
+    std::uint8_t data0;
+    std::uint8_t data1;
+};
+
+class RegularMapDevice : public RegularDevice
+{
+public:
+    RegularMapDevice(const QString& portsFolder, int comNumber);
+    ~RegularMapDevice() override;
+
+    // Adds a register (two bytes at address) to the map.
+    void AddRegister(unsigned address, bool writable = true);
+    bool HasRegister(unsigned address) const;
+
+    // Writes (commands 1, 13, 20, 21) carried out, in order, and requests refused.
+    std::vector<RegularAccess> Writes() const;
+    std::set<unsigned> WrittenAddresses(std::uint8_t command = 1) const;
+    int Refused() const;
+    void ResetLog();
+
+protected:
+    using Reply = std::optional<std::pair<std::uint8_t, std::uint8_t>>;
+    Reply Refuse();
+    void Log(const RegularFrame& request);
+
+private:
+    Reply ReadRegister(const RegularFrame& request, RegisterMemory& memory);
+    Reply WriteRegister(const RegularFrame& request, RegisterMemory& memory);
+    Reply Commit(const RegularFrame& request, RegisterMemory& memory);
+
+    mutable std::mutex m_mapMutex;
+    std::set<unsigned> m_readable;
+    std::set<unsigned> m_writable;
+    std::vector<RegularAccess> m_writes;
+    int m_refused = 0;
+};
+
+class OstraDevice : public RegularMapDevice
+{
+public:
+    struct Region
+    {
+        unsigned address;
+        unsigned words;
+    };
+    static constexpr Region kTable{6144, 128};
+    static constexpr Region kInvTable{6400, 64};
+    static constexpr Region kCjcTable{6528, 64};
+
+    // A device as it leaves the factory: Pt100 (code 8), 0 to 100 ℃, 4 to 20 mA.
+    OstraDevice(const QString& portsFolder, int comNumber);
+    ~OstraDevice() override;
+
+    // The words of a table region as last downloaded (signed 16-bit), up to the highest
+    // written word.
+    std::vector<int> Table(const Region& region);
+    int TableStarts() const;
+
+private:
+    Reply StartTables(const RegularFrame& request, RegisterMemory& memory);
+    Reply WriteTableWord(const RegularFrame& request, RegisterMemory& memory);
+
+    mutable std::mutex m_tableMutex;
+    int m_starts = 0;
+    std::map<unsigned, unsigned> m_highest;  // region address -> words written
+};
+
+class RundelDevice : public RegularMapDevice
+{
+public:
+    // Two outputs: break 10 V, short 20 mA.
+    RundelDevice(const QString& portsFolder, int comNumber);
+    ~RundelDevice() override;
+};
+
+}  // namespace devsim
