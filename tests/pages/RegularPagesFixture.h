@@ -105,6 +105,8 @@ protected:
     template <class Device>
     Device& Start()
     {
+        g_DeviceComm.ClosePort();
+        m_Device.reset();
         auto device = std::make_unique<Device>(inst.PortsFolder(), kCom);
         Device& d = *device;
         m_Device = std::move(device);

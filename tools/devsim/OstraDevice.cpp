@@ -187,7 +187,7 @@ RegularMapDevice::Reply OstraDevice::WriteTableWord(const RegularFrame& request,
     return Refuse();
 }
 
-std::vector<int> OstraDevice::Table(const Region& region)
+std::vector<std::uint16_t> OstraDevice::Table(const Region& region)
 {
     unsigned words = 0;
     {
@@ -195,9 +195,9 @@ std::vector<int> OstraDevice::Table(const Region& region)
         if (auto it = m_highest.find(region.address); it != m_highest.end())
             words = it->second;
     }
-    std::vector<int> table;
+    std::vector<std::uint16_t> table;
     for (unsigned i = 0; i < words; ++i)
-        table.push_back(static_cast<std::int16_t>(Memory().U16(region.address + 2 * i)));
+        table.push_back(Memory().U16(region.address + 2 * i));
     return table;
 }
 

@@ -70,9 +70,9 @@ public:
     OstraDevice(const QString& portsFolder, int comNumber);
     ~OstraDevice() override;
 
-    // The words of a table region as last downloaded (signed 16-bit), up to the highest
+    // The words of a table region as last downloaded, up to the highest
     // written word.
-    std::vector<int> Table(const Region& region);
+    std::vector<std::uint16_t> Table(const Region& region);
     int TableStarts() const;
 
 private:
