@@ -1,5 +1,6 @@
 // devsim: runs one simulated device or multimeter on a pseudo-terminal linked as a COM port.
 #include "devsim/Devices.h"
+#include "devsim/OstraDevice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +24,9 @@ interrupted (Ctrl+C); the link is removed on exit.
 Framings:
   regular     7-byte Regular framing (Ostra, Rundel, Hesk, Lumbo, Pelko lines):
               command 2 reads, 1 writes two bytes, 13 stores
+  ostra       an Ostra transmitter on the Regular framing: its register map,
+              the store at 511 (13) and the linearisation tables (20, 21)
+  rundel      a Rundel output module on the Regular framing
   register    20-byte register framing "COMforBrennik": 12/22/32 read 1/2/4
               bytes, 11/21/31 write them, 91 commits, 92 discards, 0 is the
               link check
@@ -157,6 +161,14 @@ int main(int argc, char** argv)
             auto d = std::make_unique<devsim::RegularDevice>(ports, com);
             memory = &d->Memory();
             sim = std::move(d);
+        } else if (framing == "ostra" || framing == "rundel") {
+            std::unique_ptr<devsim::RegularDevice> d;
+            if (framing == "ostra")
+                d = std::make_unique<devsim::OstraDevice>(ports, com);
+            else
+                d = std::make_unique<devsim::RundelDevice>(ports, com);
+            memory = &d->Memory();
+            sim = std::move(d);
         } else if (framing == "register") {
             auto d = std::make_unique<devsim::RegisterDevice>(ports, com, wordAddressed ? 2 : 1);
             if (authStart >= 0)
@@ -174,7 +186,7 @@ int main(int argc, char** argv)
             d->SetReading(reading);
             sim = std::move(d);
         } else {
-            return Fail("--framing must be regular, register, modbus, keithley or fluke");
+            return Fail("--framing must be regular, ostra, rundel, register, modbus, keithley or fluke");
         }
     } catch (const std::exception& e) {
         return Fail(QString::fromLocal8Bit(e.what()));
@@ -198,7 +210,7 @@ int main(int argc, char** argv)
             continue;
         }
         if (!memory)
-            return Fail(kind + " needs --framing regular or register");
+            return Fail(kind + " needs --framing regular, ostra, rundel or register");
         if (kind == "--float") {
             const float f = value.toFloat(&ok);
             if (ok)
