@@ -46,7 +46,7 @@ public:
     };
 
     // The four range registers, scaled by the sensor's code; limits are the sensor's range.
-    class CTemperatureItem : public CRegularU16Item
+    class CTemperatureItem : public CRegularValueItem
     {
     public:
         CTemperatureItem(int address, int messageId) : m_MessageId(messageId) { m_Address = address; }
@@ -80,7 +80,7 @@ public:
         CObjTemLowerCH2() : CTemperatureItem(260, 3401) {}
     };
     // Register 332: (offset + 10) in 1/256.
-    class CObjTemOffset : public CRegularU16Item
+    class CObjTemOffset : public CRegularValueItem
     {
     public:
         CObjTemOffset() { m_Address = 332; }

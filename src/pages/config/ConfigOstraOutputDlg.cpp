@@ -186,7 +186,7 @@ bool Aducm361()
 
 bool ConfigOstraOutputDlg::CObjDownloadConfirm::WriteToDevice(CDeviceComm* comm)
 {
-    if (!SendCommit(comm))
+    if (!CRegularCommitItem::WriteToDevice(RegularChannel(comm)))
         return false;
     if (Aducm361() && IsFactoryOrTestRelease() && ChannelTypeCode() != 0)
         return RegularChannel(comm)->RegularWriteU16(256, 1, ChannelTypeCode());
@@ -195,7 +195,7 @@ bool ConfigOstraOutputDlg::CObjDownloadConfirm::WriteToDevice(CDeviceComm* comm)
 
 bool ConfigOstraOutputDlg::CObjDownloadConfirm::ReadFromDevice(CDeviceComm* comm)
 {
-    if (!SendCommit(comm))
+    if (!CRegularCommitItem::ReadFromDevice(RegularChannel(comm)))
         return false;
     if (!Aducm361() || !IsUserRelease())
         return true;

@@ -37,7 +37,7 @@ public:
         int messageId;
     };
     // A 16-bit output value in 0.001 mA (0.0005 V on a voltage output).
-    class COutputValueItem : public CRegularU16Item
+    class COutputValueItem : public CRegularValueItem
     {
     public:
         COutputValueItem(int address, const OutputLimits& limits) : m_Limits(limits) { m_Address = address; }

@@ -50,7 +50,7 @@ public:
     bool ValidateAll() override;
 
     // A fault output value with its fixed range and literal message.
-    class CFaultOutputItem : public CRegularU16Item
+    class CFaultOutputItem : public CRegularValueItem
     {
     public:
         CFaultOutputItem(int address, bool voltage, double maximum, const char* message)

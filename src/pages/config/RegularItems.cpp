@@ -41,7 +41,7 @@ GraduationEntry& OstraSensor()
     return g_Selection.version.selectedSensor[0];
 }
 
-bool ValueAsNumber(const QString& text, double* value)
+bool TextAsNumber(const QString& text, double* value)
 {
     return CParseDoubleComplete(text, value) && std::isfinite(*value);
 }
@@ -71,7 +71,7 @@ long long TruncateToRaw(double value)
 
 // ---- A 16-bit register through a conversion ----
 
-bool CRegularU16Item::ReadFromDevice(CDeviceComm* comm)
+bool CRegularValueItem::ReadFromDevice(CDeviceComm* comm)
 {
     int raw = 0;
     if (!RegularChannel(comm)->RegularReadU16(m_Address, 2, &raw))
@@ -80,10 +80,10 @@ bool CRegularU16Item::ReadFromDevice(CDeviceComm* comm)
     return true;
 }
 
-bool CRegularU16Item::RawValue(long long* raw)
+bool CRegularValueItem::RawValue(long long* raw)
 {
     double value = 0;
-    if (!ValueAsNumber(m_Value, &value)) {
+    if (!TextAsNumber(m_Value, &value)) {
         ShowItemError(*this, LoadLangString(3182));
         return false;
     }
@@ -95,7 +95,7 @@ bool CRegularU16Item::RawValue(long long* raw)
     return true;
 }
 
-bool CRegularU16Item::WriteToDevice(CDeviceComm* comm)
+bool CRegularValueItem::WriteToDevice(CDeviceComm* comm)
 {
     // A value that reached here without validation (a one-parameter transfer) is still never
     // sent wrapped.
@@ -105,12 +105,12 @@ bool CRegularU16Item::WriteToDevice(CDeviceComm* comm)
     return RegularChannel(comm)->RegularWriteU16(m_Address, 1, static_cast<int>(raw));
 }
 
-bool CRegularU16Item::ValidateValue()
+bool CRegularValueItem::ValidateValue()
 {
     if (!CObjEditProcess::ValidateValue())
         return false;
     double value = 0;
-    if (!ValueAsNumber(m_Value, &value))
+    if (!TextAsNumber(m_Value, &value))
         value = std::nan("");
     if (!CheckLimits(value))
         return false;
@@ -118,7 +118,7 @@ bool CRegularU16Item::ValidateValue()
     return RawValue(&raw);
 }
 
-bool CRegularU16Item::CheckLimits(double)
+bool CRegularValueItem::CheckLimits(double)
 {
     return true;
 }
@@ -205,21 +205,4 @@ bool CFirmwareVersionItem::WriteToDevice(CDeviceComm*)
 {
     // The device's own: a ticked firmware version never blocks a download.
     return true;
-}
-
-// ---- Commit ----
-
-bool CRegularCommitItem::SendCommit(CDeviceComm* comm)
-{
-    return RegularChannel(comm)->RegularWriteU16(511, 13, 0);
-}
-
-bool CRegularCommitItem::ReadFromDevice(CDeviceComm* comm)
-{
-    return SendCommit(comm);
-}
-
-bool CRegularCommitItem::WriteToDevice(CDeviceComm* comm)
-{
-    return SendCommit(comm);
 }

@@ -1,11 +1,13 @@
 #pragma once
-// Item kinds shared by the Regular-framing configuration pages (Ostra, Rundel): a 16-bit
-// register shown through a conversion, the device number split over two registers, the
-// firmware version, the commit item, and the conversions several items use.
+// Item kinds shared by the Regular-framing configuration pages (Ostra, Rundel), beside the
+// framework's (ItemKinds.h: the commit item): a 16-bit register shown through any conversion
+// (an offset as well as a scale), the device number split over two registers, the firmware
+// version, and the conversions several items use.
 //
 // Every value is converted to its raw register form before it is written; a value whose raw
 // form does not fit the 16 bits of the register is refused, in validation and again at write
 // time, instead of being sent wrapped.
+#include "framework/ItemKinds.h"
 #include "framework/ParamObjects.h"
 
 #include <QString>
@@ -31,7 +33,7 @@ const AnalogFeatureRecord& RundelFeature();
 GraduationEntry& OstraSensor();
 
 // The value text as a number: the whole text must be one number (white space around allowed).
-bool ValueAsNumber(const QString& text, double* value);
+bool TextAsNumber(const QString& text, double* value);
 // Bounds inclusive, compared in single precision; a value that is not a number is outside.
 bool OutsideRange(double value, double minimum, double maximum);
 // Focus to the item's value control, then a box owned by the main window.
@@ -45,7 +47,7 @@ constexpr bool FitsU16(long long raw) { return raw >= 0 && raw <= 0xFFFF; }
 // A 16-bit Regular register (read with command 2, written with command 1) whose value text is a
 // conversion of the raw register. Subclasses give the conversion and, where there is one, the
 // range check; validation adds the check that the raw form fits the register.
-class CRegularU16Item : public CObjEditProcess
+class CRegularValueItem : public CObjEditProcess
 {
 public:
     bool ReadFromDevice(CDeviceComm* comm) override;
@@ -104,16 +106,4 @@ public:
 
 private:
     int m_Address;
-};
-
-// The Regular-framing commit: register 511, command 13, value 0, sent by every upload and every
-// download of the page that ends with it. A hidden item: no controls, always valid.
-class CRegularCommitItem : public CConfigObjProcess
-{
-public:
-    bool ReadFromDevice(CDeviceComm* comm) override;
-    bool WriteToDevice(CDeviceComm* comm) override;
-    bool ValidateValue() override { return true; }
-
-    static bool SendCommit(CDeviceComm* comm);
 };
