@@ -1,6 +1,10 @@
 #include "pages/config/ConfigPages.h"
 
 #include "framework/ConfigPageBase.h"
+#include "pages/config/ConfigOstraDevInfoDlg.h"
+#include "pages/config/ConfigOstraInputDlg.h"
+#include "pages/config/ConfigOstraOutputDlg.h"
+#include "pages/config/ConfigRundelDlgs.h"
 
 ConfigPageSet::ConfigPageSet() = default;
 ConfigPageSet::~ConfigPageSet() = default;
@@ -10,7 +14,13 @@ void ConfigPageSet::Set(ConfigPageId id, std::unique_ptr<CMyDlgVP> page)
     m_Pages[static_cast<int>(id)] = std::move(page);
 }
 
-void MakeConfigPages(ConfigPageSet&)
+void MakeConfigPages(ConfigPageSet& pages)
 {
     // The pages of each line join here as they are written.
+    pages.Set(ConfigPageId::ConfigOstraDevInfoDlg, std::make_unique<ConfigOstraDevInfoDlg>());
+    pages.Set(ConfigPageId::ConfigOstraInputDlg, std::make_unique<ConfigOstraInputDlg>());
+    pages.Set(ConfigPageId::ConfigOstraOutputDlg, std::make_unique<ConfigOstraOutputDlg>());
+    pages.Set(ConfigPageId::ConfigRundelDevInfoDlg, std::make_unique<ConfigRundelDevInfoDlg>());
+    pages.Set(ConfigPageId::ConfigRundelInputDlg, std::make_unique<ConfigRundelInputDlg>());
+    pages.Set(ConfigPageId::ConfigRundelOutputDlg, std::make_unique<ConfigRundelOutputDlg>());
 }
