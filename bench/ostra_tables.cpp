@@ -1,0 +1,111 @@
+// The Ostra input page's linearisation-table download against the simulated transmitter: one
+// Regular frame per word (a thermocouple sends some 180). Each write waits for its reply and the
+// reply's 30 ms of silence, so the download's time per word should stay within a few
+// milliseconds of that floor plus the 14 bytes on the wire at 9600 baud.
+#include "comm/DeviceComm.h"
+#include "comm/DeviceReplyTiming.h"
+#include "config/ConfigGlobals.h"
+#include "config/ConfigXml.h"
+#include "devsim/OstraDevice.h"
+#include "pages/config/ConfigOstraInputDlg.h"
+#include "platform/SerialDevice.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+class MainWindowStandIn : public MessageTarget
+{
+public:
+    LRESULT OnMessage(unsigned id, WPARAM wParam, LPARAM lParam) override
+    {
+        if (id == WM_SERIAL_SENT)
+            return DeviceReplyTiming::OnSerialSent(wParam, lParam);
+        if (id == WM_SERIAL_BYTE)
+            return DeviceReplyTiming::OnSerialByte(wParam, lParam);
+        return 0;
+    }
+    void OnTimer(unsigned id) override { DeviceReplyTiming::OnTimer(id); }
+};
+
+QString SampleFolder()
+{
+    const QByteArray source = qgetenv("TESSARIN_SOURCE_DIR");
+    const QString root = source.isEmpty()
+                             ? QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath("..")
+                             : QString::fromLocal8Bit(source);
+    return QDir(root).filePath("data/ConfigFile/ConfigXML") + QLatin1Char('/');
+}
+
+void BM_OstraTableDownload(benchmark::State& state)
+{
+    std::vector<GraduationGroup> brennik, zindel, wend;
+    g_GradOstraQarv.clear();
+    if (!CConfigXml::ReadGraduationXml(SampleFolder() + QStringLiteral("GraduationXml.xml"), g_GradOstraQarv,
+                                       brennik, zindel, wend)) {
+        state.SkipWithError("cannot read the sample sensor catalogue (set TESSARIN_SOURCE_DIR)");
+        return;
+    }
+    g_Selection.version.SOstraQarv.inputType = QStringLiteral("TC");
+    g_Selection.version.SOstraQarv.solutionMCU = QStringLiteral("C8051F350");
+    g_Selection.version.SOstraQarv.numOfCH = QStringLiteral("1In1Out");
+    for (const GraduationGroup& group : g_GradOstraQarv)
+        if (group.proType == QLatin1String("TC") && !group.entries.empty())
+            g_Selection.version.selectedSensor[0] = group.entries.front();
+
+    QTemporaryDir dir;
+    SetSerialPortsFolder(dir.path());
+    devsim::OstraDevice device(dir.path(), 3);
+    MainWindowStandIn window;
+    g_DeviceComm.m_Owner = &window;
+    PortTypeRecord profile;
+    profile.NameID = QStringLiteral("COMforRegular");
+    profile.BaudRate = 9600;
+    profile.Parity = QStringLiteral("N");
+    profile.DataBits = 8;
+    profile.StopBits = 1;
+    g_Selection.version.seiralPortType = profile.NameID;
+    if (!g_DeviceComm.OpenPort(3, profile)) {
+        state.SkipWithError("cannot open the simulator's port");
+        return;
+    }
+    ConfigOstraInputDlg page;
+    page.Create(nullptr);
+    const int words = page.ExtraDownloadCount();
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = page.DownloadExtra();
+        const double took =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(took / 1000.0);
+        if (!ok || words == 0) {
+            state.SkipWithError("table download failed");
+            break;
+        }
+        state.counters["words"] = words;
+        state.counters["ms_per_word"] = took / (words + 1);
+        state.counters["above_floor_ms_per_word"] = took / (words + 1) - kReplySilenceMs;
+    }
+    g_DeviceComm.ClosePort();
+    g_DeviceComm.m_Owner = nullptr;
+}
+BENCHMARK(BM_OstraTableDownload)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
