@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 class MainWindowStandIn : public MessageTarget
@@ -24,6 +25,8 @@ public:
         switch (id) {
         case WM_SERIAL_SENT:
             ++sent;
+            if (onSent)
+                onSent();
             return DeviceReplyTiming::OnSerialSent(wParam, lParam);
         case WM_SERIAL_BYTE:
             ++bytes;
@@ -35,6 +38,9 @@ public:
     }
     void OnTimer(unsigned id) override { DeviceReplyTiming::OnTimer(id); }
 
+    // Runs as each write is reported gone out (inside the watcher's SendMessage: defer anything
+    // that waits for the watcher).
+    std::function<void()> onSent;
     int sent = 0;
     int bytes = 0;
     std::map<unsigned, int> others;

@@ -272,10 +272,17 @@ TEST_F(RegisterChannelTest, BusyChannelRefusesWithoutTrafficOrMessage)
 TEST_F(RegisterChannelTest, ClosingThePortEndsTheWaitQuietly)
 {
     device->InjectFault(Fault::Silence, -1);
-    QTimer::singleShot(100, [] { g_DeviceComm.ClosePort(); });
+    // Closed while the first attempt waits: right after its request has gone out, not after a
+    // fixed delay that a busy machine could stretch past the attempt or shrink before the write.
+    window.onSent = [this] {
+        window.onSent = nullptr;
+        QTimer::singleShot(0, [] { g_DeviceComm.ClosePort(); });
+    };
     const auto start = Clock::now();
     EXPECT_FALSE(g_DeviceComm.ReadFloat(0x10, 32, nullptr));
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    // The bound only catches a hang; further attempts would show in the boxes or a reopened port.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(device->WaitForRequests(1, 10000));
     EXPECT_EQ(device->RequestCount(), 1);
     EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_FALSE(g_DeviceComm.m_SerialPort.IsOpen()) << "no reopen after a deliberate close";
@@ -289,10 +296,10 @@ TEST_F(RegisterChannelTest, QuittingEndsTheWaitQuietly)
     EXPECT_EXIT(
         {
             device->InjectFault(Fault::Silence, -1);
-            QTimer::singleShot(100, [] { QCoreApplication::exit(0); });
+            window.onSent = [] { QTimer::singleShot(0, [] { QCoreApplication::exit(0); }); };
             const auto start = Clock::now();
             const bool result = g_DeviceComm.ReadFloat(0x10, 32, nullptr);
-            const bool quick = Clock::now() - start < std::chrono::seconds(1);
+            const bool quick = Clock::now() - start < std::chrono::seconds(5);
             const bool quiet = boxes.Count() == 0 && device->RequestCount() <= 1 && !g_DeviceComm.m_Busy;
             std::fprintf(stderr, "result=%d quick=%d quiet=%d\n", result, quick, quiet);
             std::_Exit(!result && quick && quiet ? 0 : 1);

@@ -60,15 +60,16 @@ protected:
     {
         return port.OpenPort(&owner, 9, 9600, QString::fromLatin1(parity), 8, 1, mask, bufferSize);
     }
-    void PumpUntil(const std::function<bool()>& done) { EXPECT_TRUE(RunNestedLoopUntil(done, 5000)); }
+    void PumpUntil(const std::function<bool()>& done) { EXPECT_TRUE(RunNestedLoopUntil(done, 20000)); }
     // Starts the watcher and waits until it has purged the line and written one byte, so that
-    // what the test sends after this is read.
+    // what the test sends after this is read. The byte is read off the line, not drained: the
+    // kernel hands it to the master side a little later, and a busy machine stretches that.
     void StartWatcher()
     {
         port.ResumeWatch();
         ASSERT_TRUE(port.WriteBytes({0}));
         PumpUntil([&] { return owner.Count(WM_SERIAL_SENT) > 0; });
-        pty.Drain();
+        ASSERT_EQ(pty.Read(1, 10000), QByteArray(1, '\0'));
         owner.notes.clear();
     }
 
@@ -89,7 +90,7 @@ TEST_F(SerialPortTest, WriteRefusesMoreThanItsBufferHolds)
     EXPECT_EQ(port.CurrentExchange(), 0u);
     port.ResumeWatch();
     ASSERT_TRUE(port.WriteBytes(std::vector<std::uint8_t>(8, 0x22)));
-    EXPECT_EQ(pty.Read(8, 2000), QByteArray(8, 0x22));
+    EXPECT_EQ(pty.Read(8, 10000), QByteArray(8, 0x22));
     PumpUntil([&] { return owner.Count(WM_SERIAL_SENT) == 1; });
     EXPECT_EQ(owner.notes.back().wParam, WPARAM{1});
     EXPECT_EQ(owner.notes.back().lParam, LPARAM{9});
@@ -131,13 +132,13 @@ TEST_F(SerialPortTest, StaleBytesNeverCarryTheNewExchange)
     port.SuspendWatch();
     // Bytes arrive while the watcher is paused: they wait in the line's queue.
     ASSERT_TRUE(pty.Write(QByteArray("stale")));
-    ASSERT_TRUE(pty.WaitForSlaveInput(5, 2000));
+    ASSERT_TRUE(pty.WaitForSlaveInput(5, 10000));
     port.ResumeWatch();
     ASSERT_TRUE(port.WriteBytes({0xAA, 0x55}));
     const std::uint32_t exchange = port.CurrentExchange();
     // The watcher may deliver the stale bytes before it writes: keep dispatching meanwhile.
     PumpUntil([&] { return owner.Count(WM_SERIAL_SENT) > 0; });
-    EXPECT_EQ(pty.Read(2, 2000), QByteArray("\xAA\x55", 2));
+    EXPECT_EQ(pty.Read(2, 10000), QByteArray("\xAA\x55", 2));
     ASSERT_TRUE(pty.Write(QByteArray("reply")));
     PumpUntil([&] { return owner.BytesOfExchange(exchange).size() >= 5; });
     EXPECT_EQ(owner.BytesOfExchange(exchange), QByteArray("reply"));

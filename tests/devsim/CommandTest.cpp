@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -47,8 +46,11 @@ TEST(DevsimCommand, ServesARegisterDevice)
     QProcess sim;
     sim.start(Command(), {"--framing", "register", "--com", "4", "--ports", dir.path(), "--float", "0x10=25.5"});
     const QString link = dir.filePath(QStringLiteral("com4"));
-    for (int i = 0; i < 1000 && !QFileInfo::exists(link); ++i)
-        QThread::msleep(10);
+    // The link appears while the device is still being set up; its first line says it is ready.
+    QByteArray out;
+    while (!out.contains('\n') && sim.waitForReadyRead(20000))
+        out += sim.readAllStandardOutput();
+    ASSERT_TRUE(out.startsWith("devsim: register device on COM4")) << out.constData();
     ASSERT_TRUE(QFileInfo::exists(link));
 
     const int fd = ::open(QFile::encodeName(link).constData(), O_RDWR | O_NOCTTY);

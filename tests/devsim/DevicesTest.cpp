@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -41,7 +42,9 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     void Send(const Bytes& bytes) { ASSERT_EQ(::write(m_fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
     // Collects bytes until the line has been quiet for quietMs (or firstMs passed without any).
-    Bytes Receive(int firstMs = 1000, int quietMs = 100)
+    // A reply is one write, so the quiet time only has to bridge the kernel's hand-over; the
+    // first wait is generous because the simulator's thread may be slow to run on a busy machine.
+    Bytes Receive(int firstMs = 10000, int quietMs = 100)
     {
         Bytes got;
         int wait = firstMs;
@@ -57,10 +60,28 @@ public:
             wait = quietMs;
         }
     }
-    Bytes Exchange(const Bytes& request, int firstMs = 1000)
+    Bytes Exchange(const Bytes& request, int firstMs = 10000)
     {
         Send(request);
         return Receive(firstMs);
+    }
+    // Collects exactly count bytes (fewer if timeoutMs passes first), however they are split.
+    Bytes ReceiveCount(std::size_t count, int timeoutMs = 10000)
+    {
+        Bytes got;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (got.size() < count) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            pollfd p{m_fd, POLLIN, 0};
+            if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0 || !(p.revents & POLLIN))
+                break;
+            std::uint8_t buf[256];
+            const ssize_t n = ::read(m_fd, buf, std::min(sizeof buf, count - got.size()));
+            if (n <= 0)
+                break;
+            got.insert(got.end(), buf, buf + n);
+        }
+        return got;
     }
 
 private:
@@ -131,6 +152,7 @@ TEST_F(DevsimTest, RegisterDeviceReadsWritesCommitsAndDiscards)
 
     // An unknown command goes unanswered, and a garbled request is not a request.
     EXPECT_TRUE(line.Exchange(BuildRegisterFrame(Reg(77, 0)), 200).empty());
+    EXPECT_TRUE(device.WaitForRequests(7, 10000));
     Bytes garbled = BuildRegisterFrame(read);
     garbled[5] ^= 1;
     EXPECT_TRUE(line.Exchange(garbled, 200).empty());
@@ -172,24 +194,32 @@ TEST_F(DevsimTest, RegisterFaultsAsTheParserSeesThem)
     RawLine line(Link(6));
     const RegisterRequest read = Reg(32, 0);
     const RegisterRequest write = Reg(31, 0, {0x3F, 0x80, 0, 0});
-    struct Case { Fault fault; RegisterRequest request; bool accepted; };
+    // Each reply is taken whole by its size, so a slow simulator thread or a stretched gap
+    // never cuts one or lets it run into the next case.
+    constexpr std::size_t frame = kRegisterFrameSize;
+    struct Case { Fault fault; RegisterRequest request; std::size_t replySize; bool accepted; };
     const Case cases[] = {
-        {Fault::None, read, true},
-        {Fault::NoiseBefore, read, true},
-        {Fault::TwoFrames, read, true},
-        {Fault::BadCrcThenGood, read, true},
-        {Fault::GapInReply, read, true},
-        {Fault::DamagedComplement, read, false},
-        {Fault::WrongCommand, read, false},
-        {Fault::WrongAddress, read, false},
-        {Fault::EchoMismatch, write, false},
-        {Fault::Silence, read, false},
+        {Fault::None, read, frame, true},
+        {Fault::NoiseBefore, read, frame + 4, true},
+        {Fault::TwoFrames, read, 2 * frame, true},
+        {Fault::BadCrcThenGood, read, 2 * frame, true},
+        {Fault::GapInReply, read, frame, true},
+        {Fault::DamagedComplement, read, frame, false},
+        {Fault::WrongCommand, read, frame, false},
+        {Fault::WrongAddress, read, frame, false},
+        {Fault::EchoMismatch, write, frame, false},
+        {Fault::Silence, read, 0, false},
     };
+    int requests = 0;
     for (const Case& c : cases) {
+        const std::string name = FaultName(c.fault).toStdString();
         device.InjectFault(c.fault);
+        line.Send(BuildRegisterFrame(c.request));
+        ASSERT_TRUE(device.WaitForRequests(++requests, 10000)) << name;
+        const Bytes rx = line.ReceiveCount(c.replySize);
+        EXPECT_EQ(rx.size(), c.replySize) << name;
         RegisterReply reply;
-        const Bytes rx = line.Exchange(BuildRegisterFrame(c.request), 300);
-        EXPECT_EQ(ParseRegisterReply(rx, c.request, false, reply), c.accepted) << FaultName(c.fault).toStdString();
+        EXPECT_EQ(ParseRegisterReply(rx, c.request, false, reply), c.accepted) << name;
     }
     EXPECT_EQ(device.RequestCount(), static_cast<int>(std::size(cases)));
 
@@ -197,7 +227,7 @@ TEST_F(DevsimTest, RegisterFaultsAsTheParserSeesThem)
     device.InjectFault(Fault::LateReply);
     const auto sent = Clock::now();
     line.Send(BuildRegisterFrame(read));
-    const Bytes late = line.Receive(2000);
+    const Bytes late = line.ReceiveCount(frame);
     EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(300));
     RegisterReply reply;
     EXPECT_TRUE(ParseRegisterReply(late, read, false, reply));
@@ -283,7 +313,8 @@ TEST_F(DevsimTest, ClosingTheLineMidRequest)
     RegisterDevice device(Ports(), 11);
     RawLine line(Link(11));
     device.InjectFault(Fault::CloseLine);
-    EXPECT_TRUE(line.Exchange(BuildRegisterFrame(Reg(32, 0)), 500).empty());
+    // The wait ends with the hang-up, which comes after the device has marked its line closed.
+    EXPECT_TRUE(line.Exchange(BuildRegisterFrame(Reg(32, 0))).empty());
     EXPECT_FALSE(device.LineOpen());
     EXPECT_FALSE(RawLine(Link(11)).IsOpen()) << "the device is gone";
 

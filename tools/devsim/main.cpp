@@ -19,7 +19,8 @@ const char* kUsage = R"(Usage: devsim --framing NAME --com N [options]
 
 Runs a simulated device (or multimeter) on a pseudo-terminal and links it as
 "comN" in the ports folder, where the program finds COM port N. Runs until
-interrupted (Ctrl+C); the link is removed on exit.
+interrupted (Ctrl+C); the link is removed on exit. The first line printed,
+"devsim: ... device on COMN ...", tells that the device is set up and answers.
 
 Framings:
   regular     7-byte Regular framing (Ostra, Rundel, Hesk, Lumbo, Pelko lines):
@@ -153,6 +154,9 @@ int main(int argc, char** argv)
     if (com < 1 || com > 255)
         return Fail("--com N (1 to 255) is required");
 
+    // Before the link exists: a signal from then on still removes it on the way out.
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
     std::unique_ptr<devsim::Simulator> sim;
     devsim::RegisterMemory* memory = nullptr;
     devsim::ModbusDevice* modbus = nullptr;
@@ -237,8 +241,6 @@ int main(int argc, char** argv)
     }
     sim->SetReplyDelay(replyDelay);
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     std::printf("devsim: %s device on COM%d (%s -> %s)\n", framing.toLocal8Bit().constData(), com,
                 QDir(ports).absoluteFilePath(QStringLiteral("com%1").arg(com)).toLocal8Bit().constData(),
                 sim->SlavePath().toLocal8Bit().constData());
