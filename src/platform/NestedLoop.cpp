@@ -1,5 +1,6 @@
 #include "platform/NestedLoop.h"
 
+#include "platform/BusyGuard.h"
 #include "platform/UiThread.h"
 #include "platform/UiThreadDetail.h"
 
@@ -41,6 +42,7 @@ bool RunNestedLoopUntil(const std::function<bool()>& done, int timeoutMs)
     if (!IsUiThread())
         return WaitOffUiThread(done, timeoutMs);
     platform_detail::EnsureUiHooks();
+    const BusyGuard busy;
 
     // QEventLoop::exec blocks in the dispatcher between events and ends by itself when the
     // application quits. The condition is checked each time the dispatcher wakes up or is

@@ -1,0 +1,47 @@
+#pragma once
+// The About tab: texts and pictures of the About page in the language of the moment, and the
+// help button.
+#include "framework/PageBase.h"
+
+#include "config/TextPageRecords.h"
+
+#include <QImage>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+
+class AboutDlg : public CPageDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 167;
+
+    explicit AboutDlg(QWidget* parent = nullptr);
+    ~AboutDlg() override;
+
+    // Opens the help file; message 3191 when it is missing.
+    void OnBnClickedHelp();
+
+    const std::vector<QLabel*>& TextStatics() const { return m_TextStatics; }
+    const std::vector<QImage>& Images() const { return m_Images; }
+    const std::vector<QRect>& PictureRects() const { return m_PictureRects; }
+    QPushButton* HelpButton() const { return m_HelpButton; }
+
+protected:
+    bool OnInitDialog() override;
+    void OnDestroyPage() override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<TextItem> m_Texts;
+    std::vector<PictureItem> m_Pictures;
+    std::vector<QLabel*> m_TextStatics;
+    std::vector<QImage> m_Images;  // null where a file could not be read
+    std::vector<QRect> m_PictureRects;
+    QPushButton* m_HelpButton = nullptr;  // 1147
+};
+
+// Opens the help file with the desktop's viewer; message 3191 ("Error") when it cannot be
+// read. Shared by the About page and the main window's F1.
+bool OpenHelpFile(QWidget* owner);

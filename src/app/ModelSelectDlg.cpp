@@ -1,0 +1,503 @@
+#include "app/ModelSelectDlg.h"
+
+#include "app/LanguageModules.h"
+#include "app/TextPageLayout.h"
+#include "automation/AutoSetDlg.h"
+#include "comm/DeviceComm.h"
+#include "config/ConfigGlobals.h"
+#include "config/ConfigXml.h"
+#include "framework/CustomControls.h"
+#include "framework/LangString.h"
+#include "pages/calibration/SettingDlg.h"
+#include "pages/config/ConfigDlg.h"
+#include "pages/debug/DebugDlg.h"
+#include "pages/monitor/MonitorDlg.h"
+#include "platform/BusyGuard.h"
+#include "platform/MessageBox.h"
+#include "platform/Sleep.h"
+#include "platform/WindowMessages.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+int g_CurrentPort = 0;
+const PortTypeRecord* g_CurrentPortType = nullptr;
+bool g_PortOpened = false;
+const char* const kApplicationTitle = "Tessarin";
+
+namespace {
+
+constexpr int kOpenAttempts = 3;
+constexpr unsigned kOpenPauseMs = 200;
+
+bool IsEnglish() { return g_LocalEntry.typeOfLanguadge == QLatin1String("English"); }
+
+QString ModelDisplayName(const ModelRecord& model)
+{
+    return IsEnglish() ? model.modelNameEng : model.modelName;
+}
+
+}  // namespace
+
+ModelSelectDlg::ModelSelectDlg(QWidget* parent) : CPageDialog(kTemplateId, parent) {}
+
+ModelSelectDlg::~ModelSelectDlg() = default;
+
+bool ModelSelectDlg::SetPages(ConfigDlg* config, SettingDlg* setting, DebugDlg* debug,
+                              MonitorDlg* monitor, CAutoSetDlg* autoSet, CMyTabCtrl* tab,
+                              CTypeFeature* defaultFeature)
+{
+    m_Config = config;
+    m_Setting = setting;
+    m_Debug = debug;
+    m_Monitor = monitor;
+    m_AutoSet = autoSet;
+    m_Tab = tab;
+    m_Feature = defaultFeature;
+    return true;
+}
+
+CTypeFeature* ModelSelectDlg::SelectFeature(ModelVersionRecord version)
+{
+    const struct
+    {
+        const char* key;
+        CTypeFeature* check;
+    } table[] = {
+        {"Feature_Ostra_Qarv", &m_OstraFeature},  {"Feature_Rundel_Qarv", &m_RundelFeature},
+        {"Feature_Brennik", &m_BrennikFeature},   {"Feature_Lumbo", &m_LumboFeature},
+        {"Feature_Nimbo", &m_NimboFeature},       {"Feature_Hesk", &m_HeskFeature},
+        {"Fearture_Yelvan", &m_YelvanFeature},    {"Fearture_Wend", &m_WendFeature},
+        {"Feature_Nabbit", &m_PelkoFeature},
+    };
+    m_Feature = nullptr;
+    for (const auto& entry : table) {
+        if (version.typeFeature == QLatin1String(entry.key)) {
+            m_Feature = entry.check;
+            break;
+        }
+    }
+    return m_Feature;
+}
+
+bool ModelSelectDlg::OnInitDialog()
+{
+    CPageDialog::OnInitDialog();
+    resize(884, 402);
+
+    auto caption = [this](int x, int y, int w) {
+        auto* label = new QLabel(this);
+        label->setGeometry(x, y, w, 24);
+        return label;
+    };
+    m_Captions[4] = caption(16, 6, 180);   // 1019 series
+    m_Captions[5] = caption(212, 6, 200);  // 1020 model
+    m_SeriesList = new QListWidget(this);
+    m_SeriesList->setGeometry(16, 32, 180, 300);
+    m_ModelList = new QListWidget(this);
+    m_ModelList->setGeometry(212, 32, 200, 300);
+
+    // Statics 1006 and 1007 only give the picture areas.
+    m_SeriesRect = QRect(430, 10, 210, 190);
+    m_ModelRect = QRect(654, 10, 220, 190);
+
+    const int fieldX = 540;
+    for (int k = 0; k < 4; ++k) {
+        m_Captions[k] = caption(430, 214 + 30 * k, 106);  // 1010 to 1013
+        m_Settings[k] = new QLineEdit(this);
+        m_Settings[k]->setGeometry(fieldX, 212 + 30 * k, 120, 26);
+        m_Settings[k]->setEnabled(false);
+    }
+    m_PortList = new QComboBox(this);
+    m_PortList->setEditable(true);
+    m_PortList->setGeometry(690, 212, 180, 28);
+    m_StartButton = new QPushButton(this);
+    m_StartButton->setGeometry(690, 252, 180, 40);
+    m_StartButton->setDefault(true);
+    m_LanguageButton = new QPushButton(QStringLiteral("中文 / English"), this);
+    m_LanguageButton->setGeometry(690, 302, 180, 32);
+
+    connect(m_SeriesList, &QListWidget::currentRowChanged, this, [this] { OnLbnSelchangeSeries(); });
+    connect(m_ModelList, &QListWidget::currentRowChanged, this, [this] { OnLbnSelchangeModel(); });
+    // Both run after the click has finished: the start waits for the device and the language
+    // switch rebuilds this page, buttons included.
+    connect(m_StartButton, &QPushButton::clicked, this, [this] { OnBnClickedStart(); },
+            Qt::QueuedConnection);
+    connect(m_LanguageButton, &QPushButton::clicked, this, [this] { OnBnClickedLanguage(); },
+            Qt::QueuedConnection);
+
+    const QSignalBlocker blockSeries(m_SeriesList);
+    const QSignalBlocker blockModels(m_ModelList);
+    if (g_SeriesList.empty()) {
+        g_Selection.modelIndex = -1;
+        g_Selection.seriesIndex = -1;
+    } else {
+        int selected = 0;
+        for (std::size_t i = 0; i < g_SeriesList.size(); ++i) {
+            m_SeriesList->addItem(g_SeriesList[i].SeriesName);
+            if (g_SeriesList[i].SeriesName == g_LocalEntry.nameOfSeries)
+                selected = int(i);
+        }
+        m_SeriesList->setCurrentRow(selected);
+        g_Selection.seriesIndex = selected;
+        const SeriesRecord& series = g_SeriesList[std::size_t(selected)];
+        if (series.models.empty()) {
+            g_Selection.modelIndex = -1;
+        } else {
+            int model = 0;
+            for (std::size_t i = 0; i < series.models.size(); ++i) {
+                m_ModelList->addItem(ModelDisplayName(series.models[i]));
+                // The last choice is stored in the language of its day: match either name.
+                if (series.models[i].modelName == g_LocalEntry.nameOfModel ||
+                    series.models[i].modelNameEng == g_LocalEntry.nameOfModel)
+                    model = int(i);
+            }
+            m_ModelList->setCurrentRow(model);
+            g_Selection.modelIndex = model;
+            UpdatePortList(g_SeriesList);
+        }
+    }
+    ApplyLanguage();
+    return true;
+}
+
+void ModelSelectDlg::OnDestroyPage()
+{
+    m_SeriesList = nullptr;
+    m_ModelList = nullptr;
+    m_PortList = nullptr;
+    for (QLineEdit*& field : m_Settings)
+        field = nullptr;
+    for (QLabel*& label : m_Captions)
+        label = nullptr;
+    m_StartButton = nullptr;
+    m_LanguageButton = nullptr;
+}
+
+bool ModelSelectDlg::ApplyLanguage()
+{
+    static const int ids[6] = {3000, 3001, 3002, 3003, 3005, 3006};
+    for (int k = 0; k < 6; ++k) {
+        if (m_Captions[k])
+            m_Captions[k]->setText(LoadLangString(ids[k]));
+    }
+    if (m_StartButton)
+        m_StartButton->setText(LoadLangString(3004));
+    return true;
+}
+
+const SeriesRecord* ModelSelectDlg::SelectedSeries() const
+{
+    const int s = g_Selection.seriesIndex;
+    if (s < 0 || s >= int(g_SeriesList.size()))
+        return nullptr;
+    return &g_SeriesList[std::size_t(s)];
+}
+
+const ModelRecord* ModelSelectDlg::SelectedModel() const
+{
+    const SeriesRecord* series = SelectedSeries();
+    const int m = g_Selection.modelIndex;
+    if (!series || m < 0 || m >= int(series->models.size()))
+        return nullptr;
+    return &series->models[std::size_t(m)];
+}
+
+void ModelSelectDlg::ListModels(const SeriesRecord& series)
+{
+    const QSignalBlocker block(m_ModelList);
+    for (const ModelRecord& model : series.models)
+        m_ModelList->addItem(ModelDisplayName(model));
+    m_ModelList->setCurrentRow(0);
+}
+
+void ModelSelectDlg::OnLbnSelchangeSeries()
+{
+    g_Selection.seriesIndex = m_SeriesList->currentRow();
+    g_Selection.modelIndex = 0;
+    {
+        const QSignalBlocker block(m_ModelList);
+        m_ModelList->clear();
+    }
+    update(m_SeriesRect);
+    const SeriesRecord* series = SelectedSeries();
+    if (!series || series->models.empty()) {
+        g_Selection.modelIndex = -1;
+        m_ProfileName.clear();
+        m_PortList->clear();
+        ClearProfileFields();
+        update(m_ModelRect);
+        return;
+    }
+    ListModels(*series);
+    update(m_ModelRect);
+    UpdatePortList(g_SeriesList);
+}
+
+void ModelSelectDlg::OnLbnSelchangeModel()
+{
+    g_Selection.modelIndex = m_ModelList->currentRow();
+    if (g_Selection.modelIndex < 0)
+        return;
+    update(m_ModelRect);
+    UpdatePortList(g_SeriesList);
+}
+
+bool ModelSelectDlg::DrawPicture(QPainter& painter, QImage& image, QString& loadedPath,
+                                 const QRect& rect, const QString& path)
+{
+    if (path != loadedPath) {
+        image = LoadBlendPicture(path);
+        loadedPath = path;
+    }
+    if (!image.isNull())
+        painter.drawImage(rect, image);
+    return true;
+}
+
+void ModelSelectDlg::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const SeriesRecord* series = SelectedSeries();
+    if (!series)
+        return;
+    DrawPicture(painter, m_SeriesImage, m_SeriesImagePath, m_SeriesRect, series->SeriesBitmap);
+    if (const ModelRecord* model = SelectedModel())
+        DrawPicture(painter, m_ModelImage, m_ModelImagePath, m_ModelRect,
+                    IsEnglish() ? model->modelBitmapEng : model->modelBitmap);
+}
+
+void ModelSelectDlg::ClearProfileFields()
+{
+    for (QLineEdit* field : m_Settings) {
+        if (field)
+            field->clear();
+    }
+}
+
+void ModelSelectDlg::ShowProfile()
+{
+    if (!m_Settings[0])
+        return;
+    m_Settings[0]->setText(QString::number(m_Profile.BaudRate));
+    m_Settings[1]->setText(QString::number(m_Profile.DataBits));
+    m_Settings[2]->setText(m_Profile.Parity);
+    m_Settings[3]->setText(QString::number(m_Profile.StopBits));
+}
+
+bool ModelSelectDlg::FindPortType(const QString& name)
+{
+    if (g_PortTypeList.empty()) {
+        MessageBox(this, LoadLangString(3027), QStringLiteral("Error"));
+        return false;
+    }
+    for (const PortTypeRecord& profile : g_PortTypeList) {
+        if (profile.NameID == name) {
+            m_Profile = profile;
+            return true;
+        }
+    }
+    MessageBox(this, LoadLangString(3028), QStringLiteral("Error"));
+    return false;
+}
+
+bool ModelSelectDlg::UpdatePortList(const std::vector<SeriesRecord>&)
+{
+    const ModelRecord* model = SelectedModel();
+    // A model without a version has no profile: nothing to show and nothing to scan.
+    const QString name = model && !model->versions.empty()
+                             ? model->versions.front().seiralPortType
+                             : QString();
+    if (name != m_ProfileName || name.isEmpty()) {
+        m_ProfileName = name;
+        if (m_PortList)
+            m_PortList->clear();
+        ClearProfileFields();
+        if (name.isEmpty())
+            return true;
+        if (!FindPortType(name))
+            return true;
+        g_DeviceComm.ScanPorts(m_Profile);
+    }
+    ShowProfile();
+    if (!m_PortList)
+        return true;
+    m_PortList->clear();
+    int selected = 0;
+    for (std::size_t i = 0; i < g_DeviceComm.m_FoundPorts.size(); ++i) {
+        const int port = g_DeviceComm.m_FoundPorts[i];
+        m_PortList->addItem(QStringLiteral("COM%1").arg(port));
+        if (port == g_LocalEntry.nrComForInstrument)
+            selected = int(i);
+    }
+    if (m_PortList->count() > 0)
+        m_PortList->setCurrentIndex(selected);
+    return true;
+}
+
+bool ModelSelectDlg::Identify(const ModelRecord& model)
+{
+    bool identified = false;
+    for (const ModelVersionRecord& version : model.versions) {
+        g_Selection.version = version;
+        CTypeFeature* check = SelectFeature(version);
+        if (!check) {
+            identified = true;  // for now: a later version's failing check overrules it
+            continue;
+        }
+        identified = check->CheckLink() && check->IdentifyDevice();
+        if (!identified)
+            continue;
+        g_Selection.version = version;
+        g_CurrentFlow.steps.clear();
+        for (const FlowRecord& flow : g_FlowList) {
+            if (flow.name == version.autoSetFlow) {
+                g_CurrentFlow = flow;
+                break;
+            }
+        }
+        break;
+    }
+    return identified;
+}
+
+void ModelSelectDlg::RebuildContainers()
+{
+    if (m_Config && m_Config->IsCreated()) {
+        m_Config->ClearPages();
+        m_Config->BuildPages();
+    }
+    if (m_Setting && m_Setting->IsCreated()) {
+        m_Setting->DestroyCurrentPage();
+        m_Setting->ShowModelPage();
+    }
+    if (m_Debug && m_Debug->IsCreated()) {
+        m_Debug->DestroyPages();
+        m_Debug->ShowModelPages();
+    }
+    if (m_Monitor && m_Monitor->IsCreated()) {
+        m_Monitor->DestroyCurrentPage();
+        m_Monitor->ShowModelPage();
+    }
+    if (m_AutoSet && m_AutoSet->IsCreated()) {
+        m_AutoSet->DestroyPages();
+        m_AutoSet->CreatePages();
+    }
+}
+
+void ModelSelectDlg::OnBnClickedStart()
+{
+    if (!m_StartButton)
+        return;
+    if (ApplicationBusy()) {
+        // Another operation is waiting for the device; reopening the port would pull the line
+        // away under it.
+        MessageBox(this, LoadLangString(3014), QStringLiteral("Info"));
+        return;
+    }
+    const BusyGuard busy;
+    const PageGuard alive(this);
+    m_StartButton->setEnabled(false);
+    auto finish = [&] {
+        if (alive.Alive() && m_StartButton)
+            m_StartButton->setEnabled(true);
+    };
+
+    const SeriesRecord* series = SelectedSeries();
+    const ModelRecord* model = SelectedModel();
+    const int row = m_PortList ? m_PortList->findText(m_PortList->currentText()) : -1;
+    // No model to start, or a port that is not one of those found: nothing to open.
+    if (!series || !model || model->versions.empty() || row < 0 ||
+        row >= int(g_DeviceComm.m_FoundPorts.size())) {
+        MessageBox(this, LoadLangString(3026), QStringLiteral("Error"));
+        finish();
+        return;
+    }
+
+    g_Selection.seriesName = series->SeriesName;
+    g_Selection.modelName = ModelDisplayName(*model);
+    g_Selection.version = model->versions.front();
+    g_CurrentFlow.steps.clear();
+    g_CurrentPortType = &m_Profile;
+
+    const int port = g_DeviceComm.m_FoundPorts[std::size_t(row)];
+    g_Selection.comPort = port;
+    g_CurrentPort = port;
+
+    if (m_AutoSet && m_AutoSet->IsCreated()) {
+        if (m_PagesBuilt)
+            m_AutoSet->DestroyPages();
+        m_AutoSet->CreatePages();
+    }
+    m_PagesBuilt = true;
+
+    g_PortOpened = false;
+    for (int attempt = 0; attempt < kOpenAttempts && !g_PortOpened; ++attempt) {
+        g_DeviceComm.ClosePort();
+        g_PortOpened = g_DeviceComm.OpenPort(port, m_Profile);
+        if (!g_PortOpened)
+            BlockingSleep(kOpenPauseMs);
+    }
+    if (!g_PortOpened) {
+        MessageBox(this, LoadLangString(3029), QString::fromLatin1(kApplicationTitle));
+        finish();
+        return;
+    }
+
+    // The catalogue entry is copied: the checks wait for the device, and nothing may change
+    // the model under them.
+    const ModelRecord chosen = *model;
+    if (!Identify(chosen)) {
+        MessageBox(MainWindow(), LoadLangString(3030), QStringLiteral("error"));
+        finish();
+        return;
+    }
+
+    RebuildContainers();
+
+    g_LocalEntry.nameOfSeries = g_Selection.seriesName;
+    g_LocalEntry.nameOfModel = g_Selection.modelName;
+    g_LocalEntry.nrComForInstrument = port;
+    CConfigXml::WriteLocalEntry(QDir::currentPath() + QStringLiteral("/") +
+                                    QString::fromLatin1(ConfigPath::LocalEntry),
+                                g_LocalEntry);
+
+    if (QWidget* main = MainWindow())
+        main->setWindowTitle(g_FrameInfo.Title + QStringLiteral(" : ") + g_Selection.modelName);
+    if (m_Tab) {
+        m_Tab->m_TabLock = 0;
+        const bool factory = g_FrameInfo.Release == QLatin1String("Factory") ||
+                             g_FrameInfo.Release == QLatin1String("Test");
+        m_Tab->SelectQuietly(factory ? 2 : 1);
+    }
+    finish();
+    if (m_Config && m_Config->IsCreated())
+        m_Config->show();
+    if (alive.Alive())
+        hide();
+}
+
+void ModelSelectDlg::OnBnClickedLanguage()
+{
+    if (ApplicationBusy()) {
+        // Rebuilding every page in the other language would destroy what the wait works on.
+        MessageBox(this, LoadLangString(3014), QStringLiteral("Info"));
+        return;
+    }
+    if (g_LocalEntry.typeOfLanguadge == QLatin1String("Chinese")) {
+        SetResourceModule(&g_EnglishDll);
+        g_LocalEntry.typeOfLanguadge = QStringLiteral("English");
+    } else {
+        SetResourceModule(&g_ChineseDll);
+        g_LocalEntry.typeOfLanguadge = QStringLiteral("Chinese");
+    }
+    if (auto* main = dynamic_cast<MessageTarget*>(MainWindow()))
+        SendMessage(main, WM_LANGUAGE_CHANGED, 0, 0);
+}

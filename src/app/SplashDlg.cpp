@@ -1,0 +1,70 @@
+#include "app/SplashDlg.h"
+
+#include "app/TextPageLayout.h"
+#include "config/ConfigGlobals.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QScreen>
+
+std::shared_ptr<SplashDlg> g_Splash;
+
+namespace {
+
+// Only bitmap files: the splash shows BMP pictures and leaves others empty.
+QImage LoadBitmapFile(const QString& path)
+{
+    QImageReader reader(path.trimmed());
+    if (reader.format() != "bmp")
+        return QImage();
+    return reader.read();
+}
+
+}  // namespace
+
+// The splash is a window of its own, not a child of its owner: it outlives the main window.
+SplashDlg::SplashDlg(QWidget*) : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    resize(664, 408);
+}
+
+SplashDlg::~SplashDlg() = default;
+
+bool SplashDlg::Create()
+{
+    if (m_Created)
+        return true;
+    m_Created = true;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    const int w = width();
+    const int h = height();
+    for (std::size_t i = 0; i < g_SplashTexts.size(); ++i) {
+        const TextItem& item = g_SplashTexts[i];
+        auto* label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(item.Text);
+        label->setFont(TextItemFont(item));
+        label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        label->setGeometry(TextPageRect(item, w, h));
+        label->setObjectName(QString::number(1000 + i));
+        m_Texts.push_back(label);
+    }
+    for (std::size_t j = 0; j < g_SplashPictures.size(); ++j) {
+        const PictureItem& item = g_SplashPictures[j];
+        const QRect rect = TextPageRect(item, w, h);
+        auto* label = new QLabel(this);
+        label->setGeometry(rect);
+        label->setObjectName(QString::number(1020 + j));
+        const QImage bitmap = LoadBitmapFile(item.FilePath);
+        if (!bitmap.isNull() && !rect.isEmpty())
+            label->setPixmap(QPixmap::fromImage(
+                bitmap.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        m_Pictures.push_back(label);
+    }
+    return true;
+}

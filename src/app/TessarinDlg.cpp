@@ -1,0 +1,551 @@
+#include "app/TessarinDlg.h"
+
+#include "app/LanguageModules.h"
+#include "app/SplashDlg.h"
+#include "comm/DeviceComm.h"
+#include "comm/DeviceReplyTiming.h"
+#include "config/ConfigGlobals.h"
+#include "config/ConfigXml.h"
+#include "framework/LangString.h"
+#include "platform/BusyGuard.h"
+#include "platform/MessageBox.h"
+#include "platform/NestedLoop.h"
+#include "platform/Sleep.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <chrono>
+
+int g_CurrentTab = 0;
+
+namespace {
+
+// Window size: the template's 458 x 236 dialog units.
+constexpr int kWindowWidth = 916;
+constexpr int kWindowHeight = 472;
+constexpr int kTabHeight = 30;
+constexpr int kSplashMs = 3000;
+constexpr int kNoSplashMs = 100;
+constexpr unsigned kLoaderPollMs = 100;
+
+// The loader's messages are needed before any language module is loaded (the language is
+// only known once the loader has read the last choices), so their texts are the program's own.
+QString LoaderMessage(int id)
+{
+    const bool english = g_LocalEntry.typeOfLanguadge == QLatin1String("English");
+    const char* file = "";
+    switch (id) {
+    case 3590: file = "ModelXml.xml"; break;
+    case 3591: file = "FrameXml.xml"; break;
+    case 3592: file = "GraduationXml.xml"; break;
+    case 3593: file = "AutoSetFlowXml.xml"; break;
+    default: file = "AboutTextXml.xml / AboutTextXmlEng.xml"; break;
+    }
+    const QString path = QStringLiteral("ConfigFile/ConfigXML/") + QString::fromLatin1(file);
+    if (english)
+        return QStringLiteral("The configuration file %1 is missing or cannot be read. "
+                              "The program ends.")
+            .arg(path);
+    return QStringLiteral("配置文件 %1 不存在或无法读取，程序将退出。").arg(path);
+}
+
+QString LoaderTimeoutMessage()
+{
+    if (g_LocalEntry.typeOfLanguadge == QLatin1String("English"))
+        return QStringLiteral("Loading the configuration files did not finish within %1 s. "
+                              "The program ends.")
+            .arg(kLoaderLimitMs / 1000);
+    return QStringLiteral("配置文件在 %1 秒内未能加载完成，程序将退出。").arg(kLoaderLimitMs / 1000);
+}
+
+// The seven tabs in their fixed order.
+struct TabSpec
+{
+    bool TabFlagsRecord::*flag;
+    int dialogId;
+    int captionId;
+    const char* name;
+};
+constexpr TabSpec kTabs[] = {
+    {&TabFlagsRecord::ModelSelectDlg, 123, 3007, "ModelSelectDlg"},
+    {&TabFlagsRecord::AutoSetDlg, 153, 3008, "AutoSetDlg"},
+    {&TabFlagsRecord::ConfigDlg, 125, 3009, "ConfigDlg"},
+    {&TabFlagsRecord::SettingDlg, 133, 3010, "SettingDlg"},
+    {&TabFlagsRecord::DebugDlg, 138, 3011, "DebugDlg"},
+    {&TabFlagsRecord::MonitorDlg, 140, 3012, "MonitorDlg"},
+    {&TabFlagsRecord::AboutDlg, 167, 3013, "AboutDlg"},
+};
+
+bool IsFactoryRelease()
+{
+    return g_FrameInfo.Release == QLatin1String("Factory") ||
+           g_FrameInfo.Release == QLatin1String("Test");
+}
+
+CPageDialog* AsPage(QWidget* widget) { return static_cast<CPageDialog*>(widget); }
+
+}  // namespace
+
+CTessarinDlg::CTessarinDlg() : m_pDeviceComm(&g_DeviceComm), m_pMeterComm(&g_MeterComm)
+{
+    m_Tab.setParent(this);
+    setWindowIcon(QIcon());
+    setFixedSize(kWindowWidth, kWindowHeight);
+    connect(&m_Tab, &QTabBar::currentChanged, this, [this] { OnTcnSelchangeTab(); });
+}
+
+CTessarinDlg::~CTessarinDlg()
+{
+    // Timers and sent messages must not reach a half-destroyed window.
+    DropMessages();
+    qApp->removeEventFilter(this);
+    if (m_Loader.joinable())
+        m_Loader.join();
+    if (m_pDeviceComm->m_Owner == this)
+        m_pDeviceComm->m_Owner = nullptr;
+    if (m_pMeterComm->m_Owner == this)
+        m_pMeterComm->m_Owner = nullptr;
+    // The page objects are members: they must leave before QWidget deletes its children.
+    for (CPageDialog* page : std::initializer_list<CPageDialog*>{
+             &m_ModelSelect, &m_Config, &m_Setting, &m_Debug, &m_Monitor, &m_AutoSet, &m_About,
+             &m_Assistant, &m_UdpAssistant}) {
+        page->DestroyPage();
+        page->setParent(nullptr);
+    }
+    g_Splash.reset();
+    if (MainWindow() == this)
+        SetMainWindow(nullptr);
+}
+
+int CTessarinDlg::LoadConfigThread()
+{
+    // Records the loader fills; they start empty for every run.
+    g_LocalEntry = LocalEntryRecord();
+    g_FrameInfo = FrameInfoRecord();
+    g_PortTypeList.clear();
+    g_GradOstraQarv.clear();
+    g_GradBrennik.clear();
+    g_GradJaskZindel.clear();
+    g_GradWend.clear();
+    g_AboutTexts.clear();
+    g_AboutPictures.clear();
+    g_AboutTextsEng.clear();
+    g_AboutPicturesEng.clear();
+
+    // Missing last choices are not an error: the first run has none.
+    CConfigXml::ReadLocalEntry(QString::fromLatin1(ConfigPath::LocalEntry), g_LocalEntry);
+    if (!CConfigXml::ReadModelXml(QString::fromLatin1(ConfigPath::ModelXml), g_SeriesList))
+        return 3590;
+    if (!CConfigXml::ReadFrameXml(QString::fromLatin1(ConfigPath::FrameXml), g_FrameInfo,
+                                  g_PortTypeList))
+        return 3591;
+    if (!CConfigXml::ReadGraduationXml(QString::fromLatin1(ConfigPath::GraduationXml),
+                                       g_GradOstraQarv, g_GradBrennik, g_GradJaskZindel,
+                                       g_GradWend))
+        return 3592;
+    if (!CConfigXml::ReadAutoSetFlowXml(QString::fromLatin1(ConfigPath::AutoSetFlowXml),
+                                        g_FlowList))
+        return 3593;
+    if (!CConfigXml::ReadTextPage(QString::fromLatin1(ConfigPath::AboutTextXmlEng),
+                                  g_AboutTextsEng, g_AboutPicturesEng))
+        return 3594;
+    if (!CConfigXml::ReadTextPage(QString::fromLatin1(ConfigPath::AboutTextXml), g_AboutTexts,
+                                  g_AboutPictures))
+        return 3594;
+    g_XmlLoaded = true;
+    return 0;
+}
+
+bool CTessarinDlg::LoadSplashXml()
+{
+    g_SplashTexts.clear();
+    g_SplashPictures.clear();
+    return CConfigXml::ReadTextPage(QString::fromLatin1(ConfigPath::SplashXml), g_SplashTexts,
+                                    g_SplashPictures);
+}
+
+bool CTessarinDlg::OnInitDialog()
+{
+    m_pMeterComm->m_Owner = this;
+    m_pDeviceComm->m_Owner = this;
+
+    g_XmlLoaded = false;
+    m_LoaderResult = -1;
+    m_Loader = std::thread([this] {
+        m_LoaderResult = LoadConfigThread();
+        WakeNestedLoops();
+    });
+
+    const bool splashRead = LoadSplashXml();
+    g_Splash = std::make_shared<SplashDlg>(this);
+    g_Splash->Create();
+    if (splashRead) {
+        g_Splash->show();
+        SetTimer(TIMER_SPLASH, kSplashMs);
+    } else {
+        SetTimer(TIMER_SPLASH, kNoSplashMs);
+    }
+    RunNestedLoopUntil([this] { return m_StartupDone; });
+    const int loaderResult = m_LoaderResult;
+    if (m_Loader.joinable()) {
+        // A loader that overran its time is left to finish on its own; the program is ending.
+        if (loaderResult < 0)
+            m_Loader.detach();
+        else
+            m_Loader.join();
+    }
+    if (loaderResult != 0) {
+        // The program cannot work without its configuration: say which file failed, then end.
+        MessageBox(this, loaderResult < 0 ? LoaderTimeoutMessage() : LoaderMessage(loaderResult),
+                   QStringLiteral("error"), MbButtons::Ok, MbIcon::Error);
+        return false;
+    }
+
+    LoadLanguageModules(g_LocalEntry.typeOfLanguadge);
+
+    CreateTabPages();
+    m_ModelSelect.SetPages(&m_Config, &m_Setting, &m_Debug, &m_Monitor, &m_AutoSet, &m_Tab,
+                           &m_DefaultFeature);
+    setWindowTitle(g_FrameInfo.Title);
+    qApp->installEventFilter(this);
+    return true;
+}
+
+void CTessarinDlg::OnSplashTimer()
+{
+    KillTimer(TIMER_SPLASH);
+    // The splash has had its time; now only the loader is waited for, and not for ever.
+    const auto start = std::chrono::steady_clock::now();
+    while (m_LoaderResult < 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kLoaderLimitMs))
+        BlockingSleep(kLoaderPollMs);
+    if (g_Splash)
+        g_Splash->close();
+    m_StartupDone = true;
+}
+
+int CTessarinDlg::DoModal()
+{
+    SetMainWindow(this);
+    if (!OnInitDialog()) {
+        DestroyWindow();
+        return 0;
+    }
+    show();
+    activateWindow();
+    if (!m_Ended) {
+        QEventLoop loop;
+        m_ModalLoop = &loop;
+        loop.exec();
+        m_ModalLoop = nullptr;
+    }
+    DestroyWindow();
+    return m_Result;
+}
+
+void CTessarinDlg::EndDialog(int result)
+{
+    m_Result = result;
+    m_Ended = true;
+    if (m_ModalLoop)
+        m_ModalLoop->exit(result);
+}
+
+// ---- Tabs ------------------------------------------------------------------------------------
+
+bool CTessarinDlg::BuildTabList(int entries)
+{
+    CPageDialog* pages[] = {&m_ModelSelect, &m_AutoSet, &m_Config, &m_Setting,
+                            &m_Debug,       &m_Monitor, &m_About};
+    g_FrameInfo.tabs.clear();
+    const int count = std::min<int>(entries, int(g_FrameInfo.tabFlags.size()));
+    for (int e = 0; e < count; ++e) {
+        const TabFlagsRecord& flags = g_FrameInfo.tabFlags[std::size_t(e)];
+        if (flags.releaseName != g_FrameInfo.Release)
+            continue;
+        for (std::size_t t = 0; t < std::size(kTabs); ++t) {
+            if (!(flags.*kTabs[t].flag))
+                continue;
+            TabRecord tab;
+            tab.dialogId = kTabs[t].dialogId;
+            tab.page = pages[t];
+            tab.caption = LoadLangString(kTabs[t].captionId);
+            tab.name = QString::fromLatin1(kTabs[t].name);
+            g_FrameInfo.tabs.push_back(tab);
+        }
+    }
+    return true;
+}
+
+bool CTessarinDlg::LayoutTabs(int count, CMyTabCtrl* tab, QRect& rect)
+{
+    // A release without tabs has no items to size.
+    const int itemWidth = count > 0 ? rect.width() / count - 1 : rect.width();
+    tab->setExpanding(false);
+    tab->setStyleSheet(QStringLiteral("QTabBar::tab { width: %1px; height: %2px; }")
+                           .arg(itemWidth)
+                           .arg(kTabHeight));
+    tab->setGeometry(0, 0, rect.width(), kTabHeight + 4);
+    tab->m_TabLock = 1;
+    rect = QRect(QPoint(4, kTabHeight + 10), QPoint(rect.width() - 6 - 1, rect.height() - 5 - 1));
+    return true;
+}
+
+void CTessarinDlg::PlacePages()
+{
+    for (const TabRecord& tab : g_FrameInfo.tabs) {
+        tab.page->setGeometry(m_PageRect);
+        tab.page->hide();
+    }
+    if (!g_FrameInfo.tabs.empty())
+        g_FrameInfo.tabs.front().page->show();
+}
+
+void CTessarinDlg::CreateTabPages()
+{
+    BuildTabList(int(g_FrameInfo.tabFlags.size()));
+    const int count = int(g_FrameInfo.tabs.size());
+    m_PageRect = rect();
+    LayoutTabs(count, &m_Tab, m_PageRect);
+    const QSignalBlocker quiet(&m_Tab);
+    while (m_Tab.count() > 0)
+        m_Tab.removeTab(0);
+    m_Tab.m_Pages.clear();
+    for (int i = 0; i < count; ++i) {
+        const TabRecord& tab = g_FrameInfo.tabs[std::size_t(i)];
+        m_Tab.insertTab(i, tab.caption);
+        m_Tab.m_Pages.push_back(tab.page);
+        AsPage(tab.page)->Create(this);
+    }
+    PlacePages();
+    m_Tab.setCurrentIndex(count > 0 ? 0 : -1);
+}
+
+void CTessarinDlg::SelectTab(int index)
+{
+    const auto& tabs = g_FrameInfo.tabs;
+    if (index < 0 || index >= int(tabs.size()))
+        return;
+    if (!m_Tab.MayShow(index, {&m_ModelSelect, &m_About})) {
+        const bool english = g_LocalEntry.typeOfLanguadge == QLatin1String("English");
+        MessageBox(this,
+                   english ? QStringLiteral("Please Select Series Type And Start Configuration")
+                           : QStringLiteral("请先选择系列型号并启动通讯"),
+                   QStringLiteral("Info"));
+        m_Tab.SelectQuietly(g_CurrentTab);
+        return;
+    }
+    tabs[std::size_t(index)].page->show();
+    g_CurrentTab = index;
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+        if (int(i) != index && tabs[i].page != tabs[std::size_t(index)].page)
+            tabs[i].page->hide();
+    }
+    m_Tab.SelectQuietly(index);
+}
+
+void CTessarinDlg::OnTcnSelchangeTab() { SelectTab(m_Tab.currentIndex()); }
+
+void CTessarinDlg::OnHotKey(int id)
+{
+    // A key beyond the last tab names no tab and does nothing.
+    SelectTab(id - kFirstTabHotKey);
+}
+
+LRESULT CTessarinDlg::OnLanguageChanged()
+{
+    BuildTabList(int(g_FrameInfo.tabFlags.size()));
+    const int count = int(g_FrameInfo.tabs.size());
+    m_PageRect = rect();
+    LayoutTabs(count, &m_Tab, m_PageRect);
+    {
+        const QSignalBlocker quiet(&m_Tab);
+        while (m_Tab.count() > 0)
+            m_Tab.removeTab(0);
+        m_Tab.m_Pages.clear();
+        for (int i = 0; i < count; ++i) {
+            const TabRecord& tab = g_FrameInfo.tabs[std::size_t(i)];
+            AsPage(tab.page)->DestroyPage();
+            m_Tab.insertTab(i, tab.caption);
+            m_Tab.m_Pages.push_back(tab.page);
+            AsPage(tab.page)->Create(this);
+        }
+        m_Tab.setCurrentIndex(count > 0 ? 0 : -1);
+    }
+    PlacePages();
+    g_CurrentTab = 0;
+    m_ModelSelect.SetPages(&m_Config, &m_Setting, &m_Debug, &m_Monitor, &m_AutoSet, &m_Tab,
+                           &m_DefaultFeature);
+    return 0;
+}
+
+bool CTessarinDlg::OnHelpInfo() { return OpenHelpFile(this); }
+
+// ---- Messages and timers ---------------------------------------------------------------------
+
+LRESULT CTessarinDlg::OnMessage(unsigned id, WPARAM wParam, LPARAM lParam)
+{
+    switch (id) {
+    case WM_SERIAL_BYTE:
+        return DeviceReplyTiming::OnSerialByte(wParam, lParam);
+    case WM_SERIAL_SENT:
+        return DeviceReplyTiming::OnSerialSent(wParam, lParam);
+    case WM_METER_READ:
+    case WM_METER_DATA:
+        return 0;
+    case WM_LANGUAGE_CHANGED:
+        return OnLanguageChanged();
+    case WM_SHOW_ASSISTANT:
+        return OnShowAssistant();
+    case WM_SHOW_UDP_ASSISTANT:
+        return OnShowUdpAssistant();
+    case WM_STOP_FLOW:
+        m_WaitActive = false;
+        return 0;
+    case WM_FLOW_FAILED:
+        m_FlowFailed = true;
+        return 0;
+    case WM_FLOW_DONE:
+        m_FlowDone = true;
+        return 0;
+    case WM_FLOW_STOPPED:
+        m_FlowStopped = true;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void CTessarinDlg::OnTimer(unsigned id)
+{
+    if (DeviceReplyTiming::OnTimer(id))
+        return;
+    switch (id) {
+    case TIMER_SPLASH:
+        OnSplashTimer();
+        break;
+    case TIMER_WAIT_STEP:
+        KillTimer(TIMER_WAIT_STEP);
+        m_WaitActive = false;
+        break;
+    default:
+        break;
+    }
+}
+
+LRESULT CTessarinDlg::OnShowAssistant()
+{
+    m_Assistant.ShowOwnedBy(this);
+    return 0;
+}
+
+LRESULT CTessarinDlg::OnShowUdpAssistant()
+{
+    m_UdpAssistant.ShowOwnedBy(this);
+    return 0;
+}
+
+bool CTessarinDlg::IsOwnWindow(const QWidget* widget) const
+{
+    const QWidget* window = widget ? widget->window() : nullptr;
+    return window == this || window == &m_Assistant || window == &m_UdpAssistant;
+}
+
+bool CTessarinDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // F1 and the tab keys F2 to F8 work wherever the focus is in the program's windows.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        IsOwnWindow(static_cast<QWidget*>(watched))) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            if (key->key() == Qt::Key_F1) {
+                OnHelpInfo();
+                return true;
+            }
+            if (key->key() >= Qt::Key_F2 && key->key() <= Qt::Key_F8) {
+                OnHotKey(kFirstTabHotKey + (key->key() - Qt::Key_F2));
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Shut-down -------------------------------------------------------------------------------
+
+void CTessarinDlg::closeEvent(QCloseEvent* event)
+{
+    // The window goes only through the shut-down paths, which end the modal loop.
+    event->ignore();
+    if (m_Ended)
+        return;
+    if (ApplicationBusy()) {
+        // A wait is running in a nested loop below us: the ports and pages it works on must
+        // stay until it has returned.
+        CloseWhenIdle();
+        return;
+    }
+    OnClose();
+}
+
+void CTessarinDlg::CloseWhenIdle()
+{
+    if (m_ClosePending)
+        return;
+    m_ClosePending = true;
+    auto* poll = new QTimer(this);
+    poll->setInterval(50);
+    connect(poll, &QTimer::timeout, this, [this, poll] {
+        if (ApplicationBusy())
+            return;
+        poll->deleteLater();
+        m_ClosePending = false;
+        if (!m_Ended)
+            OnClose();
+    });
+    poll->start();
+}
+
+void CTessarinDlg::OnClose()
+{
+    m_Assistant.DestroyWindow();
+    m_UdpAssistant.DestroyWindow();
+    m_pDeviceComm->ClosePort();
+    m_pMeterComm->ClosePort();
+    OnBnClickedCancel();
+}
+
+void CTessarinDlg::OnBnClickedCancel()
+{
+    FreeLanguageModules();
+    // Written where the program runs, whatever happened to the file since start-up; a failed
+    // write does not keep the program open.
+    CConfigXml::WriteLocalEntry(QDir::currentPath() + QStringLiteral("/") +
+                                    QString::fromLatin1(ConfigPath::LocalEntry),
+                                g_LocalEntry);
+    EndDialog(IDCANCEL);
+}
+
+void CTessarinDlg::OnBnClickedOk()
+{
+    m_Assistant.DestroyWindow();
+    m_UdpAssistant.DestroyWindow();
+    m_pDeviceComm->ClosePort();
+    m_pMeterComm->ClosePort();
+    EndDialog(IDOK);
+}
+
+void CTessarinDlg::DestroyWindow()
+{
+    m_pDeviceComm->ClosePort();
+    m_pMeterComm->ClosePort();
+    m_Assistant.DestroyWindow();
+    m_UdpAssistant.DestroyWindow();
+    KillTimer(TIMER_SPLASH);
+    hide();
+}

@@ -1,0 +1,137 @@
+#pragma once
+// The main window: starts the program behind the splash, owns every tab page and the two
+// assistant windows, receives the system's numbered messages and carries the shut-down paths.
+#include "app/AboutDlg.h"
+#include "app/FeatureChecks.h"
+#include "app/ModelSelectDlg.h"
+#include "automation/AssistantWindows.h"
+#include "automation/AutoSetDlg.h"
+#include "framework/CustomControls.h"
+#include "pages/calibration/SettingDlg.h"
+#include "pages/config/ConfigDlg.h"
+#include "pages/debug/DebugDlg.h"
+#include "pages/monitor/MonitorDlg.h"
+#include "platform/WindowMessages.h"
+
+#include <QRect>
+#include <QWidget>
+#include <atomic>
+#include <thread>
+
+class CDeviceComm;
+class QEventLoop;
+
+// Main-window timers (the channels' reply timers are the device channel's).
+constexpr unsigned TIMER_SPLASH = 0;
+constexpr unsigned TIMER_WAIT_STEP = 5;
+
+// Ids of the tab hot keys F2 to F8.
+constexpr int kFirstTabHotKey = 1763;
+
+// Dialog results.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+
+class CTessarinDlg : public QWidget, public MessageTarget
+{
+    Q_OBJECT
+public:
+    CTessarinDlg();
+    ~CTessarinDlg() override;
+
+    // Runs the start-up, shows the window and waits until a shut-down path ends it. Returns
+    // IDOK or IDCANCEL, or 0 when the start-up failed (the window was never shown).
+    int DoModal();
+    // The start-up up to the window being ready to show; false when it cannot go on (the
+    // configuration could not be loaded; the user has been told).
+    bool OnInitDialog();
+    // Ends the modal loop with this result.
+    void EndDialog(int result);
+
+    LRESULT OnMessage(unsigned id, WPARAM wParam, LPARAM lParam) override;
+    void OnTimer(unsigned id) override;
+
+    // Tabs.
+    bool BuildTabList(int entries);
+    bool LayoutTabs(int count, CMyTabCtrl* tab, QRect& rect);
+    void SelectTab(int index);
+    void OnTcnSelchangeTab();
+    void OnHotKey(int id);
+    LRESULT OnLanguageChanged();
+    // F1.
+    bool OnHelpInfo();
+
+    // Shut-down paths: the close box, Cancel (both write the last choices) and OK.
+    void OnClose();
+    void OnBnClickedCancel();
+    void OnBnClickedOk();
+    void DestroyWindow();
+
+    // The automation's messages.
+    LRESULT OnShowAssistant();
+    LRESULT OnShowUdpAssistant();
+
+    // Members the other windows and the tests use.
+    CMyTabCtrl& TabCtrl() { return m_Tab; }
+    ModelSelectDlg& ModelSelect() { return m_ModelSelect; }
+    ConfigDlg& Config() { return m_Config; }
+    SettingDlg& Setting() { return m_Setting; }
+    DebugDlg& Debug() { return m_Debug; }
+    MonitorDlg& Monitor() { return m_Monitor; }
+    CAutoSetDlg& AutoSet() { return m_AutoSet; }
+    AboutDlg& About() { return m_About; }
+    AutoAssistantDlg& Assistant() { return m_Assistant; }
+    AutoAssisUdpDlg& UdpAssistant() { return m_UdpAssistant; }
+    QRect PageRect() const { return m_PageRect; }
+    bool StartupDone() const { return m_StartupDone; }
+
+    bool m_FlowFailed = false;
+    bool m_FlowStopped = false;
+    bool m_FlowDone = false;
+    bool m_WaitActive = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Loads the configuration files; returns 0 or the id of the message for the file that
+    // failed. Runs on the loader thread.
+    static int LoadConfigThread();
+    bool LoadSplashXml();
+    void OnSplashTimer();
+    void CreateTabPages();
+    void PlacePages();
+    bool IsOwnWindow(const QWidget* widget) const;
+    void CloseWhenIdle();
+
+    CDeviceComm* m_pDeviceComm;
+    CDeviceComm* m_pMeterComm;
+    CMyTabCtrl m_Tab;
+    ModelSelectDlg m_ModelSelect;
+    ConfigDlg m_Config;
+    SettingDlg m_Setting;
+    DebugDlg m_Debug;
+    MonitorDlg m_Monitor;
+    CAutoSetDlg m_AutoSet;
+    AboutDlg m_About;
+    CTypeFeature m_DefaultFeature;
+    AutoAssistantDlg m_Assistant;
+    AutoAssisUdpDlg m_UdpAssistant;
+    bool m_StartupDone = false;
+
+    QRect m_PageRect;
+    int m_Result = 0;
+    bool m_Ended = false;
+    bool m_ClosePending = false;
+    QEventLoop* m_ModalLoop = nullptr;
+    std::thread m_Loader;
+    // The loader's outcome: -1 running, 0 done, else the id of its message.
+    std::atomic<int> m_LoaderResult{-1};
+};
+
+// Index of the tab last shown through SelectTab.
+extern int g_CurrentTab;
+
+// How long the start-up waits for the loader before it gives up.
+constexpr int kLoaderLimitMs = 60000;

@@ -1,0 +1,32 @@
+#pragma once
+// Placing the texts and pictures of the splash and About pages: edges and offsets are whole
+// percentages of the window, each product divided separately (integer division).
+#include "config/TextPageRecords.h"
+
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+template <typename Item>
+QRect TextPageRect(const Item& item, int width, int height)
+{
+    const int dx = item.offsetX * width / 100;
+    const int dy = item.offsetY * height / 100;
+    const int left = item.staticLeft * width / 100 + dx;
+    const int top = item.staticTop * height / 100 + dy;
+    const int right = item.staticRight * width / 100 + dx;
+    const int bottom = item.staticBottom * height / 100 + dy;
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+// The item's own font: TypeSize in tenths of a point, the face Typeface.
+QFont TextItemFont(const TextItem& item);
+
+// A picture for drawing with alpha blending. A path ending in "PNG" (upper case, trailing
+// blanks ignored) is premultiplied here, once; any other picture is drawn as it was read.
+// A null image when the file cannot be read.
+QImage LoadBlendPicture(const QString& path);
+
+// True when the path, trailing blanks removed, ends in upper-case "PNG".
+bool EndsInUpperPng(const QString& path);
