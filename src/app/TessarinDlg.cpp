@@ -81,12 +81,6 @@ constexpr TabSpec kTabs[] = {
     {&TabFlagsRecord::AboutDlg, 167, 3013, "AboutDlg"},
 };
 
-bool IsFactoryRelease()
-{
-    return g_FrameInfo.Release == QLatin1String("Factory") ||
-           g_FrameInfo.Release == QLatin1String("Test");
-}
-
 CPageDialog* AsPage(QWidget* widget) { return static_cast<CPageDialog*>(widget); }
 
 }  // namespace

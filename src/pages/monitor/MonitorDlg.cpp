@@ -46,7 +46,7 @@ std::vector<MonitorDlg::KeyedPage> MonitorDlg::PageTable()
     };
 }
 
-CMyMonitorDlgVP* MonitorDlg::PageForKey(const QString& key)
+MyMoniValueDlgVP* MonitorDlg::PageForKey(const QString& key)
 {
     for (const KeyedPage& entry : PageTable()) {
         if (key == QLatin1String(entry.key))
@@ -57,7 +57,7 @@ CMyMonitorDlgVP* MonitorDlg::PageForKey(const QString& key)
 
 bool MonitorDlg::SelectPage(ModelVersionRecord version)
 {
-    CMyMonitorDlgVP* page = PageForKey(version.typeDlgMonitorOutput);
+    MyMoniValueDlgVP* page = PageForKey(version.typeDlgMonitorOutput);
     if (!page)
         return false;
     m_CurrentPage = page;

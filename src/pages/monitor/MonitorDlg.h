@@ -7,7 +7,7 @@
 
 #include <vector>
 
-class CMyMonitorDlgVP;
+class MyMoniValueDlgVP;
 class QWidget;
 
 class MonitorDlg : public CPageDialog
@@ -28,7 +28,7 @@ public:
     void DestroyCurrentPage();
 
     // May be a page whose window is down.
-    CMyMonitorDlgVP* CurrentPage() const { return m_CurrentPage; }
+    MyMoniValueDlgVP* CurrentPage() const { return m_CurrentPage; }
     QWidget* Frame() const { return m_Frame; }
 
 protected:
@@ -42,12 +42,12 @@ private:
     struct KeyedPage
     {
         const char* key;
-        CMyMonitorDlgVP* page;
+        MyMoniValueDlgVP* page;
     };
     std::vector<KeyedPage> PageTable();
     // Page of a monitoring key; null for a key that names no page (yet).
-    CMyMonitorDlgVP* PageForKey(const QString& key);
+    MyMoniValueDlgVP* PageForKey(const QString& key);
 
-    CMyMonitorDlgVP* m_CurrentPage = nullptr;
+    MyMoniValueDlgVP* m_CurrentPage = nullptr;
     QWidget* m_Frame = nullptr;  // control 1535, only marks where the page goes
 };
