@@ -32,10 +32,11 @@ constexpr int kTabHeight = 30;
 constexpr int kSplashMs = 3000;
 constexpr int kNoSplashMs = 100;
 constexpr unsigned kLoaderPollMs = 100;
+constexpr int kLoaderTimeoutId = 3595;
 
-// The loader's messages are needed before any language module is loaded (the language is
-// only known once the loader has read the last choices), so their texts are the program's own.
-QString LoaderMessage(int id)
+// The loader's messages: the language is only known once the loader has read the last
+// choices, and a language module may be missing too, so the program has texts of its own.
+QString BuiltInLoaderMessage(int id)
 {
     const bool english = g_LocalEntry.typeOfLanguadge == QLatin1String("English");
     const char* file = "";
@@ -44,7 +45,11 @@ QString LoaderMessage(int id)
     case 3591: file = "FrameXml.xml"; break;
     case 3592: file = "GraduationXml.xml"; break;
     case 3593: file = "AutoSetFlowXml.xml"; break;
-    default: file = "AboutTextXml.xml / AboutTextXmlEng.xml"; break;
+    case 3594: file = "AboutTextXml.xml / AboutTextXmlEng.xml"; break;
+    default:
+        return english ? QStringLiteral("Loading the configuration files did not finish in time. "
+                                        "The program ends.")
+                       : QStringLiteral("配置文件未能按时加载完成，程序将退出。");
     }
     const QString path = QStringLiteral("ConfigFile/ConfigXML/") + QString::fromLatin1(file);
     if (english)
@@ -54,13 +59,12 @@ QString LoaderMessage(int id)
     return QStringLiteral("配置文件 %1 不存在或无法读取，程序将退出。").arg(path);
 }
 
-QString LoaderTimeoutMessage()
+QString LoaderMessage(int id)
 {
-    if (g_LocalEntry.typeOfLanguadge == QLatin1String("English"))
-        return QStringLiteral("Loading the configuration files did not finish within %1 s. "
-                              "The program ends.")
-            .arg(kLoaderLimitMs / 1000);
-    return QStringLiteral("配置文件在 %1 秒内未能加载完成，程序将退出。").arg(kLoaderLimitMs / 1000);
+    LoadLanguageModules(g_LocalEntry.typeOfLanguadge);
+    const QString text = LoadLangString(id);
+    FreeLanguageModules();
+    return text.isEmpty() ? BuiltInLoaderMessage(id) : text;
 }
 
 // The seven tabs in their fixed order.
@@ -81,9 +85,28 @@ constexpr TabSpec kTabs[] = {
     {&TabFlagsRecord::AboutDlg, 167, 3013, "AboutDlg"},
 };
 
-CPageDialog* AsPage(QWidget* widget) { return static_cast<CPageDialog*>(widget); }
-
 }  // namespace
+
+void CTessarinDlg::CreatePage(QWidget* page)
+{
+    if (page == &m_Config) {
+        // The configuration tab keeps its controls for the whole run; it takes its captions
+        // from the language module of the moment.
+        m_Config.setParent(this);
+        m_Config.OnInitDialog();
+        return;
+    }
+    static_cast<CPageDialog*>(page)->Create(this);
+}
+
+void CTessarinDlg::DestroyPage(QWidget* page)
+{
+    if (page == &m_Config) {
+        m_Config.ClearPages();
+        return;
+    }
+    static_cast<CPageDialog*>(page)->DestroyPage();
+}
 
 CTessarinDlg::CTessarinDlg() : m_pDeviceComm(&g_DeviceComm), m_pMeterComm(&g_MeterComm)
 {
@@ -106,11 +129,13 @@ CTessarinDlg::~CTessarinDlg()
         m_pMeterComm->m_Owner = nullptr;
     // The page objects are members: they must leave before QWidget deletes its children.
     for (CPageDialog* page : std::initializer_list<CPageDialog*>{
-             &m_ModelSelect, &m_Config, &m_Setting, &m_Debug, &m_Monitor, &m_AutoSet, &m_About,
-             &m_Assistant, &m_UdpAssistant}) {
+             &m_ModelSelect, &m_Setting, &m_Debug, &m_Monitor, &m_AutoSet, &m_About, &m_Assistant,
+             &m_UdpAssistant}) {
         page->DestroyPage();
         page->setParent(nullptr);
     }
+    m_Config.ClearPages();
+    m_Config.setParent(nullptr);
     g_Splash.reset();
     if (MainWindow() == this)
         SetMainWindow(nullptr);
@@ -195,7 +220,7 @@ bool CTessarinDlg::OnInitDialog()
     }
     if (loaderResult != 0) {
         // The program cannot work without its configuration: say which file failed, then end.
-        MessageBox(this, loaderResult < 0 ? LoaderTimeoutMessage() : LoaderMessage(loaderResult),
+        MessageBox(this, LoaderMessage(loaderResult < 0 ? kLoaderTimeoutId : loaderResult),
                    QStringLiteral("error"), MbButtons::Ok, MbIcon::Error);
         return false;
     }
@@ -254,8 +279,8 @@ void CTessarinDlg::EndDialog(int result)
 
 bool CTessarinDlg::BuildTabList(int entries)
 {
-    CPageDialog* pages[] = {&m_ModelSelect, &m_AutoSet, &m_Config, &m_Setting,
-                            &m_Debug,       &m_Monitor, &m_About};
+    QWidget* pages[] = {&m_ModelSelect, &m_AutoSet, &m_Config, &m_Setting,
+                        &m_Debug,       &m_Monitor, &m_About};
     g_FrameInfo.tabs.clear();
     const int count = std::min<int>(entries, int(g_FrameInfo.tabFlags.size()));
     for (int e = 0; e < count; ++e) {
@@ -314,7 +339,7 @@ void CTessarinDlg::CreateTabPages()
         const TabRecord& tab = g_FrameInfo.tabs[std::size_t(i)];
         m_Tab.insertTab(i, tab.caption);
         m_Tab.m_Pages.push_back(tab.page);
-        AsPage(tab.page)->Create(this);
+        CreatePage(tab.page);
     }
     PlacePages();
     m_Tab.setCurrentIndex(count > 0 ? 0 : -1);
@@ -364,10 +389,10 @@ LRESULT CTessarinDlg::OnLanguageChanged()
         m_Tab.m_Pages.clear();
         for (int i = 0; i < count; ++i) {
             const TabRecord& tab = g_FrameInfo.tabs[std::size_t(i)];
-            AsPage(tab.page)->DestroyPage();
+            DestroyPage(tab.page);
             m_Tab.insertTab(i, tab.caption);
             m_Tab.m_Pages.push_back(tab.page);
-            AsPage(tab.page)->Create(this);
+            CreatePage(tab.page);
         }
         m_Tab.setCurrentIndex(count > 0 ? 0 : -1);
     }

@@ -84,6 +84,9 @@ public:
     AutoAssisUdpDlg& UdpAssistant() { return m_UdpAssistant; }
     QRect PageRect() const { return m_PageRect; }
     bool StartupDone() const { return m_StartupDone; }
+    // A shut-down path has ended the dialog.
+    bool Ended() const { return m_Ended; }
+    int Result() const { return m_Result; }
 
     bool m_FlowFailed = false;
     bool m_FlowStopped = false;
@@ -101,6 +104,9 @@ private:
     bool LoadSplashXml();
     void OnSplashTimer();
     void CreateTabPages();
+    // A tab page's window: made as a child of this window, or taken down.
+    void CreatePage(QWidget* page);
+    void DestroyPage(QWidget* page);
     void PlacePages();
     bool IsOwnWindow(const QWidget* widget) const;
     void CloseWhenIdle();

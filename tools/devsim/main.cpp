@@ -1,5 +1,6 @@
 // devsim: runs one simulated device or multimeter on a pseudo-terminal linked as a COM port.
 #include "devsim/Devices.h"
+#include "devsim/LineIdentity.h"
 #include "devsim/OstraDevice.h"
 
 #include <QCoreApplication>
@@ -43,6 +44,8 @@ Options:
   --auth XX:YY        register framing: write-authorisation start and end
                       bytes (hex) accepted besides AA and 55
   --auth-required     refuse writes, commit and discard framed AA ... 55
+  --store-probe       register framing: answer the store probe (command 13)
+                      as the Yelvan devices do
   --u8 A=V  --u16 A=V  --i32 A=V  --float A=V
                       preset memory at address A (decimal or 0x hex)
   --holding R=V  --input R=V
@@ -99,7 +102,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
     QString framing, ports = QStringLiteral("ConfigFile/ports");
     int com = 0, slave = 1, replyDelay = 0;
-    bool wordAddressed = false, authRequired = false, verbose = false;
+    bool wordAddressed = false, authRequired = false, verbose = false, storeProbe = false;
     int authStart = -1, authEnd = -1;
     double reading = 0;
     QStringList presets, faults;
@@ -137,6 +140,8 @@ int main(int argc, char** argv)
                 return Fail("bad --auth " + v);
         } else if (a == "--auth-required") {
             authRequired = true;
+        } else if (a == "--store-probe") {
+            storeProbe = true;
         } else if ((a == "--u8" || a == "--u16" || a == "--i32" || a == "--float" || a == "--holding" || a == "--input") && next(v)) {
             presets << a + ' ' + v;
         } else if (a == "--reading" && next(v)) {
@@ -177,6 +182,8 @@ int main(int argc, char** argv)
             auto d = std::make_unique<devsim::RegisterDevice>(ports, com, wordAddressed ? 2 : 1);
             if (authStart >= 0)
                 d->SetAuthorisation(static_cast<std::uint8_t>(authStart), static_cast<std::uint8_t>(authEnd), authRequired);
+            if (storeProbe)
+                devsim::AnswerStoreProbe(*d);
             memory = &d->Memory();
             sim = std::move(d);
         } else if (framing == "modbus") {

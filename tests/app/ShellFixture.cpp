@@ -1,0 +1,83 @@
+#include "ShellFixture.h"
+
+#include "comm/DeviceComm.h"
+#include "config/ConfigGlobals.h"
+#include "platform/MessageBox.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QListWidget>
+
+namespace {
+
+const char* const kSampleFiles[] = {
+    "ConfigFile/ConfigXML/ModelXml.xml",       "ConfigFile/ConfigXML/LocalEntry.xml",
+    "ConfigFile/ConfigXML/GraduationXml.xml",  "ConfigFile/ConfigXML/AutoSetFlowXml.xml",
+    "ConfigFile/ConfigXML/AboutTextXml.xml",   "ConfigFile/ConfigXML/AboutTextXmlEng.xml",
+};
+
+}  // namespace
+
+QByteArray ReadFileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+ShellFixture::ShellFixture(const QString& release)
+{
+    for (const char* file : kSampleFiles)
+        installation.CopySample(QString::fromLatin1(file));
+    QByteArray frame = ReadFileBytes(TempInstallation::SourceDir() +
+                                     QStringLiteral("/data/ConfigFile/ConfigXML/FrameXml.xml"));
+    frame.replace("Release=\"User\"", "Release=\"" + release.toLatin1() + "\"");
+    installation.WriteFile(QStringLiteral("ConfigFile/ConfigXML/FrameXml.xml"), frame);
+}
+
+ShellFixture::~ShellFixture()
+{
+    if (m_Dlg)
+        m_Dlg->DestroyWindow();
+    m_Dlg.reset();
+    g_DeviceComm.ClosePort();
+    g_MeterComm.ClosePort();
+    g_CurrentTab = 0;
+}
+
+bool ShellFixture::Start()
+{
+    m_Dlg = std::make_unique<CTessarinDlg>();
+    SetMainWindow(m_Dlg.get());
+    return m_Dlg->OnInitDialog();
+}
+
+bool ShellFixture::SelectModelByFeature(const QString& key, const QString& chip)
+{
+    for (std::size_t s = 0; s < g_SeriesList.size(); ++s) {
+        const SeriesRecord& series = g_SeriesList[s];
+        for (std::size_t m = 0; m < series.models.size(); ++m) {
+            const auto& versions = series.models[m].versions;
+            if (versions.empty() || versions.front().typeFeature != key)
+                continue;
+            if (!chip.isEmpty() && versions.front().SOstraQarv.solutionMCU != chip)
+                continue;
+            ModelSelectDlg& page = m_Dlg->ModelSelect();
+            page.SeriesList()->setCurrentRow(int(s));
+            page.ModelList()->setCurrentRow(int(m));
+            return g_Selection.seriesIndex == int(s) && g_Selection.modelIndex == int(m);
+        }
+    }
+    return false;
+}
+
+bool ShellFixture::SelectPort(int com)
+{
+    QComboBox* ports = m_Dlg->ModelSelect().PortList();
+    const int row = ports->findText(QStringLiteral("COM%1").arg(com));
+    if (row < 0)
+        return false;
+    ports->setCurrentIndex(row);
+    return true;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// A temporary copy of the sample installation with the main window started on it.
+#include "app/TessarinDlg.h"
+#include "support/MessageBoxRecorder.h"
+#include "support/TempInstallation.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class ShellFixture
+{
+public:
+    // Copies the sample's configuration files; the release of FrameXml is replaced.
+    explicit ShellFixture(const QString& release = QStringLiteral("User"));
+    ~ShellFixture();
+
+    // Builds the main window and runs its start-up; false when the start-up failed.
+    bool Start();
+    CTessarinDlg& Dlg() { return *m_Dlg; }
+
+    // Selects the first model whose first version has this identity-check key; false when the
+    // catalogue has none. optional: the chip text a matching version must have.
+    bool SelectModelByFeature(const QString& key, const QString& chip = QString());
+    // Selects the port "COMn" in the port list; false when it is not listed.
+    bool SelectPort(int com);
+
+    TempInstallation installation;
+    MessageBoxRecorder boxes;
+
+private:
+    std::unique_ptr<CTessarinDlg> m_Dlg;
+};
+
+QByteArray ReadFileBytes(const QString& path);

@@ -1,0 +1,192 @@
+// Start-up behind the splash, the loader's failures and the three shut-down paths.
+#include "ShellFixture.h"
+
+#include "app/SplashDlg.h"
+#include "app/TessarinApp.h"
+#include "config/ConfigGlobals.h"
+#include "config/ConfigXml.h"
+#include "framework/LangString.h"
+#include "platform/Files.h"
+#include "platform/NestedLoop.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kLocalEntry = QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml");
+
+}  // namespace
+
+TEST(Startup, WithoutSplashFileTheWindowIsReadyAfterTheLoader)
+{
+    ShellFixture shell;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(shell.Start());
+    EXPECT_GE(clock.elapsed(), 100);
+    EXPECT_TRUE(g_XmlLoaded);
+    EXPECT_TRUE(shell.Dlg().StartupDone());
+    ASSERT_TRUE(g_Splash);
+    EXPECT_FALSE(g_Splash->isVisible());
+    EXPECT_FALSE(g_SeriesList.empty());
+    EXPECT_EQ(shell.Dlg().windowTitle(), g_FrameInfo.Title);
+    EXPECT_EQ(shell.boxes.Count(), 0u);
+    // The sample's last choices are Chinese: that module is the resource module.
+    EXPECT_EQ(LoadLangString(3007), QStringLiteral("型号选择"));
+}
+
+TEST(Startup, SplashFileShowsTheSplashForThreeSeconds)
+{
+    ShellFixture shell;
+    ASSERT_TRUE(shell.installation.CopySample(QStringLiteral("ConfigFile/ConfigXML/SplashXml.xml")));
+    ASSERT_TRUE(shell.installation.CopySample(QStringLiteral("ConfigFile/splash/Splash.bmp")));
+    bool visibleMeanwhile = false;
+    int textsMeanwhile = 0;
+    QTimer::singleShot(1000, [&] {
+        visibleMeanwhile = g_Splash && g_Splash->isVisible();
+        textsMeanwhile = g_Splash ? int(g_Splash->TextStatics().size()) : 0;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(shell.Start());
+    EXPECT_GE(clock.elapsed(), 3000);
+    EXPECT_TRUE(visibleMeanwhile);
+    EXPECT_EQ(textsMeanwhile, int(g_SplashTexts.size()));
+    EXPECT_GT(textsMeanwhile, 0);
+    EXPECT_FALSE(g_Splash->isVisible());
+}
+
+TEST(Startup, ABrokenConfigurationFileEndsTheProgramWithItsMessage)
+{
+    struct Case
+    {
+        const char* file;
+        int id;
+    };
+    const Case cases[] = {
+        {"ConfigFile/ConfigXML/ModelXml.xml", 3590},
+        {"ConfigFile/ConfigXML/FrameXml.xml", 3591},
+        {"ConfigFile/ConfigXML/GraduationXml.xml", 3592},
+        {"ConfigFile/ConfigXML/AutoSetFlowXml.xml", 3593},
+        {"ConfigFile/ConfigXML/AboutTextXmlEng.xml", 3594},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ShellFixture shell;
+        shell.installation.WriteFile(QString::fromLatin1(c.file), "<ModelXml><Series");
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(shell.Start());
+        // Bounded: the start-up gives up at once rather than waiting for a loader that ended.
+        EXPECT_LT(clock.elapsed(), 20000);
+        EXPECT_FALSE(g_XmlLoaded);
+        ASSERT_EQ(shell.boxes.Count(), 1u);
+        EXPECT_EQ(shell.boxes.Last().caption, QStringLiteral("error"));
+        EXPECT_TRUE(shell.boxes.Last().text.contains(QString::fromLatin1(c.file).section('/', -1)) ||
+                    c.id == 3594)
+            << shell.boxes.Last().text.toStdString();
+        EXPECT_FALSE(shell.boxes.Last().text.isEmpty());
+        EXPECT_FALSE(shell.Dlg().isVisible());
+    }
+}
+
+TEST(Startup, TheProgramEndsAfterTheLoaderMessage)
+{
+    TempInstallation installation;
+    MessageBoxRecorder boxes;
+    installation.WriteFile(QStringLiteral("ConfigFile/ConfigXML/ModelXml.xml"), "not xml");
+    CTessarinApp app;
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(app.ExitInstance(), 2);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("ModelXml.xml")));
+}
+
+TEST(Startup, AMissingLastChoicesFileIsNoError)
+{
+    ShellFixture shell;
+    QFile::remove(shell.installation.Path(kLocalEntry));
+    ASSERT_TRUE(shell.Start());
+    EXPECT_EQ(shell.boxes.Count(), 0u);
+    EXPECT_EQ(g_LocalEntry.typeOfLanguadge, QString());
+    EXPECT_EQ(LoadLangString(3007), QStringLiteral("型号选择"));
+}
+
+TEST(Shutdown, CloseBoxAndCancelWriteTheLastChoicesOkDoesNot)
+{
+    {
+        ShellFixture shell;
+        ASSERT_TRUE(shell.Start());
+        QFile::remove(shell.installation.Path(kLocalEntry));
+        g_LocalEntry.nameOfSeries = QStringLiteral("Closed series");
+        shell.Dlg().close();
+        EXPECT_TRUE(shell.Dlg().Ended());
+        EXPECT_EQ(shell.Dlg().Result(), IDCANCEL);
+        LocalEntryRecord written;
+        ASSERT_TRUE(CConfigXml::ReadLocalEntry(shell.installation.Path(kLocalEntry), written));
+        EXPECT_EQ(written.nameOfSeries, QStringLiteral("Closed series"));
+        // The language modules are freed on this path.
+        EXPECT_EQ(LoadLangString(3007), QString());
+    }
+    {
+        ShellFixture shell;
+        ASSERT_TRUE(shell.Start());
+        QFile::remove(shell.installation.Path(kLocalEntry));
+        shell.Dlg().OnBnClickedCancel();
+        EXPECT_EQ(shell.Dlg().Result(), IDCANCEL);
+        EXPECT_TRUE(QFile::exists(shell.installation.Path(kLocalEntry)));
+    }
+    {
+        ShellFixture shell;
+        ASSERT_TRUE(shell.Start());
+        QFile::remove(shell.installation.Path(kLocalEntry));
+        shell.Dlg().OnBnClickedOk();
+        EXPECT_TRUE(shell.Dlg().Ended());
+        EXPECT_EQ(shell.Dlg().Result(), IDOK);
+        EXPECT_FALSE(QFile::exists(shell.installation.Path(kLocalEntry)));
+    }
+}
+
+TEST(Shutdown, DoModalRunsUntilAShutDownPath)
+{
+    ShellFixture shell;
+    auto dlg = std::make_unique<CTessarinDlg>();
+    bool shown = false;
+    // Start-up is over once the window shows; then it is closed as the user would.
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!dlg->isVisible())
+            return;
+        shown = true;
+        poll.stop();
+        dlg->close();
+    });
+    poll.start();
+    EXPECT_EQ(dlg->DoModal(), IDCANCEL);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_TRUE(QFile::exists(shell.installation.Path(kLocalEntry)));
+}
+
+TEST(Help, F1WithoutTheHelpFileShowsMessage3191)
+{
+    ShellFixture shell;
+    ASSERT_TRUE(shell.Start());
+    EXPECT_FALSE(shell.Dlg().OnHelpInfo());
+    ASSERT_EQ(shell.boxes.Count(), 1u);
+    EXPECT_EQ(shell.boxes.Last().text, LoadLangString(3191));
+    EXPECT_EQ(shell.boxes.Last().caption, QStringLiteral("Error"));
+
+    QString opened;
+    const ViewerHandler previous =
+        SetViewerHandler([&](const QString& path) { opened = path; return true; });
+    shell.installation.WriteFile(QStringLiteral("ConfigFile/splash/Tessarin.chm"), "help");
+    EXPECT_TRUE(shell.Dlg().OnHelpInfo());
+    EXPECT_TRUE(opened.endsWith(QStringLiteral("Tessarin.chm")));
+    EXPECT_EQ(shell.boxes.Count(), 1u);
+    SetViewerHandler(previous);
+}
