@@ -31,7 +31,8 @@ constexpr int kWindowHeight = 472;
 constexpr int kTabHeight = 30;
 constexpr int kSplashMs = 3000;
 constexpr int kNoSplashMs = 100;
-constexpr unsigned kLoaderPollMs = 100;
+// After the splash time the loader is checked often: every step is time the user waits.
+constexpr unsigned kLoaderPollMs = 5;
 constexpr int kLoaderTimeoutId = 3595;
 
 // The loader's messages: the language is only known once the loader has read the last
