@@ -370,7 +370,7 @@ bool ModelSelectDlg::Identify(const ModelRecord& model)
 
 void ModelSelectDlg::RebuildContainers()
 {
-    if (m_Config && m_Config->parentWidget()) {
+    if (m_Config && m_Config->IsCreated()) {
         m_Config->ClearPages();
         m_Config->BuildPages();
     }
@@ -478,7 +478,7 @@ void ModelSelectDlg::OnBnClickedStart()
         m_Tab->SelectQuietly(factory ? 2 : 1);
     }
     finish();
-    if (m_Config && m_Config->parentWidget())
+    if (m_Config && m_Config->IsCreated())
         m_Config->show();
     if (alive.Alive())
         hide();

@@ -88,26 +88,9 @@ constexpr TabSpec kTabs[] = {
 
 }  // namespace
 
-void CTessarinDlg::CreatePage(QWidget* page)
-{
-    if (page == &m_Config) {
-        // The configuration tab keeps its controls for the whole run; it takes its captions
-        // from the language module of the moment.
-        m_Config.setParent(this);
-        m_Config.OnInitDialog();
-        return;
-    }
-    static_cast<CPageDialog*>(page)->Create(this);
-}
+void CTessarinDlg::CreatePage(QWidget* page) { static_cast<CPageDialog*>(page)->Create(this); }
 
-void CTessarinDlg::DestroyPage(QWidget* page)
-{
-    if (page == &m_Config) {
-        m_Config.ClearPages();
-        return;
-    }
-    static_cast<CPageDialog*>(page)->DestroyPage();
-}
+void CTessarinDlg::DestroyPage(QWidget* page) { static_cast<CPageDialog*>(page)->DestroyPage(); }
 
 CTessarinDlg::CTessarinDlg() : m_pDeviceComm(&g_DeviceComm), m_pMeterComm(&g_MeterComm)
 {
@@ -130,13 +113,11 @@ CTessarinDlg::~CTessarinDlg()
         m_pMeterComm->m_Owner = nullptr;
     // The page objects are members: they must leave before QWidget deletes its children.
     for (CPageDialog* page : std::initializer_list<CPageDialog*>{
-             &m_ModelSelect, &m_Setting, &m_Debug, &m_Monitor, &m_AutoSet, &m_About, &m_Assistant,
-             &m_UdpAssistant}) {
+             &m_ModelSelect, &m_Config, &m_Setting, &m_Debug, &m_Monitor, &m_AutoSet, &m_About,
+             &m_Assistant, &m_UdpAssistant}) {
         page->DestroyPage();
         page->setParent(nullptr);
     }
-    m_Config.ClearPages();
-    m_Config.setParent(nullptr);
     g_Splash.reset();
     if (MainWindow() == this)
         SetMainWindow(nullptr);
