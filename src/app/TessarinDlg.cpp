@@ -2,12 +2,14 @@
 
 #include "app/LanguageModules.h"
 #include "app/SplashDlg.h"
+#include "automation/MyUdp.h"
 #include "comm/DeviceComm.h"
 #include "comm/DeviceReplyTiming.h"
 #include "config/ConfigGlobals.h"
 #include "config/ConfigXml.h"
 #include "framework/LangString.h"
 #include "platform/BusyGuard.h"
+#include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/NestedLoop.h"
 #include "platform/Sleep.h"
@@ -208,6 +210,11 @@ bool CTessarinDlg::OnInitDialog()
     }
 
     LoadLanguageModules(g_LocalEntry.typeOfLanguadge);
+    if (g_FrameInfo.Release == QLatin1String("Factory") ||
+        g_FrameInfo.Release == QLatin1String("Test")) {
+        OpenCalibratorLink();
+        OpenRemoteLink();
+    }
 
     CreateTabPages();
     m_ModelSelect.SetPages(&m_Config, &m_Setting, &m_Debug, &m_Monitor, &m_AutoSet, &m_Tab,
@@ -401,6 +408,10 @@ LRESULT CTessarinDlg::OnMessage(unsigned id, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_LANGUAGE_CHANGED:
         return OnLanguageChanged();
+    case WM_REMOTE_SOCKET:
+        return OnRemoteSocket(lParam);
+    case WM_CALIBRATOR_SOCKET:
+        return OnCalibratorSocket(lParam);
     case WM_SHOW_ASSISTANT:
         return OnShowAssistant();
     case WM_SHOW_UDP_ASSISTANT:
@@ -437,6 +448,59 @@ void CTessarinDlg::OnTimer(unsigned id)
     default:
         break;
     }
+}
+
+namespace {
+
+bool OpenUdpLink(CMyUdp& link, const QString& address, int remotePort, int localPort,
+                 MessageTarget* owner, unsigned message, int failureId)
+{
+    link.m_RemoteAddress = ToAnsi(address);
+    link.m_RemotePort = remotePort;
+    link.m_LocalPort = localPort;
+    link.OpenLink();
+    if (!link.m_Socket.NotifyReadable(owner, message)) {
+        MessageBox(MainWindow(), LoadLangString(failureId), QStringLiteral("error"), MbButtons::Ok,
+                   MbIcon::Error);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CTessarinDlg::OpenRemoteLink()
+{
+    return OpenUdpLink(g_RemoteUdp, g_LocalEntry.extendIP, g_LocalEntry.extendPort,
+                       g_LocalEntry.myPort, this, WM_REMOTE_SOCKET, 3588);
+}
+
+bool CTessarinDlg::OpenCalibratorLink()
+{
+    return OpenUdpLink(g_CalibratorUdp, g_LocalEntry.mc6extendIP, g_LocalEntry.mc6extendPort,
+                       g_LocalEntry.mc6myPort, this, WM_CALIBRATOR_SOCKET, 3589);
+}
+
+LRESULT CTessarinDlg::OnRemoteSocket(LPARAM lParam)
+{
+    if ((lParam & 0xFFFF) != FD_READ)
+        return 0;
+    if (!g_RemoteUdp.ReceiveData())
+        return 0;
+    if (m_AutoSet.UdpPage().IsCreated())
+        SendMessage(&m_AutoSet.UdpPage(), WM_UDP_TEXT, 0, 0);
+    if (m_UdpAssistant.IsCreated())
+        SendMessage(&m_UdpAssistant, WM_UDP_TEXT, 0, 0);
+    return 0;
+}
+
+LRESULT CTessarinDlg::OnCalibratorSocket(LPARAM lParam)
+{
+    if ((lParam & 0xFFFF) != FD_READ)
+        return 0;
+    if (g_CalibratorUdp.ReceiveData())
+        SendMessage(this, WM_CALIBRATOR_REPLY, 0, 0);
+    return 0;
 }
 
 LRESULT CTessarinDlg::OnShowAssistant()
@@ -543,6 +607,8 @@ void CTessarinDlg::OnBnClickedOk()
 
 void CTessarinDlg::DestroyWindow()
 {
+    g_RemoteUdp.m_Socket.Close();
+    g_CalibratorUdp.m_Socket.Close();
     m_pDeviceComm->ClosePort();
     m_pMeterComm->ClosePort();
     m_Assistant.DestroyWindow();

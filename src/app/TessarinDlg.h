@@ -67,6 +67,12 @@ public:
     void OnBnClickedOk();
     void DestroyWindow();
 
+    // The UDP links of the "Factory" and "Test" releases.
+    bool OpenRemoteLink();
+    bool OpenCalibratorLink();
+    LRESULT OnRemoteSocket(LPARAM lParam);
+    LRESULT OnCalibratorSocket(LPARAM lParam);
+
     // The automation's messages.
     LRESULT OnShowAssistant();
     LRESULT OnShowUdpAssistant();

@@ -30,6 +30,12 @@ ShellFixture::ShellFixture(const QString& release)
 {
     for (const char* file : kSampleFiles)
         installation.CopySample(QString::fromLatin1(file));
+    // Tests run side by side: the UDP links of the factory release take any free local port.
+    const QString entry = QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml");
+    QByteArray choices = ReadFileBytes(installation.Path(entry));
+    choices.replace("<myPort>6001</myPort>", "<myPort>0</myPort>");
+    choices.replace("<mc6myPort>6003</mc6myPort>", "<mc6myPort>0</mc6myPort>");
+    installation.WriteFile(entry, choices);
     QByteArray frame = ReadFileBytes(TempInstallation::SourceDir() +
                                      QStringLiteral("/data/ConfigFile/ConfigXML/FrameXml.xml"));
     frame.replace("Release=\"User\"", "Release=\"" + release.toLatin1() + "\"");

@@ -3,11 +3,13 @@
 
 #include "app/SplashDlg.h"
 #include "app/TessarinApp.h"
+#include "automation/MyUdp.h"
 #include "config/ConfigGlobals.h"
 #include "config/ConfigXml.h"
 #include "framework/LangString.h"
 #include "platform/Files.h"
 #include "platform/NestedLoop.h"
+#include "platform/UdpSocket.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -189,4 +191,37 @@ TEST(Help, F1WithoutTheHelpFileShowsMessage3191)
     EXPECT_TRUE(opened.endsWith(QStringLiteral("Tessarin.chm")));
     EXPECT_EQ(shell.boxes.Count(), 1u);
     SetViewerHandler(previous);
+}
+
+TEST(UdpLinks, TheFactoryReleaseListensToItsPeerOnly)
+{
+    ShellFixture shell(QStringLiteral("Factory"));
+    ASSERT_TRUE(shell.Start());
+    EXPECT_EQ(shell.boxes.Count(), 0u);
+    ASSERT_TRUE(g_RemoteUdp.m_Socket.IsOpen());
+    ASSERT_TRUE(g_CalibratorUdp.m_Socket.IsOpen());
+    const unsigned short port = g_RemoteUdp.m_Socket.LocalPort();
+
+    UdpSocket peer;
+    ASSERT_TRUE(peer.Bind(0, QStringLiteral("127.0.0.1")));
+    g_RemoteUdp.m_ReceivedText.clear();
+    ASSERT_GT(peer.SendTo("<Step CommandStr=\"x\"/>", QStringLiteral("127.0.0.1"), port), 0);
+    EXPECT_TRUE(RunNestedLoopUntil([] { return !g_RemoteUdp.m_ReceivedText.isEmpty(); }, 10000));
+    EXPECT_EQ(g_RemoteUdp.m_ReceivedText, QStringLiteral("<Step CommandStr=\"x\"/>"));
+
+    // A sender other than the configured control system is not listened to.
+    g_RemoteUdp.m_RemoteAddress = "127.0.0.2";
+    g_RemoteUdp.m_ReceivedText.clear();
+    ASSERT_GT(peer.SendTo("<Step/>", QStringLiteral("127.0.0.1"), port), 0);
+    RunNestedLoopUntil([] { return false; }, 300);
+    EXPECT_TRUE(g_RemoteUdp.m_ReceivedText.isEmpty());
+}
+
+TEST(UdpLinks, TheUserReleaseOpensNone)
+{
+    g_RemoteUdp.m_Socket.Close();
+    ShellFixture shell;
+    ASSERT_TRUE(shell.Start());
+    EXPECT_FALSE(g_RemoteUdp.m_Socket.IsOpen());
+    EXPECT_EQ(shell.boxes.Count(), 0u);
 }

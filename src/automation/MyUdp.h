@@ -1,0 +1,33 @@
+#pragma once
+// A UDP endpoint of the automation: the remote-control link and the calibrator link.
+#include "platform/UdpSocket.h"
+
+#include <QString>
+#include <string>
+
+class CMyUdp
+{
+public:
+    CMyUdp();
+
+    // Replaces the socket by one bound to m_LocalPort; false (with message 3180, "MyUdp") when
+    // the port cannot be bound.
+    bool OpenLink();
+    bool CreateSocket();
+    // Sends m_SendBuffer to the peer.
+    void SendData();
+    // Takes one waiting datagram into m_ReceivedText. Only the configured peer may talk to
+    // the program: a datagram from any other address is dropped (false).
+    bool ReceiveData();
+
+    QString m_OwnAddress;
+    int m_LocalPort = 4915;
+    std::string m_RemoteAddress = "192.168.1.100";
+    int m_RemotePort = 53453;
+    UdpSocket m_Socket;
+    std::string m_SendBuffer;
+    QString m_ReceivedText;
+};
+
+extern CMyUdp g_RemoteUdp;
+extern CMyUdp g_CalibratorUdp;
