@@ -1,0 +1,63 @@
+// The whole road with the real main window: start communication with a simulated Ostra
+// transmitter, upload the configuration, change the upper range, download, and find the new
+// range, the commit and the sensor's tables in the device.
+#include "ShellFixture.h"
+
+#include "config/ConfigGlobals.h"
+#include "devsim/OstraDevice.h"
+#include "framework/LangString.h"
+#include "pages/config/ConfigOstraInputDlg.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kCom = 7;
+
+ConfigOstraInputDlg* InputPage(ConfigDlg& tab)
+{
+    for (CMyDlgVP* page : tab.ShownPages())
+        if (auto* input = dynamic_cast<ConfigOstraInputDlg*>(page))
+            return input;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(OstraEndToEnd, StartUploadChangeTheUpperRangeAndDownload)
+{
+    ShellFixture shell(QStringLiteral("User"));
+    devsim::OstraDevice device(shell.installation.PortsFolder(), kCom);
+    device.Memory().SetU16(286, 450);  // 150 ℃
+    ASSERT_TRUE(shell.Start());
+    ASSERT_TRUE(shell.SelectModelByFeature(QStringLiteral("Feature_Ostra_Qarv"), QStringLiteral("C8051F350")));
+    ASSERT_TRUE(shell.SelectPort(kCom));
+    shell.Dlg().ModelSelect().OnBnClickedStart();
+    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ASSERT_EQ(g_CurrentPort, kCom);
+
+    ConfigDlg& tab = shell.Dlg().Config();
+    ConfigOstraInputDlg* input = InputPage(tab);
+    ASSERT_NE(input, nullptr);
+    tab.OnBnClickedUpload();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(input->m_TemUpper.m_pEdit->text(), "150");
+
+    input->m_TemUpper.m_pEdit->setText(QStringLiteral("320"));
+    device.ResetLog();
+    tab.OnBnClickedDownload();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(shell.boxes.Count(), 0u);
+
+    // The device stored the new range with the commit, then took the sensor's tables.
+    EXPECT_EQ(device.Memory().StoredU16(286), 620);
+    EXPECT_EQ(device.Memory().StoredU16(284), 300);
+    const GraduationEntry& sensor = g_Selection.version.selectedSensor[0];
+    EXPECT_EQ(sensor.inputTypeCode, 8);
+    EXPECT_EQ(device.Table(devsim::OstraDevice::kTable).size(), sensor.table.size());
+    EXPECT_EQ(device.Table(devsim::OstraDevice::kInvTable).size(), sensor.invTable.size());
+    EXPECT_EQ(device.TableStarts(), 1);
+    EXPECT_EQ(device.Refused(), 0);
+}
