@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 class MainWindowStandIn : public MessageTarget
 {
@@ -26,7 +27,7 @@ public:
         case WM_SERIAL_SENT:
             ++sent;
             if (onSent)
-                onSent();
+                std::exchange(onSent, nullptr)();
             return DeviceReplyTiming::OnSerialSent(wParam, lParam);
         case WM_SERIAL_BYTE:
             ++bytes;
@@ -38,8 +39,8 @@ public:
     }
     void OnTimer(unsigned id) override { DeviceReplyTiming::OnTimer(id); }
 
-    // Runs as each write is reported gone out (inside the watcher's SendMessage: defer anything
-    // that waits for the watcher).
+    // Runs once, as the next write is reported gone out (inside the watcher's SendMessage: defer
+    // anything that waits for the watcher).
     std::function<void()> onSent;
     int sent = 0;
     int bytes = 0;

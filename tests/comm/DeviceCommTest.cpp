@@ -6,12 +6,16 @@
 
 #include "platform/Sleep.h"
 
+#include <QFile>
 #include <QTimer>
 
 #include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace devsim;
 using Clock = std::chrono::steady_clock;
@@ -21,6 +25,21 @@ namespace {
 std::array<std::uint8_t, 4> ValueBytes(const Bytes& registerRequest)
 {
     return {registerRequest[4], registerRequest[5], registerRequest[6], registerRequest[7]};
+}
+
+// Waits until the program's side of a simulator's line holds at least count unread bytes (the
+// kernel hands the simulator's writes over a little later, later still on a busy machine).
+bool WaitForLineInput(const Simulator& device, int count, int timeoutMs = 10000)
+{
+    const int fd = ::open(QFile::encodeName(device.SlavePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int pending = 0;
+    while ((::ioctl(fd, FIONREAD, &pending) != 0 || pending < count) && Clock::now() < deadline)
+        ::usleep(1000);
+    ::close(fd);
+    return pending >= count;
 }
 
 }  // namespace
@@ -220,7 +239,7 @@ TEST_F(RegisterChannelTest, ReplyWindow)
     stale.addressLow = 0x10;
     stale.value = {0x42, 0, 0, 0};
     device->SendRaw(BuildRegisterFrame(stale));
-    Pump(100);
+    ASSERT_TRUE(WaitForLineInput(*device, static_cast<int>(kRegisterFrameSize)));
     float f = 0;
     ASSERT_TRUE(g_DeviceComm.ReadFloat(0x10, 32, &f));
     EXPECT_EQ(f, 1.0f);
@@ -249,19 +268,19 @@ TEST_F(RegisterChannelTest, ReplyWindow)
 TEST_F(RegisterChannelTest, BusyChannelRefusesWithoutTrafficOrMessage)
 {
     device->SetReplyDelay(150);
-    // A user action handled while the read waits for its reply.
+    // A user action handled while the read waits for its reply: queued as its request goes out,
+    // it runs before the reply's bytes, which come behind it.
     bool tried = false;
     bool nested = true;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!tried && g_DeviceComm.m_Waiting) {
-            tried = true;
-            nested = g_DeviceComm.ReadU8(0x10, 12, nullptr);
-        }
-    });
-    poll.start(5);
+    window.onSent = [&] {
+        QTimer::singleShot(0, [&] {
+            if (g_DeviceComm.m_Waiting) {
+                tried = true;
+                nested = g_DeviceComm.ReadU8(0x10, 12, nullptr);
+            }
+        });
+    };
     EXPECT_TRUE(g_DeviceComm.ReadFloat(0x10, 32, nullptr));
-    poll.stop();
     ASSERT_TRUE(tried);
     EXPECT_FALSE(nested);
     Pump(100);
@@ -274,10 +293,7 @@ TEST_F(RegisterChannelTest, ClosingThePortEndsTheWaitQuietly)
     device->InjectFault(Fault::Silence, -1);
     // Closed while the first attempt waits: right after its request has gone out, not after a
     // fixed delay that a busy machine could stretch past the attempt or shrink before the write.
-    window.onSent = [this] {
-        window.onSent = nullptr;
-        QTimer::singleShot(0, [] { g_DeviceComm.ClosePort(); });
-    };
+    window.onSent = [] { QTimer::singleShot(0, [] { g_DeviceComm.ClosePort(); }); };
     const auto start = Clock::now();
     EXPECT_FALSE(g_DeviceComm.ReadFloat(0x10, 32, nullptr));
     // The bound only catches a hang; further attempts would show in the boxes or a reopened port.
@@ -324,9 +340,12 @@ TEST_F(ChannelTest, SendlessTransactionsAreBounded)
         EXPECT_FALSE(g_DeviceComm.Transact(QString::fromLatin1(name))) << name << ": nothing came";
         const auto took = Clock::now() - start;
         EXPECT_GE(took, std::chrono::milliseconds(290)) << name;
-        EXPECT_LT(took, std::chrono::seconds(3)) << name;
+        EXPECT_LT(took, std::chrono::seconds(10)) << name << ": the wait is bounded";
     }
-    QTimer::singleShot(20, [&] { device.SendRaw({1, 2, 3}); });
+    // Bytes on the line when the wait starts are taken (the watcher was paused since the last
+    // transaction, so they wait for it), without racing the window on a busy machine.
+    device.SendRaw({1, 2, 3});
+    ASSERT_TRUE(WaitForLineInput(device, 3));
     EXPECT_TRUE(g_DeviceComm.Transact(QStringLiteral("COMforHART")));
     EXPECT_EQ(g_DeviceComm.m_RxBuffer, (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(device.RequestCount(), 0);
