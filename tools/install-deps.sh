@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages the build, the tests and the program need, when missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libtinyxml-dev googletest libgtest-dev
-          libbenchmark-dev libmodbus-dev clang xvfb xauth locales)
+          libbenchmark-dev libmodbus-dev clang xvfb xauth locales
+          fonts-wqy-microhei)  # Chinese captions
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
