@@ -1,39 +1,17 @@
 #include "pages/calibration/SettingDlg.h"
 
-#include "config/ConfigGlobals.h"
 #include "framework/SettingPageBase.h"
+#include "pages/KeyedPageTabImpl.h"
 
-#include <QShowEvent>
+template class CKeyedPageTab<CMySettingDlgVP>;
 
-SettingDlg::SettingDlg(QWidget* parent) : CPageDialog(kTemplateId, parent) {}
+// The frame (control 1158) marks where the page goes.
+SettingDlg::SettingDlg(QWidget* parent) : CKeyedPageTab(kTemplateId, QRect(14, 12, 864, 390), parent) {}
 
 SettingDlg::~SettingDlg() = default;
 
-bool SettingDlg::OnInitDialog()
-{
-    CPageDialog::OnInitDialog();
-    m_Frame = new QWidget(this);
-    m_Frame->setGeometry(14, 12, 864, 390);
-    m_Frame->hide();
-    return true;
-}
-
-void SettingDlg::OnDestroyPage()
-{
-    // The pages are members: take their windows down and out of ours before ours go.
-    for (const KeyedPage& entry : PageTable()) {
-        if (entry.page) {
-            entry.page->DestroyPage();
-            entry.page->setParent(nullptr);
-        }
-    }
-    m_Frame = nullptr;
-}
-
 std::vector<SettingDlg::KeyedPage> SettingDlg::PageTable()
 {
-    // In the order the keys are compared. A null page is one not built into this container
-    // yet: its key selects nothing, exactly as a key outside the table.
     return {
         {"SetCalibrate_Ostra_Qarv", nullptr},   // SettingOstraCalibrateDlg, template 134
         {"SetCalibrate_Rundel_Qarv", nullptr},  // SettingRundelCalibrateDlg, 227
@@ -50,58 +28,7 @@ std::vector<SettingDlg::KeyedPage> SettingDlg::PageTable()
     };
 }
 
-CMySettingDlgVP* SettingDlg::PageForKey(const QString& key)
+QString SettingDlg::PageKey(const ModelVersionRecord& version) const
 {
-    for (const KeyedPage& entry : PageTable()) {
-        if (key == QLatin1String(entry.key))
-            return entry.page;
-    }
-    return nullptr;
-}
-
-bool SettingDlg::SelectPage(ModelVersionRecord version)
-{
-    CMySettingDlgVP* page = PageForKey(version.typeDlgSetCalibrate);
-    if (!page)
-        return false;
-    m_CurrentPage = page;
-    page->Create(this);
-    return true;
-}
-
-bool SettingDlg::ShowModelPage()
-{
-    if (!SelectPage(g_Selection.version))
-        return false;
-    if (m_Frame)
-        m_CurrentPage->setGeometry(m_Frame->geometry());
-    m_CurrentPage->show();
-    return true;
-}
-
-void SettingDlg::DestroyCurrentPage()
-{
-    if (m_CurrentPage && m_CurrentPage->IsCreated())
-        m_CurrentPage->DestroyPage();
-}
-
-void SettingDlg::OnShowWindow(bool show)
-{
-    if (!m_CurrentPage || !m_CurrentPage->IsCreated())
-        return;
-    m_CurrentPage->setVisible(show);
-}
-
-void SettingDlg::showEvent(QShowEvent* event)
-{
-    CPageDialog::showEvent(event);
-    if (!event->spontaneous())
-        OnShowWindow(true);
-}
-
-void SettingDlg::hideEvent(QHideEvent* event)
-{
-    CPageDialog::hideEvent(event);
-    if (!event->spontaneous())
-        OnShowWindow(false);
+    return version.typeDlgSetCalibrate;
 }

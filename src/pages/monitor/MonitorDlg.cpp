@@ -1,39 +1,17 @@
 #include "pages/monitor/MonitorDlg.h"
 
-#include "config/ConfigGlobals.h"
 #include "framework/SettingPageBase.h"
+#include "pages/KeyedPageTabImpl.h"
 
-#include <QShowEvent>
+template class CKeyedPageTab<MyMoniValueDlgVP>;
 
-MonitorDlg::MonitorDlg(QWidget* parent) : CPageDialog(kTemplateId, parent) {}
+// The frame (control 1535) marks where the page goes.
+MonitorDlg::MonitorDlg(QWidget* parent) : CKeyedPageTab(kTemplateId, QRect(2, 2, 754, 410), parent) {}
 
 MonitorDlg::~MonitorDlg() = default;
 
-bool MonitorDlg::OnInitDialog()
-{
-    CPageDialog::OnInitDialog();
-    m_Frame = new QWidget(this);
-    m_Frame->setGeometry(2, 2, 754, 410);
-    m_Frame->hide();
-    return true;
-}
-
-void MonitorDlg::OnDestroyPage()
-{
-    // The pages are members: take their windows down and out of ours before ours go.
-    for (const KeyedPage& entry : PageTable()) {
-        if (entry.page) {
-            entry.page->DestroyPage();
-            entry.page->setParent(nullptr);
-        }
-    }
-    m_Frame = nullptr;
-}
-
 std::vector<MonitorDlg::KeyedPage> MonitorDlg::PageTable()
 {
-    // In the order the keys are compared. A null page is one not built into this container
-    // yet: its key selects nothing, exactly as a key outside the table.
     return {
         {"Monitor_Ostra_Qarv", nullptr},  // MonitOstraValueDlg, template 150
         {"Monitor_Brennik", nullptr},     // MonitBrennikValueDlg, 168
@@ -46,58 +24,7 @@ std::vector<MonitorDlg::KeyedPage> MonitorDlg::PageTable()
     };
 }
 
-MyMoniValueDlgVP* MonitorDlg::PageForKey(const QString& key)
+QString MonitorDlg::PageKey(const ModelVersionRecord& version) const
 {
-    for (const KeyedPage& entry : PageTable()) {
-        if (key == QLatin1String(entry.key))
-            return entry.page;
-    }
-    return nullptr;
-}
-
-bool MonitorDlg::SelectPage(ModelVersionRecord version)
-{
-    MyMoniValueDlgVP* page = PageForKey(version.typeDlgMonitorOutput);
-    if (!page)
-        return false;
-    m_CurrentPage = page;
-    page->Create(this);
-    return true;
-}
-
-bool MonitorDlg::ShowModelPage()
-{
-    if (!SelectPage(g_Selection.version))
-        return false;
-    if (m_Frame)
-        m_CurrentPage->setGeometry(m_Frame->geometry());
-    m_CurrentPage->show();
-    return true;
-}
-
-void MonitorDlg::DestroyCurrentPage()
-{
-    if (m_CurrentPage && m_CurrentPage->IsCreated())
-        m_CurrentPage->DestroyPage();
-}
-
-void MonitorDlg::OnShowWindow(bool show)
-{
-    if (!m_CurrentPage || !m_CurrentPage->IsCreated())
-        return;
-    m_CurrentPage->setVisible(show);
-}
-
-void MonitorDlg::showEvent(QShowEvent* event)
-{
-    CPageDialog::showEvent(event);
-    if (!event->spontaneous())
-        OnShowWindow(true);
-}
-
-void MonitorDlg::hideEvent(QHideEvent* event)
-{
-    CPageDialog::hideEvent(event);
-    if (!event->spontaneous())
-        OnShowWindow(false);
+    return version.typeDlgMonitorOutput;
 }
