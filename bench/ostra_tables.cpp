@@ -7,7 +7,7 @@
 #include "config/ConfigGlobals.h"
 #include "config/ConfigXml.h"
 #include "devsim/OstraDevice.h"
-#include "pages/config/ConfigOstraInputDlg.h"
+#include "lines/ostra/ConfigOstraInputDlg.h"
 #include "platform/SerialDevice.h"
 
 #include <QApplication>

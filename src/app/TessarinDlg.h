@@ -7,10 +7,10 @@
 #include "automation/AssistantWindows.h"
 #include "automation/AutoSetDlg.h"
 #include "framework/CustomControls.h"
-#include "pages/calibration/SettingDlg.h"
-#include "pages/config/ConfigDlg.h"
-#include "pages/debug/DebugDlg.h"
-#include "pages/monitor/MonitorDlg.h"
+#include "tabs/SettingDlg.h"
+#include "tabs/ConfigDlg.h"
+#include "tabs/DebugDlg.h"
+#include "tabs/MonitorDlg.h"
 #include "platform/WindowMessages.h"
 
 #include <QRect>

@@ -6,7 +6,7 @@
 #include "config/ConfigGlobals.h"
 #include "devsim/OstraDevice.h"
 #include "framework/LangString.h"
-#include "pages/config/ConfigOstraInputDlg.h"
+#include "lines/ostra/ConfigOstraInputDlg.h"
 
 #include <QLabel>
 #include <QLineEdit>

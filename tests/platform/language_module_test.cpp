@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -30,6 +31,14 @@ TEST(LanguageModule, InstalledTablesBesideTheProgramHoldTheSameIds)
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
     EXPECT_EQ(a, b) << "every string id must exist in both languages";
+    // Tables are merged from several lines of work: an id given twice would silently lose a text.
+    for (const char* name : {"English", "Chinese"}) {
+        QFile file(QCoreApplication::applicationDirPath() + "/" + name + ".xml");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const qsizetype entries = QString::fromUtf8(file.readAll()).count(QStringLiteral("<String id="));
+        EXPECT_EQ(entries, (name == std::string("English") ? english : chinese).Ids().size())
+            << name << " gives an id twice";
+    }
     for (int id : a) {
         EXPECT_FALSE(english.String(id).trimmed().isEmpty()) << id;
         EXPECT_FALSE(chinese.String(id).trimmed().isEmpty()) << id;

@@ -60,6 +60,6 @@ QString TempInstallation::SourceDir()
     const QString fromEnvironment = qEnvironmentVariable("TESSARIN_SOURCE_DIR");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    // This file lives in tests/support/ of the source tree.
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../.."));
+    // Set by the build: __FILE__ may be relative to the build folder (compiler caches).
+    return QStringLiteral(TESSARIN_SOURCE_TREE);
 }

@@ -1,0 +1,208 @@
+#include "lines/common/RegularItems.h"
+
+#include "comm/DeviceComm.h"
+#include "config/ConfigGlobals.h"
+#include "framework/LangString.h"
+#include "platform/MessageBox.h"
+#include "platform/Numbers.h"
+
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+CDeviceComm* RegularChannel(CDeviceComm* comm)
+{
+    return comm ? comm : &g_DeviceComm;
+}
+
+bool IsUserRelease()
+{
+    return g_FrameInfo.Release == QStringLiteral("User");
+}
+
+bool IsFactoryOrTestRelease()
+{
+    return g_FrameInfo.Release == QStringLiteral("Factory") || g_FrameInfo.Release == QStringLiteral("Test");
+}
+
+const AnalogFeatureRecord& OstraFeature()
+{
+    return g_Selection.version.SOstraQarv;
+}
+
+const AnalogFeatureRecord& RundelFeature()
+{
+    return g_Selection.version.SRundel;
+}
+
+GraduationEntry& OstraSensor()
+{
+    return g_Selection.version.selectedSensor[0];
+}
+
+bool TextAsNumber(const QString& text, double* value)
+{
+    return CParseDoubleComplete(text, value) && std::isfinite(*value);
+}
+
+bool OutsideRange(double value, double minimum, double maximum)
+{
+    if (!std::isfinite(value))
+        return true;
+    const float v = static_cast<float>(value);
+    return v > static_cast<float>(maximum) || v < static_cast<float>(minimum);
+}
+
+void ShowItemError(CConfigObjProcess& item, const QString& text, const QString& caption)
+{
+    if (QWidget* control = item.ValueControl())
+        control->setFocus();
+    MessageBox(nullptr, text, caption);
+}
+
+long long TruncateToRaw(double value)
+{
+    constexpr double limit = 9.0e18;
+    if (!std::isfinite(value) || value >= limit || value <= -limit)
+        return std::numeric_limits<long long>::min();
+    return static_cast<long long>(std::trunc(value));
+}
+
+// ---- A 16-bit register through a conversion ----
+
+bool CRegularValueItem::ReadFromDevice(CDeviceComm* comm)
+{
+    int raw = 0;
+    if (!RegularChannel(comm)->RegularReadU16(m_Address, 2, &raw))
+        return false;
+    m_Value = FromRaw(raw);
+    return true;
+}
+
+bool CRegularValueItem::RawValue(long long* raw)
+{
+    double value = 0;
+    if (!TextAsNumber(m_Value, &value)) {
+        ShowItemError(*this, LoadLangString(3182));
+        return false;
+    }
+    *raw = ToRaw(value);
+    if (!FitsU16(*raw)) {
+        ShowItemError(*this, m_Caption + LoadLangString(kMsgRawDoesNotFit));
+        return false;
+    }
+    return true;
+}
+
+bool CRegularValueItem::WriteToDevice(CDeviceComm* comm)
+{
+    // A value that reached here without validation (a one-parameter transfer) is still never
+    // sent wrapped.
+    long long raw = 0;
+    if (!RawValue(&raw))
+        return false;
+    return RegularChannel(comm)->RegularWriteU16(m_Address, 1, static_cast<int>(raw));
+}
+
+bool CRegularValueItem::ValidateValue()
+{
+    if (!CObjEditProcess::ValidateValue())
+        return false;
+    double value = 0;
+    if (!TextAsNumber(m_Value, &value))
+        value = std::nan("");
+    if (!CheckLimits(value))
+        return false;
+    long long raw = 0;
+    return RawValue(&raw);
+}
+
+bool CRegularValueItem::CheckLimits(double)
+{
+    return true;
+}
+
+QString OutputValueFromRaw(int raw, bool voltage)
+{
+    float value = static_cast<float>(raw) / 1000.0f;
+    if (voltage)
+        value /= 2.0f;
+    return CFormat("%.3f", static_cast<double>(value));
+}
+
+long long OutputValueToRaw(double value, bool voltage)
+{
+    const long long raw = TruncateToRaw(value * 1000.0);
+    if (raw == std::numeric_limits<long long>::min())
+        return raw;
+    return voltage ? raw * 2 : raw;
+}
+
+// ---- Device number ----
+
+std::int32_t CDeviceNumberItem::Combine(int low, int high)
+{
+    const std::uint32_t bits = (static_cast<std::uint32_t>(high & 0xFFFF) << 16)
+                               | static_cast<std::uint32_t>(low & 0xFFFF);
+    return static_cast<std::int32_t>(bits);
+}
+
+void CDeviceNumberItem::Split(std::int32_t number, int* low, int* high)
+{
+    const auto bits = static_cast<std::uint32_t>(number);
+    *low = static_cast<int>(bits & 0xFFFF);
+    *high = static_cast<int>(bits >> 16);
+}
+
+QString CDeviceNumberItem::ShownNumber(std::int32_t number) const
+{
+    return CFormat("%ld", static_cast<long>(number));
+}
+
+bool CDeviceNumberItem::ReadFromDevice(CDeviceComm* comm)
+{
+    CDeviceComm* channel = RegularChannel(comm);
+    int low = 0, high = 0;
+    if (!channel->RegularReadU16(m_LowAddress, 2, &low))
+        return false;
+    if (!channel->RegularReadU16(m_HighAddress, 2, &high))
+        return false;
+    m_Value = ShownNumber(Combine(low, high));
+    return true;
+}
+
+bool CDeviceNumberItem::WriteToDevice(CDeviceComm* comm)
+{
+    // As the C conversion: leading digits, saturating at the 32-bit limits.
+    long long parsed = CParseInteger(m_Value);
+    parsed = std::clamp<long long>(parsed, std::numeric_limits<std::int32_t>::min(),
+                                   std::numeric_limits<std::int32_t>::max());
+    if (parsed >= 10000000) {
+        ShowItemError(*this, QStringLiteral("Wrong DeviceID!"));
+        return false;
+    }
+    int low = 0, high = 0;
+    Split(static_cast<std::int32_t>(parsed), &low, &high);
+    CDeviceComm* channel = RegularChannel(comm);
+    if (!channel->RegularWriteU16(m_LowAddress, 1, low))
+        return false;
+    return channel->RegularWriteU16(m_HighAddress, 1, high);
+}
+
+// ---- Firmware version ----
+
+bool CFirmwareVersionItem::ReadFromDevice(CDeviceComm* comm)
+{
+    int raw = 0;
+    if (!RegularChannel(comm)->RegularReadU16(m_Address, 2, &raw))
+        return false;
+    m_Value = CFormat("%4.2f", static_cast<double>(static_cast<float>(raw) / 100.0f));
+    return true;
+}
+
+bool CFirmwareVersionItem::WriteToDevice(CDeviceComm*)
+{
+    // The device's own: a ticked firmware version never blocks a download.
+    return true;
+}

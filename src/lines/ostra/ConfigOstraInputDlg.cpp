@@ -1,0 +1,327 @@
+#include "lines/ostra/ConfigOstraInputDlg.h"
+
+#include "comm/DeviceComm.h"
+#include "config/ConfigGlobals.h"
+#include "framework/LangString.h"
+#include "framework/PageLayout.h"
+#include "platform/MessageBox.h"
+#include "platform/Numbers.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <cmath>
+
+namespace {
+
+const QString kPotentiometer = QStringLiteral("Potentiometer");
+const QString kPotentiometerCn = QString::fromUtf8("电位器");
+
+bool IntegerRangeInput(const QString& inputType)
+{
+    return inputType == QLatin1String("RTD") || inputType == QLatin1String("TC")
+           || inputType == QLatin1String("JK");
+}
+
+}  // namespace
+
+ConfigOstraInputDlg::ConfigOstraInputDlg(QWidget* parent) : CMyDlgVP(130, parent) {}
+
+ConfigOstraInputDlg::~ConfigOstraInputDlg() = default;
+
+bool ConfigOstraInputDlg::TwoChannels() const
+{
+    return OstraFeature().numOfCH == QLatin1String("2In2Out");
+}
+
+const GraduationGroup* ConfigOstraInputDlg::SensorClass()
+{
+    for (const GraduationGroup& group : g_GradOstraQarv)
+        if (group.proType == OstraFeature().inputType)
+            return &group;
+    return nullptr;
+}
+
+QString ConfigOstraInputDlg::ListText(const GraduationEntry& entry)
+{
+    return entry.strDisplay == kPotentiometer ? LoadLangString(3162) : entry.strDisplay;
+}
+
+bool ConfigOstraInputDlg::OnInitDialog()
+{
+    CMyDlgVP::OnInitDialog();
+    m_Group.m_NameCn = m_Group.m_NameEn = LoadLangString(3300);
+    m_Group.m_Items.clear();
+
+    const QString& layoutText = OstraFeature().numOfCH;
+    const bool oneInput = layoutText == QLatin1String("1In1Out") || layoutText == QLatin1String("1In2Out");
+    const unsigned char rangeFilter =
+        IntegerRangeInput(OstraFeature().inputType) ? kFilterSignedInteger : kFilterSignedDecimal;
+    const QString unit = OstraSensor().unit.isEmpty() ? QStringLiteral(" ") : OstraSensor().unit;
+
+    PageLayout layout(this);
+    m_Graduation.m_pPage = this;
+    layout.Add(this, m_Graduation, ItemDecl("Graduation", 3301, ItemControl::Combo, kFilterReadOnly));
+    m_Graduation.FillSensorList();
+    QObject::connect(m_Graduation.m_pCombo, &QComboBox::activated, this,
+                     [this] { OnCbnSelchangeGraduation(); });
+    layout.Add(this, m_TemOffset, ItemDecl("TemOffset", 3302, ItemControl::Edit, kFilterSignedDecimal, unit));
+    layout.Add(this, m_TemUpper,
+               ItemDecl("TemUpperCH1", oneInput ? 3303 : 3305, ItemControl::Edit, rangeFilter, unit));
+    layout.Add(this, m_TemLower,
+               ItemDecl("TemLowerCH1", oneInput ? 3304 : 3306, ItemControl::Edit, rangeFilter, unit));
+    if (TwoChannels()) {
+        layout.Add(this, m_TemUpperCH2, ItemDecl("TemUpperCH2", 3307, ItemControl::Edit, rangeFilter, unit));
+        layout.Add(this, m_TemLowerCH2, ItemDecl("TemLowerCH2", 3308, ItemControl::Edit, rangeFilter, unit));
+    }
+    SelectAll(true);
+    return true;
+}
+
+void ConfigOstraInputDlg::RelabelUnits(const QString& unit)
+{
+    for (CConfigObjProcess* item : {static_cast<CConfigObjProcess*>(&m_TemOffset),
+                                    static_cast<CConfigObjProcess*>(&m_TemUpper),
+                                    static_cast<CConfigObjProcess*>(&m_TemLower),
+                                    static_cast<CConfigObjProcess*>(&m_TemUpperCH2),
+                                    static_cast<CConfigObjProcess*>(&m_TemLowerCH2)}) {
+        if (item->m_pUnit)
+            item->m_pUnit->setText(unit);
+    }
+}
+
+void ConfigOstraInputDlg::OnCbnSelchangeGraduation()
+{
+    const GraduationGroup* group = SensorClass();
+    const int index = m_Graduation.m_pCombo ? m_Graduation.m_pCombo->currentIndex() : -1;
+    if (group && index >= 0 && index < static_cast<int>(group->entries.size())) {
+        OstraSensor() = group->entries[static_cast<std::size_t>(index)];
+        RelabelUnits(OstraSensor().unit);
+    }
+    UpdateTreeItemText(QStringLiteral("Graduation"));
+}
+
+// ---- Graduation ----
+
+void ConfigOstraInputDlg::CObjGraduation::FillSensorList()
+{
+    if (!m_pCombo)
+        return;
+    m_pCombo->clear();
+    for (const GraduationGroup& group : g_GradOstraQarv)
+        if (group.proType == OstraFeature().inputType)
+            for (const GraduationEntry& entry : group.entries)
+                m_pCombo->addItem(ListText(entry));
+    m_pCombo->setCurrentIndex(-1);
+}
+
+bool ConfigOstraInputDlg::CObjGraduation::ReadFromDevice(CDeviceComm* comm)
+{
+    std::uint8_t high = 0, low = 0;
+    if (!RegularChannel(comm)->RegularReadPair(272, 2, &high, &low))
+        return false;
+    const int code = (high == 1 ? 256 : 0) + low;
+    if (const GraduationGroup* group = SensorClass()) {
+        for (const GraduationEntry& entry : group->entries) {
+            if (entry.inputTypeCode == code) {
+                m_Value = ListText(entry);
+                OstraSensor() = entry;
+                break;
+            }
+        }
+    }
+    if (m_Value.isEmpty())
+        m_Value = kUnknownValue;
+    else if (m_pPage)
+        m_pPage->RelabelUnits(OstraSensor().unit);
+    return true;
+}
+
+bool ConfigOstraInputDlg::CObjGraduation::WriteToDevice(CDeviceComm* comm)
+{
+    const GraduationGroup* group = SensorClass();
+    const GraduationEntry* chosen = nullptr;
+    if (group && !group->entries.empty()) {
+        if (m_Value == kPotentiometerCn)
+            chosen = &group->entries.front();
+        for (const GraduationEntry& entry : group->entries) {
+            if (chosen)
+                break;
+            if (entry.strDisplay == m_Value || ListText(entry) == m_Value)
+                chosen = &entry;
+        }
+    }
+    if (!chosen) {
+        // Not a sensor of this model: nothing sensible to write.
+        if (m_pCombo)
+            m_pCombo->setFocus();
+        MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
+        return false;
+    }
+    const int code = chosen->inputTypeCode;
+    return RegularChannel(comm)->RegularWritePair(272, 1, static_cast<std::uint8_t>(code / 256),
+                                                  static_cast<std::uint8_t>(code % 256));
+}
+
+bool ConfigOstraInputDlg::CObjGraduation::ShowValue()
+{
+    // The sensor shown is the sensor the ranges and the tables use: a value that came from a
+    // parameter file brings its catalogue entry into slot 0.
+    if (!m_Value.isEmpty() && m_Value != kUnknownValue && ListText(OstraSensor()) != m_Value) {
+        if (const GraduationGroup* group = SensorClass()) {
+            for (const GraduationEntry& entry : group->entries) {
+                if (ListText(entry) == m_Value || entry.strDisplay == m_Value) {
+                    OstraSensor() = entry;
+                    if (m_pPage)
+                        m_pPage->RelabelUnits(entry.unit);
+                    break;
+                }
+            }
+        }
+    }
+    return CObjComboProcess::ShowValue();
+}
+
+// ---- Temperature ranges ----
+
+QString ConfigOstraInputDlg::CTemperatureItem::FromRaw(int raw) const
+{
+    const float value = static_cast<float>(raw);
+    switch (OstraSensor().inputTypeCode) {
+    case 136:
+        return CFormat("%.2f", static_cast<double>(value / 100.0f - 150.0f));
+    case 67:
+        return CFormat("%.3f", static_cast<double>(value / 1000.0f));
+    default:
+        return CFormat("%.0f", static_cast<double>(value - 300.0f));
+    }
+}
+
+long long ConfigOstraInputDlg::CTemperatureItem::ToRaw(double value) const
+{
+    const float v = static_cast<float>(value);
+    switch (OstraSensor().inputTypeCode) {
+    case 136:
+        return TruncateToRaw(static_cast<double>((v + 150.0f) * 100.0f));
+    case 67:
+        return TruncateToRaw(static_cast<double>(v * 1000.0f));
+    default:
+        return TruncateToRaw(static_cast<double>(v + 300.0f));
+    }
+}
+
+bool ConfigOstraInputDlg::CTemperatureItem::CheckLimits(double value)
+{
+    const GraduationEntry& sensor = OstraSensor();
+    if (OutsideRange(value, sensor.min, sensor.max)) {
+        ShowItemError(*this, LoadLangString(m_MessageId) + sensor.strDisplay);
+        return false;
+    }
+    return true;
+}
+
+// ---- Offset ----
+
+QString ConfigOstraInputDlg::CObjTemOffset::FromRaw(int raw) const
+{
+    return CFormat("%.2f", static_cast<double>(static_cast<float>(raw) / 256.0f - 10.0f));
+}
+
+long long ConfigOstraInputDlg::CObjTemOffset::ToRaw(double value) const
+{
+    return TruncateToRaw((value + 10.0) * 256.0);
+}
+
+bool ConfigOstraInputDlg::CObjTemOffset::CheckLimits(double value)
+{
+    if (OutsideRange(value, -10.0, 10.0)) {
+        ShowItemError(*this, LoadLangString(3403) + QStringLiteral("-10~10") + OstraSensor().unit);
+        return false;
+    }
+    return true;
+}
+
+// ---- Page validation and the table download ----
+
+bool ConfigOstraInputDlg::CheckChannelRange(CTemperatureItem& upperItem, CTemperatureItem& lowerItem, bool ch2)
+{
+    const float upper = static_cast<float>(CParseDouble(upperItem.m_Value));
+    const float lower = static_cast<float>(CParseDouble(lowerItem.m_Value));
+    const GraduationEntry& sensor = OstraSensor();
+    if (lower > upper) {
+        MessageBox(nullptr, LoadLangString(3419), QStringLiteral("Error"));
+        return false;
+    }
+    if (sensor.rangeMin > upper - lower) {
+        const QString text = LoadLangString(3420)
+                             + CFormat("%.3f", static_cast<double>(sensor.rangeMin)) + sensor.unit;
+        MessageBox(nullptr, ch2 ? sensor.strDisplay + text : text, QStringLiteral("Error"));
+        return false;
+    }
+    return true;
+}
+
+bool ConfigOstraInputDlg::ValidateAll()
+{
+    if (!CMyDlgVP::ValidateAll())
+        return false;
+    if (!CheckChannelRange(m_TemUpper, m_TemLower, false))
+        return false;
+    if (TwoChannels() && !CheckChannelRange(m_TemUpperCH2, m_TemLowerCH2, true))
+        return false;
+    // Refused here, before any page is written, rather than half-way through the download.
+    return ExtraDownloadCount() == 0 || CheckTables();
+}
+
+int ConfigOstraInputDlg::ExtraDownloadCount()
+{
+    if (!m_Graduation.IsChecked() || OstraFeature().solutionMCU == QLatin1String("Aducm361"))
+        return 0;
+    const GraduationEntry& sensor = OstraSensor();
+    return static_cast<int>(sensor.table.size() + sensor.invTable.size() + sensor.cjcTable.size());
+}
+
+bool ConfigOstraInputDlg::CheckTables()
+{
+    const GraduationEntry& sensor = OstraSensor();
+    const std::pair<const std::vector<int>*, TableRegion> tables[] = {
+        {&sensor.table, kTableRegion}, {&sensor.invTable, kInvTableRegion}, {&sensor.cjcTable, kCjcTableRegion}};
+    for (const auto& [table, region] : tables) {
+        bool fits = table->size() <= static_cast<std::size_t>(region.words);
+        for (int word : *table)
+            fits = fits && word >= -32768 && word <= 0xFFFF;
+        if (!fits) {
+            MessageBox(nullptr, sensor.strDisplay + LoadLangString(kMsgTableTooLong), QStringLiteral("Error"));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ConfigOstraInputDlg::DownloadExtra()
+{
+    if (ExtraDownloadCount() <= 0)
+        return true;
+    if (!CheckTables())
+        return false;
+    // A copy: the transfers dispatch events, and slot 0 may change under them.
+    const GraduationEntry sensor = OstraSensor();
+    CDeviceComm* channel = RegularChannel(m_pComm);
+    const PageGuard guard(this);
+    if (!channel->RegularWritePair(kTableRegion.address, 20, 0, 0))
+        return false;
+    const std::pair<const std::vector<int>*, int> tables[] = {{&sensor.table, kTableRegion.address},
+                                                              {&sensor.invTable, kInvTableRegion.address},
+                                                              {&sensor.cjcTable, kCjcTableRegion.address}};
+    for (const auto& [table, address] : tables) {
+        for (std::size_t i = 0; i < table->size(); ++i) {
+            // Signed words (cold-junction values below 0 °C) go as their 16-bit pattern.
+            const int word = (*table)[i] & 0xFFFF;
+            if (!channel->RegularWriteU16(address + 2 * static_cast<int>(i), 21, word))
+                return false;
+            if (!guard.Alive())
+                return false;
+            StepProgress();
+        }
+    }
+    return true;
+}

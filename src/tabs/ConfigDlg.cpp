@@ -1,0 +1,498 @@
+#include "tabs/ConfigDlg.h"
+
+#include "config/ConfigGlobals.h"
+#include "framework/ConfigPageBase.h"
+#include "framework/CustomControls.h"
+#include "framework/LangString.h"
+#include "tabs/ConfigPages.h"
+
+#include <QGridLayout>
+#include <algorithm>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+bool ConfigDlg::s_AllSelected = true;
+
+ConfigDlg::ConfigDlg(QWidget* parent) : ConfigDlg(parent, MakeConfigPages) {}
+
+ConfigDlg::ConfigDlg(QWidget* parent, const PageFactory& factory)
+    : CPageDialog(kTemplateId, parent), m_PageSet(std::make_unique<ConfigPageSet>())
+{
+    if (factory)
+        factory(*m_PageSet);
+    m_HideNotice = new QTimer(this);
+    m_HideNotice->setSingleShot(true);
+    connect(m_HideNotice, &QTimer::timeout, this, [this] {
+        if (m_Notice)
+            m_Notice->hide();
+    });
+}
+
+ConfigDlg::~ConfigDlg()
+{
+    // The page objects are ours, not children of our window: take them out of it first.
+    OnDestroyPage();
+}
+
+CMyDlgVP* ConfigDlg::Page(ConfigPageId id) const { return m_PageSet->Page(id); }
+
+bool ConfigDlg::English() { return g_LocalEntry.typeOfLanguadge == QLatin1String("English"); }
+
+void ConfigDlg::BuildControls()
+{
+    m_Heading = new QLabel(this);
+    m_Tree = new QTreeWidget(this);
+    m_Tree->setHeaderHidden(true);
+    m_Tree->setRootIsDecorated(true);
+    m_Tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(m_Tree, &QTreeWidget::itemSelectionChanged, this, &ConfigDlg::OnTvnSelchangedTree);
+
+    m_Frame = new QWidget(this);
+    m_FrameLayout = new QVBoxLayout(m_Frame);
+    m_FrameLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_Status = new QLabel(this);
+    m_Status->setTextFormat(Qt::PlainText);
+    m_Notice = new QLabel(this);
+    m_Notice->setTextFormat(Qt::PlainText);
+    QPalette red = m_Notice->palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    m_Notice->setPalette(red);
+    m_Notice->hide();
+    m_Progress = new CMyProgressCtrl(this);
+    m_Progress->setTextVisible(false);
+
+    m_Upload = new QPushButton(this);
+    m_Download = new QPushButton(this);
+    m_Save = new QPushButton(this);
+    m_Open = new QPushButton(this);
+    m_Select = new QPushButton(this);
+    m_Defaults = new QPushButton(this);
+    m_Defaults->hide();
+    connect(m_Upload, &QPushButton::clicked, this, &ConfigDlg::OnBnClickedUpload);
+    connect(m_Download, &QPushButton::clicked, this, &ConfigDlg::OnBnClickedDownload);
+    connect(m_Save, &QPushButton::clicked, this, &ConfigDlg::OnBnClickedSave);
+    connect(m_Open, &QPushButton::clicked, this, &ConfigDlg::OnBnClickedOpen);
+    connect(m_Select, &QPushButton::clicked, this, &ConfigDlg::OnBnClickedSelectAll);
+    connect(m_Defaults, &QPushButton::clicked, this, &ConfigDlg::OnBnClickedDefaults);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_Heading);
+    left->addWidget(m_Tree, 1);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {m_Upload, m_Download, m_Save, m_Open, m_Select, m_Defaults})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(m_Frame, 1);
+    right->addWidget(m_Notice);
+    right->addWidget(m_Status);
+    right->addWidget(m_Progress);
+    right->addLayout(buttons);
+    auto* grid = new QGridLayout(this);
+    grid->addLayout(left, 0, 0);
+    grid->addLayout(right, 0, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 3);
+}
+
+bool ConfigDlg::OnInitDialog()
+{
+    // A second initialisation (a language switch) only takes the new captions.
+    if (!HasControls()) {
+        CPageDialog::OnInitDialog();
+        BuildControls();
+    }
+    m_Heading->setText(LoadLangString(3234));
+    m_Status->setText(LoadLangString(3100));
+    m_Upload->setText(LoadLangString(3055));
+    m_Download->setText(LoadLangString(3056));
+    m_Save->setText(LoadLangString(3051));
+    m_Open->setText(LoadLangString(3052));
+    m_Select->setText(LoadLangString(s_AllSelected ? 3053 : 3054));
+    m_Defaults->setText(LoadLangString(3057));
+    return true;
+}
+
+void ConfigDlg::OnDestroyPage()
+{
+    ClearPages();
+    m_ShownPages.clear();
+    ++m_BuildGeneration;
+    m_HideNotice->stop();
+    // Our window's children are about to be deleted; the page objects live on.
+    for (int i = 0; i < kConfigPageCount; ++i)
+        if (CMyDlgVP* page = m_PageSet->Page(static_cast<ConfigPageId>(i)))
+            if (page->parentWidget())
+                page->setParent(nullptr);
+    m_Heading = nullptr;
+    m_Tree = nullptr;
+    m_Frame = nullptr;
+    m_FrameLayout = nullptr;
+    m_Status = nullptr;
+    m_Notice = nullptr;
+    m_Progress = nullptr;
+    m_Upload = m_Download = m_Save = m_Open = m_Select = m_Defaults = nullptr;
+}
+
+bool ConfigDlg::ClearPages()
+{
+    if (m_Tree) {
+        const QSignalBlocker quiet(m_Tree);
+        m_Tree->clear();
+    }
+    for (CMyDlgVP* page : m_ShownPages)
+        page->DestroyPage();
+    ++m_BuildGeneration;
+    return true;
+}
+
+bool ConfigDlg::BuildPages()
+{
+    if (!HasControls())
+        return false;
+    // A rebuild without ClearPages first would leave the old windows and tree behind.
+    if (m_Tree->topLevelItemCount() > 0
+        || std::any_of(m_ShownPages.begin(), m_ShownPages.end(),
+                       [](CMyDlgVP* page) { return page->IsCreated(); }))
+        ClearPages();
+
+    const ModelVersionRecord& version = g_Selection.version;
+    const QString& release = g_FrameInfo.Release;
+    const bool factory = release == QLatin1String("Factory") || release == QLatin1String("Test");
+    if (version.SOstraQarv.solutionMCU == QLatin1String("C8051F350")
+        && version.typeDlgDevInfo == QLatin1String("DevInfo_Ostra_Qarv") && factory) {
+        m_Defaults->setText(LoadLangString(3057));
+        m_Defaults->show();
+    } else if (version.typeDlgDevInfo == QLatin1String("DevInfo_Pelko")) {
+        m_Defaults->setText(LoadLangString(3060));
+        m_Defaults->show();
+    } else {
+        m_Defaults->hide();
+    }
+
+    if (!SelectPages(version))
+        return false;
+    for (CMyDlgVP* page : m_ShownPages) {
+        InsertPageTree(page, m_Tree, m_Progress);
+        ParamGroup group;
+        page->ExportGroup(&group);
+        ExpandTree(group.m_RootItem, m_Tree);
+    }
+    m_Status->setText(LoadLangString(3100));
+    return true;
+}
+
+bool ConfigDlg::SelectPages(ModelVersionRecord version)
+{
+    m_ShownPages.clear();
+    ++m_BuildGeneration;
+    for (ConfigPageId id : SelectPageIds(version)) {
+        CMyDlgVP* page = m_PageSet->Page(id);
+        if (!page)
+            continue;
+        page->hide();
+        if (m_FrameLayout && m_FrameLayout->indexOf(page) < 0)
+            m_FrameLayout->addWidget(page);
+        page->Create(m_Frame);
+        page->hide();
+        m_ShownPages.push_back(page);
+    }
+    return true;
+}
+
+bool ConfigDlg::InsertPageTree(CMyDlgVP* page, QTreeWidget* tree, CMyProgressCtrl* progress)
+{
+    ParamGroup group;
+    page->ExportGroup(&group);
+    auto* root = new QTreeWidgetItem(QStringList(English() ? group.m_NameEn : group.m_NameCn));
+    tree->addTopLevelItem(root);
+    group.m_RootItem = root;
+    for (CConfigObjProcess* item : group.m_Items) {
+        if (item->IsHidden())
+            continue;
+        auto* child = new QTreeWidgetItem(QStringList(item->m_Caption));
+        root->addChild(child);
+        item->m_TreeItem = child;
+    }
+    page->ImportGroup(std::move(group), tree, progress);
+    return true;
+}
+
+void ConfigDlg::ExpandTree(QTreeWidgetItem* root, QTreeWidget* tree)
+{
+    const int first = root ? tree->indexOfTopLevelItem(root) : -1;
+    if (first < 0)
+        return;
+    root->setExpanded(true);
+    for (int i = first + 1; i < tree->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem* later = tree->topLevelItem(i); later->childCount() > 0)
+            later->setExpanded(true);
+}
+
+void ConfigDlg::ShowOnlyPage(CMyDlgVP* page)
+{
+    for (CMyDlgVP* listed : m_ShownPages)
+        if (listed != page)
+            listed->hide();
+    if (page && page->IsCreated())
+        page->show();
+}
+
+void ConfigDlg::EnableTransferButtons(bool on)
+{
+    for (QPushButton* b : {m_Download, m_Upload, m_Save, m_Open})
+        if (b)
+            b->setEnabled(on);
+}
+
+void ConfigDlg::SetStatus(const QString& text)
+{
+    if (m_Status)
+        m_Status->setText(text);
+}
+
+void ConfigDlg::BeginProgress(int steps)
+{
+    if (m_Progress)
+        m_Progress->BeginSteps(steps);
+}
+
+void ConfigDlg::CompleteProgress()
+{
+    if (m_Progress)
+        m_Progress->CompleteSteps();
+}
+
+QString ConfigDlg::GroupName(CMyDlgVP* page, bool english) const
+{
+    return english ? page->m_Group.m_NameEn : page->m_Group.m_NameCn;
+}
+
+int ConfigDlg::ItemCount(CMyDlgVP* page) { return static_cast<int>(page->m_Group.m_Items.size()); }
+
+bool ConfigDlg::StillCurrent(unsigned buildGeneration, const PageGuard& guard) const
+{
+    return guard.Alive() && buildGeneration == m_BuildGeneration;
+}
+
+bool ConfigDlg::Exclusive(const std::function<bool()>& operation)
+{
+    if (m_Transferring)
+        return false;
+    m_Transferring = true;
+    const bool result = operation();
+    m_Transferring = false;
+    return result;
+}
+
+void ConfigDlg::RunFromButton(const std::function<bool()>& operation)
+{
+    if (m_Transferring)
+        return;
+    const PageGuard guard(this);
+    EnableTransferButtons(false);
+    Exclusive(operation);
+    if (guard.Alive())
+        EnableTransferButtons(true);
+}
+
+bool ConfigDlg::UploadAllPages()
+{
+    return Exclusive([this] { return UploadPages(); });
+}
+
+bool ConfigDlg::ValidateAllPages()
+{
+    return Exclusive([this] { return ValidatePages(); });
+}
+
+bool ConfigDlg::DownloadAllPages()
+{
+    return Exclusive([this] { return DownloadPages(); });
+}
+
+bool ConfigDlg::UploadPages()
+{
+    if (!HasControls())
+        return false;
+    const PageGuard guard(this);
+    const unsigned generation = m_BuildGeneration;
+    const std::vector<CMyDlgVP*> pages = m_ShownPages;
+    int steps = 0;
+    for (CMyDlgVP* page : pages)
+        steps += ItemCount(page);
+    BeginProgress(steps);
+    const bool english = English();
+    for (CMyDlgVP* page : pages) {
+        if (ItemCount(page) == 0)
+            continue;
+        SetStatus(LoadLangString(3193) + GroupName(page, english) + QStringLiteral("......"));
+        ShowOnlyPage(page);
+        const bool read = page->ReadAll();
+        if (!StillCurrent(generation, guard))
+            return false;
+        if (!read) {
+            SetStatus(LoadLangString(3101));
+            return false;
+        }
+    }
+    SetStatus(LoadLangString(3102));
+    CompleteProgress();
+    return true;
+}
+
+bool ConfigDlg::ValidatePages()
+{
+    if (!HasControls())
+        return false;
+    const PageGuard guard(this);
+    const unsigned generation = m_BuildGeneration;
+    const std::vector<CMyDlgVP*> pages = m_ShownPages;
+    for (CMyDlgVP* page : pages) {
+        const bool valid = page->ValidateAll();
+        if (!StillCurrent(generation, guard))
+            return false;
+        if (!valid) {
+            ShowOnlyPage(page);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ConfigDlg::DownloadPages()
+{
+    if (!HasControls())
+        return false;
+    const PageGuard guard(this);
+    const unsigned generation = m_BuildGeneration;
+    const std::vector<CMyDlgVP*> pages = m_ShownPages;
+
+    // A hide still pending from an earlier download must not take this download's notice.
+    m_HideNotice->stop();
+    m_Notice->setText(LoadLangString(3103));
+    m_Notice->show();
+
+    int steps = 0;
+    for (CMyDlgVP* page : pages)
+        steps += ItemCount(page) + page->ExtraDownloadCount();
+    BeginProgress(steps);
+
+    auto fail = [this] {
+        SetStatus(LoadLangString(3104));
+        return false;
+    };
+    for (CMyDlgVP* page : pages) {
+        if (ItemCount(page) == 0)
+            continue;
+        // The download status names the page in English whatever the language.
+        SetStatus(LoadLangString(3192) + page->m_Group.m_NameEn + QStringLiteral("......"));
+        ShowOnlyPage(page);
+        const bool valid = page->ValidateAll();
+        if (!StillCurrent(generation, guard))
+            return false;
+        if (!valid)
+            return fail();
+        const bool written = page->WriteAll();
+        if (!StillCurrent(generation, guard))
+            return false;
+        if (!written)
+            return fail();
+    }
+    // Extra steps (linearisation tables) follow every page's parameters and commit.
+    for (CMyDlgVP* page : pages) {
+        if (page->ExtraDownloadCount() <= 0)
+            continue;
+        SetStatus(LoadLangString(3105));
+        const bool done = page->DownloadExtra();
+        if (!StillCurrent(generation, guard))
+            return false;
+        if (!done)
+            return fail();
+    }
+    SetStatus(LoadLangString(3106));
+    CompleteProgress();
+    m_HideNotice->start(kNoticeHideMs);
+    return true;
+}
+
+CConfigObjProcess* ConfigDlg::FindParameter(const QString& key, CMyDlgVP** owner) const
+{
+    CConfigObjProcess* found = nullptr;
+    for (CMyDlgVP* page : m_ShownPages) {
+        // The first item of a page, but the last page that has one: of two channel pages
+        // with the same keys the later one is reached.
+        if (CConfigObjProcess* item = page->m_Group.Find(key)) {
+            found = item;
+            if (owner)
+                *owner = page;
+        }
+    }
+    return found;
+}
+
+void ConfigDlg::SelectOnly(CConfigObjProcess* item)
+{
+    for (CMyDlgVP* page : m_ShownPages)
+        page->SelectAll(false);
+    if (item && item->m_pSelectBox)
+        item->m_pSelectBox->setChecked(true);
+}
+
+void ConfigDlg::OnBnClickedUpload()
+{
+    RunFromButton([this] { return UploadPages(); });
+}
+
+void ConfigDlg::OnBnClickedDownload()
+{
+    RunFromButton([this] { return ValidatePages() && DownloadPages(); });
+}
+
+void ConfigDlg::OnBnClickedSelectAll()
+{
+    s_AllSelected = !s_AllSelected;
+    for (CMyDlgVP* page : m_ShownPages)
+        page->SelectAll(s_AllSelected);
+    if (m_Select)
+        m_Select->setText(LoadLangString(s_AllSelected ? 3053 : 3054));
+}
+
+void ConfigDlg::OnTvnSelchangedTree()
+{
+    if (!m_Tree)
+        return;
+    const QList<QTreeWidgetItem*> selected = m_Tree->selectedItems();
+    if (selected.isEmpty())
+        return;
+    QTreeWidgetItem* item = selected.front();
+    QTreeWidgetItem* root = item->parent() ? item->parent() : item;
+    for (CMyDlgVP* page : m_ShownPages) {
+        if (page->m_Group.m_RootItem != root)
+            continue;
+        page->OnPageActivate();
+        ShowOnlyPage(page);
+    }
+}
+
+void ConfigDlg::showEvent(QShowEvent* event)
+{
+    CPageDialog::showEvent(event);
+    // Only the tab switch, not the main window coming back from the task bar.
+    if (!event->spontaneous())
+        ShowOnlyPage(m_ShownPages.empty() ? nullptr : m_ShownPages.front());
+}
+
+void ConfigDlg::hideEvent(QHideEvent* event)
+{
+    CPageDialog::hideEvent(event);
+    if (!event->spontaneous())
+        ShowOnlyPage(nullptr);
+}

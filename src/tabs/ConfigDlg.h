@@ -1,0 +1,154 @@
+#pragma once
+// ConfigDlg: the Configuration tab. It owns one object of every configuration page, shows the
+// pages the started model's version names, lists their parameters in a tree and moves them
+// between the device, the pages and parameter files.
+#include "framework/PageBase.h"
+#include "tabs/ConfigPageKeys.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CConfigObjProcess;
+class CMyDlgVP;
+class CMyProgressCtrl;
+class ConfigPageSet;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
+struct ModelVersionRecord;
+struct ParamFileRecord;
+
+class ConfigDlg : public CPageDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 125;
+    // The red download notice hides this long after a successful download.
+    static constexpr int kNoticeHideMs = 800;
+
+    // Builds the pages of every line the program has (MakeConfigPages).
+    explicit ConfigDlg(QWidget* parent = nullptr);
+    // Builds the pages with the given factory instead (stand-in pages in tests).
+    using PageFactory = std::function<void(ConfigPageSet&)>;
+    ConfigDlg(QWidget* parent, const PageFactory& factory);
+    ~ConfigDlg() override;
+
+    // Builds the tab's controls (once) and loads the captions of the current language module.
+    bool OnInitDialog() override;
+    bool HasControls() const { return m_Tree != nullptr; }
+
+    // Destroys the windows of the shown pages and empties the tree; the list stays.
+    bool ClearPages();
+    // Shows or hides the defaults button, selects and creates the pages of the current
+    // version (g_Selection), lays them out and fills the tree.
+    bool BuildPages();
+    bool SelectPages(ModelVersionRecord version);
+    bool InsertPageTree(CMyDlgVP* page, QTreeWidget* tree, CMyProgressCtrl* progress);
+    // Expands root and every later root item that has children.
+    void ExpandTree(QTreeWidgetItem* root, QTreeWidget* tree);
+    // Shows that page alone; null hides every page.
+    void ShowOnlyPage(CMyDlgVP* page);
+    // Upload, download, save and open together.
+    void EnableTransferButtons(bool on);
+
+    // The transfers over all shown pages. Each refuses (false, no traffic) while another
+    // transfer or file operation of this tab runs: the device answers inside nested loops.
+    bool UploadAllPages();
+    bool ValidateAllPages();
+    bool DownloadAllPages();
+
+    // Parameter files and defaults (ConfigParamFiles.cpp).
+    bool ApplyParamFile(const QString& path);
+    bool LoadDefaultsByInputType();
+    bool LoadPelkoDefaults();
+
+    // One-parameter transfers (automatic calibration and remote control): the parameter with
+    // the key, looked up in every shown page in order, the first in a page and the last page
+    // that has one; null when no shown page has it.
+    CConfigObjProcess* FindParameter(const QString& key, CMyDlgVP** page = nullptr) const;
+    // Clears every select box of the shown pages and ticks only this parameter's (the
+    // selection stays so afterwards).
+    void SelectOnly(CConfigObjProcess* item);
+
+    // True while an upload, download or parameter-file operation of this tab runs.
+    bool IsTransferring() const { return m_Transferring; }
+
+    // Button and tree handlers (public so that tests can press them).
+    void OnBnClickedUpload();
+    void OnBnClickedDownload();
+    void OnBnClickedSelectAll();
+    void OnBnClickedSave();
+    void OnBnClickedOpen();
+    void OnBnClickedDefaults();
+    void OnTvnSelchangedTree();
+
+    const std::vector<CMyDlgVP*>& ShownPages() const { return m_ShownPages; }
+    CMyDlgVP* Page(ConfigPageId id) const;
+    QTreeWidget* Tree() const { return m_Tree; }
+    CMyProgressCtrl* Progress() const { return m_Progress; }
+    QLabel* StatusLine() const { return m_Status; }
+    QLabel* DownloadNotice() const { return m_Notice; }
+    QPushButton* UploadButton() const { return m_Upload; }
+    QPushButton* DownloadButton() const { return m_Download; }
+    QPushButton* SaveButton() const { return m_Save; }
+    QPushButton* OpenButton() const { return m_Open; }
+    QPushButton* SelectButton() const { return m_Select; }
+    QPushButton* DefaultsButton() const { return m_Defaults; }
+
+    // The select toggle's state; it lives for the whole run, across rebuilds.
+    static bool s_AllSelected;
+
+protected:
+    void OnDestroyPage() override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void BuildControls();
+    // Runs operation as the only transfer of the tab; false without running it when one is
+    // already under way.
+    bool Exclusive(const std::function<bool()>& operation);
+    // The same with the transfer buttons off for its length (the buttons' handlers).
+    void RunFromButton(const std::function<bool()>& operation);
+    bool UploadPages();
+    bool ValidatePages();
+    bool DownloadPages();
+    bool SaveParamFile();
+    bool OpenParamFile();
+    bool ApplyParamFileNow(const QString& path);
+    bool LoadDefaultsFile();
+    void RestoreOstraSensor(const ParamFileRecord& record);
+    void SetStatus(const QString& text);
+    void BeginProgress(int steps);
+    void CompleteProgress();
+    // True while the pages and this tab's window are still those the operation began with.
+    bool StillCurrent(unsigned buildGeneration, const PageGuard& guard) const;
+    QString GroupName(CMyDlgVP* page, bool english) const;
+    static int ItemCount(CMyDlgVP* page);
+    static bool English();
+
+    std::unique_ptr<ConfigPageSet> m_PageSet;
+    std::vector<CMyDlgVP*> m_ShownPages;
+    unsigned m_BuildGeneration = 0;
+    bool m_Transferring = false;
+
+    QLabel* m_Heading = nullptr;
+    QTreeWidget* m_Tree = nullptr;
+    QWidget* m_Frame = nullptr;
+    QVBoxLayout* m_FrameLayout = nullptr;
+    QLabel* m_Status = nullptr;
+    QLabel* m_Notice = nullptr;
+    CMyProgressCtrl* m_Progress = nullptr;
+    QPushButton* m_Upload = nullptr;
+    QPushButton* m_Download = nullptr;
+    QPushButton* m_Save = nullptr;
+    QPushButton* m_Open = nullptr;
+    QPushButton* m_Select = nullptr;
+    QPushButton* m_Defaults = nullptr;
+    QTimer* m_HideNotice = nullptr;
+};

@@ -1,0 +1,26 @@
+#include "tabs/ConfigPages.h"
+
+#include "framework/ConfigPageBase.h"
+#include "lines/ostra/ConfigOstraDevInfoDlg.h"
+#include "lines/ostra/ConfigOstraInputDlg.h"
+#include "lines/ostra/ConfigOstraOutputDlg.h"
+#include "lines/rundel/ConfigRundelDlgs.h"
+
+ConfigPageSet::ConfigPageSet() = default;
+ConfigPageSet::~ConfigPageSet() = default;
+
+void ConfigPageSet::Set(ConfigPageId id, std::unique_ptr<CMyDlgVP> page)
+{
+    m_Pages[static_cast<int>(id)] = std::move(page);
+}
+
+void MakeConfigPages(ConfigPageSet& pages)
+{
+    // The pages of each line join here as they are written.
+    pages.Set(ConfigPageId::ConfigOstraDevInfoDlg, std::make_unique<ConfigOstraDevInfoDlg>());
+    pages.Set(ConfigPageId::ConfigOstraInputDlg, std::make_unique<ConfigOstraInputDlg>());
+    pages.Set(ConfigPageId::ConfigOstraOutputDlg, std::make_unique<ConfigOstraOutputDlg>());
+    pages.Set(ConfigPageId::ConfigRundelDevInfoDlg, std::make_unique<ConfigRundelDevInfoDlg>());
+    pages.Set(ConfigPageId::ConfigRundelInputDlg, std::make_unique<ConfigRundelInputDlg>());
+    pages.Set(ConfigPageId::ConfigRundelOutputDlg, std::make_unique<ConfigRundelOutputDlg>());
+}

@@ -1,0 +1,150 @@
+#include "tabs/DebugDlg.h"
+
+#include "config/ConfigGlobals.h"
+#include "framework/DebugPageBase.h"
+#include "framework/LangString.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+const char* const kSorrelPageKey = "DebugGetPara_Sorrel";
+const char* const kSorrelCalculatorKey = "DebugCalculator_Sorrel";
+
+}  // namespace
+
+DebugDlg::DebugDlg(QWidget* parent) : CPageDialog(kTemplateId, parent) {}
+
+DebugDlg::~DebugDlg() = default;
+
+bool DebugDlg::OnInitDialog()
+{
+    CPageDialog::OnInitDialog();
+    m_PageFrame = new QWidget(this);
+    m_PageFrame->setGeometry(4, 6, 506, 280);
+    m_PageFrame->hide();
+    m_CalculatorFrame = new QWidget(this);
+    m_CalculatorFrame->setGeometry(514, 6, 370, 414);
+    m_CalculatorFrame->hide();
+    return true;
+}
+
+void DebugDlg::OnDestroyPage()
+{
+    // The pages are members: take their windows down and out of ours before ours go.
+    for (const KeyedPage& entry : PageTable()) {
+        if (entry.page) {
+            entry.page->DestroyPage();
+            entry.page->setParent(nullptr);
+        }
+    }
+    for (const KeyedCalculator& entry : CalculatorTable()) {
+        if (entry.calculator) {
+            entry.calculator->DestroyPage();
+            entry.calculator->setParent(nullptr);
+        }
+    }
+    m_PageFrame = nullptr;
+    m_CalculatorFrame = nullptr;
+}
+
+std::vector<DebugDlg::KeyedPage> DebugDlg::PageTable()
+{
+    // In the order the keys are compared. A null page is one not built into this container
+    // yet: its key selects nothing, exactly as a key outside the table.
+    return {
+        {"DebugGetPara_Ostra_Qarv", nullptr},   // CDebugOstraGetPara, template 141
+        {"DebugGetPara_Rundel_Qarv", nullptr},  // CDebugRundelGetPara, 229
+        {"DebugGetPara_Brennik", nullptr},      // DebugBrennikGetParaDlg, 149
+        {"DebugGetPara_Dorsalo", nullptr},      // DebugDorsaloGetParaDlg, 225
+        {"DebugGetPara_Lumbo", nullptr},        // DebugLumboGetParaDlg, 163
+        {"DebugGetPara_Nimbo", nullptr},        // DebugNimboGetParaDlg, 149
+        {"DebugGetPara_Hesk", nullptr},         // DebugHeskGetParaDlg, 186
+        {"DebugGetPara_Yelvan", nullptr},       // CDebugYelvanGetPara, 211
+        {"DebugGetPara_Wend", nullptr},         // DebugWendGetPara, 210
+        {"DebugGetPara_Pelko", nullptr},        // CDebugNabbitGetPara, 218
+    };
+}
+
+std::vector<DebugDlg::KeyedCalculator> DebugDlg::CalculatorTable()
+{
+    // The four accuracy keys share one calculator (CDebugOstraCalculatorDlg, template 136);
+    // the Nabbit key has the frequency calculator (Debug_Calculator_Freq, 226).
+    return {
+        {"DebugCalculator_Ostra_Qarv", nullptr},
+        {"DebugCalculator_Brennik", nullptr},
+        {"DebugCalculator_Dorsalo", nullptr},
+        {"DebugCalculator_Lumbo", nullptr},
+        {"DebugCalculator_Nabbit", nullptr},
+    };
+}
+
+bool DebugDlg::IsCalculatorKey(const QString& key)
+{
+    static const char* const keys[] = {"DebugCalculator_Ostra_Qarv", "DebugCalculator_Brennik",
+                                       "DebugCalculator_Dorsalo", "DebugCalculator_Lumbo",
+                                       "DebugCalculator_Nabbit"};
+    for (const char* known : keys) {
+        if (key == QLatin1String(known))
+            return true;
+    }
+    return false;
+}
+
+bool DebugDlg::SelectPages(ModelVersionRecord version)
+{
+    const QString& pageKey = version.typeDlgDebugGetPara;
+    if (pageKey == QLatin1String(kSorrelPageKey)) {
+        MessageBox(this, LoadLangString(3850), QStringLiteral("Info"));
+        return false;
+    }
+    CMyDebugGetParaDlgVP* page = nullptr;
+    for (const KeyedPage& entry : PageTable()) {
+        if (pageKey == QLatin1String(entry.key)) {
+            page = entry.page;
+            break;
+        }
+    }
+    if (!page)
+        return false;
+    currentPage = page;
+    page->Create(this);
+
+    const QString& calculatorKey = version.typeDlgDebugCalculator;
+    if (calculatorKey == QLatin1String(kSorrelCalculatorKey))
+        return false;
+    for (const KeyedCalculator& entry : CalculatorTable()) {
+        if (calculatorKey == QLatin1String(entry.key)) {
+            if (entry.calculator) {
+                currentCalculator = entry.calculator;
+                currentCalculator->Create(this);
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+bool DebugDlg::ShowModelPages()
+{
+    const ModelVersionRecord& version = g_Selection.version;
+    if (!SelectPages(version))
+        return false;
+    if (IsCalculatorKey(version.typeDlgDebugCalculator) && currentCalculator &&
+        currentCalculator->IsCreated()) {
+        if (m_CalculatorFrame)
+            currentCalculator->setGeometry(m_CalculatorFrame->geometry());
+        currentCalculator->show();
+    }
+    if (m_PageFrame)
+        currentPage->setGeometry(m_PageFrame->geometry());
+    currentPage->show();
+    return true;
+}
+
+void DebugDlg::DestroyPages()
+{
+    if (currentCalculator)
+        currentCalculator->DestroyPage();
+    if (currentPage)
+        currentPage->DestroyPage();
+}

@@ -1,0 +1,34 @@
+#include "tabs/SettingDlg.h"
+
+#include "framework/SettingPageBase.h"
+#include "tabs/KeyedPageTabImpl.h"
+
+template class CKeyedPageTab<CMySettingDlgVP>;
+
+// The frame (control 1158) marks where the page goes.
+SettingDlg::SettingDlg(QWidget* parent) : CKeyedPageTab(kTemplateId, QRect(14, 12, 864, 390), parent) {}
+
+SettingDlg::~SettingDlg() = default;
+
+std::vector<SettingDlg::KeyedPage> SettingDlg::PageTable()
+{
+    return {
+        {"SetCalibrate_Ostra_Qarv", nullptr},   // SettingOstraCalibrateDlg, template 134
+        {"SetCalibrate_Rundel_Qarv", nullptr},  // SettingRundelCalibrateDlg, 227
+        {"SetCalibrate_Brennik", nullptr},      // SetBrennikCalibrateDlg, 144
+        {"SetCalibrate_Dorsalo", nullptr},      // SetDorsaloCalibrateDlg, 224
+        {"SetCalibrate_Lumbo", nullptr},        // SetLumboCalibrateDlg, 160
+        {"SetCalibrate_Nimbo", nullptr},        // SetNimboCalibrateDlg, 176
+        {"SetCalibrate_Wend", nullptr},         // SetWendCalibrateDlg, 207
+        {"SetCalibrate_Cavel", nullptr},        // SetCavelCalibrateDlg, 189
+        {"SetCalibrate_Sorrel", nullptr},       // SetSorrelCalibrateDlg, 180
+        {"SetCalibrate_Hesk", nullptr},         // SetHeskCalibrateDlg, 184
+        {"SetCalibrate_Yelvan", nullptr},       // YelvanCalibrateDlg, 194
+        {"SetCalibrate_Pelko", nullptr},        // SettingCalibrateDlg, 216
+    };
+}
+
+QString SettingDlg::PageKey(const ModelVersionRecord& version) const
+{
+    return version.typeDlgSetCalibrate;
+}

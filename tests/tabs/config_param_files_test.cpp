@@ -1,0 +1,355 @@
+// The configuration tab's parameter files: save and open round trips through real files,
+// the model check, applying rules, and the default parameters of each branch.
+#include "StandInPages.h"
+
+#include "config/ConfigGlobals.h"
+#include "config/ConfigXml.h"
+#include "tabs/ConfigDlg.h"
+#include "platform/Files.h"
+#include "platform/LanguageModule.h"
+#include "support/MessageBoxRecorder.h"
+#include "support/TempInstallation.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Id = ConfigPageId;
+
+const LanguageModule& English()
+{
+    static LanguageModule module;
+    if (!module.IsLoaded())
+        module.Load(QStringLiteral("English"));
+    return module;
+}
+
+QString S(int id) { return English().String(id); }
+
+class ParamFilesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Install.IsValid());
+        ASSERT_TRUE(English().IsLoaded());
+        SetResourceModule(&English());
+        g_LocalEntry.typeOfLanguadge = QStringLiteral("English");
+        g_FrameInfo.Release = QStringLiteral("Factory");
+        g_Selection = SelectionRecord{};
+        g_Selection.modelName = QStringLiteral("Ostra-T");
+        g_Selection.version.typeDlgDevInfo = QStringLiteral("DevInfo_Ostra_Qarv");
+        g_Selection.version.typeDlgInput = QStringLiteral("Input_Ostra_Qarv");
+        g_Selection.version.typeDlgOutput = QStringLiteral("Output_Ostra_Qarv");
+        g_Selection.version.SOstraQarv.solutionMCU = QStringLiteral("C8051F350");
+        ConfigDlg::s_AllSelected = true;
+        m_PreviousDialog = SetFileDialogHandler([this](QWidget*, const FileDialogRequest& r) {
+            m_Requests.push_back(r);
+            return m_NextFile;
+        });
+    }
+    void TearDown() override
+    {
+        m_Tab.reset();
+        SetFileDialogHandler(m_PreviousDialog);
+        SetResourceModule(nullptr);
+        g_GradOstraQarv.clear();
+    }
+
+    // Keys that are no XML element names travel too ("Slave Address", "485Baud").
+    void MakeTab()
+    {
+        m_Tab = std::make_unique<ConfigDlg>(nullptr, [this](ConfigPageSet& set) {
+            Add(set, Id::ConfigOstraDevInfoDlg, "Device", {{"DevType"}, {"DevID"}});
+            Add(set, Id::ConfigOstraInputDlg, "Input",
+                {{"Graduation"}, {"TemUpper"}, {"Slave Address"}});
+            Add(set, Id::ConfigOstraOutputDlg, "Output",
+                {{"485Baud"}, {"OutHigh"}, {"DownloadConfirm", true}});
+            Add(set, Id::ConfigDevInfoDlg, "Pelko", {{"DevID"}});
+        });
+        ASSERT_TRUE(m_Tab->Create(nullptr));
+        m_Tab->show();
+        ASSERT_TRUE(m_Tab->BuildPages());
+    }
+
+    void Add(ConfigPageSet& set, Id id, const char* name, std::vector<ItemSpec> items)
+    {
+        auto page = std::make_unique<StandInPage>(m_Device, QString::fromLatin1(name),
+                                                  QString::fromLatin1(name), std::move(items));
+        m_Pages[id] = page.get();
+        set.Set(id, std::move(page));
+    }
+
+    void Upload(QMap<QString, QString> values)
+    {
+        m_Device.values = std::move(values);
+        ASSERT_TRUE(m_Tab->UploadAllPages());
+        m_Device.log.clear();
+    }
+
+    QString Value(Id id, const QString& key) { return m_Pages.at(id)->Item(key)->m_Value; }
+    QString Shown(Id id, const QString& key) { return m_Pages.at(id)->Item(key)->m_pEdit->text(); }
+
+    QString WriteParamFile(const char* name, const QByteArray& body,
+                           const char* model = "Ostra-T")
+    {
+        const QString relative = QStringLiteral("files/") + QString::fromLatin1(name);
+        m_Install.WriteFile(relative, QByteArray("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n"
+                                                 "<Model Model=\"")
+                                          + model + "\">" + body + "</Model>\n");
+        return m_Install.Path(relative);
+    }
+
+    TempInstallation m_Install;
+    MessageBoxRecorder m_Boxes;
+    FakeDevice m_Device;
+    std::map<Id, StandInPage*> m_Pages;
+    std::unique_ptr<ConfigDlg> m_Tab;
+    FileDialogHandler m_PreviousDialog;
+    std::vector<FileDialogRequest> m_Requests;
+    QString m_NextFile;
+};
+
+const QMap<QString, QString> kDeviceValues = {
+    {"DevType", "RTD"},         {"DevID", "17"},  {"Graduation", "Pt100"}, {"TemUpper", "100"},
+    {"Slave Address", "3"},     {"485Baud", "9600"}, {"OutHigh", "20 <mA> & more"},
+    {"DownloadConfirm", ""}};
+
+TEST_F(ParamFilesTest, SaveAndOpenRoundTripEveryItem)
+{
+    MakeTab();
+    Upload(kDeviceValues);
+    // Unticked items are saved all the same, with the value they hold.
+    m_Pages[Id::ConfigOstraInputDlg]->Item(QStringLiteral("TemUpper"))->m_pSelectBox->setChecked(false);
+
+    m_NextFile = m_Install.Path(QStringLiteral("saved.xml"));
+    m_Tab->OnBnClickedSave();
+    ASSERT_EQ(m_Requests.size(), 1u);
+    EXPECT_TRUE(m_Requests[0].save);
+    EXPECT_EQ(m_Requests[0].defaultName, "Ostra-TConfig.xml");
+    EXPECT_EQ(m_Requests[0].filter, "Xml Files (*.xml)");
+    EXPECT_EQ(m_Tab->StatusLine()->text(), S(3108));
+    EXPECT_EQ(m_Tab->Progress()->value(), m_Tab->Progress()->maximum());
+    EXPECT_TRUE(m_Tab->SaveButton()->isEnabled());
+    EXPECT_TRUE(m_Device.log.isEmpty());
+
+    ParamFileRecord saved;
+    ASSERT_TRUE(CConfigXml::LoadParamFile(m_NextFile, saved));
+    EXPECT_EQ(saved.modelName, "Ostra-T");
+    QStringList keys;
+    for (const ParamPair& pair : saved.params)
+        keys << pair.key;
+    EXPECT_EQ(keys, QStringList({"DevType", "DevID", "Graduation", "TemUpper", "Slave Address",
+                                 "485Baud", "OutHigh", "DownloadConfirm"}));
+
+    // Different values on the device, then the file brings the saved ones back, without
+    // touching the device or the select boxes.
+    QMap<QString, QString> other = kDeviceValues;
+    for (auto it = other.begin(); it != other.end(); ++it)
+        it.value() = QStringLiteral("x");
+    Upload(other);
+    m_Tab->OnBnClickedOpen();
+    EXPECT_TRUE(m_Boxes.Boxes().empty());
+    EXPECT_FALSE(m_Requests.back().save);
+    EXPECT_EQ(Value(Id::ConfigOstraInputDlg, "Slave Address"), "3");
+    EXPECT_EQ(Shown(Id::ConfigOstraInputDlg, "Slave Address"), "3");
+    EXPECT_EQ(Shown(Id::ConfigOstraOutputDlg, "485Baud"), "9600");
+    EXPECT_EQ(Shown(Id::ConfigOstraOutputDlg, "OutHigh"), "20 <mA> & more");
+    EXPECT_EQ(Shown(Id::ConfigOstraInputDlg, "TemUpper"), "100");
+    EXPECT_FALSE(m_Pages[Id::ConfigOstraInputDlg]->Item(QStringLiteral("TemUpper"))->m_pSelectBox->isChecked());
+    EXPECT_TRUE(m_Device.log.isEmpty());
+    EXPECT_TRUE(m_Tab->OpenButton()->isEnabled());
+}
+
+TEST_F(ParamFilesTest, SaveStopsAtAnInvalidPageAndAtCancel)
+{
+    MakeTab();
+    Upload(kDeviceValues);
+    m_NextFile.clear();
+    m_Tab->OnBnClickedSave();
+    EXPECT_EQ(m_Tab->StatusLine()->text(), S(3102));
+    EXPECT_TRUE(m_Tab->SaveButton()->isEnabled());
+
+    m_NextFile = m_Install.Path(QStringLiteral("invalid.xml"));
+    m_Pages[Id::ConfigOstraOutputDlg]->Item(QStringLiteral("485Baud"))->m_pEdit->clear();
+    m_Tab->OnBnClickedSave();
+    EXPECT_FALSE(QFile::exists(m_NextFile));
+    ASSERT_EQ(m_Boxes.Count(), 1u);
+    EXPECT_EQ(m_Boxes.Last().text, S(3182));
+    EXPECT_EQ(m_Tab->StatusLine()->text(), S(3102));
+
+    // A folder that does not exist: the writer fails and says so.
+    m_Pages[Id::ConfigOstraOutputDlg]->Item(QStringLiteral("485Baud"))->m_pEdit->setText("1");
+    m_NextFile = m_Install.Path(QStringLiteral("no/such/folder/p.xml"));
+    m_Tab->OnBnClickedSave();
+    EXPECT_EQ(m_Tab->StatusLine()->text(), S(3107));
+}
+
+TEST_F(ParamFilesTest, OpenRefusesOtherModelsAndUnreadableFiles)
+{
+    MakeTab();
+    Upload(kDeviceValues);
+    struct Case
+    {
+        QString path;
+        int message;
+    };
+    const Case cases[] = {
+        {WriteParamFile("other.xml", "<DevID>99</DevID>", "Ostra-X"), 3110},
+        // The model name in the other language is another model.
+        {WriteParamFile("case.xml", "<DevID>99</DevID>", "ostra-t"), 3110},
+        {WriteParamFile("broken.xml", "<DevID>99</Dev"), 3109},
+        {m_Install.Path(QStringLiteral("missing.xml")), 3109},
+    };
+    for (const Case& c : cases) {
+        m_Boxes.Clear();
+        m_NextFile = c.path;
+        m_Tab->OnBnClickedOpen();
+        ASSERT_EQ(m_Boxes.Count(), 1u) << c.path.toStdString();
+        EXPECT_EQ(m_Boxes.Last().text, S(c.message));
+        EXPECT_EQ(m_Boxes.Last().caption, "Error");
+        EXPECT_EQ(Value(Id::ConfigOstraDevInfoDlg, "DevID"), "17");
+        EXPECT_TRUE(m_Tab->OpenButton()->isEnabled());
+    }
+}
+
+TEST_F(ParamFilesTest, ApplyingGivesEachItemTheLastPairWithItsKey)
+{
+    MakeTab();
+    Upload(kDeviceValues);
+    // Only some keys, one of them twice, one that no page has.
+    m_NextFile = WriteParamFile("partial.xml",
+                                "<TemUpper>150</TemUpper><Unknown>1</Unknown>"
+                                "<TemUpper>160</TemUpper><Slave_x0020_Address>9</Slave_x0020_Address>");
+    m_Tab->OnBnClickedOpen();
+    EXPECT_TRUE(m_Boxes.Boxes().empty());
+    EXPECT_EQ(Shown(Id::ConfigOstraInputDlg, "TemUpper"), "160");
+    EXPECT_EQ(Shown(Id::ConfigOstraInputDlg, "Slave Address"), "9");
+    EXPECT_EQ(Value(Id::ConfigOstraDevInfoDlg, "DevID"), "17");
+    EXPECT_EQ(m_Tab->Progress()->value(), m_Tab->Progress()->maximum());
+    EXPECT_TRUE(m_Device.log.isEmpty());
+}
+
+TEST_F(ParamFilesTest, DefaultsFileFollowsInputTypeAndVoltageOutput)
+{
+    MakeTab();
+    Upload(kDeviceValues);
+    const char* files[] = {"RTDConfig.xml", "TCConfig.xml", "RConfig.xml", "mVConfig.xml",
+                           "UniversalConfig.xml", "RTDVOConfig.xml", "TCVOConfig.xml",
+                           "RVOConfig.xml"};
+    for (const char* file : files) {
+        // A default file belongs to no particular model.
+        m_Install.WriteFile(QStringLiteral("ConfigFile/ConfigXML/DefalutParameter/") + file,
+                            QByteArray("<?xml version=\"1.0\"?><Model Model=\"defaults\"><DevID>")
+                                + file + "</DevID></Model>");
+    }
+    struct Case
+    {
+        const char* inputType;
+        bool voltage;
+        const char* file;  // null: a message instead
+        const char* message;
+    };
+    const char* manual = "Please manually modify the configuration parameters";
+    const Case cases[] = {
+        {"RTD", false, "RTDConfig.xml", nullptr},
+        {"TC", false, "TCConfig.xml", nullptr},
+        {"R", false, "RConfig.xml", nullptr},
+        {"mV", false, "mVConfig.xml", nullptr},
+        {"UniV", false, "UniversalConfig.xml", nullptr},
+        {"RTD", true, "RTDVOConfig.xml", nullptr},
+        {"TC", true, "TCVOConfig.xml", nullptr},
+        {"R", true, "RVOConfig.xml", nullptr},
+        {"mV", true, nullptr, manual},
+        {"UniV", true, nullptr, manual},
+        {"JK", true, nullptr, manual},
+        {"JK", false, nullptr, "3109"},
+        {"rtd", false, nullptr, "3109"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.inputType) + (c.voltage ? " VO" : ""));
+        m_Boxes.Clear();
+        m_Pages[Id::ConfigOstraDevInfoDlg]->Item(QStringLiteral("DevID"))->m_Value = "before";
+        g_Selection.version.SOstraQarv.inputType = QString::fromLatin1(c.inputType);
+        g_Selection.version.SOstraQarv.IsVolOut = c.voltage;
+        m_Tab->OnBnClickedDefaults();
+        EXPECT_TRUE(m_Tab->UploadButton()->isEnabled());
+        EXPECT_TRUE(m_Requests.empty());
+        if (c.file) {
+            EXPECT_TRUE(m_Boxes.Boxes().empty());
+            EXPECT_EQ(Value(Id::ConfigOstraDevInfoDlg, "DevID"), c.file);
+            continue;
+        }
+        ASSERT_EQ(m_Boxes.Count(), 1u);
+        EXPECT_EQ(m_Boxes.Last().caption, "Error");
+        EXPECT_EQ(m_Boxes.Last().text, c.message == std::string("3109") ? S(3109) : c.message);
+        EXPECT_EQ(Value(Id::ConfigOstraDevInfoDlg, "DevID"), "before");
+    }
+
+    // A missing default file reads like an unreadable one; in Chinese the manual message too.
+    QFile::remove(m_Install.Path(QStringLiteral("ConfigFile/ConfigXML/DefalutParameter/TCConfig.xml")));
+    g_Selection.version.SOstraQarv.inputType = QStringLiteral("TC");
+    g_Selection.version.SOstraQarv.IsVolOut = false;
+    m_Boxes.Clear();
+    m_Tab->OnBnClickedDefaults();
+    EXPECT_EQ(m_Boxes.Last().text, S(3109));
+    g_LocalEntry.typeOfLanguadge = QStringLiteral("Chinese");
+    g_Selection.version.SOstraQarv.IsVolOut = true;
+    g_Selection.version.SOstraQarv.inputType = QStringLiteral("mV");
+    m_Tab->OnBnClickedDefaults();
+    EXPECT_EQ(m_Boxes.Last().text, QString::fromUtf8("请手动修改组态参数！"));
+    EXPECT_TRUE(m_Device.log.isEmpty());
+}
+
+TEST_F(ParamFilesTest, PelkoModelsRestoreOnTheDeviceInsteadOfAFile)
+{
+    g_Selection.version.typeDlgDevInfo = QStringLiteral("DevInfo_Pelko");
+    g_Selection.version.typeDlgInput.clear();
+    g_Selection.version.typeDlgOutput.clear();
+    g_Selection.version.SOstraQarv.inputType = QStringLiteral("RTD");
+    for (const char* model : {"NabbitPelko-EX", "QarvDrell"}) {
+        g_Selection.modelName = QString::fromLatin1(model);
+        MakeTab();
+        EXPECT_FALSE(m_Tab->DefaultsButton()->isHidden());
+        EXPECT_EQ(m_Tab->DefaultsButton()->text(), S(3060));
+        m_Tab->OnBnClickedDefaults();
+        EXPECT_EQ(m_Device.log, QStringList({"D Pelko"}));
+        EXPECT_TRUE(m_Boxes.Boxes().empty());
+        m_Device.log.clear();
+    }
+}
+
+TEST_F(ParamFilesTest, OpeningAnOstraFileRestoresTheSensorChoice)
+{
+    GraduationGroup tc;
+    tc.proType = QStringLiteral("TC");
+    tc.entries.resize(1);
+    tc.entries[0].strDisplay = QStringLiteral("Pt100");
+    GraduationGroup rtd;
+    rtd.proType = QStringLiteral("RTD");
+    rtd.entries.resize(2);
+    rtd.entries[0].strDisplay = QStringLiteral("Pt50");
+    rtd.entries[1].strDisplay = QStringLiteral("Pt100");
+    rtd.entries[1].inputTypeCode = 77;
+    g_GradOstraQarv = {tc, rtd};
+    MakeTab();
+    Upload(kDeviceValues);
+
+    m_NextFile = WriteParamFile("sensor.xml",
+                                "<DevType>RTD</DevType><DevID>1</DevID><DevFirmVer>1</DevFirmVer>"
+                                "<Graduation>Pt100</Graduation><TemOffset>0</TemOffset>");
+    m_Tab->OnBnClickedOpen();
+    EXPECT_EQ(g_Selection.version.selectedSensor[0].inputTypeCode, 77);
+
+    // No match leaves the slot as it is.
+    g_Selection.version.selectedSensor[0].inputTypeCode = 5;
+    m_NextFile = WriteParamFile("nosensor.xml", "<DevType>RTD</DevType><Graduation>Cu50</Graduation>");
+    m_Tab->OnBnClickedOpen();
+    EXPECT_EQ(g_Selection.version.selectedSensor[0].inputTypeCode, 5);
+}
+
+}  // namespace
