@@ -88,32 +88,46 @@ void RegularMapDevice::Log(const RegularFrame& request)
 
 RegularMapDevice::Reply RegularMapDevice::ReadRegister(const RegularFrame& request, RegisterMemory& memory)
 {
-    if (!HasRegister(AddressOf(request)))
-        return Refuse();
-    const Bytes data = memory.Read(AddressOf(request), 2);
+    const unsigned address = AddressOf(request);
+    if (m_live.Silenced(address) || !HasRegister(address)) {
+        m_live.Record(request.command, address, false, false);
+        return m_live.Silenced(address) ? std::nullopt : Refuse();
+    }
+    m_live.BeforeRead(address, memory);
+    const Bytes data = memory.Read(address, 2);
+    m_live.Record(request.command, address, false, true);
     return std::make_pair(data[0], data[1]);
 }
 
 RegularMapDevice::Reply RegularMapDevice::WriteRegister(const RegularFrame& request, RegisterMemory& memory)
 {
+    const unsigned address = AddressOf(request);
+    const bool silenced = m_live.Silenced(address);
     {
         std::lock_guard lock(m_mapMutex);
-        if (!m_writable.count(AddressOf(request))) {
-            ++m_refused;
+        if (silenced || !m_writable.count(address)) {
+            if (!silenced)
+                ++m_refused;
+            m_live.Record(request.command, address, true, false);
             return std::nullopt;
         }
     }
-    memory.Write(AddressOf(request), {request.data0, request.data1});
+    memory.Write(address, {request.data0, request.data1});
     Log(request);
+    m_live.Record(request.command, address, true, true);
     return Echo(request);
 }
 
 RegularMapDevice::Reply RegularMapDevice::Commit(const RegularFrame& request, RegisterMemory& memory)
 {
-    if (AddressOf(request) != 511)
-        return Refuse();
+    const unsigned address = AddressOf(request);
+    if (address != 511 || m_live.Silenced(address)) {
+        m_live.Record(request.command, address, true, false);
+        return address != 511 ? Refuse() : std::nullopt;
+    }
     memory.Commit();
     Log(request);
+    m_live.Record(request.command, address, true, true);
     return Echo(request);
 }
 
@@ -144,6 +158,20 @@ OstraDevice::OstraDevice(const QString& portsFolder, int comNumber) : RegularMap
     m.SetU16(294, 3800);
     m.SetU16(326, 22000);
     m.SetU16(350, 21500);
+    // Live values, read only: process value and cold junction as two words each (value + 300
+    // in 1/256, high word first), outputs in µA, resistance in 0.01 Ω, millivolts + 150 in 0.01.
+    for (unsigned address : {258u, 362u, 364u, 366u, 368u, 376u, 378u, 380u, 382u, 386u})
+        AddRegister(address, false);
+    m.SetU16(362, 1);
+    m.SetU16(364, 24064);  // 50 ℃
+    m.SetU16(366, 1);
+    m.SetU16(368, 17664);  // 25 ℃
+    m.SetU16(386, 12000);
+    m.SetU16(258, 12000);
+    m.SetU16(378, 11940);
+    m.SetU16(376, 11940);
+    m.SetU16(382, 15150);
+    m.SetU16(380, 15150);
     SetHandler(20, [this](const RegularFrame& r, RegisterMemory& mem) { return StartTables(r, mem); });
     SetHandler(21, [this](const RegularFrame& r, RegisterMemory& mem) { return WriteTableWord(r, mem); });
 }

@@ -6,6 +6,7 @@
 // download, command 21 writes one word into the table (6144 to 6398), the inverse table (6400 to
 // 6526) or the cold-junction table (6528 to 6654); a word beyond these regions is refused.
 #include "devsim/Devices.h"
+#include "devsim/LiveRegisters.h"
 
 #include <set>
 #include <vector>
@@ -37,6 +38,9 @@ public:
     int Refused() const;
     void ResetLog();
 
+    // Scripted readings, silenced registers and the timestamped log of every request.
+    LiveRegisters& Live() { return m_live; }
+
 protected:
     using Reply = std::optional<std::pair<std::uint8_t, std::uint8_t>>;
     Reply Refuse();
@@ -52,6 +56,7 @@ private:
     std::set<unsigned> m_writable;
     std::vector<RegularAccess> m_writes;
     int m_refused = 0;
+    LiveRegisters m_live;
 };
 
 class OstraDevice : public RegularMapDevice
@@ -66,7 +71,8 @@ public:
     static constexpr Region kInvTable{6400, 64};
     static constexpr Region kCjcTable{6528, 64};
 
-    // A device as it leaves the factory: Pt100 (code 8), 0 to 100 ℃, 4 to 20 mA.
+    // A device as it leaves the factory: Pt100 (code 8), 0 to 100 ℃, 4 to 20 mA. The live
+    // registers read 50 ℃, 12 mA on both outputs, 119.4 Ω, 1.5 mV and a cold junction of 25 ℃.
     OstraDevice(const QString& portsFolder, int comNumber);
     ~OstraDevice() override;
 
