@@ -3,7 +3,10 @@
 // current version record names, on its frame.
 #include "tabs/KeyedPageTab.h"
 
+#include <memory>
+
 class MyMoniValueDlgVP;
+class MonitOstraValueDlg;
 
 extern template class CKeyedPageTab<MyMoniValueDlgVP>;
 
@@ -15,6 +18,9 @@ public:
 
     explicit MonitorDlg(QWidget* parent = nullptr);
     ~MonitorDlg() override;
+
+    // One page of every line that has one, built with the tab and kept for the run.
+    std::unique_ptr<MonitOstraValueDlg> m_OstraPage;
 
 protected:
     std::vector<KeyedPage> PageTable() override;

@@ -69,6 +69,48 @@ long long TruncateToRaw(double value)
     return static_cast<long long>(std::trunc(value));
 }
 
+bool DecimalScaledTruncate(const QString& text, long long offset, long long scale, long long* raw)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        negative = t[i++] == u'-';
+    __int128 mantissa = 0;
+    int digits = 0;
+    int fraction = -1;  // digits after the point; -1: no point
+    for (; i < t.size(); ++i) {
+        if (t[i] == u'.' && fraction < 0) {
+            fraction = 0;
+            continue;
+        }
+        if (!t[i].isDigit() || t[i].unicode() > '9' || digits >= 30)
+            break;
+        mantissa = mantissa * 10 + (t[i].unicode() - '0');
+        ++digits;
+        if (fraction >= 0)
+            ++fraction;
+    }
+    if (i != t.size() || digits == 0) {
+        // Exponent forms and very long texts: as a double.
+        double value = 0;
+        if (!TextAsNumber(text, &value))
+            return false;
+        const double scaled = (value + double(offset)) * double(scale);
+        *raw = TruncateToRaw(scaled);
+        return *raw != std::numeric_limits<long long>::min();
+    }
+    __int128 power = 1;
+    for (int k = 0; k < std::max(fraction, 0); ++k)
+        power *= 10;
+    const __int128 value = (negative ? -mantissa : mantissa) + __int128(offset) * power;
+    const __int128 result = value * scale / power;  // division truncates toward zero
+    if (result > std::numeric_limits<long long>::max() || result < std::numeric_limits<long long>::min() + 1)
+        return false;
+    *raw = static_cast<long long>(result);
+    return true;
+}
+
 // ---- A 16-bit register through a conversion ----
 
 bool CRegularValueItem::ReadFromDevice(CDeviceComm* comm)

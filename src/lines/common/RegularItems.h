@@ -42,6 +42,10 @@ void ShowItemError(CConfigObjProcess& item, const QString& text,
 
 // Truncates toward zero; a value beyond the range of long long stays outside every register.
 long long TruncateToRaw(double value);
+// trunc((value + offset) × scale) for the decimal value text as typed, without the binary
+// rounding of a float ("0.29" with offset 150 and scale 100 gives 15029); false when the text is
+// not one number or the result leaves the range of long long.
+bool DecimalScaledTruncate(const QString& text, long long offset, long long scale, long long* raw);
 constexpr bool FitsU16(long long raw) { return raw >= 0 && raw <= 0xFFFF; }
 
 // A 16-bit Regular register (read with command 2, written with command 1) whose value text is a

@@ -1,0 +1,230 @@
+#include "lines/common/MonitorPage.h"
+
+#include "comm/DeviceComm.h"
+#include "framework/CustomControls.h"
+#include "framework/DeviceChannel.h"
+#include "framework/LangString.h"
+#include "platform/MessageBox.h"
+#include "platform/Numbers.h"
+#include "platform/Sleep.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cmath>
+
+CMonitorPage::Operation::Operation(CMonitorPage& page) : m_Page(&page)
+{
+    ++page.m_Operations;
+}
+
+CMonitorPage::Operation::~Operation()
+{
+    if (m_Page)
+        --m_Page->m_Operations;
+}
+
+bool CMonitorPage::Busy() const
+{
+    return m_Polling || m_Operations > 0;
+}
+
+void CMonitorPage::PollTick()
+{
+    m_Polling = true;
+    const QPointer<CMonitorPage> self(this);
+    MyMoniValueDlgVP::PollTick();
+    if (self)
+        m_Polling = false;
+}
+
+bool CMonitorPage::PollValues()
+{
+    const PageGuard guard(this);
+    for (std::size_t i = 0; i < m_Values.m_Items.size(); ++i) {
+        CConfigObjProcess* value = m_Values.m_Items[i];
+        const bool boxless = !value->m_pSelectBox;
+        if (!boxless && !value->m_pSelectBox->isChecked()) {
+            value->SetHighlight(false);
+            continue;
+        }
+        const bool read = value->ReadFromDevice(m_pComm);
+        if (!guard.Alive())
+            return true;
+        // Taken off the screen (another tab): the rest waits for the next poll.
+        if (!isVisible())
+            return true;
+        if (read) {
+            if (!boxless) {
+                value->ShowValue();
+                value->SetHighlight(true);
+            }
+            continue;
+        }
+        // One failure stops the polling until the user ticks a value again.
+        EnableValues(&m_Values, false);
+        SelectValues(&m_Values, false);
+        HighlightValues(&m_Values, false);
+    }
+    return true;
+}
+
+bool CMonitorPage::SaveChecked()
+{
+    const PageGuard guard(this);
+    const auto pick = [](const char* english, const char* chinese) {
+        return LanguageIsEnglish() ? QString::fromUtf8(english) : QString::fromUtf8(chinese);
+    };
+    if (m_pProgress)
+        m_pProgress->BeginSteps(int(m_SetPoints.m_Items.size()));
+    const QString saving = pick("Saving Calibration Data...", "正在保存校准数据...");
+    SetStatus(saving);
+    bool written = false;
+    for (std::size_t i = 0; i < m_SetPoints.m_Items.size(); ++i) {
+        CSetObjProcess* point = m_SetPoints.m_Items[i];
+        if (!point->IsChecked())
+            continue;
+        point->ShowWrittenMark(true);
+        const bool stored = point->WriteToDevice(m_pComm);
+        if (!guard.Alive())
+            return false;
+        if (!stored)
+            return false;
+        written = true;
+    }
+    if (written) {
+        const bool stored = StoreAfterPoints();
+        if (!guard.Alive() || !stored)
+            return false;
+    }
+    SetStatus(pick("Save Calibration Data Complete!", "校准数据保存成功！"));
+    if (m_pProgress)
+        m_pProgress->CompleteSteps();
+    return true;
+}
+
+void CMonitorPage::OnTimer(unsigned id)
+{
+    // A tick inside an operation, or while the channel is taken, would only fail and untick
+    // every value: it is skipped and the next one comes a second later.
+    if (id == TIMER_PAGE_POLL && (Busy() || ApplicationBusy() || (m_pComm && m_pComm->m_Busy)))
+        return;
+    MyMoniValueDlgVP::OnTimer(id);
+}
+
+bool CMonitorPage::OnRangeButton(CSetObjProcess& point)
+{
+    if (Busy() || ApplicationBusy())
+        return false;
+    const PageGuard guard(this);
+    const Operation operation(*this);
+    KillTimer(TIMER_PAGE_POLL);
+    BlockingSleep(kSettleMs);
+    const bool read = point.ReadFromDevice(m_pComm);
+    if (!guard.Alive())
+        return false;
+    if (read)
+        point.ShowValue();
+    // A hidden page stays without its timer: it would poll behind another tab.
+    if (isVisible())
+        SetTimer(TIMER_PAGE_POLL, 1000);
+    return read;
+}
+
+void CMonitorPage::OnSelectAll()
+{
+    if (Busy() || ApplicationBusy())
+        return;
+    const PageGuard guard(this);
+    const Operation operation(*this);
+    bool& flag = SelectAllFlag();
+    if (flag) {
+        if (m_pSelectAllButton)
+            m_pSelectAllButton->setText(LoadLangString(3054));
+        SelectValues(&m_Values, false);
+        flag = false;
+    } else {
+        if (m_pSelectAllButton)
+            m_pSelectAllButton->setText(LoadLangString(3053));
+        SelectValues(&m_Values, true);
+        flag = true;
+    }
+    AfterSelectAll();
+}
+
+bool CMonitorPage::OnSave()
+{
+    if (Busy() || ApplicationBusy())
+        return false;
+    const Operation operation(*this);
+    if (!MaySave())
+        return false;
+    return CheckAndSave();
+}
+
+bool CMonitorPage::RefuseWithoutSensor(const QString& display, int messageId)
+{
+    if (display != QStringLiteral(" "))
+        return false;
+    MessageBox(this, LoadLangString(messageId), QStringLiteral("Info"));
+    return true;
+}
+
+void CMonitorPage::AddTitle(PageLayout& layout, int stringId)
+{
+    layout.AddTitle(LoadLangString(stringId));
+}
+
+void CMonitorPage::FinishLayout(PageLayout& layout, bool withSave, int saveTextId)
+{
+    for (CConfigObjProcess* value : m_Values.m_Items)
+        if (CColorButton* box = value->m_pSelectBox)
+            connect(box, &QAbstractButton::clicked, this,
+                    [value](bool on) { value->EnableItemControls(on); });
+    for (CSetObjProcess* point : m_SetPoints.m_Items) {
+        if (CColorButton* box = point->m_pSelectBox)
+            connect(box, &QAbstractButton::clicked, this,
+                    [point](bool on) { point->EnableItemControls(on); });
+        if (auto* button = qobject_cast<QPushButton*>(point->m_pButton))
+            connect(button, &QPushButton::clicked, this, [this, point] { OnRangeButton(*point); });
+    }
+    QGridLayout* grid = layout.Grid();
+    const int row = layout.Rows();
+    m_pSelectAllButton = new QPushButton(LoadLangString(3054), this);
+    connect(m_pSelectAllButton, &QPushButton::clicked, this, [this] { OnSelectAll(); });
+    grid->addWidget(m_pSelectAllButton, row, 0);
+    if (withSave) {
+        m_pSaveButton = new QPushButton(LoadLangString(saveTextId), this);
+        connect(m_pSaveButton, &QPushButton::clicked, this, [this] { OnSave(); });
+        grid->addWidget(m_pSaveButton, row, 1);
+        m_pProgress = new CMyProgressCtrl(this);
+        grid->addWidget(m_pProgress, row + 1, 0, 1, 3);
+        m_pStatus = new QLabel(this);
+        m_pStatus->setTextFormat(Qt::PlainText);
+        grid->addWidget(m_pStatus, row + 2, 0, 1, 5);
+    }
+    grid->setRowStretch(row + 3, 1);
+}
+
+void CMonitorPage::OnDestroyPage()
+{
+    MyMoniValueDlgVP::OnDestroyPage();
+    m_pSelectAllButton = nullptr;
+    m_pSaveButton = nullptr;
+    m_Polling = false;
+}
+
+bool PartnerNumber(const CSetObjProcess& point, double* value)
+{
+    if (point.m_Value.trimmed().isEmpty()) {
+        *value = 0;
+        return true;
+    }
+    if (CParseDoubleComplete(point.m_Value, value) && std::isfinite(*value))
+        return true;
+    if (point.m_pEdit)
+        point.m_pEdit->setFocus();
+    MessageBox(nullptr, LoadLangString(3182), QStringLiteral("Error"));
+    return false;
+}

@@ -1,0 +1,133 @@
+#pragma once
+// Monitoring pages against simulated devices: the sample catalogue, a stand-in main window, the
+// English and Chinese strings, a message-box recorder and shortened pauses. Polls are driven
+// by calling the page's tick, as its timer does.
+#include "lines/common/RegularPagesFixture.h"
+
+#include "framework/SettingPageBase.h"
+#include "lines/common/MonitorPage.h"
+#include "platform/Sleep.h"
+
+#include <QPushButton>
+#include <QTest>
+
+class MonitorPagesTest : public ::testing::Test
+{
+protected:
+    static constexpr int kCom = 7;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(inst.IsValid());
+        ASSERT_TRUE(english.Load(QStringLiteral("English"), QCoreApplication::applicationDirPath()));
+        ASSERT_TRUE(chinese.Load(QStringLiteral("Chinese"), QCoreApplication::applicationDirPath()));
+        UseLanguage(true);
+        ASSERT_FALSE(SampleSeries().empty());
+        g_DeviceComm.m_Owner = &window;
+        g_FrameInfo.Release = QStringLiteral("Factory");
+        g_Selection = SelectionRecord{};
+        SetSleepScale(0.01);
+    }
+    void TearDown() override
+    {
+        g_DeviceComm.ClosePort();
+        g_DeviceComm.m_Owner = nullptr;
+        SetResourceModule(nullptr);
+        g_LocalEntry.typeOfLanguadge.clear();
+        g_Selection = SelectionRecord{};
+        g_FrameInfo.Release.clear();
+        SetSleepScale(1.0);
+    }
+
+    void UseLanguage(bool inEnglish)
+    {
+        SetResourceModule(inEnglish ? &english : &chinese);
+        g_LocalEntry.typeOfLanguadge = inEnglish ? QStringLiteral("English") : QStringLiteral("Chinese");
+    }
+
+    // Makes the model's first version the current one.
+    void UseModel(const QString& prefix)
+    {
+        ModelRecord model;
+        ASSERT_TRUE(FindModel(prefix, &model)) << prefix.toStdString();
+        g_Selection.modelName = model.modelNameEng;
+        g_Selection.version = model.versions.front();
+    }
+
+    template <class Device>
+    Device& Start(const char* profileName, int baud)
+    {
+        g_DeviceComm.ClosePort();
+        m_Device.reset();
+        auto device = std::make_unique<Device>(inst.PortsFolder(), kCom);
+        Device& d = *device;
+        m_Device = std::move(device);
+        PortTypeRecord profile;
+        profile.NameID = QString::fromLatin1(profileName);
+        profile.BaudRate = baud;
+        profile.Parity = QStringLiteral("N");
+        profile.DataBits = 8;
+        profile.StopBits = 1;
+        g_Selection.version.seiralPortType = profile.NameID;
+        EXPECT_TRUE(g_DeviceComm.OpenPort(kCom, profile));
+        return d;
+    }
+
+    // Builds the page's window and shows it, as the tab does (its timer then runs: tests tick
+    // by hand, and a timer tick in between finds nothing different).
+    static void Build(CMonitorPage& page)
+    {
+        ASSERT_TRUE(page.Create(nullptr));
+        page.show();
+    }
+
+    static QStringList Keys(const ParamGroup& group)
+    {
+        QStringList keys;
+        for (const CConfigObjProcess* item : group.m_Items)
+            keys << item->m_Key;
+        return keys;
+    }
+    static QStringList Keys(const SetPointGroup& group)
+    {
+        QStringList keys;
+        for (const CSetObjProcess* point : group.m_Items)
+            keys << point->m_Key;
+        return keys;
+    }
+    static void Tick(CConfigObjProcess& item, bool on)
+    {
+        ASSERT_NE(item.m_pSelectBox, nullptr) << item.m_Key.toStdString();
+        item.m_pSelectBox->click();
+        EXPECT_EQ(item.m_pSelectBox->isChecked(), on);
+    }
+    static void Tick(CSetObjProcess& point, bool on)
+    {
+        if (point.m_pSelectBox->isChecked() != on)
+            point.m_pSelectBox->click();
+    }
+    static void TickAll(CMonitorPage& page)
+    {
+        for (CConfigObjProcess* item : page.m_Values.m_Items)
+            if (item->m_pSelectBox && !item->m_pSelectBox->isChecked())
+                item->m_pSelectBox->click();
+    }
+    static QString Shown(const CConfigObjProcess& item) { return item.m_pEdit ? item.m_pEdit->text() : QString(); }
+    static QString Shown(const CSetObjProcess& point) { return point.m_pEdit ? point.m_pEdit->text() : QString(); }
+    static QString Unit(const CSetObjProcess& point)
+    {
+        auto* label = qobject_cast<QLabel*>(point.m_pUnit);
+        return label ? label->text() : QString();
+    }
+    static void Type(CSetObjProcess& point, const QString& text) { point.m_pEdit->setText(text); }
+    static QString Text(int id) { return LoadLangString(id); }
+    std::pair<QString, QString> LastBox() const { return {boxes.Last().text, boxes.Last().caption}; }
+    QString Status(const CMonitorPage& page) const { return page.m_pStatus ? page.m_pStatus->text() : QString(); }
+
+    TempInstallation inst;
+    LanguageModule english;
+    LanguageModule chinese;
+    RegularMainWindow window;
+    MessageBoxRecorder boxes;
+    std::unique_ptr<devsim::Simulator> m_Device;
+};
