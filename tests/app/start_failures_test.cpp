@@ -199,7 +199,8 @@ TEST(BusyGuard, WhileATransactionWaitsStartLanguageAndCloseWaitOrAreRefused)
     shell.Dlg().ModelSelect().OnBnClickedStart();
     ASSERT_EQ(shell.boxes.Count(), 0u);
 
-    device.SetReplyDelay(150);
+    // Long enough that the actions below run inside the wait even on a loaded machine.
+    device.SetReplyDelay(1000);
     const QString language = g_LocalEntry.typeOfLanguadge;
     bool endedInside = true;
     int requestsBefore = 0;
