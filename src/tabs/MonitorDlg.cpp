@@ -1,6 +1,9 @@
 #include "tabs/MonitorDlg.h"
 
 #include "framework/SettingPageBase.h"
+#include "lines/brennik/MonitorBrennikDlg.h"
+#include "lines/dorsalo/MonitorDorsaloDlg.h"
+#include "lines/nimbo/MonitorNimboDlg.h"
 #include "lines/ostra/MonitorOstraDlg.h"
 #include "tabs/KeyedPageTabImpl.h"
 
@@ -9,7 +12,10 @@ template class CKeyedPageTab<MyMoniValueDlgVP>;
 // The frame (control 1535) marks where the page goes.
 MonitorDlg::MonitorDlg(QWidget* parent)
     : CKeyedPageTab(kTemplateId, QRect(2, 2, 754, 410), parent),
-      m_OstraPage(std::make_unique<MonitOstraValueDlg>())
+      m_BrennikPage(std::make_unique<MonitBrennikValueDlg>()),
+      m_DorsaloPage(std::make_unique<MonitDorsaloValueDlg>()),
+      m_OstraPage(std::make_unique<MonitOstraValueDlg>()),
+      m_NimboPage(std::make_unique<MonitNimboValueDlg>())
 {
 }
 
@@ -19,9 +25,9 @@ std::vector<MonitorDlg::KeyedPage> MonitorDlg::PageTable()
 {
     return {
         {"Monitor_Ostra_Qarv", m_OstraPage.get()},
-        {"Monitor_Brennik", nullptr},     // MonitBrennikValueDlg, 168
-        {"Monitor_Dorsalo", nullptr},     // MonitDorsaloValueDlg, 223
-        {"Monitor_Nimbo", nullptr},       // MonitNimboValueDlg, 168
+        {"Monitor_Brennik", m_BrennikPage.get()},
+        {"Monitor_Dorsalo", m_DorsaloPage.get()},
+        {"Monitor_Nimbo", m_NimboPage.get()},
         {"Monitor_Cavel", nullptr},       // MonitCavelValueDlg, 190
         {"Monitor_Wend", nullptr},        // MonitWendValueDlg, 205
         {"Monitor_Yelvan", nullptr},      // MonitYelvanDlg, 193

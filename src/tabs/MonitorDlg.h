@@ -7,6 +7,9 @@
 
 class MyMoniValueDlgVP;
 class MonitOstraValueDlg;
+class MonitBrennikValueDlg;
+class MonitDorsaloValueDlg;
+class MonitNimboValueDlg;
 
 extern template class CKeyedPageTab<MyMoniValueDlgVP>;
 
@@ -20,7 +23,10 @@ public:
     ~MonitorDlg() override;
 
     // One page of every line that has one, built with the tab and kept for the run.
+    std::unique_ptr<MonitBrennikValueDlg> m_BrennikPage;
+    std::unique_ptr<MonitDorsaloValueDlg> m_DorsaloPage;
     std::unique_ptr<MonitOstraValueDlg> m_OstraPage;
+    std::unique_ptr<MonitNimboValueDlg> m_NimboPage;
 
 protected:
     std::vector<KeyedPage> PageTable() override;

@@ -158,3 +158,16 @@ TEST_F(CodeTables, EveryDiagnosisStringIsUsedOnceAndExists)
         EXPECT_FALSE(chinese.String(id).isEmpty()) << id;
     }
 }
+
+TEST_F(CodeTables, TheMonitoringPagesStringsExistInBothLanguages)
+{
+    const int ids[] = {3053, 3054, 3163, 3182, 3183, 3184, 3303, 3304, 3314, 3322, 3323, 3419, 3420, 3481, 3553,
+                       3601, 3605, 3606, 3607, 3608, 3613, 3614, 3615, 3616, 3618, 3619, 3620, 3621, 3622,
+                       3623, 3624, 3631, 3632, 3634, 3635, 3638, 3647, 3648, 3702, 3800, 3830, 4080, 4086,
+                       4087, 4089, 4200, 4213, 4214, 4217, 4218, 4219, 4220, 4221, 4222, 4223, 4224, 4225,
+                       4226, 4227, 4228, 4229, 4230, 4234, 4240, 4241, 9103};
+    for (int id : ids) {
+        EXPECT_FALSE(english.String(id).isEmpty()) << id;
+        EXPECT_FALSE(chinese.String(id).isEmpty()) << id;
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Pieces of the register-framing monitoring pages (Brennik, Nimbo, Dorsalo, Wend): live float
+// values, values blanked while the device reports an alarm, and range limits taken from the
+// live process value and stored as floats.
+#include "framework/ParamObjects.h"
+#include "framework/SetPointObjects.h"
+
+#include <QString>
+
+struct GraduationEntry;
+
+// Shown instead of a value while the alarm code is not 0.
+inline const QString kAlarmDashes = QString::fromUtf8("——");
+
+// A float register (command 32) shown "%.3f"; with an alarm register, the alarm code (command
+// 22) is read after it and a code other than 0 shows kAlarmDashes.
+class CLiveFloatItem : public CObjEditProcess
+{
+public:
+    void SetRegister(int address, int alarmRegister = -1)
+    {
+        m_Address = address;
+        m_AlarmRegister = alarmRegister;
+    }
+    bool ReadFromDevice(CDeviceComm* comm) override;
+    bool WriteToDevice(CDeviceComm*) override { return true; }
+
+    int m_Address = 0;
+    int m_AlarmRegister = -1;
+};
+
+// Reads a float and the alarm code; the text is the float or kAlarmDashes.
+bool ReadFloatWithAlarm(CDeviceComm* comm, int address, int alarmRegister, QString* text);
+
+// A range limit: measuring reads the present process value (a float register), storing writes
+// the float to its own register and then sends the store command (0, 91, 0). Checked against the
+// limits of the sensor in one selected-sensor slot.
+class CRangeLimitPoint : public CSetObjProcess
+{
+public:
+    void SetRegisters(int readRegister, int writeRegister, int sensorSlot)
+    {
+        m_ReadRegister = readRegister;
+        m_WriteRegister = writeRegister;
+        m_SensorSlot = sensorSlot;
+    }
+    bool ReadFromDevice(CDeviceComm* comm) override;
+    bool WriteToDevice(CDeviceComm* comm) override;
+    bool CheckLimits() override;
+
+    int m_ReadRegister = 0;
+    int m_WriteRegister = 0;
+    int m_SensorSlot = 2;
+};
+
+// The value text of a point as a single-precision float; false (message 3182, or the caption
+// with 9103 for a number beyond the float's range) when it is not one.
+bool RangeValue(const CSetObjProcess& point, float* value, bool emptyIsZero);
+
+// The checks of a range pair after the base's: every ticked point's value fits a float; lower
+// not above upper (orderMessage, caption "error"; an empty message fails without a box); the
+// span at least the sensor's minimum span (its display text, "Min range is", the span and its
+// unit). The unticked partner's last text counts, an empty one as 0.
+bool CheckRangePair(CSetObjProcess& upper, CSetObjProcess& lower, const GraduationEntry& sensor,
+                    const QString& orderMessage);
