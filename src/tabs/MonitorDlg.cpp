@@ -2,9 +2,12 @@
 
 #include "framework/SettingPageBase.h"
 #include "lines/brennik/MonitorBrennikDlg.h"
+#include "lines/cavel/MonitorCavelDlg.h"
 #include "lines/dorsalo/MonitorDorsaloDlg.h"
 #include "lines/nimbo/MonitorNimboDlg.h"
 #include "lines/ostra/MonitorOstraDlg.h"
+#include "lines/wend/MonitorWendDlg.h"
+#include "lines/yelvan/MonitorYelvanDlg.h"
 #include "tabs/KeyedPageTabImpl.h"
 
 template class CKeyedPageTab<MyMoniValueDlgVP>;
@@ -15,7 +18,10 @@ MonitorDlg::MonitorDlg(QWidget* parent)
       m_BrennikPage(std::make_unique<MonitBrennikValueDlg>()),
       m_DorsaloPage(std::make_unique<MonitDorsaloValueDlg>()),
       m_OstraPage(std::make_unique<MonitOstraValueDlg>()),
-      m_NimboPage(std::make_unique<MonitNimboValueDlg>())
+      m_NimboPage(std::make_unique<MonitNimboValueDlg>()),
+      m_CavelPage(std::make_unique<MonitCavelValueDlg>()),
+      m_YelvanPage(std::make_unique<MonitYelvanDlg>()),
+      m_WendPage(std::make_unique<MonitWendValueDlg>())
 {
 }
 
@@ -28,9 +34,9 @@ std::vector<MonitorDlg::KeyedPage> MonitorDlg::PageTable()
         {"Monitor_Brennik", m_BrennikPage.get()},
         {"Monitor_Dorsalo", m_DorsaloPage.get()},
         {"Monitor_Nimbo", m_NimboPage.get()},
-        {"Monitor_Cavel", nullptr},       // MonitCavelValueDlg, 190
-        {"Monitor_Wend", nullptr},        // MonitWendValueDlg, 205
-        {"Monitor_Yelvan", nullptr},      // MonitYelvanDlg, 193
+        {"Monitor_Cavel", m_CavelPage.get()},
+        {"Monitor_Wend", m_WendPage.get()},
+        {"Monitor_Yelvan", m_YelvanPage.get()},
         {"Monitor_Pelko", nullptr},       // MonitNabbitDlg, 217
     };
 }

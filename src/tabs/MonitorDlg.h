@@ -10,6 +10,9 @@ class MonitOstraValueDlg;
 class MonitBrennikValueDlg;
 class MonitDorsaloValueDlg;
 class MonitNimboValueDlg;
+class MonitCavelValueDlg;
+class MonitWendValueDlg;
+class MonitYelvanDlg;
 
 extern template class CKeyedPageTab<MyMoniValueDlgVP>;
 
@@ -27,6 +30,9 @@ public:
     std::unique_ptr<MonitDorsaloValueDlg> m_DorsaloPage;
     std::unique_ptr<MonitOstraValueDlg> m_OstraPage;
     std::unique_ptr<MonitNimboValueDlg> m_NimboPage;
+    std::unique_ptr<MonitCavelValueDlg> m_CavelPage;
+    std::unique_ptr<MonitYelvanDlg> m_YelvanPage;
+    std::unique_ptr<MonitWendValueDlg> m_WendPage;
 
 protected:
     std::vector<KeyedPage> PageTable() override;

@@ -134,10 +134,8 @@ bool CMonitorPage::OnRangeButton(CSetObjProcess& point)
 
 void CMonitorPage::OnSelectAll()
 {
-    if (Busy() || ApplicationBusy())
-        return;
-    const PageGuard guard(this);
-    const Operation operation(*this);
+    // The boxes change at once, also during a poll; only the page's own device step after it
+    // (the Ostra's sensor lookup) waits for a free channel.
     bool& flag = SelectAllFlag();
     if (flag) {
         if (m_pSelectAllButton)
@@ -150,6 +148,9 @@ void CMonitorPage::OnSelectAll()
         SelectValues(&m_Values, true);
         flag = true;
     }
+    if (Busy() || ApplicationBusy())
+        return;
+    const Operation operation(*this);
     AfterSelectAll();
 }
 

@@ -9,11 +9,12 @@ class LiveRegisterDevice : public devsim::RegisterDevice
 public:
     LiveRegisterDevice(const QString& portsFolder, int comNumber) : RegisterDevice(portsFolder, comNumber)
     {
-        for (auto [command, width] : {std::pair{12, 1}, {22, 2}, {32, 4}})
+        // 2 and 3 read, 1 writes a 16-bit register (the Yelvan's commands).
+        for (auto [command, width] : {std::pair{12, 1}, {22, 2}, {32, 4}, {2, 2}, {3, 2}})
             SetHandler(std::uint8_t(command), [this, command = command, width = width](const RegisterRequest& r, devsim::RegisterMemory& m) {
                 return Read(std::uint8_t(command), width, r, m);
             });
-        for (auto [command, width] : {std::pair{11, 1}, {21, 2}, {31, 4}})
+        for (auto [command, width] : {std::pair{11, 1}, {21, 2}, {31, 4}, {1, 2}})
             SetHandler(std::uint8_t(command), [this, command = command, width = width](const RegisterRequest& r, devsim::RegisterMemory& m) {
                 return Write(std::uint8_t(command), width, r, m);
             });
