@@ -199,13 +199,16 @@ TEST(BusyGuard, WhileATransactionWaitsStartLanguageAndCloseWaitOrAreRefused)
     shell.Dlg().ModelSelect().OnBnClickedStart();
     ASSERT_EQ(shell.boxes.Count(), 0u);
 
-    // Long enough that the actions below run inside the wait even on a loaded machine.
-    device.SetReplyDelay(1000);
+    // The actions below run at the first event the transaction's wait dispatches, so they are
+    // inside it however loaded the machine is; the reply stays inside the no-reply window.
+    device.SetReplyDelay(150);
     const QString language = g_LocalEntry.typeOfLanguadge;
     bool endedInside = true;
     int requestsBefore = 0;
-    QTimer::singleShot(40, [&] {
+    const int requestsAtStart = device.RequestCount();
+    QTimer::singleShot(0, [&] {
         ASSERT_TRUE(ApplicationBusy());
+        ASSERT_TRUE(device.WaitForRequests(requestsAtStart + 1, 20000));
         shell.Dlg().close();
         endedInside = shell.Dlg().Ended();
         shell.Dlg().ModelSelect().OnBnClickedLanguage();
