@@ -2,6 +2,7 @@
 #include "config/XmlFields.h"
 
 #include "platform/CodePage.h"
+#include "platform/XmlText.h"
 #include <QFile>
 #include <QSaveFile>
 #include <cfloat>
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <locale.h>
-#include <sys/stat.h>
 #include <tinyxml.h>
 
 namespace {
@@ -32,51 +32,6 @@ locale_t CLocale()
 }
 
 }  // namespace
-
-// TinyXML parses nested elements recursively; a file nested deeper than any configuration
-// needs is refused before it can exhaust the stack.
-bool xmlfields::NestingWithin(std::string_view s, int limit)
-{
-    int depth = 0;
-    std::size_t i = 0;
-    const std::size_t n = s.size();
-    auto skipPast = [&](std::size_t from, std::string_view end) {
-        const std::size_t at = s.find(end, from);
-        return at == std::string_view::npos ? n : at + end.size();
-    };
-    while ((i = s.find('<', i)) != std::string_view::npos) {
-        if (s.substr(i, 4) == "<!--") {
-            i = skipPast(i + 4, "-->");
-        } else if (s.substr(i, 9) == "<![CDATA[") {
-            i = skipPast(i + 9, "]]>");
-        } else if (i + 1 < n && (s[i + 1] == '?' || s[i + 1] == '!')) {
-            i = skipPast(i + 2, ">");
-        } else if (i + 1 < n && s[i + 1] == '/') {
-            --depth;
-            i = skipPast(i + 2, ">");
-        } else {
-            std::size_t j = i + 1;
-            char quote = 0;
-            for (; j < n; ++j) {
-                const char c = s[j];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                }
-            }
-            if (j >= n)
-                return true;  // truncated: the parser reports it
-            if (s[j - 1] != '/' && ++depth > limit)
-                return false;
-            i = j + 1;
-        }
-    }
-    return true;
-}
 
 // --- Numbers and flags ---------------------------------------------------------------------
 
@@ -199,61 +154,14 @@ std::string CConfigXml::ToFileText(const QString& text)
 
 // --- Documents -----------------------------------------------------------------------------
 
-namespace {
-
-// Checks and parses text that the caller hands over; line ends are normalised in place as
-// TinyXML's own file loader does.
-bool ParseOwnedText(std::string& text, TiXmlDocument& document)
-{
-    document.Clear();
-    if (text.empty() || static_cast<long long>(text.size()) > CConfigXml::MaxFileBytes)
-        return false;
-    // TinyXML would stop at a NUL byte and take a truncated file for a whole one.
-    if (text.find('\0') != std::string::npos)
-        return false;
-    if (!xmlfields::NestingWithin(text, CConfigXml::MaxDepth))
-        return false;
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            text[out++] = '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            text[out++] = text[i];
-        }
-    }
-    text.resize(out);
-    document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    return !document.Error();
-}
-
-}  // namespace
-
 bool CConfigXml::ParseDocument(std::string_view bytes, TiXmlDocument& document)
 {
-    std::string text(bytes);
-    return ParseOwnedText(text, document);
+    return xmltext::Parse(std::string(bytes), document, {}) == xmltext::Refusal::None;
 }
 
 bool CConfigXml::LoadDocument(const QString& path, TiXmlDocument& document)
 {
-    const QByteArray native = QFile::encodeName(path);
-    FILE* file = std::fopen(native.constData(), "rb");
-    if (!file)
-        return false;
-    struct stat info
-    {
-    };
-    std::string bytes;
-    bool ok = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
-              info.st_size > 0 && info.st_size <= MaxFileBytes;
-    if (ok) {
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    }
-    std::fclose(file);
-    return ok && ParseOwnedText(bytes, document);
+    return xmltext::Load(path, document, {}) == xmltext::Refusal::None;
 }
 
 bool CConfigXml::SaveDocument(const QString& path, const TiXmlDocument& document)
@@ -265,8 +173,11 @@ bool CConfigXml::SaveDocument(const QString& path, const TiXmlDocument& document
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const std::string& text = printer.Str();
+    // A full disk or the file-size limit may only show when the buffer goes out, and the
+    // commit does not report a failed flush: flush and check first.
     if (file.write(text.data(), static_cast<qint64>(text.size())) !=
-        static_cast<qint64>(text.size())) {
+            static_cast<qint64>(text.size()) ||
+        !file.flush() || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return false;
     }

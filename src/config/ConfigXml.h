@@ -9,6 +9,7 @@
 #include "config/ParamFileRecord.h"
 #include "config/SensorRecords.h"
 #include "config/TextPageRecords.h"
+#include "platform/XmlText.h"
 #include <QString>
 #include <cstdint>
 #include <string>
@@ -114,6 +115,6 @@ public:
     static QString EncodeElementName(const QString& key);
     static QString DecodeElementName(const QString& name);
 
-    static constexpr long long MaxFileBytes = 64LL * 1024 * 1024;
-    static constexpr int MaxDepth = 256;
+    static constexpr long long MaxFileBytes = xmltext::MaxBytes;
+    static constexpr int MaxDepth = xmltext::MaxDepth;
 };

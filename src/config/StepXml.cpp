@@ -27,11 +27,13 @@ bool CConfigXml::ParseStepMessage(std::string command, StepRecord& step)
 {
     // The command comes from the network: the size and nesting bounds of a file apply, but a
     // parse error after the root element does not refuse it.
-    if (command.empty() || static_cast<long long>(command.size()) > MaxFileBytes ||
-        !NestingWithin(command, MaxDepth))
-        return false;
     TiXmlDocument document;
-    document.Parse(command.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    xmltext::ParseOptions options;
+    options.normaliseLineEnds = false;
+    options.refuseNul = false;  // a datagram ends at its first NUL
+    const xmltext::Refusal refusal = xmltext::Parse(std::move(command), document, options);
+    if (refusal != xmltext::Refusal::None && refusal != xmltext::Refusal::Malformed)
+        return false;
     const TiXmlElement* root = document.RootElement();
     if (!root)
         return false;

@@ -117,10 +117,6 @@ private:
     std::unordered_map<std::string_view, int> m_index;
 };
 
-// False when the XML text nests elements deeper than the limit (TinyXML would recurse once per
-// level); comments, CDATA and quoted attribute values are skipped.
-bool NestingWithin(std::string_view text, int limit);
-
 // The text of an element's first text child; empty when it has none.
 inline const char* ElementText(const TiXmlElement& element)
 {

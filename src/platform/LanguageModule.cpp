@@ -1,4 +1,5 @@
 #include "platform/LanguageModule.h"
+#include "platform/XmlText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,15 +56,17 @@ bool LanguageModule::Load(const QString& name, const QString& folder)
         return Fail(name, QStringLiteral("not a module name"));
     const QString dir = folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
     const QString path = QDir(dir).filePath(name + QStringLiteral(".xml"));
-    if (!QFile::exists(path))
-        return Fail(path, QStringLiteral("no such file"));
-
     TiXmlDocument doc;
-    if (!doc.LoadFile(QFile::encodeName(path).constData(), TIXML_ENCODING_UTF8)) {
+    xmltext::ParseOptions options;
+    options.encoding = TIXML_ENCODING_UTF8;
+    const xmltext::Refusal refusal = xmltext::Load(path, doc, options);
+    if (refusal == xmltext::Refusal::Malformed) {
         return Fail(path, QStringLiteral("%1 (line %2)")
                               .arg(QString::fromUtf8(doc.ErrorDesc()))
                               .arg(doc.ErrorRow()));
     }
+    if (refusal != xmltext::Refusal::None)
+        return Fail(path, QString::fromLatin1(xmltext::Describe(refusal)));
     const TiXmlElement* root = doc.RootElement();
     if (!root || std::string(root->Value()) != "StringTable")
         return Fail(path, QStringLiteral("the root element is not StringTable"));

@@ -1,0 +1,51 @@
+#pragma once
+// The one way XML text reaches TinyXML: configuration files, parameter files, language tables
+// and remote-control messages. Bounds the size and nesting and hands the parser a buffer it
+// cannot run off.
+#include <QString>
+#include <string>
+#include <string_view>
+
+class TiXmlDocument;
+
+namespace xmltext {
+
+inline constexpr long long MaxBytes = 64LL * 1024 * 1024;
+inline constexpr int MaxDepth = 256;
+
+enum class Refusal
+{
+    None,
+    Missing,   // no such file, not a regular file or unreadable
+    Empty,
+    TooLarge,  // more than MaxBytes
+    NulByte,   // TinyXML would stop there and take a truncated text for a whole one
+    TooDeep,   // nested deeper than MaxDepth
+    Malformed, // TinyXML's error
+};
+
+// What a refusal means, for messages on standard error.
+const char* Describe(Refusal refusal);
+
+// False when the text nests elements deeper than the limit; comments, CDATA and quoted
+// attribute values are skipped, end tags never count below the outermost level.
+bool NestingWithin(std::string_view text, int limit);
+
+// Reads a regular file of at most MaxBytes.
+Refusal ReadFile(const QString& path, std::string& bytes);
+
+struct ParseOptions
+{
+    int encoding = 0;             // TiXmlEncoding
+    bool normaliseLineEnds = true;  // "\r\n" and "\r" read as "\n", as TinyXML's file loader does
+    bool refuseNul = true;        // else the text ends at its first NUL
+};
+
+// Checks the text and parses it. Malformed when TinyXML reports an error (the document then
+// holds what was parsed before it, and the error).
+Refusal Parse(std::string text, TiXmlDocument& document, const ParseOptions& options);
+
+// ReadFile, then Parse.
+Refusal Load(const QString& path, TiXmlDocument& document, const ParseOptions& options);
+
+}  // namespace xmltext
