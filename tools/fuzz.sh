@@ -1,24 +1,37 @@
 #!/usr/bin/env bash
-# Builds the reply-parser fuzz targets with clang's libFuzzer (plus AddressSanitizer and
+# Builds the fuzz targets with clang's libFuzzer (plus AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for a bounded time.
 #   tools/fuzz.sh [seconds per target, default 60] [target ...]
-# Targets: regular register modbus meter. Corpora are kept in build-fuzz/corpus/<target>.
+# Reply parsers: regular register modbus meter. XML readers: model frame localentry
+# graduation flow textpage paramfile language step. Corpora are kept in
+# build-fuzz/corpus/<target>, seeded from fuzz/seeds/<target> when that exists.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(regular register modbus meter)
+replies=(regular register modbus meter)
+readers=(model frame localentry graduation flow textpage paramfile language step)
+[ ${#targets[@]} -eq 0 ] && targets=("${replies[@]}" "${readers[@]}")
 out="$here/build-fuzz"
 mkdir -p "$out"
-qt_flags=$(pkg-config --cflags Qt6Core)
-qt_libs=$(pkg-config --libs Qt6Core)
+qt_flags=$(pkg-config --cflags Qt6Core tinyxml)
+qt_libs=$(pkg-config --libs Qt6Core tinyxml)
+reply_sources=("$here/src/comm/Framings.cpp" "$here/src/comm/Crc16.cpp")
+reader_sources=("$here"/src/config/*.cpp "$here/src/platform/CodePage.cpp"
+                "$here/src/platform/XmlText.cpp" "$here/src/platform/LanguageModule.cpp")
 for t in "${targets[@]}"; do
   echo "== fuzz_$t"
+  if [[ " ${readers[*]} " == *" $t "* ]]; then
+    sources=("${reader_sources[@]}")
+  else
+    sources=("${reply_sources[@]}")
+  fi
   clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
     -I"$here/src" -I"$here/fuzz" $qt_flags \
-    "$here/fuzz/fuzz_$t.cpp" "$here/src/comm/Framings.cpp" "$here/src/comm/Crc16.cpp" \
+    "$here/fuzz/fuzz_$t.cpp" "${sources[@]}" \
     $qt_libs -o "$out/fuzz_$t"
   mkdir -p "$out/corpus/$t"
+  [ -d "$here/fuzz/seeds/$t" ] && cp -n "$here/fuzz/seeds/$t"/* "$out/corpus/$t/" 2>/dev/null || true
   "$out/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 "$out/corpus/$t"
 done
