@@ -56,6 +56,14 @@ const FieldList<FrameButtonRecord>& ButtonFields()
     return fields;
 }
 
+// A number no serial port could be set to is a damaged profile, not a setting. (Data bits of
+// 0, what a text without a number reads as, is left to the port's open to refuse.)
+bool ProfileInRange(const PortTypeRecord& profile)
+{
+    return profile.BaudRate >= 1 && profile.BaudRate <= 4000000 && profile.DataBits >= 0 &&
+           profile.DataBits <= 8 && profile.StopBits >= 0 && profile.StopBits <= 2;
+}
+
 }  // namespace
 
 bool CConfigXml::ReadFrameXml(const QString& path, FrameInfoRecord& frame)
@@ -72,19 +80,28 @@ bool CConfigXml::ReadFrameXml(const QString& path, FrameInfoRecord& frame,
     const TiXmlElement* root = document.RootElement();
     if (!root)
         return false;
+    // Without its release and the tabs of that release the window would come up blank.
+    if (!root->Attribute("Release"))
+        return false;
     ReadAttributes(frame, *root, FrameFields());
 
+    bool releaseHasTabs = false;
     if (const TiXmlElement* tabs = root->FirstChildElement("Tab")) {
         TabFlagsRecord working;
         for (const TiXmlElement* e = tabs->FirstChildElement(); e; e = e->NextSiblingElement()) {
             ReadAttributes(working, *e, TabFlagFields());
             frame.tabFlags.push_back(working);
+            releaseHasTabs = releaseHasTabs || working.releaseName == frame.Release;
         }
     }
+    if (!releaseHasTabs)
+        return false;
     if (const TiXmlElement* ports = root->FirstChildElement("SeiralPortType")) {
         PortTypeRecord working;
         for (const TiXmlElement* e = ports->FirstChildElement(); e; e = e->NextSiblingElement()) {
             ReadAttributes(working, *e, PortTypeFields());
+            if (!ProfileInRange(working))
+                return false;
             portTypes.push_back(working);
         }
     }

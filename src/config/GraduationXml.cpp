@@ -67,12 +67,12 @@ bool CConfigXml::ReadGraduationXml(const QString& path, std::vector<GraduationGr
             const TiXmlAttribute* first = cls->FirstAttribute();
             if (!first)
                 return false;
-            if (std::string_view(first->Name()) == "proType") {
+            if (std::string_view(first->Name()) == "proType")
                 group.proType = FromFileText(first->Value());
-                const TiXmlAttribute* second = first->Next();
-                if (second && std::string_view(second->Name()) == "proTypeCode")
-                    group.proTypeCode = ParseInteger(second->Value());
-            }
+            // The code is the second attribute whatever the first one is named.
+            const TiXmlAttribute* second = first->Next();
+            if (second && std::string_view(second->Name()) == "proTypeCode")
+                group.proTypeCode = ParseInteger(second->Value());
             for (const TiXmlElement* type = cls->FirstChildElement(); type;
                  type = type->NextSiblingElement()) {
                 ReadAttributes(entry, *type, EntryFields());

@@ -66,6 +66,29 @@ bool ReadSubElement(R& item, const TiXmlElement& element, const char* name,
     return true;
 }
 
+// Percentages of the window beyond these place nothing visible; they only overflow the layout.
+constexpr int kMaxPercent = 1000;
+
+template <class R>
+bool PositionInRange(const R& item)
+{
+    for (int value : {item.staticTop, item.staticBottom, item.staticLeft, item.staticRight,
+                      item.offsetX, item.offsetY}) {
+        if (value < -kMaxPercent || value > kMaxPercent)
+            return false;
+    }
+    return true;
+}
+
+bool ColoursInRange(const TextItem& item)
+{
+    for (int value : {item.txtR, item.txtG, item.txtB, item.bgR, item.bgG, item.bgB}) {
+        if (value < 0 || value > 255)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool CConfigXml::ReadTextPosition(TextItem& item, const TiXmlElement& element)
@@ -104,7 +127,7 @@ bool CConfigXml::ReadTextPage(const QString& path, std::vector<TextItem>& texts,
     for (const TiXmlElement* e = textContainer->FirstChildElement(); e;
          e = e->NextSiblingElement()) {
         if (!ReadTextPosition(text, *e) || !ReadTextColor(text, *e) ||
-            !ReadBackgroundColor(text, *e))
+            !ReadBackgroundColor(text, *e) || !PositionInRange(text) || !ColoursInRange(text))
             return false;
         ReadChildren(text, *e, TextChildFields());
         texts.push_back(text);
@@ -113,7 +136,7 @@ bool CConfigXml::ReadTextPage(const QString& path, std::vector<TextItem>& texts,
         PictureItem picture;
         for (const TiXmlElement* e = pictureContainer->FirstChildElement(); e;
              e = e->NextSiblingElement()) {
-            if (!ReadPicturePosition(picture, *e))
+            if (!ReadPicturePosition(picture, *e) || !PositionInRange(picture))
                 return false;
             ReadChildren(picture, *e, PictureChildFields());
             pictures.push_back(picture);

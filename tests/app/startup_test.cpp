@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 #include "platform/NestedLoop.h"
 #include "platform/UdpSocket.h"
+#include "support/FileSizeLimit.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -61,16 +62,29 @@ TEST(Startup, SplashFileShowsTheSplashForThreeSeconds)
     EXPECT_FALSE(g_Splash->isVisible());
 }
 
+TEST(Startup, TheWindowCarriesTheProgramIconInTheSmallAndBigSizes)
+{
+    ShellFixture shell;
+    ASSERT_TRUE(shell.Start());
+    const QList<QSize> sizes = shell.Dlg().windowIcon().availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+    EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+    EXPECT_FALSE(shell.Dlg().windowIcon().pixmap(32, 32).isNull());
+}
+
 TEST(Startup, ABrokenConfigurationFileEndsTheProgramWithItsMessage)
 {
     struct Case
     {
         const char* file;
         int id;
+        const char* content = "<ModelXml><Series";
     };
     const Case cases[] = {
         {"ConfigFile/ConfigXML/ModelXml.xml", 3590},
         {"ConfigFile/ConfigXML/FrameXml.xml", 3591},
+        // Well-formed but without its release and tabs: the window would come up blank.
+        {"ConfigFile/ConfigXML/FrameXml.xml", 3591, "<FrameXml Title=\"T\"/>"},
         {"ConfigFile/ConfigXML/GraduationXml.xml", 3592},
         {"ConfigFile/ConfigXML/AutoSetFlowXml.xml", 3593},
         {"ConfigFile/ConfigXML/AboutTextXmlEng.xml", 3594},
@@ -78,7 +92,7 @@ TEST(Startup, ABrokenConfigurationFileEndsTheProgramWithItsMessage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         ShellFixture shell;
-        shell.installation.WriteFile(QString::fromLatin1(c.file), "<ModelXml><Series");
+        shell.installation.WriteFile(QString::fromLatin1(c.file), c.content);
         QElapsedTimer clock;
         clock.start();
         EXPECT_FALSE(shell.Start());
@@ -150,6 +164,25 @@ TEST(Shutdown, CloseBoxAndCancelWriteTheLastChoicesOkDoesNot)
         EXPECT_EQ(shell.Dlg().Result(), IDOK);
         EXPECT_FALSE(QFile::exists(shell.installation.Path(kLocalEntry)));
     }
+}
+
+TEST(Shutdown, LastChoicesThatCannotBeWrittenAreReportedAndTheOldFileStays)
+{
+    ShellFixture shell;
+    ASSERT_TRUE(shell.Start());
+    const QByteArray before = ReadFileBytes(shell.installation.Path(kLocalEntry));
+    ASSERT_FALSE(before.isEmpty());
+    g_LocalEntry.nameOfSeries = QString(300, QLatin1Char('S'));
+    {
+        FileSizeLimit full(16);
+        ASSERT_TRUE(full.Active());
+        shell.Dlg().close();
+    }
+    EXPECT_TRUE(shell.Dlg().Ended());
+    ASSERT_EQ(shell.boxes.Count(), 1u);
+    EXPECT_FALSE(shell.boxes.Last().text.isEmpty());
+    EXPECT_TRUE(shell.boxes.Last().text.contains(QStringLiteral("LocalEntry.xml")));
+    EXPECT_EQ(ReadFileBytes(shell.installation.Path(kLocalEntry)), before);
 }
 
 TEST(Shutdown, DoModalRunsUntilAShutDownPath)

@@ -60,14 +60,16 @@ TEST_F(FrameXmlTest, ReadsReleaseTabsProfilesAndSkinsWithInheritance)
     EXPECT_EQ(frame.buttons[1].Hot, QString("h2.png"));
 }
 
-TEST_F(FrameXmlTest, RootOnlyReadsAndBadFilesFail)
+TEST_F(FrameXmlTest, ReleaseWithItsTabsIsEnoughAndBadFilesFail)
 {
     FrameInfoRecord frame;
     std::vector<PortTypeRecord> ports;
     ASSERT_TRUE(CConfigXml::ReadFrameXml(
-        Write("root.xml", R"(<F Release="User" Title="T" Language="L"/>)"), frame, ports));
+        Write("root.xml", R"(<F Release="User" Title="T" Language="L"><Tab><U releaseName="User"/></Tab></F>)"),
+        frame, ports));
     EXPECT_EQ(frame.Release, QString("User"));
-    EXPECT_TRUE(frame.tabFlags.empty() && frame.buttons.empty() && ports.empty());
+    EXPECT_EQ(frame.tabFlags.size(), 1u);
+    EXPECT_TRUE(frame.buttons.empty() && ports.empty());
 
     for (const char* bytes : {"", "<F Release='Test'", "plain text", "<!-- only -->"}) {
         FrameInfoRecord other;
@@ -82,11 +84,49 @@ TEST_F(FrameXmlTest, DefaultListIsTheGlobalProfileList)
     const std::size_t before = g_PortTypeList.size();
     FrameInfoRecord frame;
     ASSERT_TRUE(CConfigXml::ReadFrameXml(
-        Write("f.xml", R"(<F><SeiralPortType><P NameID="COMforHART"/></SeiralPortType></F>)"),
+        Write("f.xml", R"(<F Release="User"><Tab><U releaseName="User"/></Tab>)"
+                       R"(<SeiralPortType><P NameID="COMforHART" BaudRate="1200"/></SeiralPortType></F>)"),
         frame));
     ASSERT_EQ(g_PortTypeList.size(), before + 1);
     EXPECT_EQ(g_PortTypeList.back().NameID, QString("COMforHART"));
     g_PortTypeList.resize(before);
+}
+
+TEST_F(FrameXmlTest, FileOfTheWrongShapeOrOutOfRangeProfileFails)
+{
+    const char* tabs = R"(<Tab><U releaseName="User" ConfigDlg="true"/></Tab>)";
+    auto frameWith = [&](const char* root, const char* inner) {
+        return std::string(root) + tabs + inner + "</F>";
+    };
+    auto profile = [&](const char* attributes) {
+        return frameWith(R"(<F Release="User">)",
+                         (std::string("<SeiralPortType><P NameID=\"COMforRegular\" ") +
+                          attributes + "/></SeiralPortType>")
+                             .c_str());
+    };
+    const struct
+    {
+        const char* name;
+        std::string xml;
+    } cases[] = {
+        {"no release", frameWith("<F Title='T'>", "")},
+        {"no tabs", R"(<F Release="User" Title="T"/>)"},
+        {"no tab of the release", R"(<F Release="Test"><Tab><U releaseName="User"/></Tab></F>)"},
+        {"huge baud", profile(R"(BaudRate="100000000000000000000" DataBits="8" StopBits="1")")},
+        {"negative baud", profile(R"(BaudRate="-2147483648" DataBits="8" StopBits="1")")},
+        {"zero baud", profile(R"(BaudRate="0" DataBits="8" StopBits="1")")},
+        {"nine data bits", profile(R"(BaudRate="9600" DataBits="9" StopBits="1")")},
+        {"three stop bits", profile(R"(BaudRate="9600" DataBits="8" StopBits="3")")},
+    };
+    for (const auto& c : cases) {
+        FrameInfoRecord frame;
+        std::vector<PortTypeRecord> ports;
+        EXPECT_FALSE(CConfigXml::ReadFrameXml(Write("f.xml", c.xml), frame, ports)) << c.name;
+    }
+    FrameInfoRecord frame;
+    std::vector<PortTypeRecord> ports;
+    EXPECT_TRUE(CConfigXml::ReadFrameXml(
+        Write("f.xml", profile(R"(BaudRate="2000000" DataBits="5" StopBits="2")")), frame, ports));
 }
 
 class LocalEntryTest : public ConfigFileTest

@@ -81,6 +81,22 @@ TEST_F(GraduationXmlTest, ReadsGroupsClassesAndEntriesWithInheritance)
     EXPECT_EQ(wend[0].proTypeCode, 7);
 }
 
+TEST_F(GraduationXmlTest, TheSecondAttributeGivesTheCodeWhateverTheFirstIsNamed)
+{
+    ASSERT_TRUE(ReadGraduation(Write("g.xml", R"(<SWend>
+  <C proType="RTD" proTypeCode="1"/>
+  <C name="TC" proTypeCode="5"/>
+  <C proTypeCode="9"/>
+  <C name="mV" proTypeCode="6" proType="x"/>
+</SWend>)")));
+    ASSERT_EQ(wend.size(), 4u);
+    EXPECT_EQ(wend[1].proType, QString("RTD"));  // first attribute not "proType": kept
+    EXPECT_EQ(wend[1].proTypeCode, 5);
+    EXPECT_EQ(wend[2].proTypeCode, 5);  // the code as the only attribute is not read
+    EXPECT_EQ(wend[3].proType, QString("RTD"));
+    EXPECT_EQ(wend[3].proTypeCode, 6);
+}
+
 TEST_F(GraduationXmlTest, FailsOnUnknownGroupsAndMissingPartsKeepingWhatCameBefore)
 {
     const struct

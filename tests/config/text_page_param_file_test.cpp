@@ -87,6 +87,37 @@ TEST_F(TextPageTest, MissingRequiredChildrenFailKeepingEarlierItems)
     }
 }
 
+TEST_F(TextPageTest, PositionsAndColoursOutsideTheirMeaningFail)
+{
+    auto text = [](const char* position, const char* colour) {
+        return std::string("<R><T><Position ") + position + "/><txtColor " + colour +
+               "/><bakgrndColor/></T></R>";
+    };
+    const struct
+    {
+        const char* name;
+        std::string xml;
+    } cases[] = {
+        {"huge offset", text(R"(offsetX="4000000")", "")},
+        {"huge negative edge", text(R"(staticTop="-4000000")", "")},
+        {"saturated edge", text(R"(staticRight="99999999999")", "")},
+        {"colour above 255", text("", R"(txtG="256")")},
+        {"negative colour", text("", R"(txtB="-1")")},
+        {"huge picture offset",
+         std::string("<R/><SplashBitmap><P><Position offsetY=\"4000000\"/></P></SplashBitmap>")},
+    };
+    for (const auto& c : cases) {
+        std::vector<TextItem> texts;
+        std::vector<PictureItem> pictures;
+        EXPECT_FALSE(CConfigXml::ReadTextPage(Write("t.xml", c.xml), texts, pictures)) << c.name;
+    }
+    std::vector<TextItem> texts;
+    std::vector<PictureItem> pictures;
+    EXPECT_TRUE(CConfigXml::ReadTextPage(
+        Write("t.xml", text(R"(staticLeft="-1000" staticRight="1000")", R"(txtR="255")")), texts,
+        pictures));
+}
+
 TEST_F(TextPageTest, TextsWithoutPicturesAndBadFiles)
 {
     std::vector<TextItem> texts;
