@@ -18,6 +18,7 @@
 #include "platform/WindowMessages.h"
 
 #include <QComboBox>
+#include <cstdio>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -465,9 +466,7 @@ void ModelSelectDlg::OnBnClickedStart()
     g_LocalEntry.nameOfSeries = g_Selection.seriesName;
     g_LocalEntry.nameOfModel = g_Selection.modelName;
     g_LocalEntry.nrComForInstrument = port;
-    CConfigXml::WriteLocalEntry(QDir::currentPath() + QStringLiteral("/") +
-                                    QString::fromLatin1(ConfigPath::LocalEntry),
-                                g_LocalEntry);
+    SaveLastChoices(MainWindow());
 
     if (QWidget* main = MainWindow())
         main->setWindowTitle(g_FrameInfo.Title + QStringLiteral(" : ") + g_Selection.modelName);
@@ -492,12 +491,24 @@ void ModelSelectDlg::OnBnClickedLanguage()
         return;
     }
     if (g_LocalEntry.typeOfLanguadge == QLatin1String("Chinese")) {
-        SetResourceModule(&g_EnglishDll);
+        SelectLanguageModule(true);
         g_LocalEntry.typeOfLanguadge = QStringLiteral("English");
     } else {
-        SetResourceModule(&g_ChineseDll);
+        SelectLanguageModule(false);
         g_LocalEntry.typeOfLanguadge = QStringLiteral("Chinese");
     }
     if (auto* main = dynamic_cast<MessageTarget*>(MainWindow()))
         SendMessage(main, WM_LANGUAGE_CHANGED, 0, 0);
+}
+
+bool SaveLastChoices(QWidget* owner)
+{
+    const QString path =
+        QDir::currentPath() + QStringLiteral("/") + QString::fromLatin1(ConfigPath::LocalEntry);
+    if (CConfigXml::WriteLocalEntry(path, g_LocalEntry))
+        return true;
+    std::fprintf(stderr, "The last choices were not written to %s\n", qPrintable(path));
+    MessageBox(owner, LoadLangString(9105), QStringLiteral("error"), MbButtons::Ok,
+               MbIcon::Warning);
+    return false;
 }

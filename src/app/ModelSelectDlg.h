@@ -120,3 +120,7 @@ extern bool g_PortOpened;
 
 // Caption of boxes that carry the application's own name.
 extern const char* const kApplicationTitle;
+
+// Writes g_LocalEntry to LocalEntry.xml in the working folder; when that fails the previous
+// file stays and a message says so. False on failure.
+bool SaveLastChoices(QWidget* owner);

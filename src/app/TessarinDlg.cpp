@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
+#include <QIcon>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QTimer>
@@ -90,6 +92,20 @@ constexpr TabSpec kTabs[] = {
 
 }  // namespace
 
+QIcon ProgramIcon()
+{
+    // Beside the program, as the language modules: the small (16) and big (32) window icons
+    // and larger ones for the desktop.
+    QIcon icon;
+    const QDir dir(QCoreApplication::applicationDirPath());
+    for (int size : {16, 32, 48, 256}) {
+        const QString path = dir.filePath(QStringLiteral("Tessarin%1.png").arg(size));
+        if (QFile::exists(path))
+            icon.addFile(path, QSize(size, size));
+    }
+    return icon;
+}
+
 void CTessarinDlg::CreatePage(QWidget* page) { static_cast<CPageDialog*>(page)->Create(this); }
 
 void CTessarinDlg::DestroyPage(QWidget* page) { static_cast<CPageDialog*>(page)->DestroyPage(); }
@@ -97,7 +113,7 @@ void CTessarinDlg::DestroyPage(QWidget* page) { static_cast<CPageDialog*>(page)-
 CTessarinDlg::CTessarinDlg() : m_pDeviceComm(&g_DeviceComm), m_pMeterComm(&g_MeterComm)
 {
     m_Tab.setParent(this);
-    setWindowIcon(QIcon());
+    setWindowIcon(ProgramIcon());
     setFixedSize(kWindowWidth, kWindowHeight);
     connect(&m_Tab, &QTabBar::currentChanged, this, [this] { OnTcnSelchangeTab(); });
 }
@@ -587,12 +603,10 @@ void CTessarinDlg::OnClose()
 
 void CTessarinDlg::OnBnClickedCancel()
 {
-    FreeLanguageModules();
     // Written where the program runs, whatever happened to the file since start-up; a failed
-    // write does not keep the program open.
-    CConfigXml::WriteLocalEntry(QDir::currentPath() + QStringLiteral("/") +
-                                    QString::fromLatin1(ConfigPath::LocalEntry),
-                                g_LocalEntry);
+    // write is reported (while the strings are still loaded) but does not keep the program open.
+    SaveLastChoices(this);
+    FreeLanguageModules();
     EndDialog(IDCANCEL);
 }
 

@@ -13,6 +13,7 @@
 #include "tabs/MonitorDlg.h"
 #include "platform/WindowMessages.h"
 
+#include <QIcon>
 #include <QRect>
 #include <QWidget>
 #include <atomic>
@@ -27,6 +28,9 @@ constexpr unsigned TIMER_WAIT_STEP = 5;
 
 // Ids of the tab hot keys F2 to F8.
 constexpr int kFirstTabHotKey = 1763;
+
+// The program icon from beside the executable, in the sizes found there (empty when none).
+QIcon ProgramIcon();
 
 // Dialog results.
 constexpr int IDOK = 1;

@@ -23,6 +23,15 @@ QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request)
     QString start = request.directory;
     if (!request.defaultName.isEmpty())
         start = start.isEmpty() ? request.defaultName : QDir(start).filePath(request.defaultName);
+    if (request.save && !request.defaultSuffix.isEmpty()) {
+        // The dialog adds the suffix before it asks about replacing a file of that name.
+        QFileDialog dialog(owner, request.caption, start, request.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(request.defaultSuffix);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().front();
+    }
     if (request.save)
         return QFileDialog::getSaveFileName(owner, request.caption, start, request.filter);
     return QFileDialog::getOpenFileName(owner, request.caption, start, request.filter);

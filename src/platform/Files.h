@@ -13,6 +13,7 @@ struct FileDialogRequest
     QString directory;
     QString defaultName;
     QString filter;  // "XML files (*.xml)"
+    QString defaultSuffix;  // "xml": the dialog adds it to a name typed without one
 };
 // Empty result: the user cancelled.
 QString GetFileName(QWidget* owner, const FileDialogRequest& request);

@@ -82,9 +82,13 @@ bool ConfigDlg::SaveParamFile()
     request.directory = QDir::currentPath();
     request.defaultName = g_Selection.modelName + QStringLiteral("Config.xml");
     request.filter = kXmlFilter;
-    const QString path = GetFileName(this, request);
+    request.defaultSuffix = QStringLiteral("xml");
+    QString path = GetFileName(this, request);
     if (path.isEmpty())
         return false;
+    // Only ".xml" files show in the open dialog's filter.
+    if (!path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+        path += QStringLiteral(".xml");
 
     const PageGuard guard(this);
     const unsigned generation = m_BuildGeneration;

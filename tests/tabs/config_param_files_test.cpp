@@ -7,6 +7,7 @@
 #include "tabs/ConfigDlg.h"
 #include "platform/Files.h"
 #include "platform/LanguageModule.h"
+#include "support/FileSizeLimit.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstallation.h"
 
@@ -187,6 +188,35 @@ TEST_F(ParamFilesTest, SaveStopsAtAnInvalidPageAndAtCancel)
     m_NextFile = m_Install.Path(QStringLiteral("no/such/folder/p.xml"));
     m_Tab->OnBnClickedSave();
     EXPECT_EQ(m_Tab->StatusLine()->text(), S(3107));
+}
+
+TEST_F(ParamFilesTest, SavedFilesEndInXmlAndAFailedWriteKeepsTheOldFile)
+{
+    MakeTab();
+    Upload(kDeviceValues);
+    // The name as typed, without an extension: the file still shows in the open dialog.
+    m_NextFile = m_Install.Path(QStringLiteral("typed"));
+    m_Tab->OnBnClickedSave();
+    EXPECT_EQ(m_Requests.back().defaultSuffix, "xml");
+    EXPECT_EQ(m_Tab->StatusLine()->text(), S(3108));
+    EXPECT_FALSE(QFile::exists(m_NextFile));
+    ParamFileRecord saved;
+    EXPECT_TRUE(CConfigXml::LoadParamFile(m_NextFile + ".xml", saved));
+    m_NextFile = m_Install.Path(QStringLiteral("upper.XML"));
+    m_Tab->OnBnClickedSave();
+    EXPECT_TRUE(QFile::exists(m_NextFile));
+
+    m_Install.WriteFile(QStringLiteral("old.xml"), "old");
+    m_NextFile = m_Install.Path(QStringLiteral("old.xml"));
+    {
+        FileSizeLimit full(16);
+        ASSERT_TRUE(full.Active());
+        m_Tab->OnBnClickedSave();
+    }
+    EXPECT_EQ(m_Tab->StatusLine()->text(), S(3107));
+    QFile old(m_NextFile);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old"));
 }
 
 TEST_F(ParamFilesTest, OpenRefusesOtherModelsAndUnreadableFiles)
