@@ -22,6 +22,10 @@ constexpr unsigned kBufferSize = 2000;
 // A write's own completion starts the no-reply window; this only bounds a write that never
 // reports back.
 constexpr unsigned kWriteGuardMs = 1000;
+// The longest reply of any framing (a Modbus RTU frame), and what an exchange is given beyond
+// the time that reply takes on the line: a line that is still sending then streams garbage.
+constexpr unsigned kLongestReplyBytes = 256;
+constexpr unsigned kExchangeMarginMs = 500;
 
 const char* const kRegular = "COMforRegular";
 const char* const kRegister = "COMforBrennik";
@@ -218,16 +222,31 @@ bool CDeviceComm::Transact(const QString& framingName)
         m_Exchange = m_SerialPort.CurrentExchange();
         m_Owner->SetTimer(m_TimerId, m_NoReplyMs);
     }
-    RunNestedLoopUntil([this] { return !m_Waiting; });
+    const unsigned boundMs = ExchangeBoundMs(sends);
+    m_Overrun = false;
+    m_Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    RunNestedLoopUntil([this] { return !m_Waiting; }, static_cast<int>(boundMs));
+    // Still waiting: the application is quitting, or the line never fell quiet.
+    const bool ended = !m_Waiting && !m_Overrun;
     if (m_Waiting)
-        EndWait();  // the application is quitting
+        EndWait();
     if (m_SerialPort.IsOpen())
         m_SerialPort.SuspendWatch();
+    if (!ended)
+        return false;
     if (!sends)
         return !m_RxBuffer.empty();
     if (entry->parser)
         return entry->parser(*this, m_RxBuffer);
     return true;
+}
+
+unsigned CDeviceComm::ExchangeBoundMs(bool sends) const
+{
+    // Start, parity and two stop bits at most around each byte.
+    const unsigned baud = m_Settings.BaudRate > 0 ? static_cast<unsigned>(m_Settings.BaudRate) : 1200u;
+    const unsigned replyMs = (kLongestReplyBytes * 12u * 1000u + baud - 1) / baud;
+    return (sends ? kWriteGuardMs : 0u) + m_NoReplyMs + replyMs + kExchangeMarginMs;
 }
 
 void CDeviceComm::OnReplySent(WPARAM wParam)
@@ -242,6 +261,12 @@ void CDeviceComm::OnReplyByte(WPARAM wParam)
     // Bytes while nobody waits, or of an exchange that has already ended, are dropped.
     if (!m_Waiting || SerialExchangeOf(wParam) != m_Exchange)
         return;
+    // A flood of bytes can hold the timers off: the bound is checked here too.
+    if (std::chrono::steady_clock::now() >= m_Deadline) {
+        m_Overrun = true;
+        EndWait();
+        return;
+    }
     m_RxBuffer.push_back(SerialByteOf(wParam));
     if (m_Owner)
         m_Owner->SetTimer(m_TimerId, kReplySilenceMs);

@@ -12,6 +12,7 @@
 #include "config/FrameRecords.h"
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -108,6 +109,8 @@ private:
     bool RunPrimitive(const Plan& plan, const std::function<void()>& setRequest,
                       const std::function<bool()>& attempt, const std::function<void()>& onSuccess);
     bool Stopped() const;
+    // How long one exchange may take in all, reply included, at the line's speed.
+    unsigned ExchangeBoundMs(bool sends) const;
     void EndWait();
     void SetRegisterRequest(int address, std::uint8_t command);
     void SetRegisterValue(std::uint32_t value);
@@ -122,6 +125,8 @@ private:
     const unsigned m_TimerId;
     const unsigned m_NoReplyMs;
     std::uint32_t m_Exchange = 0;  // the exchange whose bytes the current wait takes
+    std::chrono::steady_clock::time_point m_Deadline{};  // of the current exchange
+    bool m_Overrun = false;  // the line was still sending at the deadline
     bool m_Aborted = false;         // the port was closed while a primitive ran
     friend struct ProtocolTable;
 };

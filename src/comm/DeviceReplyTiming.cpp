@@ -4,14 +4,20 @@
 
 namespace {
 
-// The device channel first: a port number of neither channel is ignored.
+// The channel whose open port the message comes from. A closed channel keeps its COM number
+// but owns no traffic, so the meter channel may reuse a number the device channel had; should
+// both hold it, the one waiting for a reply takes it. A port of neither channel is ignored.
 CDeviceComm* ChannelOfPort(LPARAM port)
 {
-    if (port == static_cast<LPARAM>(g_DeviceComm.m_SerialPort.m_PortNumber))
-        return &g_DeviceComm;
-    if (port == static_cast<LPARAM>(g_MeterComm.m_SerialPort.m_PortNumber))
-        return &g_MeterComm;
-    return nullptr;
+    CDeviceComm* found = nullptr;
+    for (CDeviceComm* channel : {&g_DeviceComm, &g_MeterComm}) {
+        if (!channel->m_SerialPort.IsOpen() ||
+            port != static_cast<LPARAM>(channel->m_SerialPort.m_PortNumber))
+            continue;
+        if (!found || (channel->m_Waiting && !found->m_Waiting))
+            found = channel;
+    }
+    return found;
 }
 
 }  // namespace

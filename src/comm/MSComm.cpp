@@ -1,6 +1,7 @@
 #include "comm/MSComm.h"
 
 #include <QStringList>
+#include <cstdio>
 
 CMSComm::~CMSComm()
 {
@@ -41,6 +42,7 @@ void CMSComm::SetPortOpen(bool open)
     {
         std::lock_guard lock(m_InputMutex);
         m_Input.clear();
+        m_OverflowReported = false;
     }
     m_CommEvent = 0;
     m_Stop = false;
@@ -51,6 +53,12 @@ void CMSComm::SetOutput(const std::vector<std::uint8_t>& bytes)
 {
     if (GetPortOpen())
         m_Device.Write(bytes.data(), bytes.size());
+}
+
+std::size_t CMSComm::GetInBufferCount()
+{
+    std::lock_guard lock(m_InputMutex);
+    return m_Input.size();
 }
 
 std::vector<std::uint8_t> CMSComm::GetInput()
@@ -76,6 +84,17 @@ void CMSComm::ReadLoop()
         {
             std::lock_guard lock(m_InputMutex);
             m_Input.insert(m_Input.end(), bytes, bytes + n);
+            if (m_Input.size() > kInputLimit) {
+                m_Input.erase(m_Input.begin(),
+                              m_Input.end() - static_cast<std::ptrdiff_t>(kInputLimit));
+                if (!m_OverflowReported) {
+                    m_OverflowReported = true;
+                    std::fprintf(stderr,
+                                 "Meter line COM%d floods: only the newest %zu unread bytes are "
+                                 "kept\n",
+                                 int(m_CommPort), kInputLimit);
+                }
+            }
         }
         m_CommEvent = comEvReceive;
         if (m_RThreshold > 0 && m_Target)

@@ -2,6 +2,7 @@
 // In place of the desktop's communications control: a serial port with the control's
 // properties. Received bytes are kept until Input is read; each arrival is reported to the event
 // target as WM_METER_DATA (the control's communication event), when a receive threshold is set.
+// Unread bytes beyond kInputLimit push the oldest out.
 #include "platform/SerialDevice.h"
 #include "platform/WindowMessages.h"
 
@@ -36,7 +37,12 @@ public:
     void SetOutput(const std::vector<std::uint8_t>& bytes);
     // The bytes received so far (at most InputLen of them; 0: all), taken out of the buffer.
     std::vector<std::uint8_t> GetInput();
+    // Bytes waiting to be taken by GetInput.
+    std::size_t GetInBufferCount();
     short GetCommEvent() const { return m_CommEvent.load(); }
+
+    // A flooding line keeps only the newest bytes, never more than this.
+    static constexpr std::size_t kInputLimit = 64 * 1024;
     void SetInputMode(long mode) { m_InputMode = mode; }
 
 private:
@@ -54,4 +60,5 @@ private:
     std::atomic<short> m_CommEvent{0};
     std::mutex m_InputMutex;
     std::vector<std::uint8_t> m_Input;
+    bool m_OverflowReported = false;  // once per open
 };

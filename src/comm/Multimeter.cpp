@@ -75,7 +75,12 @@ bool CMyMultimeter::ParseReply(const QString& text, double* out) const
         mantissa.chop(1);
     else if (m_MeterType != 2)
         return false;
-    const double value = CParseDouble(mantissa) * std::pow(10.0, static_cast<double>(exponent));
+    // A reading is a finite decimal number; "+nan0000000E+00" is a garbled line, not NaN.
+    int used = 0;
+    const double digits = CParseDouble(mantissa, &used);
+    const double value = digits * std::pow(10.0, static_cast<double>(exponent));
+    if (used == 0 || !std::isfinite(value))
+        return false;
     if (out)
         *out = value;
     return true;

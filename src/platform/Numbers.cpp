@@ -79,11 +79,44 @@ long long CParseInteger(const QString& text, int* end)
 
 double CParseDouble(const QString& text, int* end)
 {
+    // Only the plain decimal form reaches strtod: "nan", "inf" and hexadecimal are no numbers
+    // a technician or a meter means.
     const std::string bytes = AsciiCopy(text);
-    char* stop = nullptr;
-    const double value = strtod_l(bytes.c_str(), &stop, CLocale());
+    const std::size_t n = bytes.size();
+    auto isDigit = [&](std::size_t k) { return k < n && bytes[k] >= '0' && bytes[k] <= '9'; };
+    std::size_t i = 0;
+    while (i < n && IsCSpace(static_cast<char16_t>(bytes[i])))
+        ++i;
+    const std::size_t start = i;
+    if (i < n && (bytes[i] == '+' || bytes[i] == '-'))
+        ++i;
+    std::size_t digits = 0;
+    while (isDigit(i))
+        ++i, ++digits;
+    if (i < n && bytes[i] == '.') {
+        ++i;
+        while (isDigit(i))
+            ++i, ++digits;
+    }
+    if (digits == 0) {
+        if (end)
+            *end = 0;
+        return 0.0;
+    }
+    if (i < n && (bytes[i] == 'e' || bytes[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < n && (bytes[j] == '+' || bytes[j] == '-'))
+            ++j;
+        if (isDigit(j)) {
+            while (isDigit(j))
+                ++j;
+            i = j;
+        }
+    }
+    const std::string number = bytes.substr(start, i - start);
+    const double value = strtod_l(number.c_str(), nullptr, CLocale());
     if (end)
-        *end = static_cast<int>(stop - bytes.c_str());
+        *end = static_cast<int>(i);
     return value;
 }
 

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
 TEST(Multimeter, MeterTypeByExactName)
 {
     CMyMultimeter meter;
@@ -32,6 +37,16 @@ TEST(Multimeter, ParseReply)
     ASSERT_TRUE(meter.ParseReply(QStringLiteral("-2.50000000E+01"), &v));
     EXPECT_DOUBLE_EQ(v, -25.0);
     EXPECT_FALSE(meter.ParseReply(QStringLiteral("E+1"), &v));
+    // Garbled lines are refused, never read as NaN, infinity or a hexadecimal number.
+    v = 7;
+    for (int type : {1, 2}) {
+        meter.m_MeterType = type;
+        for (const char* bad : {"+nan0000000E+00", "-infxxxxxxxE-00", "+infinity00E+00",
+                                "+9.99999999E+999", "           E+00"}) {
+            EXPECT_FALSE(meter.ParseReply(QString::fromLatin1(bad), &v)) << type << bad;
+            EXPECT_EQ(v, 7);
+        }
+    }
     meter.m_MeterType = 0;
     EXPECT_FALSE(meter.ParseReply(QStringLiteral("+1.23456789E-03"), &v));
 }
@@ -90,4 +105,46 @@ TEST(Multimeter, RequestAndReadThroughTheControl)
     EXPECT_FALSE(control.GetPortOpen());
     g_Multimeter.m_Owner = nullptr;
     g_Multimeter.m_Control = nullptr;
+}
+
+TEST(Multimeter, AFloodingLineKeepsOnlyTheNewestBytesAndSaysSoOnce)
+{
+    TempInstallation inst;
+    PseudoTerminal meterLine;
+    ASSERT_TRUE(meterLine.LinkAsCom(12, inst.PortsFolder()));
+    CMSComm control;
+    control.SetCommPort(12);
+    control.SetSettings(QStringLiteral("9600,n,8,1"));
+    control.SetPortOpen(true);
+    ASSERT_TRUE(control.GetPortOpen());
+
+    testing::internal::CaptureStderr();
+    const QByteArray chunk(4096, 'x');
+    std::size_t largest = 0;
+    for (std::size_t sent = 0; sent < 4 * CMSComm::kInputLimit; sent += std::size_t(chunk.size())) {
+        ASSERT_TRUE(meterLine.Write(chunk));
+        largest = std::max(largest, control.GetInBufferCount());
+    }
+    ASSERT_TRUE(meterLine.Write("END!"));
+    // Everything has reached the control once its input ends with the last bytes written.
+    std::vector<std::uint8_t> input;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        largest = std::max(largest, control.GetInBufferCount());
+        const std::vector<std::uint8_t> more = control.GetInput();
+        largest = std::max(largest, more.size());
+        input.insert(input.end(), more.begin(), more.end());
+        if (input.size() >= 4 && std::string(input.end() - 4, input.end()) == "END!")
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    control.SetPortOpen(false);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_GE(input.size(), 4u);
+    EXPECT_EQ(std::string(input.end() - 4, input.end()), "END!");
+    EXPECT_LE(largest, CMSComm::kInputLimit);
+    std::size_t reports = 0;
+    for (std::size_t at = err.find("floods"); at != std::string::npos; at = err.find("floods", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1u) << err;
 }

@@ -49,6 +49,10 @@ TEST(Numbers, ParsesDoublesWithAPointOnly)
         {"", 0.0, 0},           {"x1", 0.0, 0},        {".25", 0.25, 3},
         {"5.", 5.0, 2},         {"1e", 1.0, 1},        {"+0.125 mA", 0.125, 6},
         {"1.5°C", 1.5, 3},      {"\xef\xbc\x91", 0.0, 0},  // a full-width digit
+        // Decimal only: no "nan", "inf" or hexadecimal, whatever the C runtime takes.
+        {"nan", 0.0, 0},        {"+nan0000000", 0.0, 0}, {"-infxxxxxxx", 0.0, 0},
+        {"INFINITY", 0.0, 0},   {"0x1A", 0.0, 1},      {"0x1p3", 0.0, 1},
+        {"-.5e-1z", -0.05, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -67,7 +71,8 @@ TEST(Numbers, CompleteParseTakesOnlyOneWholeNumber)
     EXPECT_DOUBLE_EQ(value, -0.03);
 
     value = 7;
-    for (const char* bad : {"", "  ", "1.5x", "1,5", "1.5 2", "-", "nan", "inf", "1e999"}) {
+    for (const char* bad :
+         {"", "  ", "1.5x", "1,5", "1.5 2", "-", "nan", "inf", "1e999", "0x10", "-0X1p3"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(CParseDoubleComplete(bad, &value));
         EXPECT_EQ(value, 7);  // untouched on failure
