@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libtinyxml-dev googletest libgtest-dev
           libbenchmark-dev libmodbus-dev clang xvfb xauth locales
-          fonts-wqy-microhei)  # Chinese captions
+          fonts-wqy-microhei    # Chinese captions
+          qt6-translations-l10n)  # Qt's own dialogs and buttons in Chinese
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

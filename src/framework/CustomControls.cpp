@@ -1,5 +1,8 @@
 #include "framework/CustomControls.h"
 
+#include <QKeyEvent>
+#include <QWheelEvent>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -41,6 +44,21 @@ void CMyTabCtrl::SelectQuietly(int index)
 {
     const QSignalBlocker quiet(this);
     setCurrentIndex(index);
+}
+
+void CMyTabCtrl::keyPressEvent(QKeyEvent* event)
+{
+    event->ignore();
+}
+
+void CMyTabCtrl::keyReleaseEvent(QKeyEvent* event)
+{
+    event->ignore();
+}
+
+void CMyTabCtrl::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
 }
 
 bool CMyTabCtrl::MayShow(int index, std::initializer_list<const QWidget*> alwaysOpen) const

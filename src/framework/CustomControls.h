@@ -54,6 +54,13 @@ public:
 
     std::vector<QWidget*> m_Pages;
     unsigned char m_TabLock = 0;
+
+protected:
+    // Tabs change only by a click, the hot keys or the main window: keys go on to the parent
+    // (the main window) and the wheel does nothing here.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 };
 
 // The progress bar of page operations: BeginSteps(n) splits 0..32767 into n steps.

@@ -1,7 +1,9 @@
 #include "framework/CustomControls.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 TEST(CMyProgressCtrl, StepsSplitTheRangeAndCompleteFillsIt)
@@ -132,4 +134,41 @@ TEST(CMyTabCtrl, LockOpensOnlyTheAlwaysOpenPages)
     tabs.SelectQuietly(2);
     EXPECT_EQ(tabs.currentIndex(), 2);
     EXPECT_EQ(notified, 0);
+}
+
+namespace {
+// The main window under the tab control: counts the keys that reach it.
+class KeyWitness : public QWidget
+{
+public:
+    std::vector<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { keys.push_back(event->key()); }
+};
+}  // namespace
+
+TEST(CMyTabCtrl, ArrowKeysAndTheWheelDoNotSwitchTabsAndKeysReachTheParent)
+{
+    KeyWitness window;
+    auto* tabs = new CMyTabCtrl(&window);
+    for (const char* name : {"Model", "Config", "About"})
+        tabs->addTab(QString::fromLatin1(name));
+    tabs->setCurrentIndex(1);
+    int notified = 0;
+    QObject::connect(tabs, &QTabBar::currentChanged, [&] { ++notified; });
+
+    const int keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End, Qt::Key_Escape};
+    for (int key : keys) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(tabs, &press);
+    }
+    for (int delta : {120, -120, 240, -240}) {
+        QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(tabs, &wheel);
+    }
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(notified, 0);
+    EXPECT_EQ(window.keys, std::vector<int>(std::begin(keys), std::end(keys)));
 }
