@@ -36,7 +36,6 @@ protected:
     bool OnInitDialog() override;
     void OnDestroyPage() override;
 
-private:
     struct KeyedPage
     {
         const char* key;
@@ -47,8 +46,11 @@ private:
         const char* key;
         CMyCalculatorVP* calculator;
     };
-    std::vector<KeyedPage> PageTable();
-    std::vector<KeyedCalculator> CalculatorTable();
+    // In the order the keys are compared; a null entry is one not built yet.
+    virtual std::vector<KeyedPage> PageTable();
+    virtual std::vector<KeyedCalculator> CalculatorTable();
+
+private:
     static bool IsCalculatorKey(const QString& key);
 
     QWidget* m_PageFrame = nullptr;        // static 1215, left

@@ -284,6 +284,23 @@ TEST_F(ConfigTabTest, DeviceFailureStopsTheDownloadAndLeavesTheNoticeShown)
     EXPECT_TRUE(RunNestedLoopUntil([&] { return !m_Tab->DownloadNotice()->isVisible(); }, 20000));
 }
 
+TEST_F(ConfigTabTest, AFailureRightAfterASuccessKeepsTheNoticeShown)
+{
+    MakeBrennikTab();
+    m_Device.values = {{"DevType", "RTD"}, {"DevID", "17"}, {"TemUpper", "100"},
+                       {"TemLower", "0"},  {"OutHigh", "20"}, {"OutLow", "4"}};
+    ASSERT_TRUE(m_Tab->UploadAllPages());
+    ASSERT_TRUE(m_Tab->DownloadAllPages());
+    // The success's hide is still pending when the next download fails: it must not take the
+    // failure's notice with it.
+    EXPECT_TRUE(m_Tab->DownloadNotice()->isVisible());
+    m_Device.failOn = QStringLiteral("W TemUpper");
+    EXPECT_FALSE(m_Tab->DownloadAllPages());
+    EXPECT_EQ(m_Tab->StatusLine()->text(), S(3104));
+    RunNestedLoopUntil([] { return false; }, 3 * ConfigDlg::kNoticeHideMs);
+    EXPECT_TRUE(m_Tab->DownloadNotice()->isVisible());
+}
+
 TEST_F(ConfigTabTest, ValidationFailureStopsBeforeAnyWriteAndShowsTheFailingPage)
 {
     MakeBrennikTab();

@@ -8,6 +8,8 @@
 #include "lines/ostra/ConfigOstraOutputDlg.h"
 #include "tabs/ConfigPages.h"
 
+#include "platform/Sleep.h"
+
 #include <QPushButton>
 
 using devsim::OstraDevice;
@@ -115,4 +117,42 @@ TEST_F(RegularConfigTab, RundelSkipsItsEmptyInputPage)
     EXPECT_EQ(device.WrittenAddresses(), (std::set<unsigned>{2, 4, 6, 8}));
     EXPECT_EQ(device.Writes().back().command, 13);
     EXPECT_EQ(device.Memory().CommitCount(), 2);  // the upload's and the download's
+}
+
+TEST_F(RegularConfigTab, ADeviceNumberWhoseHighWordFailsEndsTheDownloadWithoutCommit)
+{
+    g_FrameInfo.Release = QStringLiteral("Factory");
+    const struct
+    {
+        const char* model;
+        bool ostra;
+        unsigned low, high;
+    } cases[] = {{"Ostra-R ", true, 274, 276}, {"Rundel-2 ", false, 2, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        devsim::RegularMapDevice& device =
+            c.ostra ? static_cast<devsim::RegularMapDevice&>(Start<OstraDevice>())
+                    : static_cast<devsim::RegularMapDevice&>(Start<RundelDevice>());
+        Open(c.model);
+        tab->OnBnClickedUpload();
+        ASSERT_EQ(tab->StatusLine()->text(), Text(3102));
+        CConfigObjProcess* number = tab->FindParameter(QStringLiteral("DevID"));
+        ASSERT_NE(number, nullptr);
+        Type(*number, QStringLiteral("7654321"));  // low word 52145, high word 116
+        device.AddRegister(c.high, false);          // the high word's write goes unanswered
+        device.ResetLog();
+        boxes.Clear();
+        SetSleepScale(0.1);
+        tab->OnBnClickedDownload();
+        SetSleepScale(1);
+        EXPECT_EQ(tab->StatusLine()->text(), Text(3104));
+        EXPECT_EQ(device.Memory().U16(c.low), 52145);
+        EXPECT_TRUE(device.WrittenAddresses().count(c.low));
+        EXPECT_FALSE(device.WrittenAddresses().count(c.high));
+        EXPECT_TRUE(device.WrittenAddresses(13).empty()) << "no commit after a failed page";
+        EXPECT_TRUE(tab->DownloadNotice()->isVisible());
+        ASSERT_FALSE(boxes.Boxes().empty());
+        EXPECT_EQ(boxes.Boxes().back().text, Text(3177));
+        tab.reset();
+    }
 }

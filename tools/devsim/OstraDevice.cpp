@@ -37,6 +37,8 @@ void RegularMapDevice::AddRegister(unsigned address, bool writable)
     m_readable.insert(address);
     if (writable)
         m_writable.insert(address);
+    else
+        m_writable.erase(address);
 }
 
 bool RegularMapDevice::HasRegister(unsigned address) const

@@ -28,7 +28,8 @@ public:
     RegularMapDevice(const QString& portsFolder, int comNumber);
     ~RegularMapDevice() override;
 
-    // Adds a register (two bytes at address) to the map.
+    // Adds a register (two bytes at address) to the map; adding it again read-only takes its
+    // writes away.
     void AddRegister(unsigned address, bool writable = true);
     bool HasRegister(unsigned address) const;
 

@@ -397,3 +397,24 @@ TEST_F(OstraInput, AFailedTableWordEndsTheDownload)
     EXPECT_EQ(ProgressSteps(), 3);
     EXPECT_EQ(boxes.Count(), 1u);  // the channel's own message
 }
+
+TEST_F(OstraInput, PotentiometerTakesTheClassFirstSensorAndAnUnknownNameSendsNothing)
+{
+    Open("Ostra-T ");
+    ASSERT_TRUE(page.ReadAll());
+    const int first = Class().entries.front().inputTypeCode;
+    device->Memory().SetU16(272, static_cast<std::uint16_t>(first + 1));
+    device->ResetLog();
+    page.m_Graduation.m_Value = QString::fromUtf8("电位器");
+    EXPECT_TRUE(page.m_Graduation.WriteToDevice(&g_DeviceComm));
+    EXPECT_EQ(device->WrittenAddresses(), (std::set<unsigned>{272}));
+    EXPECT_EQ(device->Memory().U16(272), first);
+    EXPECT_EQ(boxes.Count(), 0u);
+
+    device->ResetLog();
+    page.m_Graduation.m_Value = QStringLiteral("No such sensor");
+    EXPECT_FALSE(page.m_Graduation.WriteToDevice(&g_DeviceComm));
+    EXPECT_EQ(LastBox(), std::make_pair(Text(3187), QStringLiteral("Error")));
+    EXPECT_TRUE(device->Writes().empty());
+    EXPECT_EQ(device->Memory().U16(272), first);
+}
