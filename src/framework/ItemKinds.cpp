@@ -157,13 +157,6 @@ bool CRegularU16Item::ValidateValue()
     return ValueAsNumber(*this, &value);
 }
 
-bool CRegisterCommitItem::ReadFromDevice(CDeviceComm*) { return true; }
-
-bool CRegisterCommitItem::WriteToDevice(CDeviceComm* comm)
-{
-    return comm && comm->WriteInt32(0, 91, 0);
-}
-
 bool CRegularCommitItem::ReadFromDevice(CDeviceComm* comm)
 {
     return comm && comm->RegularWriteU16(511, 13, 0);

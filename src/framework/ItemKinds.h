@@ -90,15 +90,6 @@ protected:
     QString m_MaximumText;
 };
 
-// The hidden commit item at the end of a register-framing page: a download ends with the
-// commit command (0, 91, 0); an upload sends nothing.
-class CRegisterCommitItem : public CConfigObjProcess
-{
-public:
-    bool ReadFromDevice(CDeviceComm* comm) override;
-    bool WriteToDevice(CDeviceComm* comm) override;
-};
-
 // The hidden commit item of a Regular-framing page: every upload and download of the page ends
 // with the commit command (511, 13, 0).
 class CRegularCommitItem : public CConfigObjProcess

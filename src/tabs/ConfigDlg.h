@@ -23,6 +23,13 @@ class QVBoxLayout;
 struct ModelVersionRecord;
 struct ParamFileRecord;
 
+// Puts a parameter file's values into the items of the pages (in tab order), calling step once
+// per pair taken. Each item takes the last pair with its key, except where n items of the pages
+// share a key (the two Dorsalo channel pages) and the file holds it exactly n times: then the
+// k-th pair goes to the k-th item, so each channel gets back its own values.
+void ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord& record,
+                      const std::function<void()>& step = {});
+
 class ConfigDlg : public CPageDialog
 {
     Q_OBJECT

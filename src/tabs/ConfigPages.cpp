@@ -1,6 +1,15 @@
 #include "tabs/ConfigPages.h"
 
 #include "framework/ConfigPageBase.h"
+#include "lines/brennik/CfgBrennikDevInfoDlg.h"
+#include "lines/brennik/CfgBrennikInputInfoDlg.h"
+#include "lines/brennik/CfgBrennikOutputInfoDlg.h"
+#include "lines/cavel/CfgCavelDevInfoDlg.h"
+#include "lines/dorsalo/CfgDorsaloDevInfoDlg.h"
+#include "lines/dorsalo/CfgDorsaloInputInfoDlg.h"
+#include "lines/dorsalo/CfgDorsaloOutputInfoDlgs.h"
+#include "lines/nimbo/CfgNimboDevInfoDlg.h"
+#include "lines/nimbo/CfgNimboInputInfoDlg.h"
 #include "lines/ostra/ConfigOstraDevInfoDlg.h"
 #include "lines/ostra/ConfigOstraInputDlg.h"
 #include "lines/ostra/ConfigOstraOutputDlg.h"
@@ -23,4 +32,14 @@ void MakeConfigPages(ConfigPageSet& pages)
     pages.Set(ConfigPageId::ConfigRundelDevInfoDlg, std::make_unique<ConfigRundelDevInfoDlg>());
     pages.Set(ConfigPageId::ConfigRundelInputDlg, std::make_unique<ConfigRundelInputDlg>());
     pages.Set(ConfigPageId::ConfigRundelOutputDlg, std::make_unique<ConfigRundelOutputDlg>());
+    pages.Set(ConfigPageId::CfgBrennikDevInfoDlg, std::make_unique<CfgBrennikDevInfoDlg>());
+    pages.Set(ConfigPageId::CfgBrennikInputInfoDlg, std::make_unique<CfgBrennikInputInfoDlg>());
+    pages.Set(ConfigPageId::CfgBrennikOutputInfoDlg, std::make_unique<CfgBrennikOutputInfoDlg>());
+    pages.Set(ConfigPageId::CfgDorsaloDevInfoDlg, std::make_unique<CfgDorsaloDevInfoDlg>());
+    pages.Set(ConfigPageId::CfgDorsaloInputInfoDlg, std::make_unique<CfgDorsaloInputInfoDlg>());
+    pages.Set(ConfigPageId::CfgDorsaloOutputInfoCH1Dlg, std::make_unique<CfgDorsaloOutputInfoCH1Dlg>());
+    pages.Set(ConfigPageId::CfgDorsaloOutputInfoCH2Dlg, std::make_unique<CfgDorsaloOutputInfoCH2Dlg>());
+    pages.Set(ConfigPageId::CfgNimboDevInfoDlg, std::make_unique<CfgNimboDevInfoDlg>());
+    pages.Set(ConfigPageId::CfgNimboInputInfoDlg, std::make_unique<CfgNimboInputInfoDlg>());
+    pages.Set(ConfigPageId::CfgCavelDevInfoDlg, std::make_unique<CfgCavelDevInfoDlg>());
 }

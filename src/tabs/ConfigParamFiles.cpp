@@ -3,6 +3,7 @@
 
 #include "config/ConfigGlobals.h"
 #include "config/ConfigXml.h"
+#include "config/ParamFileRecord.h"
 #include "framework/ConfigPageBase.h"
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -55,6 +57,35 @@ bool RestoresOnDevice(const QString& model)
 }
 
 }  // namespace
+
+void ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord& record,
+                      const std::function<void()>& step)
+{
+    std::map<QString, std::vector<const QString*>> values;
+    for (const ParamPair& pair : record.params)
+        values[pair.key].push_back(&pair.value);
+    std::map<QString, int> sharing;
+    for (CMyDlgVP* page : pages)
+        for (CConfigObjProcess* item : page->m_Group.m_Items)
+            ++sharing[item->m_Key];
+
+    std::map<QString, int> seen;
+    for (CMyDlgVP* page : pages) {
+        for (CConfigObjProcess* item : page->m_Group.m_Items) {
+            const int k = seen[item->m_Key]++;
+            auto it = values.find(item->m_Key);
+            if (it == values.end())
+                continue;
+            const auto& pairs = it->second;
+            const bool oneEach = static_cast<int>(pairs.size()) == sharing[item->m_Key];
+            item->m_Value = oneEach ? *pairs[static_cast<std::size_t>(k)] : *pairs.back();
+            if (step)
+                for (std::size_t i = 0; i < pairs.size(); ++i)
+                    step();
+        }
+        page->ShowAllValues();
+    }
+}
 
 void ConfigDlg::OnBnClickedSave()
 {
@@ -167,21 +198,11 @@ bool ConfigDlg::ApplyParamFileNow(const QString& path)
                 matches += pair.key == item->m_Key;
     BeginProgress(matches);
 
-    // Each item takes every pair with its key in file order, so the last one wins: a file of
-    // two channel pages with the same keys gives both pages the later channel's values.
     // Values are neither checked nor written here, and the select boxes stay as they are.
-    for (CMyDlgVP* page : m_ShownPages) {
-        for (CConfigObjProcess* item : page->m_Group.m_Items) {
-            for (const ParamPair& pair : record.params) {
-                if (pair.key != item->m_Key)
-                    continue;
-                item->m_Value = pair.value;
-                if (m_Progress)
-                    m_Progress->StepIt();
-            }
-        }
-        page->ShowAllValues();
-    }
+    ApplyParamValues(m_ShownPages, record, [this] {
+        if (m_Progress)
+            m_Progress->StepIt();
+    });
     CompleteProgress();
 
     RestoreOstraSensor(record);

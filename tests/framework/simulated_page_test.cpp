@@ -31,7 +31,13 @@ public:
     class CObjTempUpper : public CFloatItem {};
     class CObjTempLower : public CFloatItem {};
     class CObjSensor : public CByteCodeItem {};
-    class CObjDownloadConfirm : public CRegisterCommitItem {};
+    // A download ends with the commit command (0, 91, 0); an upload sends nothing.
+    class CObjDownloadConfirm : public CConfigObjProcess
+    {
+    public:
+        bool ReadFromDevice(CDeviceComm*) override { return true; }
+        bool WriteToDevice(CDeviceComm* comm) override { return comm && comm->WriteInt32(0, 91, 0); }
+    };
 
     CObjTempUpper m_Upper;
     CObjTempLower m_Lower;

@@ -1,6 +1,10 @@
 // devsim: runs one simulated device or multimeter on a pseudo-terminal linked as a COM port.
+#include "devsim/BrennikDevice.h"
+#include "devsim/CavelDevice.h"
 #include "devsim/Devices.h"
+#include "devsim/DorsaloDevice.h"
 #include "devsim/LineIdentity.h"
+#include "devsim/NimboDevice.h"
 #include "devsim/OstraDevice.h"
 
 #include <QCoreApplication>
@@ -32,6 +36,12 @@ Framings:
   register    20-byte register framing "COMforBrennik": 12/22/32 read 1/2/4
               bytes, 11/21/31 write them, 91 commits, 92 discards, 0 is the
               link check
+  brennik, nimbo, cavel, dorsalo
+              a device of that line on the register framing: its register
+              map (other registers and widths unanswered), commit 91 and
+              discard 92 at 0 on a stored image, link check 0; requests
+              framed by the codes A5 ... 5A (165/90, the "User" release) are
+              taken as well as AA ... 55
   modbus      Modbus RTU slave: function 3 (holding), 4 (input), 6 (write)
   keithley    Keithley 2000: answers every "...?" with the reading
   fluke       Fluke 8845: answers every "...?;" with the reading
@@ -44,6 +54,13 @@ Options:
   --auth XX:YY        register framing: write-authorisation start and end
                       bytes (hex) accepted besides AA and 55
   --auth-required     refuse writes, commit and discard framed AA ... 55
+  --user-locked       brennik ... dorsalo: writes, commit and discard framed
+                      AA ... 55 go unanswered (a device sold for "User")
+  --commit-needs-codes
+                      brennik, nimbo, dorsalo: a commit framed AA ... 55 is
+                      answered only after both code registers got the codes
+  --silence CMD@A     brennik ... dorsalo: never answer command CMD at
+                      address A (repeatable)
   --store-probe       register framing: answer the store probe (command 13)
                       as the Yelvan devices do
   --u8 A=V  --u16 A=V  --i32 A=V  --float A=V
@@ -103,6 +120,8 @@ int main(int argc, char** argv)
     QString framing, ports = QStringLiteral("ConfigFile/ports");
     int com = 0, slave = 1, replyDelay = 0;
     bool wordAddressed = false, authRequired = false, verbose = false, storeProbe = false;
+    bool userLocked = false, commitNeedsCodes = false;
+    QStringList silences;
     int authStart = -1, authEnd = -1;
     double reading = 0;
     QStringList presets, faults;
@@ -140,6 +159,12 @@ int main(int argc, char** argv)
                 return Fail("bad --auth " + v);
         } else if (a == "--auth-required") {
             authRequired = true;
+        } else if (a == "--user-locked") {
+            userLocked = true;
+        } else if (a == "--commit-needs-codes") {
+            commitNeedsCodes = true;
+        } else if (a == "--silence" && next(v)) {
+            silences << v;
         } else if (a == "--store-probe") {
             storeProbe = true;
         } else if ((a == "--u8" || a == "--u16" || a == "--i32" || a == "--float" || a == "--holding" || a == "--input") && next(v)) {
@@ -186,6 +211,28 @@ int main(int argc, char** argv)
                 devsim::AnswerStoreProbe(*d);
             memory = &d->Memory();
             sim = std::move(d);
+        } else if (framing == "brennik" || framing == "nimbo" || framing == "cavel" || framing == "dorsalo") {
+            std::unique_ptr<devsim::RegisterMapDevice> d;
+            if (framing == "brennik")
+                d = std::make_unique<devsim::BrennikDevice>(ports, com);
+            else if (framing == "nimbo")
+                d = std::make_unique<devsim::NimboDevice>(ports, com);
+            else if (framing == "cavel")
+                d = std::make_unique<devsim::CavelDevice>(ports, com);
+            else
+                d = std::make_unique<devsim::DorsaloDevice>(ports, com);
+            d->SetUserLocked(userLocked);
+            d->SetCommitNeedsCodes(commitNeedsCodes);
+            for (const QString& silence : silences) {
+                bool ok1 = false, ok2 = false;
+                const unsigned command = silence.section('@', 0, 0).toUInt(&ok1, 0);
+                const unsigned address = silence.section('@', 1).toUInt(&ok2, 0);
+                if (!ok1 || !ok2 || command > 255 || address > 0xFFFF || !silence.contains('@'))
+                    return Fail("bad --silence " + silence);
+                d->SilenceAt(static_cast<std::uint8_t>(command), address);
+            }
+            memory = &d->Memory();
+            sim = std::move(d);
         } else if (framing == "modbus") {
             auto d = std::make_unique<devsim::ModbusDevice>(ports, com, static_cast<std::uint8_t>(slave));
             modbus = d.get();
@@ -197,7 +244,8 @@ int main(int argc, char** argv)
             d->SetReading(reading);
             sim = std::move(d);
         } else {
-            return Fail("--framing must be regular, ostra, rundel, register, modbus, keithley or fluke");
+            return Fail("--framing must be regular, ostra, rundel, register, brennik, nimbo, cavel, dorsalo, "
+                        "modbus, keithley or fluke");
         }
     } catch (const std::exception& e) {
         return Fail(QString::fromLocal8Bit(e.what()));
@@ -221,7 +269,7 @@ int main(int argc, char** argv)
             continue;
         }
         if (!memory)
-            return Fail(kind + " needs --framing regular, ostra, rundel or register");
+            return Fail(kind + " needs a framing with a register memory");
         if (kind == "--float") {
             const float f = value.toFloat(&ok);
             if (ok)

@@ -1,0 +1,105 @@
+#include "lines/common/RegisterInputPage.h"
+
+#include "config/ConfigGlobals.h"
+#include "framework/DeviceChannel.h"
+#include "framework/LangString.h"
+#include "framework/PageLayout.h"
+#include "platform/MessageBox.h"
+#include "platform/Numbers.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+
+namespace {
+
+const QString kCelsius = QString(QChar(0x2103));
+const QString kOhm = QString(QChar(0x03A9));
+
+// The leading integer of a value text; a text without one counts as 0.
+long long PlainInteger(const CConfigObjProcess& item)
+{
+    long long value = 0;
+    return LeadingInteger(item.m_Value, &value) ? value : 0;
+}
+
+}  // namespace
+
+bool CSensorRangeItem::CheckLimits(double value)
+{
+    const GraduationEntry& sensor = RegisterSensor();
+    if (InsideRange(value, sensor.min, sensor.max))
+        return true;
+    ShowRangeError(*this, m_Caption + LoadLangString(3422) + QStringLiteral(",") + sensor.strDisplay);
+    return false;
+}
+
+QLabel* AddInputNote(PageLayout& layout, QWidget* page, const char* english, const char* chinese)
+{
+    auto* note = new QLabel(LanguageIsEnglish() ? QString::fromUtf8(english) : QString::fromUtf8(chinese), page);
+    layout.Grid()->addWidget(note, layout.Rows() - 1, 4);
+    return note;
+}
+
+CRegisterInputPage::CRegisterInputPage(int templateId, const InputPageSpec& spec, QWidget* parent)
+    : CMyDlgVP(templateId, parent), m_PvUnit(spec.pvUnit, RegisterPvUnits()), m_SwitchCJC(spec.switchCJC),
+      m_Spec(spec)
+{
+    m_Graduation.SetEncoding(spec.encoding);
+    m_TemOffset.SetRegister(spec.temOffset, "%.2f");
+    m_TemOffset.SetLimits(-10, 10, 3403, QStringLiteral("-10~10"), true);
+    m_TemUpper.SetRegister(spec.temUpper, "%.2f");
+    m_TemLower.SetRegister(spec.temLower, "%.2f");
+    m_ResisOffset.SetRegister(spec.resisOffset, "%.2f");
+    m_ResisOffset.SetLimits(-20, 20, 3418, QStringLiteral("-20~+20"), true);
+}
+
+CRegisterInputPage::~CRegisterInputPage() = default;
+
+bool CRegisterInputPage::OnInitDialog()
+{
+    CMyDlgVP::OnInitDialog();
+    m_Group.m_NameCn = m_Group.m_NameEn = LoadLangString(3300);
+    m_Group.m_Items.clear();
+    PageLayout layout(this);
+    layout.Add(this, m_Graduation, ItemDecl("Graduation", 3301, ItemControl::Combo, kFilterReadOnly));
+    m_Graduation.FillSensorList();
+    QObject::connect(m_Graduation.m_pCombo, &QComboBox::activated, this, [this] {
+        m_Graduation.OnChoose();
+        UpdateTreeItemText(QStringLiteral("Graduation"));
+    });
+    layout.Add(this, m_PvUnit, ItemDecl("pvUnit", 3328, ItemControl::Combo, kFilterReadOnly));
+    m_PvUnit.SetList({kCelsius});
+    layout.Add(this, m_TemOffset, ItemDecl("TemOffset", 3317, ItemControl::Edit, kFilterSignedDecimal, kCelsius));
+    layout.Add(this, m_TemUpper, ItemDecl("TemUpper", 3303, ItemControl::Edit, kFilterSignedDecimal, kCelsius));
+    layout.Add(this, m_TemLower, ItemDecl("TemLower", 3304, ItemControl::Edit, kFilterSignedDecimal, kCelsius));
+    layout.Add(this, m_ResisOffset, ItemDecl("ResisOffset", 3318, ItemControl::Edit, kFilterSignedDecimal, kOhm));
+    AddInputNote(layout, this, "Only available for RTD input", "(仅RTD输入时有效)");
+    layout.Add(this, m_SwitchCJC, ItemDecl("SwitchCJC", 3319, ItemControl::Combo, kFilterReadOnly));
+    m_SwitchCJC.FillList();
+    AddInputNote(layout, this, "Only available for TC input", "(仅TC输入时有效)");
+    SelectAll(true);
+    return true;
+}
+
+bool CRegisterInputPage::ValidateAll()
+{
+    if (!CMyDlgVP::ValidateAll())
+        return false;
+    if (!m_Spec.crossCheck)
+        return true;
+    const long long upper = PlainInteger(m_TemUpper), lower = PlainInteger(m_TemLower);
+    if (lower > upper) {
+        MessageBox(nullptr, LoadLangString(3553), QStringLiteral("error"));
+        return false;
+    }
+    const GraduationEntry& sensor = RegisterSensor();
+    if (static_cast<double>(sensor.rangeMin) > static_cast<double>(upper - lower)) {
+        MessageBox(nullptr,
+                   sensor.strDisplay + LoadLangString(3420) + CFormat("%.3f", static_cast<double>(sensor.rangeMin))
+                       + sensor.unit,
+                   QStringLiteral("error"));
+        return false;
+    }
+    return true;
+}

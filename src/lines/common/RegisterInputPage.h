@@ -1,0 +1,50 @@
+#pragma once
+// The input page of the register-framing temperature lines (Brennik, Dorsalo): sensor, PV unit,
+// temperature offset, measuring range, resistance offset and CJC switch. The sensor goes to
+// selected-sensor slot 2, where the range checks read it.
+#include "framework/ConfigPageBase.h"
+#include "lines/common/RegisterItems.h"
+
+class QLabel;
+class PageLayout;
+
+struct InputPageSpec
+{
+    SensorEncoding encoding;
+    int pvUnit, temOffset, temUpper, temLower, resisOffset, switchCJC;
+    // Brennik: the leading integers of the range must not cross (3553) and keep the sensor's
+    // minimum span (3420); Dorsalo has no check between them.
+    bool crossCheck;
+};
+
+// TemUpper and TemLower: within the range of the sensor in slot 2 (caption, 3422, ",", sensor).
+class CSensorRangeItem : public CRegisterFloatItem
+{
+protected:
+    bool CheckLimits(double value) override;
+};
+
+// The notes beside the resistance offset and the CJC switch, in the language in use.
+QLabel* AddInputNote(PageLayout& layout, QWidget* page, const char* english, const char* chinese);
+
+class CRegisterInputPage : public CMyDlgVP
+{
+    Q_OBJECT
+public:
+    CRegisterInputPage(int templateId, const InputPageSpec& spec, QWidget* parent = nullptr);
+    ~CRegisterInputPage() override;
+
+    bool OnInitDialog() override;
+    bool ValidateAll() override;
+
+    CSensorItem m_Graduation;
+    CPvUnitItem m_PvUnit;
+    CRegisterFloatItem m_TemOffset;
+    CSensorRangeItem m_TemUpper;
+    CSensorRangeItem m_TemLower;
+    CRegisterFloatItem m_ResisOffset;
+    CSwitchCjcItem m_SwitchCJC;
+
+private:
+    InputPageSpec m_Spec;
+};

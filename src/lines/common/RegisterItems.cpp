@@ -1,0 +1,563 @@
+#include "lines/common/RegisterItems.h"
+
+#include "comm/DeviceComm.h"
+#include "config/ConfigGlobals.h"
+#include "framework/LangString.h"
+#include "platform/MessageBox.h"
+#include "platform/Numbers.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QWidget>
+#include <cmath>
+
+namespace {
+
+const QString kCelsius = QString(QChar(0x2103));
+const QString kFahrenheit = QString(QChar(0x2109));
+const QString kOhm = QString(QChar(0x03A9));
+
+void ShowMessage3182(CConfigObjProcess& item)
+{
+    if (QWidget* control = item.ValueControl())
+        control->setFocus();
+    MessageBox(nullptr, LoadLangString(3182), QStringLiteral("Error"));
+}
+
+}  // namespace
+
+CDeviceComm* RegisterChannel(CDeviceComm* comm)
+{
+    return comm ? comm : &g_DeviceComm;
+}
+
+const BrennikFeatureRecord& BrennikFeature()
+{
+    return g_Selection.version.SBrennik;
+}
+
+GraduationEntry& RegisterSensor()
+{
+    return g_Selection.version.selectedSensor[2];
+}
+
+bool LeadingDecimal(const QString& text, double* value)
+{
+    int end = 0;
+    const double v = CParseDouble(text, &end);
+    if (end == 0 || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
+}
+
+bool LeadingInteger(const QString& text, long long* value)
+{
+    int end = 0;
+    const long long v = CParseInteger(text, &end);
+    if (end == 0)
+        return false;
+    *value = v;
+    return true;
+}
+
+bool InsideRange(double value, double minimum, double maximum)
+{
+    const float v = static_cast<float>(value);
+    return std::isfinite(value) && v >= static_cast<float>(minimum) && v <= static_cast<float>(maximum);
+}
+
+void ShowRangeError(CConfigObjProcess& item, const QString& text)
+{
+    if (QWidget* control = item.ValueControl())
+        control->setFocus();
+    MessageBox(nullptr, text, QStringLiteral("error"));
+}
+
+bool ItemDecimal(CConfigObjProcess& item, double* value)
+{
+    if (LeadingDecimal(item.m_Value, value))
+        return true;
+    ShowMessage3182(item);
+    return false;
+}
+
+bool ItemInteger(CConfigObjProcess& item, long long* value)
+{
+    if (LeadingInteger(item.m_Value, value))
+        return true;
+    ShowMessage3182(item);
+    return false;
+}
+
+// ---- Device number ----
+
+bool CRegisterDeviceNumberItem::Number(std::uint32_t* number)
+{
+    long long value = 0;
+    if (!ItemInteger(*this, &value))
+        return false;
+    if (value < 0 || value > 4294967295LL) {
+        if (QWidget* control = ValueControl())
+            control->setFocus();
+        MessageBox(nullptr, QStringLiteral("Wrong DeviceID!"), QStringLiteral("Error"));
+        return false;
+    }
+    *number = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+bool CRegisterDeviceNumberItem::ReadFromDevice(CDeviceComm* comm)
+{
+    int raw = 0;
+    if (!RegisterChannel(comm)->ReadInt32(m_Address, 32, &raw))
+        return false;
+    m_Value = QString::number(static_cast<std::uint32_t>(raw));
+    return true;
+}
+
+bool CRegisterDeviceNumberItem::WriteToDevice(CDeviceComm* comm)
+{
+    std::uint32_t number = 0;
+    if (!Number(&number))
+        return false;
+    return RegisterChannel(comm)->WriteInt32(m_Address, 31, static_cast<int>(number));
+}
+
+bool CRegisterDeviceNumberItem::ValidateValue()
+{
+    std::uint32_t number = 0;
+    return CObjEditProcess::ValidateValue() && Number(&number);
+}
+
+// ---- Versions and device type ----
+
+bool CRegisterVersionItem::ReadFromDevice(CDeviceComm* comm)
+{
+    std::uint16_t raw = 0;
+    if (!RegisterChannel(comm)->ReadU16(m_Address, 22, &raw))
+        return false;
+    m_Value = CFormat("%4.2f", static_cast<double>(static_cast<float>(raw) / 100.0f));
+    return true;
+}
+
+bool CRegisterVersionItem::WriteToDevice(CDeviceComm*) { return true; }
+
+QString CDeviceTypeItem::TypeText(std::uint8_t byte)
+{
+    switch (byte) {
+    case 0:
+    case 3:
+        return LoadLangString(3159);
+    case 1:
+    case 2:
+        return LoadLangString(3160);
+    default:
+        return LoadLangString(3164);
+    }
+}
+
+bool CDeviceTypeItem::ReadFromDevice(CDeviceComm* comm)
+{
+    std::uint8_t byte = 0;
+    if (!RegisterChannel(comm)->ReadU8(m_Address, 12, &byte))
+        return false;
+    m_Value = TypeText(byte);
+    return true;
+}
+
+bool CDeviceTypeItem::WriteToDevice(CDeviceComm*) { return true; }
+
+// ---- Floats ----
+
+void CRegisterFloatItem::SetLimits(double minimum, double maximum, int messageId, const QString& literal,
+                                   bool withUnit)
+{
+    m_HasLimits = true;
+    m_Minimum = minimum;
+    m_Maximum = maximum;
+    m_MessageId = messageId;
+    m_Literal = literal;
+    m_WithUnit = withUnit;
+}
+
+bool CRegisterFloatItem::ReadFromDevice(CDeviceComm* comm)
+{
+    float value = 0;
+    if (!RegisterChannel(comm)->ReadFloat(m_Address, 32, &value))
+        return false;
+    m_Value = CFormat(m_Format, static_cast<double>(value));
+    return true;
+}
+
+bool CRegisterFloatItem::WriteToDevice(CDeviceComm* comm)
+{
+    double value = 0;
+    if (!ItemDecimal(*this, &value))
+        return false;
+    return RegisterChannel(comm)->WriteFloat(m_Address, 31, static_cast<float>(value));
+}
+
+bool CRegisterFloatItem::CheckLimits(double value)
+{
+    if (!m_HasLimits || InsideRange(value, m_Minimum, m_Maximum))
+        return true;
+    ShowRangeError(*this, LoadLangString(m_MessageId) + m_Literal + (m_WithUnit ? UnitText() : QString()));
+    return false;
+}
+
+bool CRegisterFloatItem::ValidateValue()
+{
+    double value = 0;
+    return CObjEditProcess::ValidateValue() && ItemDecimal(*this, &value) && CheckLimits(value);
+}
+
+CDampingItem::CDampingItem(int address)
+{
+    SetRegister(address, "%.1f");
+    SetLimits(0, 10, 3402, QStringLiteral("0~10"));
+}
+
+// ---- Byte number ----
+
+bool CRegisterByteNumberItem::ReadFromDevice(CDeviceComm* comm)
+{
+    std::uint8_t byte = 0;
+    if (!RegisterChannel(comm)->ReadU8(m_Address, 12, &byte))
+        return false;
+    m_Value = QString::number(byte);
+    return true;
+}
+
+bool CRegisterByteNumberItem::ValidateValue()
+{
+    long long value = 0;
+    if (!CObjEditProcess::ValidateValue() || !ItemInteger(*this, &value))
+        return false;
+    if (value < 0 || value > 255) {
+        ShowRangeError(*this, LoadLangString(kMsgByteOutOfRange));
+        return false;
+    }
+    return true;
+}
+
+bool CRegisterByteNumberItem::WriteToDevice(CDeviceComm* comm)
+{
+    if (!ValidateValue())
+        return false;
+    long long value = 0;
+    LeadingInteger(m_Value, &value);
+    return RegisterChannel(comm)->WriteU8(m_Address, 11, static_cast<std::uint8_t>(value));
+}
+
+// ---- Switches ----
+
+void CSwitchCjcItem::FillList()
+{
+    if (!m_pCombo)
+        return;
+    m_pCombo->clear();
+    m_pCombo->addItem(LoadLangString(3058));
+    m_pCombo->addItem(LoadLangString(3059));
+    m_pCombo->setCurrentIndex(0);
+}
+
+bool CSwitchCjcItem::ReadFromDevice(CDeviceComm* comm)
+{
+    std::uint8_t byte = 0;
+    if (!RegisterChannel(comm)->ReadU8(m_Address, 12, &byte))
+        return false;
+    m_Value = LoadLangString(byte == 1 ? 3059 : 3058);
+    return true;
+}
+
+bool CSwitchCjcItem::WriteToDevice(CDeviceComm* comm)
+{
+    const bool closed = m_Value == QString::fromUtf8("关闭") || m_Value == QLatin1String("Close");
+    return RegisterChannel(comm)->WriteU8(m_Address, 11, closed ? 1 : 0);
+}
+
+bool FillOutputCurseList(CConfigObjProcess& item)
+{
+    if (!item.m_pCombo)
+        return false;
+    item.m_pCombo->clear();
+    item.m_pCombo->addItem(LoadLangString(3570));
+    item.m_pCombo->addItem(LoadLangString(3569));
+    item.m_pCombo->setCurrentIndex(0);
+    return true;
+}
+
+bool COutputCurseItem::ReadFromDevice(CDeviceComm* comm)
+{
+    std::uint8_t byte = 0;
+    if (!RegisterChannel(comm)->ReadU8(m_Address, 12, &byte))
+        return false;
+    m_Value = LoadLangString(byte == 1 ? 3569 : 3570);
+    return true;
+}
+
+bool COutputCurseItem::WriteToDevice(CDeviceComm* comm)
+{
+    return RegisterChannel(comm)->WriteU8(m_Address, 11, m_Value == LoadLangString(3569) ? 1 : 0);
+}
+
+// ---- PV unit ----
+
+const std::vector<PvUnitCode>& RegisterPvUnits()
+{
+    static const std::vector<PvUnitCode> table = {
+        {32, kCelsius},          {33, kFahrenheit},       {34, QStringLiteral("R")},
+        {35, QStringLiteral("K")}, {36, QStringLiteral("mV")}, {37, kOhm},
+        {38, QStringLiteral("Hz")}, {57, QStringLiteral("%")}, {58, QStringLiteral("V")},
+        {163, QStringLiteral("k") + kOhm}, {170, QStringLiteral("M") + kOhm},
+    };
+    return table;
+}
+
+const std::vector<PvUnitCode>& NimboPvUnits()
+{
+    static const std::vector<PvUnitCode> table = {
+        {32, kCelsius},           {33, kFahrenheit},        {34, QStringLiteral("R")},
+        {35, QStringLiteral("K")}, {49, QStringLiteral("mV")}, {50, QStringLiteral("V")},
+        {161, kOhm},              {162, QStringLiteral("k") + kOhm}, {163, QStringLiteral("M") + kOhm},
+    };
+    return table;
+}
+
+bool CPvUnitItem::CodeOf(const QString& text, std::uint8_t* code) const
+{
+    for (const PvUnitCode& c : *m_Table) {
+        if (c.text == text) {
+            *code = c.code;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString CPvUnitItem::TextOf(std::uint8_t code) const
+{
+    for (const PvUnitCode& c : *m_Table)
+        if (c.code == code)
+            return c.text;
+    return kUnknownValue;
+}
+
+void CPvUnitItem::SetList(const QStringList& texts)
+{
+    if (!m_pCombo)
+        return;
+    m_pCombo->clear();
+    m_pCombo->addItems(texts);
+    m_pCombo->setCurrentIndex(-1);
+}
+
+bool CPvUnitItem::ReadFromDevice(CDeviceComm* comm)
+{
+    std::uint8_t code = 0;
+    if (!RegisterChannel(comm)->ReadU8(m_Address, 12, &code))
+        return false;
+    m_Value = TextOf(code);
+    return true;
+}
+
+bool CPvUnitItem::ShowValue()
+{
+    std::uint8_t code = 0;
+    if (CodeOf(m_Value, &code)) {
+        if (m_OnUnit)
+            m_OnUnit(m_Value);
+        // A unit of the table that the list lacks joins it, so it shows and writes back as read.
+        if (m_pCombo && m_pCombo->findText(m_Value, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+            m_pCombo->addItem(m_Value);
+    }
+    return CObjComboProcess::ShowValue();
+}
+
+bool CPvUnitItem::ValidateValue()
+{
+    std::uint8_t code = 0;
+    if (CObjComboProcess::ValidateValue() && CodeOf(m_Value, &code))
+        return true;
+    if (!m_Value.isEmpty() && m_Value != kUnknownValue) {
+        if (m_pCombo)
+            m_pCombo->setFocus();
+        MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
+    }
+    return false;
+}
+
+bool CPvUnitItem::WriteToDevice(CDeviceComm* comm)
+{
+    std::uint8_t code = 0;
+    if (!CodeOf(m_Value, &code)) {
+        MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
+        return false;
+    }
+    return RegisterChannel(comm)->WriteU8(m_Address, 11, code);
+}
+
+// ---- Sensor ----
+
+const GraduationGroup* CSensorItem::MatchingGroup()
+{
+    for (const GraduationGroup& group : g_GradBrennik)
+        if (group.proType == BrennikFeature().inputType)
+            return &group;
+    return nullptr;
+}
+
+QStringList CSensorItem::ListTexts() const
+{
+    QStringList texts;
+    const GraduationGroup* group = MatchingGroup();
+    if (!group)
+        return texts;
+    std::size_t count = group->entries.size();
+    if (m_Encoding != SensorEncoding::Nimbo && BrennikFeature().IsHaveMV == QLatin1String("Yes"))
+        count = count >= 2 ? count - 2 : 0;
+    for (std::size_t i = 0; i < count; ++i)
+        texts << group->entries[i].strDisplay;
+    return texts;
+}
+
+void CSensorItem::FillSensorList()
+{
+    if (!m_pCombo)
+        return;
+    m_pCombo->clear();
+    m_pCombo->addItems(ListTexts());
+    m_pCombo->setCurrentIndex(m_pCombo->count() > 0 ? 0 : -1);
+}
+
+void CSensorItem::Publish(const GraduationEntry& entry)
+{
+    RegisterSensor() = entry;
+    if (m_OnSensor)
+        m_OnSensor(entry);
+}
+
+void CSensorItem::OnChoose()
+{
+    const GraduationGroup* group = MatchingGroup();
+    const int index = m_pCombo ? m_pCombo->currentIndex() : -1;
+    if (!group || index < 0 || index >= ListTexts().size())
+        return;
+    const GraduationEntry& entry = group->entries[static_cast<std::size_t>(index)];
+    m_Value = entry.strDisplay;
+    Publish(entry);
+}
+
+bool CSensorItem::ReadCode(CDeviceComm* comm, int* code, bool* hasCode)
+{
+    CDeviceComm* channel = RegisterChannel(comm);
+    std::uint8_t c = 0, a = 0, b = 0;
+    *hasCode = true;
+    switch (m_Encoding) {
+    case SensorEncoding::Nimbo:
+        if (!channel->ReadU8(2, 12, &a) || !channel->ReadU8(3, 12, &b))
+            return false;
+        *code = a * 256 + b;
+        return true;
+    case SensorEncoding::Brennik:
+        if (!channel->ReadU8(1, 12, &c) || !channel->ReadU8(2, 12, &a) || !channel->ReadU8(3, 12, &b))
+            return false;
+        break;
+    case SensorEncoding::Dorsalo:
+        if (!channel->ReadU8(20, 12, &c) || !channel->ReadU8(21, 12, &a) || !channel->ReadU8(21, 12, &b))
+            return false;
+        break;
+    }
+    if (c == 0)
+        *code = a;
+    else if (c == 1)
+        *code = 256 + b;
+    else if (c == 2)
+        *code = 512;
+    else
+        *hasCode = false;
+    return true;
+}
+
+bool CSensorItem::WriteCode(CDeviceComm* comm, int code)
+{
+    CDeviceComm* channel = RegisterChannel(comm);
+    const auto high = static_cast<std::uint8_t>((code >> 8) & 0xFF);
+    const auto low = static_cast<std::uint8_t>(code & 0xFF);
+    switch (m_Encoding) {
+    case SensorEncoding::Nimbo:
+        return channel->WriteU8(2, 11, high) && channel->WriteU8(3, 11, low);
+    case SensorEncoding::Brennik:
+        if (high == 0 && !channel->WriteU8(2, 11, low))
+            return false;
+        if (high == 1 && !channel->WriteU8(3, 11, low))
+            return false;
+        return channel->WriteU8(1, 11, high);
+    case SensorEncoding::Dorsalo:
+        if (high <= 1 && !channel->WriteU8(21, 11, low))
+            return false;
+        return channel->WriteU8(20, 11, high);
+    }
+    return false;
+}
+
+bool CSensorItem::ReadFromDevice(CDeviceComm* comm)
+{
+    int code = 0;
+    bool hasCode = false;
+    if (!ReadCode(comm, &code, &hasCode))
+        return false;
+    const GraduationGroup* group = MatchingGroup();
+    if (hasCode && group) {
+        for (const GraduationEntry& entry : group->entries) {
+            if (entry.inputTypeCode == code) {
+                m_Value = entry.strDisplay;
+                Publish(entry);
+                break;
+            }
+        }
+    }
+    if (m_Value.isEmpty())
+        m_Value = kUnknownValue;
+    return true;
+}
+
+bool CSensorItem::WriteToDevice(CDeviceComm* comm)
+{
+    const GraduationGroup* group = MatchingGroup();
+    if (group) {
+        for (const GraduationEntry& entry : group->entries)
+            if (entry.strDisplay == m_Value)
+                return WriteCode(comm, entry.inputTypeCode);
+    }
+    // Validation refuses such a text; nothing is sent.
+    return false;
+}
+
+bool CSensorItem::ShowValue()
+{
+    // A sensor that came from a file or a remote command is the one the checks use.
+    const GraduationGroup* group = MatchingGroup();
+    if (group && !m_Value.isEmpty() && m_Value != kUnknownValue && RegisterSensor().strDisplay != m_Value) {
+        for (const GraduationEntry& entry : group->entries) {
+            if (entry.strDisplay == m_Value) {
+                Publish(entry);
+                break;
+            }
+        }
+    }
+    return CObjComboProcess::ShowValue();
+}
+
+bool CSensorItem::ValidateValue()
+{
+    if (!CObjComboProcess::ValidateValue())
+        return false;
+    if (ListTexts().contains(m_Value))
+        return true;
+    if (m_pCombo)
+        m_pCombo->setFocus();
+    MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
+    return false;
+}

@@ -1,0 +1,177 @@
+#include "lines/nimbo/CfgNimboInputInfoDlg.h"
+
+#include "config/ConfigGlobals.h"
+#include "framework/LangString.h"
+#include "framework/PageLayout.h"
+#include "lines/common/RegisterInputPage.h"
+#include "platform/MessageBox.h"
+#include "platform/Numbers.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+namespace {
+
+const QString kCelsius = QString(QChar(0x2103));
+const QString kFahrenheit = QString(QChar(0x2109));
+const QString kOhm = QString(QChar(0x03A9));
+const QString kKiloOhm = QStringLiteral("k") + kOhm;
+const QString kMegaOhm = QStringLiteral("M") + kOhm;
+
+long long PlainInteger(const CConfigObjProcess& item)
+{
+    long long value = 0;
+    return LeadingInteger(item.m_Value, &value) ? value : 0;
+}
+
+}  // namespace
+
+CfgNimboInputInfoDlg::CObjTemOffset::CObjTemOffset()
+{
+    SetRegister(nimbo::kTemOffset, "%.2f");
+    SetLimits(-10, 10, 3403, QStringLiteral("-10~10"), true);
+}
+
+CfgNimboInputInfoDlg::CObjResisOffset::CObjResisOffset()
+{
+    SetRegister(nimbo::kResisOffset, "%.2f");
+    SetLimits(-20, 20, 3418, QStringLiteral("-20.00~20.00"), true);
+}
+
+double CfgNimboInputInfoDlg::ToBaseUnit(double value, const QString& unit)
+{
+    // Temperatures to ℃ by the inverse of the device's own formulas (273.16, 527.69).
+    if (unit == kFahrenheit)
+        return (value - 32.0) * 5.0 / 9.0;
+    if (unit == QLatin1String("K"))
+        return value - 273.16;
+    if (unit == QLatin1String("R"))
+        return (value - 527.69) * 5.0 / 9.0;
+    if (unit == kKiloOhm || unit == QLatin1String("V"))
+        return value * 1000.0;
+    if (unit == kMegaOhm)
+        return value * 1000000.0;
+    return value;  // ℃, Ω, mV
+}
+
+QStringList CfgNimboInputInfoDlg::FamilyList(const QString& unit, bool byChoice)
+{
+    if (unit == kCelsius || unit == kFahrenheit || unit == QLatin1String("K") || unit == QLatin1String("R"))
+        return byChoice ? QStringList{kCelsius, kFahrenheit, QStringLiteral("K"), QStringLiteral("R")}
+                        : QStringList{kCelsius, kFahrenheit, QStringLiteral("R"), QStringLiteral("K")};
+    if (unit == kOhm || unit == kKiloOhm || unit == kMegaOhm)
+        return {kKiloOhm, kOhm, kMegaOhm};
+    if (unit == QLatin1String("mV") || unit == QLatin1String("V"))
+        return {QStringLiteral("mV"), QStringLiteral("V")};
+    return {};
+}
+
+bool CfgNimboInputInfoDlg::CRangeItem::CheckLimits(double value)
+{
+    const GraduationEntry& sensor = RegisterSensor();
+    const double v = ToBaseUnit(value, UnitText());
+    const double minimum = ToBaseUnit(sensor.min, sensor.unit);
+    const double maximum = ToBaseUnit(sensor.max, sensor.unit);
+    if (InsideRange(v, minimum, maximum))
+        return true;
+    ShowRangeError(*this, LoadLangString(m_MessageId) + sensor.strDisplay);
+    return false;
+}
+
+CfgNimboInputInfoDlg::CfgNimboInputInfoDlg(QWidget* parent) : CMyDlgVP(146, parent) {}
+
+CfgNimboInputInfoDlg::~CfgNimboInputInfoDlg() = default;
+
+void CfgNimboInputInfoDlg::Relabel(const QString& unit)
+{
+    for (CConfigObjProcess* item : {static_cast<CConfigObjProcess*>(&m_TemOffset),
+                                    static_cast<CConfigObjProcess*>(&m_TemUpper),
+                                    static_cast<CConfigObjProcess*>(&m_TemLower)})
+        if (item->m_pUnit)
+            item->m_pUnit->setText(unit);
+}
+
+void CfgNimboInputInfoDlg::FollowFamily(const QString& unit, bool byChoice)
+{
+    const QStringList list = FamilyList(unit, byChoice);
+    if (!m_PvUnit.m_pCombo)
+        return;
+    QStringList current;
+    for (int i = 0; i < m_PvUnit.m_pCombo->count(); ++i)
+        current << m_PvUnit.m_pCombo->itemText(i);
+    if (current == list || (list.isEmpty() && !byChoice))
+        return;
+    m_PvUnit.SetList(list);
+    m_PvUnit.CObjComboProcess::ShowValue();
+}
+
+bool CfgNimboInputInfoDlg::OnInitDialog()
+{
+    CMyDlgVP::OnInitDialog();
+    m_Group.m_NameCn = m_Group.m_NameEn = LoadLangString(3300);
+    m_Group.m_Items.clear();
+    PageLayout layout(this);
+    layout.Add(this, m_Graduation, ItemDecl("Graduation", 3301, ItemControl::Combo, kFilterReadOnly));
+    m_Graduation.FillSensorList();
+    // However the sensor changes (read, choice, file, remote command), the PV unit list and the
+    // range labels follow its unit; the user's choice also shows that unit as the PV unit.
+    m_Graduation.m_OnSensor = [this](const GraduationEntry& entry) {
+        FollowFamily(entry.unit, true);
+        Relabel(entry.unit);
+    };
+    QObject::connect(m_Graduation.m_pCombo, &QComboBox::activated, this, [this] {
+        m_Graduation.OnChoose();
+        if (FamilyList(RegisterSensor().unit, true).contains(RegisterSensor().unit)) {
+            m_PvUnit.m_Value = RegisterSensor().unit;
+            m_PvUnit.CObjComboProcess::ShowValue();
+        }
+        UpdateTreeItemText(QStringLiteral("Graduation"));
+    });
+    layout.Add(this, m_PvUnit, ItemDecl("pvUnit", 3328, ItemControl::Combo, kFilterReadOnly));
+    m_PvUnit.SetList({kCelsius, kFahrenheit, QStringLiteral("R"), QStringLiteral("K"), kOhm, kKiloOhm, kMegaOhm,
+                      QStringLiteral("mV"), QStringLiteral("V")});
+    m_PvUnit.m_OnUnit = [this](const QString& unit) {
+        FollowFamily(unit, false);
+        Relabel(unit);
+    };
+    QObject::connect(m_PvUnit.m_pCombo, &QComboBox::activated, this, [this] {
+        UpdateTreeItemText(QStringLiteral("pvUnit"));
+        Relabel(m_PvUnit.m_pCombo->currentText());
+    });
+    layout.Add(this, m_TemOffset, ItemDecl("TemOffset", 3317, ItemControl::Edit, kFilterSignedDecimal, kCelsius));
+    layout.Add(this, m_TemUpper, ItemDecl("TemUpper", 3303, ItemControl::Edit, kFilterSignedDecimal, kCelsius));
+    layout.Add(this, m_TemLower, ItemDecl("TemLower", 3304, ItemControl::Edit, kFilterSignedDecimal, kCelsius));
+    layout.Add(this, m_ResisOffset, ItemDecl("ResisOffset", 3318, ItemControl::Edit, kFilterSignedDecimal, kOhm));
+    AddInputNote(layout, this, "Only available for RTD input", "(仅RTD输入时有效)");
+    layout.Add(this, m_SwitchCJC, ItemDecl("SwitchCJC", 3319, ItemControl::Combo, kFilterReadOnly));
+    m_SwitchCJC.FillList();
+    AddInputNote(layout, this, "Only Available for TC input", "(仅TC输入时有效)");
+    layout.Add(this, m_RecrsFilterCoef,
+               ItemDecl("RecrsFilterCoef", 3320, ItemControl::Edit, kFilterSignedDecimal, QStringLiteral("%")));
+    layout.Add(this, m_RecrsFilterThreshold,
+               ItemDecl("RecrsFilterThreshold", 3321, ItemControl::Edit, kFilterSignedDecimal, QStringLiteral("mV")));
+    SelectAll(true);
+    return true;
+}
+
+bool CfgNimboInputInfoDlg::ValidateAll()
+{
+    if (!CMyDlgVP::ValidateAll())
+        return false;
+    const GraduationEntry& sensor = RegisterSensor();
+    const double upper = ToBaseUnit(static_cast<double>(PlainInteger(m_TemUpper)), m_PvUnit.m_Value);
+    const double lower = ToBaseUnit(static_cast<double>(PlainInteger(m_TemLower)), m_PvUnit.m_Value);
+    const double span = ToBaseUnit(sensor.rangeMin, sensor.unit);
+    if (static_cast<float>(lower) > static_cast<float>(upper)) {
+        MessageBox(nullptr, LoadLangString(3419), QStringLiteral("error"));
+        return false;
+    }
+    if (static_cast<float>(span) > static_cast<float>(upper - lower)) {
+        MessageBox(nullptr,
+                   sensor.strDisplay + LoadLangString(3420) + CFormat("%.3f", static_cast<double>(sensor.rangeMin))
+                       + sensor.unit,
+                   QStringLiteral("error"));
+        return false;
+    }
+    return true;
+}

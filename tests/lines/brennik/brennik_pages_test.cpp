@@ -1,0 +1,432 @@
+// The Brennik configuration pages against the simulated Brennik transmitter: what an upload
+// shows, what a download writes (asserted in the device's working and stored images), the
+// checks and their messages, and the commit at the end of the output page in each release.
+#include "lines/common/RegisterPagesFixture.h"
+
+#include "devsim/BrennikDevice.h"
+#include "lines/brennik/CfgBrennikDevInfoDlg.h"
+#include "lines/brennik/CfgBrennikInputInfoDlg.h"
+#include "lines/brennik/CfgBrennikOutputInfoDlg.h"
+
+using devsim::BrennikDevice;
+using devsim::RegisterAccess;
+namespace reg = devsim::brennik;
+
+namespace {
+
+const QString kCelsius = QString(QChar(0x2103));
+
+class BrennikPages : public RegisterPagesTest
+{
+protected:
+    BrennikDevice& Open(const char* model = "Brennik-R ", const char* release = "Factory")
+    {
+        g_FrameInfo.Release = QString::fromLatin1(release);
+        UseModel(QString::fromLatin1(model));
+        return Start<BrennikDevice>();
+    }
+    static const GraduationEntry& Entry(int code)
+    {
+        for (const GraduationGroup& g : g_GradBrennik)
+            for (const GraduationEntry& e : g.entries)
+                if (e.inputTypeCode == code)
+                    return e;
+        static GraduationEntry none;
+        return none;
+    }
+};
+
+// ---- Device information ----
+
+TEST_F(BrennikPages, DeviceInformationShowsTypeNumberAndVersion)
+{
+    struct Case
+    {
+        std::uint8_t type;
+        int text;
+        std::uint16_t version;
+        const char* shown;
+    };
+    const Case cases[] = {{0, 3159, 123, "1.23"}, {3, 3159, 5, "0.05"}, {1, 3160, 65535, "655.35"},
+                          {2, 3160, 0, "0.00"},   {4, 3164, 210, "2.10"}, {255, 3164, 210, "2.10"}};
+    for (const Case& c : cases) {
+        auto& device = Open();
+        device.Memory().SetU8(reg::SensorClass, c.type);
+        device.Memory().SetU16(reg::SoftVersion, c.version);
+        device.Memory().SetI32(reg::DeviceNumber, -1);
+        CfgBrennikDevInfoDlg page;
+        Build(page);
+        ASSERT_TRUE(page.ReadAll());
+        EXPECT_EQ(Shown(page.m_DevType), Text(c.text));
+        EXPECT_EQ(Shown(page.m_DevSoftVer), QString::fromLatin1(c.shown));
+        EXPECT_EQ(Shown(page.m_DevID), "4294967295");
+    }
+}
+
+TEST_F(BrennikPages, DeviceNumberGoesBackAsItsThirtyTwoBits)
+{
+    auto& device = Open();
+    device.Memory().SetI32(reg::DeviceNumber, -1);
+    CfgBrennikDevInfoDlg page;
+    Build(page);
+    ASSERT_TRUE(page.ReadAll());
+    device.ResetLog();
+    ASSERT_TRUE(page.ValidateAll());
+    ASSERT_TRUE(page.WriteAll());
+    ASSERT_EQ(device.Writes().size(), 1u) << Log();
+    EXPECT_EQ(device.Writes()[0].address, unsigned(reg::DeviceNumber));
+    EXPECT_EQ(device.Memory().I32(reg::DeviceNumber), -1);
+
+    struct Bad
+    {
+        const char* text;
+        const char* message;
+    };
+    const Bad bad[] = {{"4294967296", "Wrong DeviceID!"}, {"-1", "Wrong DeviceID!"}, {"x12", nullptr}};
+    for (const Bad& b : bad) {
+        boxes.Clear();
+        page.m_DevID.m_Value = QString::fromLatin1(b.text);
+        page.m_DevID.ShowValue();
+        EXPECT_FALSE(page.ValidateAll()) << b.text;
+        EXPECT_EQ(LastBox(), std::make_pair(b.message ? QString::fromLatin1(b.message) : Text(3182),
+                                            QStringLiteral("Error")));
+    }
+    // A leading number keeps its digits: "77abc" writes 77.
+    page.m_DevID.m_Value = QStringLiteral("77abc");
+    ASSERT_TRUE(page.m_DevID.WriteToDevice(nullptr));
+    EXPECT_EQ(device.Memory().I32(reg::DeviceNumber), 77);
+}
+
+TEST_F(BrennikPages, DeviceInformationBeforeAnyUploadRefusesTheDownload)
+{
+    auto& device = Open();
+    CfgBrennikDevInfoDlg page;
+    Build(page);
+    EXPECT_FALSE(page.ValidateAll());
+    EXPECT_EQ(LastBox(), std::make_pair(Text(3182), QStringLiteral("Error")));
+    EXPECT_TRUE(device.Writes().empty());
+}
+
+// ---- Input ----
+
+TEST_F(BrennikPages, SensorEncodingsOfEachClass)
+{
+    struct Case
+    {
+        const char* inputType;
+        std::uint8_t cls, a, b;
+        int code;  // 0: no sensor matches
+    };
+    const Case cases[] = {
+        {"RTD", 0, 3, 9, 3}, {"TC", 1, 9, 3, 259}, {"mV", 2, 7, 7, 512}, {"TC", 3, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        auto& device = Open();
+        g_Selection.version.SBrennik.inputType = QString::fromLatin1(c.inputType);
+        g_Selection.version.SBrennik.IsHaveMV = QStringLiteral("No");
+        device.Memory().SetU8(reg::SensorClass, c.cls);
+        device.Memory().SetU8(reg::SensorCodeA, c.a);
+        device.Memory().SetU8(reg::SensorCodeB, c.b);
+        CfgBrennikInputInfoDlg page;
+        Build(page);
+        ASSERT_TRUE(page.m_Graduation.ReadFromDevice(nullptr));
+        page.m_Graduation.ShowValue();
+        if (c.code == 0) {
+            EXPECT_EQ(page.m_Graduation.m_Value, kUnknownValue);
+            EXPECT_EQ(RegisterSensor().strDisplay, " ");  // slot 2 untouched
+            continue;
+        }
+        EXPECT_EQ(page.m_Graduation.m_Value, Entry(c.code).strDisplay);
+        EXPECT_EQ(RegisterSensor().inputTypeCode, c.code);
+
+        // Written back: class 2 writes only the class byte.
+        device.Memory().SetU8(reg::SensorClass, 9);
+        device.ResetLog();
+        ASSERT_TRUE(page.m_Graduation.WriteToDevice(nullptr));
+        std::vector<unsigned> written;
+        for (const RegisterAccess& w : device.Writes())
+            written.push_back(w.address);
+        const std::vector<unsigned> expected =
+            c.cls == 0 ? std::vector<unsigned>{reg::SensorCodeA, reg::SensorClass}
+            : c.cls == 1 ? std::vector<unsigned>{reg::SensorCodeB, reg::SensorClass}
+                         : std::vector<unsigned>{reg::SensorClass};
+        EXPECT_EQ(written, expected);
+        EXPECT_EQ(device.Memory().U8(reg::SensorClass), c.cls);
+    }
+}
+
+TEST_F(BrennikPages, HiddenMillivoltEntriesAreReadButRefused)
+{
+    auto& device = Open("Brennik-T ");  // TC with IsHaveMV "Yes"
+    CfgBrennikInputInfoDlg page;
+    Build(page);
+    const QStringList list = ComboTexts(page.m_Graduation);
+    ASSERT_EQ(list.size(), 8);  // K ... B, without the two mV entries
+    EXPECT_FALSE(list.contains(Entry(265).strDisplay));
+    EXPECT_TRUE(RegisterSensor().strDisplay == " ");  // nothing published at initialisation
+
+    device.Memory().SetU8(reg::SensorClass, 1);
+    device.Memory().SetU8(reg::SensorCodeB, 9);  // 265: left out of the list
+    ASSERT_TRUE(page.ReadAll());
+    EXPECT_EQ(page.m_Graduation.m_Value, Entry(265).strDisplay);
+    EXPECT_EQ(Shown(page.m_Graduation), kUnknownValue);
+    EXPECT_FALSE(page.ValidateAll());
+    EXPECT_EQ(LastBox(), std::make_pair(Text(3187), QStringLiteral("Error")));
+}
+
+TEST_F(BrennikPages, ChoiceAndFileValuesMoveSlotTwoAndTheRangeChecksFollow)
+{
+    Open("Brennik-T ");
+    CfgBrennikInputInfoDlg page;
+    Build(page);
+    Choose(page.m_PvUnit, kCelsius);
+    Type(page.m_TemOffset, QStringLiteral("0"));
+    Type(page.m_ResisOffset, QStringLiteral("0"));
+    Choose(page.m_Graduation, Entry(264).strDisplay);  // B: 400 ~ 1820
+    EXPECT_EQ(RegisterSensor().inputTypeCode, 264);
+    page.m_TemUpper.m_Value = QStringLiteral("300");
+    page.m_TemUpper.ShowValue();
+    Type(page.m_TemLower, QStringLiteral("0"));
+    EXPECT_FALSE(page.ValidateAll());
+    EXPECT_EQ(LastBox().first, Text(3303) + Text(3422) + "," + Entry(264).strDisplay);
+    EXPECT_EQ(LastBox().second, "error");
+
+    // A sensor from a file or remote command fills slot 2 too.
+    page.m_Graduation.m_Value = Entry(257).strDisplay;  // K: -200 ~ 1372
+    page.m_Graduation.ShowValue();
+    EXPECT_EQ(RegisterSensor().inputTypeCode, 257);
+    boxes.Clear();
+    Type(page.m_TemUpper, QStringLiteral("300"));
+    EXPECT_TRUE(page.ValidateAll()) << LastBox().first.toStdString();
+
+    // A text naming no sensor fails the check, not the write.
+    page.m_Graduation.m_Value = QStringLiteral("Pt42");
+    page.m_Graduation.ShowValue();
+    EXPECT_FALSE(page.ValidateAll());
+    EXPECT_EQ(LastBox().first, Text(3187));
+}
+
+TEST_F(BrennikPages, InputChecksAndTheirMessages)
+{
+    Open();
+    CfgBrennikInputInfoDlg page;
+    Build(page);
+    Choose(page.m_Graduation, Entry(1).strDisplay);  // Pt100 -200 ~ 850, span 10
+    struct Case
+    {
+        const char* offset;
+        const char* upper;
+        const char* lower;
+        const char* resis;
+        QString message;  // empty: passes
+    };
+    const QString sensor = Entry(1).strDisplay;
+    const Case cases[] = {
+        {"-10", "850", "-200", "-20", {}},
+        {"10", "50", "40", "20", {}},
+        {"10.01", "50", "40", "0", Text(3403) + "-10~10" + kCelsius},
+        {"0", "50", "40", "20.5", Text(3418) + "-20~+20" + QString(QChar(0x03A9))},
+        {"0", "850.01", "0", "0", Text(3303) + Text(3422) + "," + sensor},
+        {"0", "99.9", "100", "0", Text(3553)},   // leading integers 99 and 100
+        {"0", "99.9", "99.5", "0", Text(3420).prepend(sensor) + "10.000" + kCelsius},
+        {"0", "49.9", "40", "0", sensor + Text(3420) + "10.000" + kCelsius},  // 49 - 40 < 10
+        {"abc", "50", "0", "0", Text(3182)},
+        {"0", "-", "0", "0", Text(3182)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.offset) + " " + c.upper + " " + c.lower + " " + c.resis);
+        boxes.Clear();
+        Type(page.m_TemOffset, QString::fromLatin1(c.offset));
+        Type(page.m_TemUpper, QString::fromLatin1(c.upper));
+        Type(page.m_TemLower, QString::fromLatin1(c.lower));
+        Type(page.m_ResisOffset, QString::fromLatin1(c.resis));
+        page.m_PvUnit.m_Value = kCelsius;
+        page.m_PvUnit.ShowValue();
+        const bool valid = page.ValidateAll();
+        EXPECT_EQ(valid, c.message.isEmpty());
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(LastBox().first, c.message);
+        }
+    }
+    EXPECT_TRUE(m_Device->Writes().empty());
+}
+
+TEST_F(BrennikPages, PvUnitAndSwitchRoundTrips)
+{
+    auto& device = Open();
+    device.Memory().SetU8(reg::PvUnit, 33);  // ℉
+    device.Memory().SetU8(reg::SwitchCJC, 1);
+    CfgBrennikInputInfoDlg page;
+    Build(page);
+    ASSERT_TRUE(page.ReadAll());
+    EXPECT_EQ(Shown(page.m_PvUnit), QString(QChar(0x2109)));
+    EXPECT_EQ(Shown(page.m_SwitchCJC), Text(3059));
+    EXPECT_EQ(Text(3059), "Close");
+    ASSERT_TRUE(page.ValidateAll()) << LastBox().first.toStdString();
+    device.ResetLog();
+    ASSERT_TRUE(page.WriteAll());
+    EXPECT_EQ(device.Memory().U8(reg::PvUnit), 33);  // read and written back, not 32
+    EXPECT_EQ(device.Memory().U8(reg::SwitchCJC), 1);
+
+    // A code outside the table reads "Unknown" and is refused, never replaced by 32.
+    device.Memory().SetU8(reg::PvUnit, 99);
+    device.Memory().SetU8(reg::SwitchCJC, 2);
+    ASSERT_TRUE(page.ReadAll());
+    EXPECT_EQ(page.m_PvUnit.m_Value, kUnknownValue);
+    EXPECT_EQ(Shown(page.m_SwitchCJC), Text(3058));
+    EXPECT_FALSE(page.ValidateAll());
+    EXPECT_EQ(LastBox().first, Text(3187));
+    page.m_PvUnit.m_pSelectBox->setChecked(false);
+    ASSERT_TRUE(page.ValidateAll());
+    device.ResetLog();
+    ASSERT_TRUE(page.WriteAll());
+    EXPECT_EQ(device.Memory().U8(reg::PvUnit), 99);
+    EXPECT_EQ(device.Memory().U8(reg::SwitchCJC), 0);  // a stray byte goes back as 0
+}
+
+// ---- Output ----
+
+TEST_F(BrennikPages, OutputRangesCrossChecksAndMessages)
+{
+    Open();
+    CfgBrennikOutputInfoDlg page;
+    Build(page);
+    EXPECT_EQ(Keys(page), (std::vector<QString>{"Damp", "OutHigh", "OutLow", "OutMax", "OutMin", "OutBreak",
+                                                "OutShort", "OutputCurse", "OutputGain", "DownloadPassword",
+                                                "DownloadConfirm"}));
+    EXPECT_EQ(ComboTexts(page.m_OutputCurse), (QStringList{Text(3570), Text(3569)}));
+    struct Case
+    {
+        const char* damp;
+        const char* high;
+        const char* low;
+        const char* max;
+        const char* min;
+        const char* gain;
+        QString message;
+    };
+    const Case cases[] = {
+        {"0", "8", "0", "8", "0", "0.1", {}},
+        {"10", "23.5", "16", "23.5", "16", "4", {}},
+        {"2.5", "20", "4", "20", "4", "1", {}},
+        {"11", "20", "4", "21", "3.8", "1", Text(3402) + "0~10"},
+        {"10.9", "20", "4", "21", "3.8", "1", Text(3402) + "0~10"},
+        {"1", "7.999", "4", "21", "3.8", "1", Text(3551) + "8~23.500mA"},
+        {"1", "23.501", "4", "21", "3.8", "1", Text(3551) + "8~23.500mA"},
+        {"1", "20", "16.001", "21", "3.8", "1", Text(3552) + "0~16.000mA"},
+        {"1", "20", "4", "23.6", "3.8", "1", Text(3564) + "8~23.5mA"},
+        {"1", "20", "4", "21", "16.5", "1", Text(3565) + "0~16mA"},
+        {"1", "20", "4", "21", "3.8", "0.09", Text(3568) + "0.1~4"},
+        {"1", "20", "4", "19", "3.8", "1", Text(3421)},
+        {"1", "20", "21", "22", "3.8", "1", Text(3552) + "0~16.000mA"},
+        {"1", "10", "12", "22", "3.8", "1", Text(3419)},
+        {"1", "20", "4", "21", "4.001", "1", Text(3423)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.damp) + " " + c.high + " " + c.low + " " + c.max + " " + c.min);
+        boxes.Clear();
+        Type(page.m_Damp, QString::fromLatin1(c.damp));
+        Type(page.m_OutHigh, QString::fromLatin1(c.high));
+        Type(page.m_OutLow, QString::fromLatin1(c.low));
+        Type(page.m_OutMax, QString::fromLatin1(c.max));
+        Type(page.m_OutMin, QString::fromLatin1(c.min));
+        Type(page.m_OutBreak, QStringLiteral("22"));
+        Type(page.m_OutShort, QStringLiteral("3.6"));
+        Type(page.m_OutputGain, QString::fromLatin1(c.gain));
+        EXPECT_EQ(page.ValidateAll(), c.message.isEmpty());
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(LastBox(), std::make_pair(c.message, QStringLiteral("error")));
+        }
+    }
+    EXPECT_TRUE(m_Device->Writes().empty());
+}
+
+// A whole download of the line's three pages, table-driven over the models and the releases.
+TEST_F(BrennikPages, DownloadWritesInOrderAndEndsWithTheCommit)
+{
+    struct Case
+    {
+        const char* model;
+        const char* release;
+        MbAnswer answer;
+        bool committed;
+        bool discarded;
+    };
+    const Case cases[] = {
+        {"Brennik-R ", "Factory", MbAnswer::Yes, true, false}, {"Brennik-T ", "Test", MbAnswer::Yes, true, false},
+        {"Brennik-TX ", "User", MbAnswer::Yes, true, false},   {"Brennik-R ", "User", MbAnswer::No, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + c.release);
+        auto& device = Open(c.model, c.release);
+        device.SetCommitNeedsCodes(true);
+        if (QString::fromLatin1(c.model) != "Brennik-R ") {
+            device.Memory().SetU8(reg::SensorClass, 1);  // K
+            device.Memory().SetU8(reg::SensorCodeB, 1);
+        }
+        if (QString::fromLatin1(c.release) == "User")
+            device.SetUserLocked(true);
+        CfgBrennikDevInfoDlg info;
+        CfgBrennikInputInfoDlg input;
+        CfgBrennikOutputInfoDlg output;
+        for (CMyDlgVP* page : {static_cast<CMyDlgVP*>(&info), static_cast<CMyDlgVP*>(&input),
+                               static_cast<CMyDlgVP*>(&output)}) {
+            Build(*page);
+            ASSERT_TRUE(page->ReadAll());
+        }
+        Type(output.m_OutHigh, QStringLiteral("19.5"));
+        Choose(output.m_OutputCurse, Text(3569));
+        Type(input.m_TemUpper, QStringLiteral("300"));
+        device.ResetLog();
+        boxes.Clear();
+        if (QString::fromLatin1(c.release) == "User")
+            boxes.Answer(c.answer);
+        bool ok = true;
+        for (CMyDlgVP* page : {static_cast<CMyDlgVP*>(&info), static_cast<CMyDlgVP*>(&input),
+                               static_cast<CMyDlgVP*>(&output)})
+            ok = ok && page->ValidateAll() && page->WriteAll();
+        EXPECT_TRUE(ok) << Log() << LastBox().first.toStdString();
+
+        const auto log = device.Accesses();
+        ASSERT_FALSE(log.empty());
+        const RegisterAccess& last = log.back();
+        EXPECT_EQ(last.kind, c.committed ? RegisterAccess::Kind::Commit : RegisterAccess::Kind::Discard) << Log();
+        const bool factory = QString::fromLatin1(c.release) != "User";
+        if (factory) {
+            // The codes come after the last visible item, the commit right after them.
+            ASSERT_GE(log.size(), 3u);
+            EXPECT_EQ(log[log.size() - 3].address, unsigned(reg::CodeFirst));
+            EXPECT_EQ(log[log.size() - 2].address, unsigned(reg::CodeSecond));
+            EXPECT_EQ(log[log.size() - 4].address, unsigned(reg::OutputGain));
+            EXPECT_EQ(boxes.Count(), 0u);
+        } else {
+            EXPECT_EQ(log[log.size() - 2].address, unsigned(reg::OutputGain));
+            EXPECT_EQ(boxes.Boxes().front().text, Text(3256));
+        }
+        // A discard restores the working image from the stored one.
+        EXPECT_EQ(device.Memory().Float(reg::OutHigh), c.committed ? 19.5f : 20.0f);
+        EXPECT_EQ(device.Memory().U8(reg::OutputCurse), c.committed ? 1 : 0);
+        EXPECT_EQ(device.Memory().Float(reg::TemUpper), c.committed ? 300.0f : 100.0f);
+        EXPECT_TRUE(device.WrittenAddresses().count(reg::TemUpper));
+        EXPECT_EQ(device.Memory().StoredFloat(reg::OutHigh), c.committed ? 19.5f : 20.0f);
+        EXPECT_EQ(device.Memory().ReadStored(reg::OutputCurse, 1).front(), c.committed ? 1 : 0);
+    }
+}
+
+TEST_F(BrennikPages, AFailedWriteStopsBeforeTheCommit)
+{
+    auto& device = Open();
+    device.SilenceAt(31, reg::OutBreak);
+    CfgBrennikOutputInfoDlg page;
+    Build(page);
+    ASSERT_TRUE(page.ReadAll());
+    device.ResetLog();
+    ASSERT_TRUE(page.ValidateAll());
+    EXPECT_FALSE(page.WriteAll());
+    EXPECT_EQ(device.Commits(), 0);
+    EXPECT_EQ(device.Writes().back().address, unsigned(reg::OutMin));
+    EXPECT_FALSE(device.WrittenAddresses().count(reg::CodeFirst));
+}
+
+}  // namespace

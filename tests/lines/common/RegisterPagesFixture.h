@@ -1,0 +1,138 @@
+#pragma once
+// The register-framing pages against a simulated device of their line on a pseudo-terminal: the
+// sample installation's catalogue and sensors, the English strings and a message-box recorder.
+#include "lines/common/RegularPagesFixture.h"
+
+#include "devsim/RegisterMapDevice.h"
+
+#include <QComboBox>
+
+// The sample's register-framing sensor catalogue, read once into g_GradBrennik.
+inline void LoadBrennikSensors()
+{
+    static std::vector<GraduationGroup> brennik;
+    if (brennik.empty()) {
+        const QString folder = TempInstallation::SourceDir() + QStringLiteral("/data/ConfigFile/ConfigXML/");
+        std::vector<GraduationGroup> ostra, zindel, wend;
+        CConfigXml::ReadGraduationXml(folder + QStringLiteral("GraduationXml.xml"), ostra, brennik, zindel, wend);
+    }
+    g_GradBrennik = brennik;
+}
+
+class RegisterPagesTest : public ::testing::Test
+{
+protected:
+    static constexpr int kCom = 7;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(inst.IsValid());
+        ASSERT_TRUE(english.Load(QStringLiteral("English"), QCoreApplication::applicationDirPath()));
+        SetResourceModule(&english);
+        ASSERT_FALSE(SampleSeries().empty());
+        LoadBrennikSensors();
+        ASSERT_FALSE(g_GradBrennik.empty());
+        g_DeviceComm.m_Owner = &window;
+        g_FrameInfo.Release = QStringLiteral("Factory");
+        g_Selection = SelectionRecord{};
+    }
+    void TearDown() override
+    {
+        g_DeviceComm.ClosePort();
+        g_DeviceComm.m_Owner = nullptr;
+        m_Device.reset();
+        SetResourceModule(nullptr);
+        g_Selection = SelectionRecord{};
+        g_FrameInfo.Release.clear();
+    }
+
+    void UseModel(const QString& prefix)
+    {
+        ModelRecord model;
+        ASSERT_TRUE(FindModel(prefix, &model)) << prefix.toStdString();
+        g_Selection.modelName = model.modelNameEng;
+        g_Selection.version = model.versions.front();
+    }
+
+    template <class Device>
+    Device& Start()
+    {
+        g_DeviceComm.ClosePort();
+        m_Device.reset();
+        auto device = std::make_unique<Device>(inst.PortsFolder(), kCom);
+        Device& d = *device;
+        m_Device = std::move(device);
+        PortTypeRecord profile;
+        profile.NameID = QStringLiteral("COMforBrennik");
+        profile.BaudRate = 19200;
+        profile.Parity = QStringLiteral("N");
+        profile.DataBits = 8;
+        profile.StopBits = 1;
+        g_Selection.version.seiralPortType = profile.NameID;
+        EXPECT_TRUE(g_DeviceComm.OpenPort(kCom, profile));
+        return d;
+    }
+
+    void Build(CMyDlgVP& page)
+    {
+        ASSERT_TRUE(page.Create(nullptr));
+        ParamGroup group;
+        page.ExportGroup(&group);
+        for (CConfigObjProcess* item : group.m_Items)
+            if (!item->IsHidden())
+                item->m_TreeItem = new QTreeWidgetItem(&tree);
+        page.ImportGroup(group, &tree, &progress);
+        page.show();
+    }
+
+    static void Type(CConfigObjProcess& item, const QString& text)
+    {
+        ASSERT_NE(item.m_pEdit, nullptr) << item.m_Key.toStdString();
+        item.m_pEdit->setText(text);
+    }
+    // Picks a combo entry as the user does (the user-only signal fires).
+    static void Choose(CConfigObjProcess& item, const QString& text)
+    {
+        ASSERT_NE(item.m_pCombo, nullptr) << item.m_Key.toStdString();
+        const int index = item.m_pCombo->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        item.m_pCombo->setCurrentIndex(index);
+        emit item.m_pCombo->activated(index);
+    }
+    static QString Shown(const CConfigObjProcess& item)
+    {
+        if (item.m_pEdit)
+            return item.m_pEdit->text();
+        if (item.m_pCombo && !item.m_pCombo->isEditable() && item.m_pCombo->currentIndex() < 0)
+            return item.m_pCombo->placeholderText();
+        if (item.m_pCombo)
+            return item.m_pCombo->currentText();
+        return QString();
+    }
+    static QString Text(int id) { return LoadLangString(id); }
+    static QStringList ComboTexts(const CConfigObjProcess& item)
+    {
+        QStringList texts;
+        for (int i = 0; item.m_pCombo && i < item.m_pCombo->count(); ++i)
+            texts << item.m_pCombo->itemText(i);
+        return texts;
+    }
+    static std::vector<QString> Keys(const CMyDlgVP& page)
+    {
+        std::vector<QString> keys;
+        for (const CConfigObjProcess* item : page.m_Group.m_Items)
+            keys.push_back(item->m_Key);
+        return keys;
+    }
+    std::pair<QString, QString> LastBox() const { return {boxes.Last().text, boxes.Last().caption}; }
+    // The device's log as text, for failure output.
+    std::string Log() const { return m_Device ? m_Device->LogText().join('\n').toStdString() : std::string(); }
+
+    TempInstallation inst;
+    LanguageModule english;
+    RegularMainWindow window;
+    MessageBoxRecorder boxes;
+    QTreeWidget tree;
+    CMyProgressCtrl progress;
+    std::unique_ptr<devsim::RegisterMapDevice> m_Device;
+};

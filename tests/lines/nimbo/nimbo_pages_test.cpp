@@ -1,0 +1,206 @@
+// The Nimbo device-information and input pages against the simulated Nimbo transmitter: the
+// two-byte sensor code, the PV unit whose list and labels follow the unit family, range checks in
+// one base unit per family, and the recursive filter bytes.
+#include "lines/common/RegisterPagesFixture.h"
+
+#include "devsim/NimboDevice.h"
+#include "lines/nimbo/CfgNimboDevInfoDlg.h"
+#include "lines/nimbo/CfgNimboInputInfoDlg.h"
+
+using devsim::NimboDevice;
+namespace reg = devsim::nimbo;
+
+namespace {
+
+const QString kCelsius = QString(QChar(0x2103));
+const QString kFahrenheit = QString(QChar(0x2109));
+const QString kOhm = QString(QChar(0x03A9));
+const QString kKiloOhm = QStringLiteral("k") + kOhm;
+const QString kMegaOhm = QStringLiteral("M") + kOhm;
+
+class NimboPages : public RegisterPagesTest
+{
+protected:
+    NimboDevice& Open(const char* model = "Nimbo-R ")
+    {
+        UseModel(QString::fromLatin1(model));
+        return Start<NimboDevice>();
+    }
+    static const GraduationEntry& Entry(int code)
+    {
+        for (const GraduationGroup& g : g_GradBrennik)
+            for (const GraduationEntry& e : g.entries)
+                if (e.inputTypeCode == code)
+                    return e;
+        static GraduationEntry none;
+        return none;
+    }
+    static QStringList Labels(CfgNimboInputInfoDlg& page)
+    {
+        return {page.m_TemOffset.UnitText(), page.m_TemUpper.UnitText(), page.m_TemLower.UnitText()};
+    }
+};
+
+TEST_F(NimboPages, DeviceInformationOnItsOwnRegisters)
+{
+    auto& device = Open();
+    device.Memory().SetU8(reg::SensorCodeHigh, 1);
+    device.Memory().SetI32(reg::DeviceNumber, -1);
+    device.Memory().SetU16(reg::SoftVersion, 250);
+    CfgNimboDevInfoDlg page;
+    Build(page);
+    EXPECT_EQ(page.m_DevSoftVer.m_Caption, Text(3165));
+    ASSERT_TRUE(page.ReadAll());
+    EXPECT_EQ(Shown(page.m_DevType), Text(3160));
+    EXPECT_EQ(Shown(page.m_DevID), "4294967295");
+    EXPECT_EQ(Shown(page.m_DevSoftVer), "2.50");
+    device.ResetLog();
+    ASSERT_TRUE(page.ValidateAll() && page.WriteAll());
+    ASSERT_EQ(device.Writes().size(), 1u);
+    EXPECT_EQ(device.Writes()[0].address, unsigned(reg::DeviceNumber));
+    EXPECT_EQ(device.Memory().I32(reg::DeviceNumber), -1);
+}
+
+TEST_F(NimboPages, SensorCodeInTwoBytesAndTheFullList)
+{
+    auto& device = Open("Nimbo-T ");
+    g_Selection.version.SBrennik.IsHaveMV = QStringLiteral("Yes");
+    device.Memory().SetU8(reg::SensorCodeHigh, 1);
+    device.Memory().SetU8(reg::SensorCodeLow, 3);
+    CfgNimboInputInfoDlg page;
+    Build(page);
+    EXPECT_TRUE(ComboTexts(page.m_Graduation).contains(Entry(266).strDisplay));  // every entry listed
+    ASSERT_TRUE(page.m_Graduation.ReadFromDevice(nullptr));
+    EXPECT_EQ(page.m_Graduation.m_Value, Entry(259).strDisplay);
+    EXPECT_EQ(RegisterSensor().inputTypeCode, 259);
+    device.Memory().SetU8(reg::SensorCodeHigh, 0);
+    device.Memory().SetU8(reg::SensorCodeLow, 0);
+    device.ResetLog();
+    ASSERT_TRUE(page.m_Graduation.WriteToDevice(nullptr));
+    ASSERT_EQ(device.Writes().size(), 2u);
+    EXPECT_EQ(device.Writes()[0].address, unsigned(reg::SensorCodeHigh));
+    EXPECT_EQ(device.Memory().U8(reg::SensorCodeHigh), 1);
+    EXPECT_EQ(device.Memory().U8(reg::SensorCodeLow), 3);
+}
+
+TEST_F(NimboPages, PvUnitListAndLabelsFollowTheFamily)
+{
+    auto& device = Open();
+    CfgNimboInputInfoDlg page;
+    Build(page);
+    EXPECT_EQ(ComboTexts(page.m_PvUnit).size(), 9);
+
+    device.Memory().SetU8(reg::PvUnit, 162);
+    ASSERT_TRUE(page.ReadAll());
+    EXPECT_EQ(ComboTexts(page.m_PvUnit), (QStringList{kKiloOhm, kOhm, kMegaOhm}));
+    EXPECT_EQ(Shown(page.m_PvUnit), kKiloOhm);
+    EXPECT_EQ(Labels(page), (QStringList{kKiloOhm, kKiloOhm, kKiloOhm}));
+
+    // The user's sensor choice: list of its family, the unit shown as PV unit and in the labels.
+    Choose(page.m_Graduation, Entry(1).strDisplay);
+    EXPECT_EQ(ComboTexts(page.m_PvUnit), (QStringList{kCelsius, kFahrenheit, "K", "R"}));
+    EXPECT_EQ(Shown(page.m_PvUnit), kCelsius);
+    EXPECT_EQ(Labels(page), (QStringList{kCelsius, kCelsius, kCelsius}));
+
+    // A read of a temperature code gives that family in the device's order.
+    device.Memory().SetU8(reg::PvUnit, 35);
+    ASSERT_TRUE(page.ReadAll());
+    EXPECT_EQ(ComboTexts(page.m_PvUnit), (QStringList{kCelsius, kFahrenheit, "R", "K"}));
+    EXPECT_EQ(Labels(page), (QStringList{"K", "K", "K"}));
+
+    // A unit from a file moves list and labels too.
+    page.m_PvUnit.m_Value = QStringLiteral("mV");
+    page.m_PvUnit.ShowValue();
+    EXPECT_EQ(ComboTexts(page.m_PvUnit), (QStringList{"mV", "V"}));
+    EXPECT_EQ(Labels(page), (QStringList{"mV", "mV", "mV"}));
+
+    // A code outside the table: "Unknown"; the list is the one of the sensor read before it,
+    // and the check refuses the unit.
+    device.Memory().SetU8(reg::PvUnit, 64);
+    ASSERT_TRUE(page.ReadAll());
+    EXPECT_EQ(page.m_PvUnit.m_Value, kUnknownValue);
+    EXPECT_EQ(ComboTexts(page.m_PvUnit), (QStringList{kCelsius, kFahrenheit, "K", "R"}));
+    EXPECT_FALSE(page.ValidateAll());
+    EXPECT_EQ(LastBox().first, Text(3187));
+}
+
+TEST_F(NimboPages, RangeChecksCompareInOneBaseUnit)
+{
+    Open();
+    CfgNimboInputInfoDlg page;
+    Build(page);
+    struct Case
+    {
+        int sensor;
+        QString unit;
+        const char* upper;
+        const char* lower;
+        QString message;
+    };
+    const QString ohms = Entry(5).strDisplay;    // 0 ~ 400 Ω, span 10
+    const QString pt100 = Entry(1).strDisplay;   // -200 ~ 850 ℃, span 10
+    const Case cases[] = {
+        {5, kOhm, "300", "0", {}},
+        {5, kOhm, "300", "500", Text(3401) + ohms},     // 500 Ω is outside 0 ~ 400 Ω
+        {5, kKiloOhm, "0.3", "0", ohms + Text(3420) + "10.000" + kOhm},  // leading integers 0 and 0
+        {5, kKiloOhm, "0.5", "0", Text(3400) + ohms},
+        {5, kOhm, "405", "0", Text(3400) + ohms},
+        {1, kFahrenheit, "1000", "32", {}},             // 537.8 ℃
+        {1, kFahrenheit, "1600", "32", Text(3400) + pt100},
+        {1, "K", "373", "273", {}},
+        {1, kCelsius, "50", "60", Text(3419)},
+        {1, kCelsius, "49.9", "40", pt100 + Text(3420) + "10.000" + kCelsius},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit.toStdString() + " " + c.upper + " " + c.lower);
+        boxes.Clear();
+        Choose(page.m_Graduation, Entry(c.sensor).strDisplay);
+        page.m_PvUnit.m_Value = c.unit;
+        page.m_PvUnit.ShowValue();
+        Type(page.m_TemOffset, QStringLiteral("0"));
+        Type(page.m_ResisOffset, QStringLiteral("0"));
+        Type(page.m_RecrsFilterCoef, QStringLiteral("20"));
+        Type(page.m_RecrsFilterThreshold, QStringLiteral("5"));
+        Choose(page.m_SwitchCJC, Text(3058));
+        Type(page.m_TemUpper, QString::fromLatin1(c.upper));
+        Type(page.m_TemLower, QString::fromLatin1(c.lower));
+        EXPECT_EQ(page.ValidateAll(), c.message.isEmpty());
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(LastBox(), std::make_pair(c.message, QStringLiteral("error")));
+        }
+    }
+}
+
+TEST_F(NimboPages, FilterBytesAndCjcSwitch)
+{
+    auto& device = Open();
+    device.Memory().SetU8(reg::FilterCoef, 255);
+    CfgNimboInputInfoDlg page;
+    Build(page);
+    ASSERT_TRUE(page.ReadAll());
+    EXPECT_EQ(Shown(page.m_RecrsFilterCoef), "255");
+    ASSERT_TRUE(page.ValidateAll()) << LastBox().first.toStdString();
+
+    Type(page.m_RecrsFilterCoef, QStringLiteral("300"));
+    EXPECT_FALSE(page.ValidateAll());
+    EXPECT_EQ(LastBox(), std::make_pair(Text(kMsgByteOutOfRange), QStringLiteral("error")));
+
+    struct Case
+    {
+        const char* cjc;
+        std::uint8_t written;
+    };
+    for (const Case& c : {Case{"\xe5\xbc\x80\xe5\x90\xaf", 0}, Case{"\xe5\x85\xb3\xe9\x97\xad", 1}, Case{"Close", 1}}) {
+        page.m_SwitchCJC.m_Value = QString::fromUtf8(c.cjc);
+        ASSERT_TRUE(page.m_SwitchCJC.WriteToDevice(nullptr));
+        EXPECT_EQ(device.Memory().U8(reg::SwitchCJC), c.written) << c.cjc;
+    }
+    Type(page.m_RecrsFilterCoef, QStringLiteral("44"));
+    Type(page.m_RecrsFilterThreshold, QStringLiteral("7"));
+    ASSERT_TRUE(page.ValidateAll());
+    ASSERT_TRUE(page.WriteAll());
+    EXPECT_EQ(device.Memory().U8(reg::FilterCoef), 44);
+    EXPECT_EQ(device.Memory().U8(reg::FilterThreshold), 7);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include "devsim/DorsaloDevice.h"
+
+namespace devsim {
+
+using namespace dorsalo;
+
+namespace {
+
+void AddOutput(std::vector<RegisterDef>& map, const OutputBlock& b, bool ch1)
+{
+    const char* names[2][9] = {
+        {"CH2 Damping", "CH2 OutHigh", "CH2 OutLow", "CH2 OutMax", "CH2 OutMin", "CH2 OutBreak", "CH2 OutShort",
+         "CH2 OutputCurse", "CH2 OutputGain"},
+        {"CH1 Damping", "CH1 OutHigh", "CH1 OutLow", "CH1 OutMax", "CH1 OutMin", "CH1 OutBreak", "CH1 OutShort",
+         "CH1 OutputCurse", "CH1 OutputGain"}};
+    const unsigned addresses[9] = {b.damping, b.outHigh, b.outLow, b.outMax, b.outMin,
+                                   b.outBreak, b.outShort, b.outputCurse, b.outputGain};
+    for (int i = 0; i < 9; ++i)
+        map.push_back({addresses[i], i == 7 ? 1 : 4, true, names[ch1 ? 1 : 0][i]});
+}
+
+}  // namespace
+
+const std::vector<RegisterDef>& DorsaloDevice::Map()
+{
+    static const std::vector<RegisterDef> map = [] {
+        std::vector<RegisterDef> m = {
+            {CodeFirst, 1, true, "CodeFirst"},
+            {CodeSecond, 1, true, "CodeSecond"},
+            {SoftVersion, 2, false, "SoftVersion"},
+            {HardVersion, 2, false, "HardVersion"},
+            {SensorClass, 1, true, "SensorClass"},
+            {SensorCode, 1, true, "SensorCode"},
+            {PvUnit, 1, true, "PvUnit"},
+            {SwitchCJC, 1, true, "SwitchCJC"},
+            {TemOffset, 4, true, "TemOffset"},
+            {TemUpper, 4, true, "TemUpper"},
+            {TemLower, 4, true, "TemLower"},
+            {ResisOffset, 4, true, "ResisOffset"},
+        };
+        AddOutput(m, kCh2, false);
+        AddOutput(m, kCh1, true);
+        return m;
+    }();
+    return map;
+}
+
+DorsaloDevice::DorsaloDevice(const QString& portsFolder, int comNumber)
+    : RegisterMapDevice(portsFolder, comNumber, kBrennikCodes)
+{
+    AddMap(Map());
+    SetCodeRegisters(CodeFirst, CodeSecond);
+    RegisterMemory& m = Memory();
+    m.SetU16(SoftVersion, 120);
+    m.SetU16(HardVersion, 101);
+    m.SetU8(SensorClass, 0);
+    m.SetU8(SensorCode, 1);  // Pt100
+    m.SetU8(PvUnit, 32);
+    m.SetFloat(TemUpper, 100);
+    m.SetFloat(TemLower, 0);
+    for (const OutputBlock& b : {kCh1, kCh2}) {
+        m.SetFloat(b.damping, 1);
+        m.SetFloat(b.outHigh, 20);
+        m.SetFloat(b.outLow, 4);
+        m.SetFloat(b.outMax, 21);
+        m.SetFloat(b.outMin, 3.8f);
+        m.SetFloat(b.outBreak, 22);
+        m.SetFloat(b.outShort, 3.6f);
+        m.SetFloat(b.outputGain, 1);
+    }
+}
+
+DorsaloDevice::~DorsaloDevice()
+{
+    Stop();
+}
+
+}  // namespace devsim

@@ -1,0 +1,283 @@
+#include "devsim/RegisterMapDevice.h"
+
+#include <cstring>
+
+namespace devsim {
+
+namespace {
+
+unsigned AddressOf(const RegisterRequest& request)
+{
+    return request.addressHigh * 256u + request.addressLow;
+}
+
+const char* KindName(RegisterAccess::Kind kind)
+{
+    switch (kind) {
+    case RegisterAccess::Kind::Read:
+        return "read";
+    case RegisterAccess::Kind::Write:
+        return "write";
+    case RegisterAccess::Kind::Commit:
+        return "commit";
+    case RegisterAccess::Kind::Discard:
+        return "discard";
+    case RegisterAccess::Kind::LinkCheck:
+        return "link check";
+    }
+    return "?";
+}
+
+// 11/12 one byte, 21/22 two, 31/32 four.
+int WidthOf(std::uint8_t command)
+{
+    const int tens = command / 10;
+    return tens == 3 ? 4 : tens;
+}
+
+}  // namespace
+
+std::int32_t RegisterAccess::I32() const
+{
+    const std::uint32_t bits = std::uint32_t{value[0]} << 24 | std::uint32_t{value[1]} << 16
+                               | std::uint32_t{value[2]} << 8 | value[3];
+    return static_cast<std::int32_t>(bits);
+}
+
+float RegisterAccess::Float() const
+{
+    const std::int32_t bits = I32();
+    float f = 0;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+RegisterMapDevice::RegisterMapDevice(const QString& portsFolder, int comNumber, AuthorisationCodes codes)
+    : RegisterDevice(portsFolder, comNumber), m_codes(codes)
+{
+    SetAuthorisation(codes.first, codes.second, false);
+    for (std::uint8_t command : {std::uint8_t{12}, std::uint8_t{22}, std::uint8_t{32}})
+        SetHandler(command, [this, command](const RegisterRequest& r, RegisterMemory& m) {
+            return Serve(r, m, WidthOf(command), false);
+        });
+    for (std::uint8_t command : {std::uint8_t{11}, std::uint8_t{21}, std::uint8_t{31}})
+        SetHandler(command, [this, command](const RegisterRequest& r, RegisterMemory& m) {
+            return Serve(r, m, WidthOf(command), true);
+        });
+    SetHandler(91, [this](const RegisterRequest& r, RegisterMemory& m) { return Store(r, m, true); });
+    SetHandler(92, [this](const RegisterRequest& r, RegisterMemory& m) { return Store(r, m, false); });
+    SetHandler(0, [this](const RegisterRequest& r, RegisterMemory&) -> Reply {
+        Log({RegisterAccess::Kind::LinkCheck, r.command, AddressOf(r), r.value, FramedByCodes()});
+        return r.value;
+    });
+}
+
+RegisterMapDevice::~RegisterMapDevice()
+{
+    Stop();
+}
+
+void RegisterMapDevice::AddRegister(const RegisterDef& def)
+{
+    std::lock_guard lock(m_mapMutex);
+    m_map[def.address] = def;
+}
+
+void RegisterMapDevice::AddMap(const std::vector<RegisterDef>& map)
+{
+    for (const RegisterDef& def : map)
+        AddRegister(def);
+}
+
+bool RegisterMapDevice::HasRegister(unsigned address) const
+{
+    std::lock_guard lock(m_mapMutex);
+    return m_map.count(address) != 0;
+}
+
+QString RegisterMapDevice::RegisterName(unsigned address) const
+{
+    std::lock_guard lock(m_mapMutex);
+    auto it = m_map.find(address);
+    return it == m_map.end() ? QString() : QString::fromLatin1(it->second.name);
+}
+
+void RegisterMapDevice::SetUserLocked(bool locked)
+{
+    std::lock_guard lock(m_mapMutex);
+    m_userLocked = locked;
+}
+
+void RegisterMapDevice::SetCodeRegisters(unsigned first, unsigned second, bool commitNeedsCodes)
+{
+    std::lock_guard lock(m_mapMutex);
+    m_hasCodeRegisters = true;
+    m_codeRegister[0] = first;
+    m_codeRegister[1] = second;
+    m_codeReceived[0] = m_codeReceived[1] = false;
+    m_commitNeedsCodes = commitNeedsCodes;
+}
+
+void RegisterMapDevice::SetCommitNeedsCodes(bool on)
+{
+    std::lock_guard lock(m_mapMutex);
+    m_commitNeedsCodes = on;
+}
+
+void RegisterMapDevice::SilenceAt(std::uint8_t command, unsigned address)
+{
+    std::lock_guard lock(m_mapMutex);
+    m_silent.insert({command, address});
+}
+
+void RegisterMapDevice::ClearSilence()
+{
+    std::lock_guard lock(m_mapMutex);
+    m_silent.clear();
+}
+
+std::vector<RegisterAccess> RegisterMapDevice::Accesses() const
+{
+    std::lock_guard lock(m_mapMutex);
+    return m_log;
+}
+
+std::vector<RegisterAccess> RegisterMapDevice::Writes() const
+{
+    std::vector<RegisterAccess> writes;
+    for (const RegisterAccess& a : Accesses())
+        if (a.kind == RegisterAccess::Kind::Write)
+            writes.push_back(a);
+    return writes;
+}
+
+std::set<unsigned> RegisterMapDevice::WrittenAddresses() const
+{
+    std::set<unsigned> addresses;
+    for (const RegisterAccess& a : Writes())
+        addresses.insert(a.address);
+    return addresses;
+}
+
+int RegisterMapDevice::Commits() const
+{
+    int n = 0;
+    for (const RegisterAccess& a : Accesses())
+        n += a.kind == RegisterAccess::Kind::Commit;
+    return n;
+}
+
+int RegisterMapDevice::Discards() const
+{
+    int n = 0;
+    for (const RegisterAccess& a : Accesses())
+        n += a.kind == RegisterAccess::Kind::Discard;
+    return n;
+}
+
+int RegisterMapDevice::Refused() const
+{
+    std::lock_guard lock(m_mapMutex);
+    return m_refused;
+}
+
+void RegisterMapDevice::ResetLog()
+{
+    std::lock_guard lock(m_mapMutex);
+    m_log.clear();
+    m_refused = 0;
+}
+
+QStringList RegisterMapDevice::LogText() const
+{
+    QStringList lines;
+    for (const RegisterAccess& a : Accesses()) {
+        QString line = QStringLiteral("%1 %2").arg(QString::fromLatin1(KindName(a.kind))).arg(a.address);
+        const QString name = RegisterName(a.address);
+        if (!name.isEmpty() && (a.kind == RegisterAccess::Kind::Read || a.kind == RegisterAccess::Kind::Write))
+            line += ' ' + name;
+        if (a.kind == RegisterAccess::Kind::Write)
+            line += QStringLiteral(" = %1 %2 %3 %4").arg(a.value[0]).arg(a.value[1]).arg(a.value[2]).arg(a.value[3]);
+        lines << line;
+    }
+    return lines;
+}
+
+Bytes RegisterMapDevice::Answer(const Bytes& request, Fault fault)
+{
+    m_framedByCodes = request.size() == kRegisterFrameSize && request[0] == m_codes.first
+                      && request[kRegisterFrameSize - 1] == m_codes.second;
+    return RegisterDevice::Answer(request, fault);
+}
+
+RegisterMapDevice::Reply RegisterMapDevice::Refuse()
+{
+    std::lock_guard lock(m_mapMutex);
+    ++m_refused;
+    return std::nullopt;
+}
+
+void RegisterMapDevice::Log(const RegisterAccess& access)
+{
+    std::lock_guard lock(m_mapMutex);
+    m_log.push_back(access);
+}
+
+RegisterMapDevice::Reply RegisterMapDevice::Serve(const RegisterRequest& request, RegisterMemory& memory,
+                                                   int width, bool write)
+{
+    const unsigned address = AddressOf(request);
+    {
+        std::lock_guard lock(m_mapMutex);
+        auto it = m_map.find(address);
+        const bool refused = m_silent.count({request.command, address}) || it == m_map.end()
+                             || it->second.width != width || (write && !it->second.writable)
+                             || (write && m_userLocked && !m_framedByCodes);
+        if (refused) {
+            ++m_refused;
+            return std::nullopt;
+        }
+        if (write && m_hasCodeRegisters) {
+            for (int k = 0; k < 2; ++k)
+                if (address == m_codeRegister[k])
+                    m_codeReceived[k] = request.value[0] == (k == 0 ? m_codes.first : m_codes.second);
+        }
+    }
+    const auto size = static_cast<std::size_t>(width);
+    std::array<std::uint8_t, 4> value{};
+    if (write) {
+        memory.Write(address, Bytes(request.value.begin(), request.value.begin() + static_cast<std::ptrdiff_t>(size)));
+        value = request.value;
+    } else {
+        const Bytes data = memory.Read(address, size);
+        for (std::size_t i = 0; i < size; ++i)
+            value[i] = data[i];
+    }
+    Log({write ? RegisterAccess::Kind::Write : RegisterAccess::Kind::Read, request.command, address,
+         write ? request.value : value, m_framedByCodes});
+    return value;
+}
+
+RegisterMapDevice::Reply RegisterMapDevice::Store(const RegisterRequest& request, RegisterMemory& memory, bool commit)
+{
+    {
+        std::lock_guard lock(m_mapMutex);
+        const bool codesMissing = commit && m_commitNeedsCodes && !m_framedByCodes
+                                  && !(m_codeReceived[0] && m_codeReceived[1]);
+        if (AddressOf(request) != 0 || m_silent.count({request.command, 0u}) || codesMissing
+            || (m_userLocked && !m_framedByCodes)) {
+            ++m_refused;
+            return std::nullopt;
+        }
+        m_codeReceived[0] = m_codeReceived[1] = false;
+    }
+    if (commit)
+        memory.Commit();
+    else
+        memory.Discard();
+    Log({commit ? RegisterAccess::Kind::Commit : RegisterAccess::Kind::Discard, request.command, 0, request.value,
+         m_framedByCodes});
+    return request.value;
+}
+
+}  // namespace devsim
