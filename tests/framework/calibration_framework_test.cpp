@@ -103,8 +103,9 @@ TEST(DecimalValues, ProductsComeFromTheDecimalTyped)
     for (const Case& c : cases) {
         std::int64_t value = -7;
         EXPECT_EQ(TruncatedProduct(QString::fromUtf8(c.text), c.factor, &value), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(value, c.value) << c.text;
+        }
     }
     std::int64_t value = 0;
     EXPECT_TRUE(TruncatedProductIn(QStringLiteral("65.535"), 1000, 0, 65535, &value));
