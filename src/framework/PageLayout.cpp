@@ -42,9 +42,28 @@ PageLayout::PageLayout(QWidget* page) : m_Page(page)
     m_Row = m_Grid->rowCount() == 1 && !m_Grid->itemAtPosition(0, 0) ? 0 : m_Grid->rowCount();
 }
 
+QComboBox* PageLayout::NewRangeCombo(const QStringList& ranges)
+{
+    auto* combo = new QComboBox(m_Page);
+    combo->addItems(ranges);
+    combo->setCurrentIndex(ranges.isEmpty() ? -1 : 0);
+    return combo;
+}
+
 void PageLayout::AddTitle(const QString& text)
 {
     m_Grid->addWidget(MakeLabel(text, m_Page), m_Row++, 0, 1, kHintColumn + 1);
+}
+
+void PageLayout::AddWidgets(std::initializer_list<QWidget*> widgets)
+{
+    int column = 0;
+    for (QWidget* widget : widgets) {
+        if (widget)
+            m_Grid->addWidget(widget, m_Row, column);
+        ++column;
+    }
+    ++m_Row;
 }
 
 CConfigObjProcess& PageLayout::Bind(CConfigObjProcess& item, const ItemDecl& decl, ParamGroup& group)
@@ -157,16 +176,22 @@ CSetObjProcess& PageLayout::AddSetPoint(CMySettingDlgVP* page, CSetObjProcess& p
     }
     point.m_pWrittenMark = MakeMark(m_Page);
     m_Grid->addWidget(point.m_pWrittenMark, m_Row, kMarkColumn);
-    if (!decl.ranges.isEmpty()) {
-        auto* ranges = new QComboBox(m_Page);
-        ranges->addItems(decl.ranges);
-        point.m_pRangeCombo = ranges;
-        m_Grid->addWidget(ranges, m_Row, kHintColumn);
+    if (decl.sharedRange) {
+        point.m_pRangeCombo = decl.sharedRange;
+        if (m_Grid->indexOf(decl.sharedRange) < 0)
+            m_Grid->addWidget(decl.sharedRange, m_Row, kHintColumn);
+    } else if (!decl.ranges.isEmpty()) {
+        point.m_pRangeCombo = NewRangeCombo(decl.ranges);
+        m_Grid->addWidget(point.m_pRangeCombo, m_Row, kHintColumn);
     }
-    if (decl.buttonTextId > 0) {
-        point.m_pButton = new QPushButton(LoadLangString(decl.buttonTextId), m_Page);
+    const QString buttonText = decl.buttonTextId > 0 ? LoadLangString(decl.buttonTextId) : decl.buttonText;
+    if (decl.buttonTextId > 0 || !decl.buttonText.isEmpty()) {
+        point.m_pButton = new QPushButton(buttonText, m_Page);
         m_Grid->addWidget(point.m_pButton, m_Row, kHintColumn + 1);
     }
+    // Ticking a point enables its controls, unticking disables them (not the range combo).
+    QObject::connect(point.m_pSelectBox, &QCheckBox::clicked, page,
+                     [&point](bool on) { point.EnableItemControls(on); });
     page->m_SetPoints.m_Items.push_back(&point);
     page->InstallKeyFilter(point.m_pEdit);
     ++m_Row;

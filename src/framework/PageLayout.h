@@ -14,8 +14,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <utility>
 
+class QComboBox;
 class QGridLayout;
 class QWidget;
 class CMyDlgVP;
@@ -56,13 +58,21 @@ struct SetPointDecl
     {
     }
     SetPointDecl& Ranges(QStringList list) { ranges = std::move(list); return *this; }
+    // The action button with a literal caption ("CH1:4mA"); the page may change it later
+    // (CSetObjProcess::SetButtonText).
+    SetPointDecl& Button(QString text) { buttonText = std::move(text); return *this; }
+    // A range combo that this point shares with the other points of its channel
+    // (PageLayout::NewRangeCombo); it sits in the row of the first of them.
+    SetPointDecl& SharedRange(QComboBox* combo) { sharedRange = combo; return *this; }
 
     QString key;
     int captionId = 0;
     unsigned char filter = kFilterSignedDecimal;
     QString unit;          // unit label (first companion)
-    int buttonTextId = 0;  // action button (third companion); 0: none
-    QStringList ranges;    // range combo (second companion); empty: none
+    int buttonTextId = 0;  // action button (third companion) captioned by a language string
+    QString buttonText;    // ... or by a literal text; neither: no button
+    QStringList ranges;    // a range combo of this point alone (second companion)
+    QComboBox* sharedRange = nullptr;  // or one shared with other points
 };
 
 class PageLayout
@@ -82,8 +92,15 @@ public:
     // A set point of a calibration or monitoring page.
     CSetObjProcess& AddSetPoint(CMySettingDlgVP* page, CSetObjProcess& point, const SetPointDecl& decl);
 
+    // A range combo for the points of one channel, first entry selected, not laid out yet:
+    // hand it to each of them with SetPointDecl::SharedRange. It is shown with its points and
+    // never disabled when one of them is unticked.
+    QComboBox* NewRangeCombo(const QStringList& ranges);
+
     // A title line spanning the row (a section of the page).
     void AddTitle(const QString& text);
+    // A row of the page's own controls (buttons, a progress bar), one per column.
+    void AddWidgets(std::initializer_list<QWidget*> widgets);
     QGridLayout* Grid() const { return m_Grid; }
     int Rows() const { return m_Row; }
 

@@ -5,6 +5,8 @@
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <cmath>
@@ -106,6 +108,18 @@ bool CSetObjProcess::ClearValue()
 bool CSetObjProcess::IsChecked() const
 {
     return m_pSelectBox && m_pSelectBox->isChecked();
+}
+
+int CSetObjProcess::RangeIndex() const
+{
+    const auto* combo = qobject_cast<const QComboBox*>(m_pRangeCombo);
+    return combo ? combo->currentIndex() : -1;
+}
+
+void CSetObjProcess::SetButtonText(const QString& text)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(m_pButton))
+        button->setText(text);
 }
 
 CObjCalculator::~CObjCalculator() = default;

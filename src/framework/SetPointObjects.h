@@ -35,6 +35,10 @@ public:
     virtual bool ClearValue();
 
     bool IsChecked() const;
+    // The selected index of the point's range combo; -1 without one.
+    int RangeIndex() const;
+    // A literal caption on the point's button (no button: nothing).
+    void SetButtonText(const QString& text);
 
     QString m_Caption;
     QString m_Key;

@@ -5,7 +5,10 @@
 #include "framework/DeviceChannel.h"
 #include "framework/InputFilter.h"
 #include "framework/LangString.h"
+#include "framework/PageOperation.h"
+#include "comm/DeviceComm.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -65,6 +68,9 @@ bool CMySettingDlgVP::SaveChecked()
 
 bool CMySettingDlgVP::CheckAndSave()
 {
+    const PageOperation op;
+    if (!op)
+        return false;
     const PageGuard guard(this);
     if (!VerifyChecked() || !guard.Alive())
         return false;
@@ -179,7 +185,12 @@ void CMySettingDlgVP::OnTimer(unsigned id)
     // One second between the end of a poll and the start of the next: polls never overlap.
     KillTimer(TIMER_PAGE_POLL);
     const PageGuard guard(this);
-    PollTick();
+    const bool channelBusy = m_pComm && (m_pComm->m_Busy || m_pComm->m_Waiting);
+    if (!channelBusy) {
+        const PageOperation op;
+        if (op)
+            PollTick();
+    }
     // A page hidden (or taken down) during the poll stays without its timer.
     if (guard.Alive() && isVisible())
         SetTimer(TIMER_PAGE_POLL, 1000);
@@ -194,6 +205,14 @@ bool CMySettingDlgVP::FilterChar(QWidget* target, QKeyEvent* event)
         if (point->m_pEdit && target == point->m_pEdit)
             return FilterSetPointCharacter(point->m_FilterKind, point->m_pEdit, character);
     return false;
+}
+
+void CMySettingDlgVP::ConnectOperation(QAbstractButton* button, std::function<bool()> action)
+{
+    if (!button)
+        return;
+    connect(button, &QAbstractButton::clicked, this,
+            [action = std::move(action)] { RunPageOperation(action); });
 }
 
 void CMySettingDlgVP::AttachKeyFilters()

@@ -6,8 +6,11 @@
 #include "framework/ParamObjects.h"
 #include "framework/SetPointObjects.h"
 
+#include <functional>
+
 class CDeviceComm;
 class CMyProgressCtrl;
+class QAbstractButton;
 class QLabel;
 
 class CMySettingDlgVP : public CPageDialog
@@ -17,7 +20,8 @@ public:
     explicit CMySettingDlgVP(int templateId = 0, QWidget* parent = nullptr);
     ~CMySettingDlgVP() override;
 
-    // In slot order. Save and verify always work on the page's own set points.
+    // In slot order. Save and verify always work on the page's own set points. CheckAndSave is
+    // a page operation (PageOperation.h): refused inside another one.
     virtual bool SaveChecked();
     virtual bool CheckAndSave();
     virtual bool VerifyChecked();
@@ -30,9 +34,13 @@ public:
     virtual void PollTick();
     virtual bool FilterChar(QWidget* target, QKeyEvent* event);
 
+    // A tick inside a page operation, or while the channel is busy, is skipped (boxes kept).
     void OnTimer(unsigned id) override;
     // Puts the character filter on every set point's edit.
     void AttachKeyFilters();
+    // Runs action as a page operation on every click of button; a click inside another
+    // operation does nothing.
+    void ConnectOperation(QAbstractButton* button, std::function<bool()> action);
 
     SetPointGroup m_SetPoints;
     SetPointGroup* m_pSetPoints = &m_SetPoints;

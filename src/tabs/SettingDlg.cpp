@@ -13,8 +13,8 @@ SettingDlg::~SettingDlg() = default;
 std::vector<SettingDlg::KeyedPage> SettingDlg::PageTable()
 {
     return {
-        {"SetCalibrate_Ostra_Qarv", nullptr},   // SettingOstraCalibrateDlg, template 134
-        {"SetCalibrate_Rundel_Qarv", nullptr},  // SettingRundelCalibrateDlg, 227
+        {"SetCalibrate_Ostra_Qarv", &m_OstraPage},
+        {"SetCalibrate_Rundel_Qarv", &m_RundelPage},
         {"SetCalibrate_Brennik", nullptr},      // SetBrennikCalibrateDlg, 144
         {"SetCalibrate_Dorsalo", nullptr},      // SetDorsaloCalibrateDlg, 224
         {"SetCalibrate_Lumbo", nullptr},        // SetLumboCalibrateDlg, 160

@@ -1,9 +1,9 @@
 #pragma once
 // The calibration tab: owns one calibration page per device line and shows the one that the
 // current version record names, on its frame.
+#include "lines/ostra/SettingOstraCalibrateDlg.h"
+#include "lines/rundel/SettingRundelCalibrateDlg.h"
 #include "tabs/KeyedPageTab.h"
-
-class CMySettingDlgVP;
 
 extern template class CKeyedPageTab<CMySettingDlgVP>;
 
@@ -15,6 +15,9 @@ public:
 
     explicit SettingDlg(QWidget* parent = nullptr);
     ~SettingDlg() override;
+
+    SettingOstraCalibrateDlg m_OstraPage;
+    SettingRundelCalibrateDlg m_RundelPage;
 
 protected:
     std::vector<KeyedPage> PageTable() override;

@@ -161,7 +161,7 @@ TEST(TabContainers, KeysWithoutAPageSelectNothing)
     debug.Create(&parent);
 
     ModelVersionRecord version;
-    version.typeDlgSetCalibrate = QStringLiteral("SetCalibrate_Ostra_Qarv");
+    version.typeDlgSetCalibrate = QStringLiteral("SetCalibrate_ostra_Qarv");
     version.typeDlgMonitorOutput = QStringLiteral("monitor_ostra_qarv");
     version.typeDlgDebugGetPara = QStringLiteral("DebugGetPara_Brennik ");
     EXPECT_FALSE(setting.SelectPage(version));

@@ -176,6 +176,88 @@ OstraDevice::OstraDevice(const QString& portsFolder, int comNumber) : RegularMap
     m.SetU16(380, 15150);
     SetHandler(20, [this](const RegularFrame& r, RegisterMemory& mem) { return StartTables(r, mem); });
     SetHandler(21, [this](const RegularFrame& r, RegisterMemory& mem) { return WriteTableWord(r, mem); });
+
+    // Calibration: stored input values (high and low halves) and output points; the conversion
+    // counts are answered by command 10 and 11 only.
+    for (unsigned address : {288u, 290u, 296u, 298u, 304u, 306u, 312u, 314u, 316u, 318u, 320u, 322u})
+        AddRegister(address);
+    for (unsigned address : {264u, 266u, 358u, 360u})
+        AddRegister(address, false);
+    m.SetU16(288, 4000);
+    m.SetU16(290, 20000);
+    m.SetU16(320, 4000);
+    m.SetU16(322, 20000);
+    m.SetU16(298, 30010);  // 300.10 ohm
+    m.SetU16(306, 30010);
+    SetHandler(10, [this](const RegularFrame& r, RegisterMemory& mem) { return Count(r, mem); });
+    SetHandler(11, [this](const RegularFrame& r, RegisterMemory& mem) { return Count(r, mem); });
+    SetHandler(12, [this](const RegularFrame& r, RegisterMemory&) { return DriveOutput(r); });
+    SetHandler(13, [this](const RegularFrame& r, RegisterMemory& mem) { return EndCommand(r, mem); });
+}
+
+void OstraDevice::SetCount(std::uint8_t command, unsigned address, std::uint8_t mode, std::uint16_t count)
+{
+    std::lock_guard lock(m_tableMutex);
+    m_counts[{command, address, mode}] = count;
+}
+
+std::optional<OstraDevice::Drive> OstraDevice::OutputDrive() const
+{
+    std::lock_guard lock(m_tableMutex);
+    return m_drive;
+}
+
+RegularMapDevice::Reply OstraDevice::Count(const RegularFrame& request, RegisterMemory& memory)
+{
+    const unsigned address = AddressOf(request);
+    const bool known = address == 358 || address == 360 || address == 264 || address == 266;
+    if (!known || Live().Silenced(address)) {
+        Live().Record(request.command, address, false, false);
+        return known ? std::nullopt : Refuse();
+    }
+    const std::uint8_t mode = memory.Read(272, 2)[1];
+    std::uint16_t count = memory.U16(address);
+    {
+        std::lock_guard lock(m_tableMutex);
+        if (auto it = m_counts.find({request.command, address, mode}); it != m_counts.end())
+            count = it->second;
+    }
+    Live().Record(request.command, address, false, true);
+    return std::make_pair(std::uint8_t(count >> 8), std::uint8_t(count));
+}
+
+RegularMapDevice::Reply OstraDevice::DriveOutput(const RegularFrame& request)
+{
+    const unsigned address = AddressOf(request);
+    const bool known = address == 288 || address == 290 || address == 320 || address == 322 || address == 511;
+    if (!known || Live().Silenced(address)) {
+        Live().Record(request.command, address, true, false);
+        return known ? std::nullopt : Refuse();
+    }
+    {
+        std::lock_guard lock(m_tableMutex);
+        m_drive = Drive{address, request.data0 * 256 + request.data1};
+    }
+    Log(request);
+    Live().Record(request.command, address, true, true);
+    return Echo(request);
+}
+
+RegularMapDevice::Reply OstraDevice::EndCommand(const RegularFrame& request, RegisterMemory& memory)
+{
+    const unsigned address = AddressOf(request);
+    if (address != 511 || Live().Silenced(address)) {
+        Live().Record(request.command, address, true, false);
+        return address != 511 ? Refuse() : std::nullopt;
+    }
+    memory.Commit();
+    {
+        std::lock_guard lock(m_tableMutex);
+        m_drive.reset();
+    }
+    Log(request);
+    Live().Record(request.command, address, true, true);
+    return Echo(request);
 }
 
 OstraDevice::~OstraDevice()
@@ -250,7 +332,52 @@ RundelDevice::RundelDevice(const QString& portsFolder, int comNumber) : RegularM
     m.SetU16(4, 18);
     m.SetU16(6, 20000);  // 10 V
     m.SetU16(8, 20000);  // 20 mA
+    // Output calibration points.
+    for (unsigned address : {32u, 34u, 36u, 38u})
+        AddRegister(address);
+    m.SetU16(32, 4000);
+    m.SetU16(34, 20000);
+    m.SetU16(36, 4000);
+    m.SetU16(38, 20000);
+    SetHandler(12, [this](const RegularFrame& r, RegisterMemory&) -> Reply {
+        const unsigned address = AddressOf(r);
+        const bool known = address >= 32 && address <= 38 && address % 2 == 0;
+        if (!known || Live().Silenced(address)) {
+            Live().Record(r.command, address, true, false);
+            return known ? std::nullopt : Refuse();
+        }
+        {
+            std::lock_guard lock(m_driveMutex);
+            m_drive = OstraDevice::Drive{address, r.data0 * 256 + r.data1};
+        }
+        Log(r);
+        Live().Record(r.command, address, true, true);
+        return Echo(r);
+    });
+    SetHandler(13, [this](const RegularFrame& r, RegisterMemory& mem) -> Reply {
+        const unsigned address = AddressOf(r);
+        if (address != 511 || Live().Silenced(address)) {
+            Live().Record(r.command, address, true, false);
+            return address != 511 ? Refuse() : std::nullopt;
+        }
+        mem.Commit();
+        {
+            std::lock_guard lock(m_driveMutex);
+            m_drive.reset();
+        }
+        Log(r);
+        Live().Record(r.command, address, true, true);
+        return Echo(r);
+    });
 }
+
+std::optional<OstraDevice::Drive> RundelDevice::OutputDrive() const
+{
+    std::lock_guard lock(m_driveMutex);
+    return m_drive;
+}
+
+
 
 RundelDevice::~RundelDevice()
 {
