@@ -126,8 +126,8 @@ const std::vector<ReadBackCase>& Cases()
              m.SetU16(290, 65535); m.SetU16(292, 32767); m.SetU16(302, 4000); m.SetU16(304, 20000);
              m.SetU16(306, 2500); m.SetU16(308, 25000);
          },
-         {{"DebugInput4mA", "-10V", "-1"}, {"DebugInput20mA", "10V", "-32769"}, {"DebugInput1V", "1V", "Disabled"},
-          {"DebugInput10V", "10V", "Disabled"}, {"DebugOutput4mA", "4mA", "4.000"},
+         {{"DebugInput4mA", "-10V", "-1"}, {"DebugInput20mA", "10V", "-32769"}, {"DebugInput1V", "1V", LoadLangString(3830)},
+          {"DebugInput10V", "10V", LoadLangString(3830)}, {"DebugOutput4mA", "4mA", "4.000"},
           {"DebugOutput20mA", "20mA", "20.000"}, {"DebugOutput1V", "1V", "1.000"},
           {"DebugOutput10V", "10V", "10.000"}},
          Regular({290, 292, 302, 304, 306, 308})},
@@ -136,8 +136,8 @@ const std::vector<ReadBackCase>& Cases()
          [](RegisterMemory& m) { m.SetU16(282, 4000); m.SetU16(284, 32766); m.SetU16(310, 32766); m.SetU16(312, 65535); },
          {{"DebugInput4mA", "4mA", "4000"}, {"DebugInput20mA", "20mA", "32766"}, {"DebugInput1V", "1V", "0"},
           {"DebugInput10V", "10V", "0"}, {"DebugOutput4mA", "-10V", "32.766"},
-          {"DebugOutput20mA", "10V", "-0.001"}, {"DebugOutput1V", "1V", "Disabled"},
-          {"DebugOutput10V", "10V", "Disabled"}},
+          {"DebugOutput20mA", "10V", "-0.001"}, {"DebugOutput1V", "1V", LoadLangString(3830)},
+          {"DebugOutput10V", "10V", LoadLangString(3830)}},
          Regular({282, 284, 286, 288, 310, 312})},
         {"Lumbo three outputs", "DebugGetPara_Lumbo", false,
          [](ModelVersionRecord& v) { v.SLumbo.numOfCH = "1In3Out"; },
