@@ -3,6 +3,8 @@
 #include "framework/ConfigPageBase.h"
 #include "framework/CustomControls.h"
 #include "framework/DeviceChannel.h"
+#include "comm/DeviceComm.h"
+#include "platform/BusyGuard.h"
 
 #include <QLabel>
 
@@ -42,6 +44,14 @@ bool CMyDebugGetParaDlgVP::UploadAll()
         m_pProgress->CompleteSteps();
     status(english ? QStringLiteral("Upload Complete!") : QString::fromUtf8("标定数据上传完毕！"));
     return true;
+}
+
+bool CMyDebugGetParaDlgVP::OnBnClickedUploadPara()
+{
+    if (ApplicationBusy() || (m_pComm && (m_pComm->m_Busy || m_pComm->m_Waiting)))
+        return false;
+    const BusyGuard busy;
+    return UploadAll();
 }
 
 void CMyDebugGetParaDlgVP::OnDestroyPage()

@@ -18,6 +18,10 @@ public:
     // Reads every item in order; stops at the first failure with the item's caption and the
     // failure text in the status line.
     virtual bool UploadAll();
+    // The upload button: UploadAll as one device operation. Pressed while any device
+    // operation runs (this page's own upload included), it is refused: nothing is sent and
+    // nothing shown, and the running one ends normally.
+    bool OnBnClickedUploadPara();
 
     ParamGroup m_Group;
     ParamGroup* m_pGroup = &m_Group;

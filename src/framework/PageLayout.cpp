@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -153,10 +154,53 @@ CConfigObjProcess& PageLayout::AddValue(CMySettingDlgVP* page, CConfigObjProcess
 CConfigObjProcess& PageLayout::AddReadBack(CMyDebugGetParaDlgVP* page, CConfigObjProcess& item,
                                            const ItemDecl& decl)
 {
-    ItemDecl readOnly = decl;
-    readOnly.selectBox = false;
-    readOnly.readOnly = true;
-    return Bind(item, readOnly, page->m_Group);
+    item.m_Key = decl.key;
+    item.m_FilterKind = decl.filter;
+    item.m_pGroup = &page->m_Group;
+    page->m_Group.m_Items.push_back(&item);
+    if (decl.captionId > 0)
+        item.m_Caption = LoadLangString(decl.captionId);
+    item.m_pHint = MakeLabel(decl.label.isEmpty() ? item.m_Caption : decl.label, m_Page);
+    m_Grid->addWidget(item.m_pHint, m_Row, kSelectColumn);
+    // Typing is allowed and goes nowhere: the page only reads.
+    item.m_pEdit = new QLineEdit(m_Page);
+    m_Grid->addWidget(item.m_pEdit, m_Row, kValueColumn);
+    if (!decl.unit.isEmpty()) {
+        item.m_pUnit = MakeLabel(decl.unit, m_Page);
+        m_Grid->addWidget(item.m_pUnit, m_Row, kUnitColumn);
+    }
+    item.m_pWrittenMark = MakeMark(m_Page);
+    m_Grid->addWidget(item.m_pWrittenMark, m_Row, kMarkColumn);
+    item.ShowItemControls(true);
+    ++m_Row;
+    return item;
+}
+
+void PageLayout::AddUploadBar(CMyDebugGetParaDlgVP* page, int buttonTextId)
+{
+    auto* bar = new QWidget(m_Page);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    page->m_pProgress = new CMyProgressCtrl(bar);
+    page->m_pStatus = MakeLabel(QString(), bar);
+    auto* upload = new QPushButton(LoadLangString(buttonTextId), bar);
+    upload->setObjectName(QStringLiteral("upload"));
+    row->addWidget(page->m_pProgress, 2);
+    row->addWidget(page->m_pStatus, 2);
+    row->addWidget(upload, 1);
+    QObject::connect(upload, &QPushButton::clicked, page, [page] { page->OnBnClickedUploadPara(); });
+    m_Grid->addWidget(bar, m_Row++, 0, 1, kHintColumn + 1);
+}
+
+void PageLayout::SetRowLabel(CConfigObjProcess& item, const QString& text)
+{
+    if (item.m_pHint)
+        item.m_pHint->setText(text);
+}
+
+QString PageLayout::RowLabel(const CConfigObjProcess& item)
+{
+    return item.m_pHint ? item.m_pHint->text() : QString();
 }
 
 CSetObjProcess& PageLayout::AddSetPoint(CMySettingDlgVP* page, CSetObjProcess& point,

@@ -37,6 +37,9 @@ struct ItemDecl
     ItemDecl& Entries(QStringList list) { entries = std::move(list); return *this; }
     ItemDecl& ReadOnly() { readOnly = true; return *this; }
     ItemDecl& NoSelectBox() { selectBox = false; return *this; }
+    // A read-back row's label as a literal text ("CH1：300.1Ω"); the caption stays the
+    // language string of the failure status.
+    ItemDecl& Label(QString text) { label = std::move(text); return *this; }
 
     QString key;
     int captionId = 0;  // language string; 0 leaves the caption " "
@@ -47,6 +50,7 @@ struct ItemDecl
     QStringList entries;  // the list of a combo
     bool readOnly = false;  // read-only edit style (the device fills it)
     bool selectBox = true;  // false: the item always takes part (no select box)
+    QString label;          // read-back rows: the row label; empty: the caption
 };
 
 struct SetPointDecl
@@ -86,9 +90,17 @@ public:
     CConfigObjProcess& Add(CMyDlgVP* page, CConfigObjProcess& item, const ItemDecl& decl);
     // A monitored value of a calibration or monitoring page.
     CConfigObjProcess& AddValue(CMySettingDlgVP* page, CConfigObjProcess& item, const ItemDecl& decl);
-    // A read-only item of a debug read-back page.
+    // A read-back row of a debug page: its label (the item's hint label), then the value edit.
     CConfigObjProcess& AddReadBack(CMyDebugGetParaDlgVP* page, CConfigObjProcess& item,
                                    const ItemDecl& decl);
+    // The upload bar of a read-back page: progress bar, status line and the upload button
+    // (captioned by the language string), bound to the page.
+    void AddUploadBar(CMyDebugGetParaDlgVP* page, int buttonTextId);
+
+    // A read-back row's label: pages relabel rows at run time and some items pick their
+    // registers by what the label says.
+    static void SetRowLabel(CConfigObjProcess& item, const QString& text);
+    static QString RowLabel(const CConfigObjProcess& item);
     // A set point of a calibration or monitoring page.
     CSetObjProcess& AddSetPoint(CMySettingDlgVP* page, CSetObjProcess& point, const SetPointDecl& decl);
 

@@ -49,19 +49,18 @@ void DebugDlg::OnDestroyPage()
 
 std::vector<DebugDlg::KeyedPage> DebugDlg::PageTable()
 {
-    // In the order the keys are compared. A null page is one not built into this container
-    // yet: its key selects nothing, exactly as a key outside the table.
+    // In the order the keys are compared.
     return {
-        {"DebugGetPara_Ostra_Qarv", nullptr},   // CDebugOstraGetPara, template 141
-        {"DebugGetPara_Rundel_Qarv", nullptr},  // CDebugRundelGetPara, 229
-        {"DebugGetPara_Brennik", nullptr},      // DebugBrennikGetParaDlg, 149
-        {"DebugGetPara_Dorsalo", nullptr},      // DebugDorsaloGetParaDlg, 225
-        {"DebugGetPara_Lumbo", nullptr},        // DebugLumboGetParaDlg, 163
-        {"DebugGetPara_Nimbo", nullptr},        // DebugNimboGetParaDlg, 149
-        {"DebugGetPara_Hesk", nullptr},         // DebugHeskGetParaDlg, 186
-        {"DebugGetPara_Yelvan", nullptr},       // CDebugYelvanGetPara, 211
-        {"DebugGetPara_Wend", nullptr},         // DebugWendGetPara, 210
-        {"DebugGetPara_Pelko", nullptr},        // CDebugNabbitGetPara, 218
+        {"DebugGetPara_Ostra_Qarv", &m_OstraPage},
+        {"DebugGetPara_Rundel_Qarv", &m_RundelPage},
+        {"DebugGetPara_Brennik", &m_BrennikPage},
+        {"DebugGetPara_Dorsalo", &m_DorsaloPage},
+        {"DebugGetPara_Lumbo", &m_LumboPage},
+        {"DebugGetPara_Nimbo", &m_NimboPage},
+        {"DebugGetPara_Hesk", &m_HeskPage},
+        {"DebugGetPara_Yelvan", &m_YelvanPage},
+        {"DebugGetPara_Wend", &m_WendPage},
+        {"DebugGetPara_Pelko", &m_PelkoPage},
     };
 }
 
@@ -70,11 +69,11 @@ std::vector<DebugDlg::KeyedCalculator> DebugDlg::CalculatorTable()
     // The four accuracy keys share one calculator (CDebugOstraCalculatorDlg, template 136);
     // the Nabbit key has the frequency calculator (Debug_Calculator_Freq, 226).
     return {
-        {"DebugCalculator_Ostra_Qarv", nullptr},
-        {"DebugCalculator_Brennik", nullptr},
-        {"DebugCalculator_Dorsalo", nullptr},
-        {"DebugCalculator_Lumbo", nullptr},
-        {"DebugCalculator_Nabbit", nullptr},
+        {"DebugCalculator_Ostra_Qarv", &m_AccuracyCalculator},
+        {"DebugCalculator_Brennik", &m_AccuracyCalculator},
+        {"DebugCalculator_Dorsalo", &m_AccuracyCalculator},
+        {"DebugCalculator_Lumbo", &m_AccuracyCalculator},
+        {"DebugCalculator_Nabbit", &m_FrequencyCalculator},
     };
 }
 

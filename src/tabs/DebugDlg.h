@@ -4,6 +4,18 @@
 #include "framework/PageBase.h"
 
 #include "config/ModelRecords.h"
+#include "lines/brennik/DebugBrennikDlg.h"
+#include "lines/dorsalo/DebugDorsaloDlg.h"
+#include "lines/hesk/DebugHeskDlg.h"
+#include "lines/lumbo/DebugLumboDlg.h"
+#include "lines/nimbo/DebugNimboDlg.h"
+#include "lines/ostra/DebugOstraDlg.h"
+#include "lines/pelko/DebugPelkoDlg.h"
+#include "lines/rundel/DebugRundelDlg.h"
+#include "lines/wend/DebugWendDlg.h"
+#include "lines/yelvan/DebugYelvanDlg.h"
+#include "tabs/DebugCalculatorFreq.h"
+#include "tabs/DebugOstraCalculatorDlg.h"
 
 #include <vector>
 
@@ -52,6 +64,20 @@ protected:
 
 private:
     static bool IsCalculatorKey(const QString& key);
+
+    // The pages and calculators, in the order of the tables.
+    CDebugOstraCalculatorDlg m_AccuracyCalculator;
+    Debug_Calculator_Freq m_FrequencyCalculator;
+    CDebugOstraGetPara m_OstraPage;
+    CDebugRundelGetPara m_RundelPage;
+    DebugBrennikGetParaDlg m_BrennikPage;
+    DebugDorsaloGetParaDlg m_DorsaloPage;
+    DebugLumboGetParaDlg m_LumboPage;
+    DebugNimboGetParaDlg m_NimboPage;
+    DebugHeskGetParaDlg m_HeskPage;
+    CDebugYelvanGetPara m_YelvanPage;
+    CDebugNabbitGetPara m_PelkoPage;
+    DebugWendGetPara m_WendPage;
 
     QWidget* m_PageFrame = nullptr;        // static 1215, left
     QWidget* m_CalculatorFrame = nullptr;  // static 1214, right

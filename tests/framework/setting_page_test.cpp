@@ -294,7 +294,7 @@ TEST_F(SettingPages, ReadBackUploadStopsAtTheFailingItem)
     ReadBackPage readBack;
     ASSERT_TRUE(readBack.Create(nullptr));
     EXPECT_EQ(readBack.m_A.m_pSelectBox, nullptr);
-    EXPECT_TRUE(readBack.m_A.m_pEdit->isReadOnly());
+    EXPECT_FALSE(readBack.m_A.m_pEdit->isReadOnly());  // typing is allowed and goes nowhere
     readBack.m_C.fail = true;
     EXPECT_FALSE(readBack.UploadAll());
     EXPECT_EQ(readBack.m_A.m_pEdit->text(), QStringLiteral("1"));

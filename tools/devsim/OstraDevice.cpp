@@ -141,6 +141,9 @@ OstraDevice::OstraDevice(const QString& portsFolder, int comNumber) : RegularMap
     for (unsigned address : {256u, 260u, 262u, 272u, 274u, 276u, 284u, 286u, 294u, 302u, 326u, 330u,
                              332u, 334u, 350u, 394u, 396u})
         AddRegister(address);
+    // Calibration points, as the calibration tab stores them and the debug tab reads them back.
+    for (unsigned address : {288u, 290u, 296u, 298u, 304u, 306u, 312u, 314u, 316u, 318u, 320u, 322u})
+        AddRegister(address);
     RegisterMemory& m = Memory();
     m.SetU16(12, 123);
     m.SetU16(256, 0);
@@ -325,6 +328,9 @@ RundelDevice::RundelDevice(const QString& portsFolder, int comNumber) : RegularM
 {
     AddRegister(0, false);  // firmware version
     for (unsigned address : {2u, 4u, 6u, 8u})
+        AddRegister(address);
+    // Calibration points of both outputs.
+    for (unsigned address : {32u, 34u, 36u, 38u})
         AddRegister(address);
     RegisterMemory& m = Memory();
     m.SetU16(0, 105);

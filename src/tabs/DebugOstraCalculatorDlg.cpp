@@ -1,0 +1,291 @@
+#include "tabs/DebugOstraCalculatorDlg.h"
+
+#include "comm/DeviceComm.h"
+#include "config/ConfigGlobals.h"
+#include "framework/CustomControls.h"
+#include "framework/LangString.h"
+#include "platform/BusyGuard.h"
+#include "platform/MessageBox.h"
+#include "platform/Numbers.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cmath>
+
+namespace {
+
+const char* const kBrennikKey = "DebugCalculator_Brennik";
+const char* const kLumboKey = "DebugCalculator_Lumbo";
+
+QLabel* Label(int id, QWidget* parent)
+{
+    auto* label = new QLabel(LoadLangString(id), parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// The range limits as the configuration pages show them: by the range kind the device reports.
+QString InputLimitText(int kind, int raw)
+{
+    if (kind == 136)
+        return CFormat("%.2f", raw / 100.0 - 150.0);
+    if (kind == 67)
+        return CFormat("%.3f", raw / 1000.0);
+    return CFormat("%.0f", double(raw - 300));
+}
+
+// A field as a number: false when it holds no leading number or not a finite one.
+bool FieldNumber(const QLineEdit* field, double* value)
+{
+    const QString text = field->text();
+    int used = 0;
+    const double parsed = CParseDouble(text, &used);
+    if (used == 0 || !std::isfinite(parsed))
+        return false;
+    *value = parsed;
+    return true;
+}
+
+void ErrorBox(int id)
+{
+    MessageBox(nullptr, LoadLangString(id), QStringLiteral("error"));
+}
+
+}  // namespace
+
+CDebugOstraCalculatorDlg::CDebugOstraCalculatorDlg(QWidget* parent) : CMyCalculatorVP(kTemplateId, parent) {}
+
+CDebugOstraCalculatorDlg::~CDebugOstraCalculatorDlg() = default;
+
+bool CDebugOstraCalculatorDlg::OnInitDialog()
+{
+    CMyCalculatorVP::OnInitDialog();
+    auto* outer = new QGridLayout(this);
+    auto* frame = new QGroupBox(LoadLangString(3901), this);
+    outer->addWidget(frame, 0, 0);
+    auto* grid = new QGridLayout(frame);
+    auto edit = [frame] { return new QLineEdit(frame); };
+    m_Model = edit();
+    grid->addWidget(Label(3902, frame), 0, 0);
+    grid->addWidget(m_Model, 0, 1, 1, 5);
+    // Two figures a row, as label, field, unit.
+    auto pair = [&](int row, int leftId, QLineEdit*& left, const char* leftUnit, int rightId, QLineEdit*& right,
+                    const char* rightUnit) {
+        left = edit();
+        right = edit();
+        grid->addWidget(Label(leftId, frame), row, 0);
+        grid->addWidget(left, row, 1);
+        if (leftUnit)
+            grid->addWidget(new QLabel(QString::fromUtf8(leftUnit), frame), row, 2);
+        grid->addWidget(Label(rightId, frame), row, 3);
+        grid->addWidget(right, row, 4);
+        if (rightUnit)
+            grid->addWidget(new QLabel(QString::fromUtf8(rightUnit), frame), row, 5);
+    };
+    pair(1, 3903, m_Absolute, "℃", 3908, m_Relative, "%");
+    pair(2, 3904, m_Cjc, "℃", 3909, m_Coefficient, nullptr);
+    pair(3, 3905, m_InputHigh, nullptr, 3906, m_InputLow, nullptr);
+    pair(4, 3910, m_OutputHigh, nullptr, 3911, m_OutputLow, nullptr);
+    pair(5, 3907, m_Standard, nullptr, 3912, m_Actual, nullptr);
+    m_Result = edit();
+    m_Upload = new QPushButton(LoadLangString(3913), frame);
+    m_Compute = new QPushButton(LoadLangString(3914), frame);
+    grid->addWidget(m_Result, 6, 0, 1, 3);
+    grid->addWidget(m_Upload, 6, 3, 1, 2);
+    grid->addWidget(m_Compute, 6, 5);
+    m_Progress = new CMyProgressCtrl(frame);
+    m_Status = new QLabel(frame);
+    m_Status->setTextFormat(Qt::PlainText);
+    grid->addWidget(m_Progress, 7, 0, 1, 3);
+    grid->addWidget(m_Status, 7, 3, 1, 3);
+    connect(m_Upload, &QPushButton::clicked, this, [this] { OnBnClickedUploadInfo(); });
+    connect(m_Compute, &QPushButton::clicked, this, [this] { ComputeAccuracy(); });
+    return true;
+}
+
+void CDebugOstraCalculatorDlg::OnDestroyPage()
+{
+    m_Model = m_Absolute = m_Relative = m_Cjc = m_Coefficient = nullptr;
+    m_InputHigh = m_InputLow = m_OutputHigh = m_OutputLow = m_Standard = m_Actual = m_Result = nullptr;
+    m_Upload = m_Compute = nullptr;
+    m_Progress = nullptr;
+    m_Status = nullptr;
+}
+
+bool CDebugOstraCalculatorDlg::OnBnClickedUploadInfo()
+{
+    if (!IsCreated() || ApplicationBusy() || (m_pComm && (m_pComm->m_Busy || m_pComm->m_Waiting)))
+        return false;
+    const BusyGuard busy;
+    const PageGuard guard(this);
+    m_Progress->BeginSteps(6);
+    m_Status->setText(LoadLangString(3958));
+    const bool brennik = g_Selection.version.typeDlgDebugCalculator == QLatin1String(kBrennikKey);
+    const bool done = brennik ? UploadBrennikInfo() : UploadRegularInfo();
+    if (!guard.Alive())
+        return false;
+    m_Progress->CompleteSteps();
+    m_Status->setText(LoadLangString(done ? 3960 : 3959));
+    return done;
+}
+
+bool CDebugOstraCalculatorDlg::FillFigures(const std::vector<GraduationGroup>& groups, const QString& type,
+                                           int code)
+{
+    for (const GraduationGroup& group : groups) {
+        if (group.proType != type)
+            continue;
+        // Only the first group of the type is searched.
+        for (const GraduationEntry& entry : group.entries) {
+            if (entry.inputTypeCode != code)
+                continue;
+            m_Coefficient->setText(CFormat("%.2f", entry.interCoef));
+            m_Absolute->setText(CFormat("%.2f", entry.absoluteError));
+            m_Relative->setText(CFormat("%.3f", entry.relativeError));
+            m_Cjc->setText(CFormat("%.2f", entry.cJCError));
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+bool CDebugOstraCalculatorDlg::UploadRegularInfo()
+{
+    CDeviceComm* comm = m_pComm;
+    const PageGuard guard(this);
+    m_Model->setText(g_Selection.modelName);
+    m_Progress->StepIt();
+    // A Lumbo keeps its input points where the Ostra keeps its range: nothing here describes
+    // an accuracy, so nothing is read.
+    if (g_Selection.version.typeDlgDebugCalculator == QLatin1String(kLumboKey) || !comm)
+        return false;
+
+    std::uint8_t first = 0, kind = 0;
+    if (!comm->RegularReadPair(272, 2, &first, &kind) || !guard.Alive())
+        return false;
+    FillFigures(g_GradOstraQarv, g_Selection.version.SOstraQarv.inputType, kind);
+    m_Progress->StepIt();
+
+    int raw = 0;
+    if (!comm->RegularReadU16(286, 2, &raw) || !guard.Alive())
+        return false;
+    m_InputHigh->setText(InputLimitText(kind, raw));
+    m_Progress->StepIt();
+    if (!comm->RegularReadU16(284, 2, &raw) || !guard.Alive())
+        return false;
+    m_InputLow->setText(InputLimitText(kind, raw));
+    m_Progress->StepIt();
+    if (!comm->RegularReadU16(396, 2, &raw) || !guard.Alive())
+        return false;
+    m_OutputHigh->setText(CFormat("%.3f", double(float(raw) / 1000.0f)));
+    m_Progress->StepIt();
+    if (!comm->RegularReadU16(394, 2, &raw) || !guard.Alive())
+        return false;
+    m_OutputLow->setText(CFormat("%.3f", double(float(raw) / 1000.0f)));
+    m_Progress->StepIt();
+    return true;
+}
+
+bool CDebugOstraCalculatorDlg::UploadBrennikInfo()
+{
+    CDeviceComm* comm = m_pComm;
+    const PageGuard guard(this);
+    m_Model->setText(g_Selection.modelName);
+    m_Progress->StepIt();
+    if (!comm)
+        return false;
+
+    // Sensor class, then the code of a class-0 and of a class-1 sensor: the input page's
+    // encoding. A class of 3 or more names no sensor.
+    std::uint8_t sensorClass = 0, code0 = 0, code1 = 0;
+    if (!comm->ReadU8(1, 12, &sensorClass) || !guard.Alive())
+        return false;
+    if (!comm->ReadU8(2, 12, &code0) || !guard.Alive())
+        return false;
+    if (!comm->ReadU8(3, 12, &code1) || !guard.Alive())
+        return false;
+    int code = -1;
+    if (sensorClass == 0)
+        code = code0;
+    else if (sensorClass == 1)
+        code = 256 + code1;
+    else if (sensorClass == 2)
+        code = 512;
+    if (code < 0 || !FillFigures(g_GradBrennik, g_Selection.version.SBrennik.inputType, code))
+        m_Coefficient->setText(QStringLiteral("unknown"));
+    m_Progress->StepIt();
+
+    struct Limit
+    {
+        int address;
+        const char* format;
+        QLineEdit* field;
+    };
+    const Limit limits[] = {{58, "%.2f", m_InputHigh},
+                            {62, "%.2f", m_InputLow},
+                            {82, "%.3f", m_OutputHigh},
+                            {86, "%.3f", m_OutputLow}};
+    for (const Limit& limit : limits) {
+        float value = 0;
+        if (!comm->ReadFloat(limit.address, 32, &value) || !guard.Alive())
+            return false;
+        limit.field->setText(CFormat(limit.format, double(value)));
+        m_Progress->StepIt();
+    }
+    return true;
+}
+
+bool CDebugOstraCalculatorDlg::ComputeAccuracy()
+{
+    if (!IsCreated())
+        return false;
+    struct Required
+    {
+        QLineEdit* field;
+        int message;
+        double value;
+    };
+    Required required[] = {{m_InputHigh, 3950, 0}, {m_InputLow, 3951, 0}, {m_OutputHigh, 3952, 0},
+                           {m_OutputLow, 3953, 0}, {m_Standard, 3954, 0}, {m_Actual, 3955, 0},
+                           {m_Coefficient, 3956, 0}, {m_Relative, 3957, 0}};
+    // A required figure that is not a number is as good as missing.
+    for (Required& r : required) {
+        if (!FieldNumber(r.field, &r.value)) {
+            ErrorBox(r.message);
+            return false;
+        }
+    }
+    // The absolute accuracy and the cold-junction error may be left empty (0), not garbled.
+    double absolute = 0, cjc = 0;
+    for (auto [field, value] : {std::pair{m_Absolute, &absolute}, std::pair{m_Cjc, &cjc}}) {
+        if (field->text().trimmed().isEmpty())
+            continue;
+        if (!FieldNumber(field, value)) {
+            field->setFocus();
+            ErrorBox(3182);
+            return false;
+        }
+    }
+    const double inHigh = required[0].value, inLow = required[1].value;
+    const double outHigh = required[2].value, outLow = required[3].value;
+    const double standard = required[4].value, actual = required[5].value;
+    const double coefficient = required[6].value, relative = required[7].value;
+    if (inHigh == inLow || outHigh == outLow) {
+        ErrorBox(kMsgEqualLimits);
+        return false;
+    }
+
+    const double span = inHigh - inLow;
+    const double error = (actual - standard) / (outHigh - outLow) * span;
+    // The larger of the absolute accuracy and the relative one over the span.
+    const double limit = span > absolute / relative * 100.0 ? span * relative / 100.0 + cjc : absolute + cjc;
+    const double threshold = limit > 0 ? limit * coefficient : -(limit * coefficient);
+    const bool pass = std::fabs(error) <= threshold;
+    m_Result->setText(QString::fromUtf8(pass ? "合格：" : "不合格：") + CFormat("%.3f", error * 100.0 / span)
+                      + QStringLiteral("%/") + CFormat("%.3f", error) + QString::fromUtf8("℃"));
+    return true;
+}
