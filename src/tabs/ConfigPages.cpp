@@ -1,6 +1,8 @@
 #include "tabs/ConfigPages.h"
 
 #include "framework/ConfigPageBase.h"
+#include "lines/jask/ConfigJaskPruvoDlgs.h"
+#include "lines/jask/ConfigJaskZindelDlgs.h"
 #include "lines/ostra/ConfigOstraDevInfoDlg.h"
 #include "lines/ostra/ConfigOstraInputDlg.h"
 #include "lines/ostra/ConfigOstraOutputDlg.h"
@@ -23,4 +25,9 @@ void MakeConfigPages(ConfigPageSet& pages)
     pages.Set(ConfigPageId::ConfigRundelDevInfoDlg, std::make_unique<ConfigRundelDevInfoDlg>());
     pages.Set(ConfigPageId::ConfigRundelInputDlg, std::make_unique<ConfigRundelInputDlg>());
     pages.Set(ConfigPageId::ConfigRundelOutputDlg, std::make_unique<ConfigRundelOutputDlg>());
+    pages.Set(ConfigPageId::CfgJaskPruvoDevInfo, std::make_unique<CfgJaskPruvoDevInfo>());
+    pages.Set(ConfigPageId::CfgJaskPruvoInputInfo, std::make_unique<CfgJaskPruvoInputInfo>());
+    pages.Set(ConfigPageId::CfgJaskPruvoOutptInfo, std::make_unique<CfgJaskPruvoOutptInfo>());
+    pages.Set(ConfigPageId::CfgJaskZindelDevInfoDlg, std::make_unique<CfgJaskZindelDevInfoDlg>());
+    pages.Set(ConfigPageId::CfgJaskZindelInputInfoDlg, std::make_unique<CfgJaskZindelInputInfoDlg>());
 }
