@@ -7,6 +7,9 @@
 #include "lines/ostra/ConfigOstraInputDlg.h"
 #include "lines/ostra/ConfigOstraOutputDlg.h"
 #include "lines/rundel/ConfigRundelDlgs.h"
+#include "lines/yelvan/YelvanDevInfoDlg.h"
+#include "lines/yelvan/YelvanInputDlg.h"
+#include "lines/yelvan/YelvanOutputDlg.h"
 
 ConfigPageSet::ConfigPageSet() = default;
 ConfigPageSet::~ConfigPageSet() = default;
@@ -30,4 +33,7 @@ void MakeConfigPages(ConfigPageSet& pages)
     pages.Set(ConfigPageId::CfgJaskPruvoOutptInfo, std::make_unique<CfgJaskPruvoOutptInfo>());
     pages.Set(ConfigPageId::CfgJaskZindelDevInfoDlg, std::make_unique<CfgJaskZindelDevInfoDlg>());
     pages.Set(ConfigPageId::CfgJaskZindelInputInfoDlg, std::make_unique<CfgJaskZindelInputInfoDlg>());
+    pages.Set(ConfigPageId::YelvanDevInfoDlg, std::make_unique<YelvanDevInfoDlg>());
+    pages.Set(ConfigPageId::YelvanInputDlg, std::make_unique<YelvanInputDlg>());
+    pages.Set(ConfigPageId::YelvanOutputDlg, std::make_unique<YelvanOutputDlg>());
 }

@@ -3,6 +3,7 @@
 #include "devsim/JaskDevice.h"
 #include "devsim/LineIdentity.h"
 #include "devsim/OstraDevice.h"
+#include "devsim/YelvanDevice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,6 +35,9 @@ Framings:
               bytes, 11/21/31 write them, 91 commits, 92 discards, 0 is the
               link check
   modbus      Modbus RTU slave: function 3 (holding), 4 (input), 6 (write)
+  yelvan      a Yelvan relay on the register framing: its register map, 16-bit
+              registers read with 2 and written with 1 (at once, no commit),
+              the probe 13 at 511; in the "User" release add --auth C3:3C
   jask-pruvo  a Jask-Pruvo device on Modbus RTU (slave 10): its register map
               (--type Vorlant, the default, or Ulmetra) and the save (170 to 513)
   jask-zindel a Jask-Zindel device on Modbus RTU (slave 7): its register map and
@@ -199,6 +203,12 @@ int main(int argc, char** argv)
             auto d = std::make_unique<devsim::ModbusDevice>(ports, com, static_cast<std::uint8_t>(slave));
             modbus = d.get();
             sim = std::move(d);
+        } else if (framing == "yelvan") {
+            auto d = std::make_unique<devsim::YelvanDevice>(ports, com);
+            if (authStart >= 0)
+                d->SetAuthorisation(static_cast<std::uint8_t>(authStart), static_cast<std::uint8_t>(authEnd), authRequired);
+            memory = &d->Memory();
+            sim = std::move(d);
         } else if (framing == "jask-pruvo" || framing == "jask-zindel") {
             devsim::JaskDevice::Model model = devsim::JaskDevice::Model::Zindel;
             if (framing == "jask-pruvo") {
@@ -217,8 +227,8 @@ int main(int argc, char** argv)
             d->SetReading(reading);
             sim = std::move(d);
         } else {
-            return Fail("--framing must be regular, ostra, rundel, register, modbus, jask-pruvo, jask-zindel, "
-                        "keithley or fluke");
+            return Fail("--framing must be regular, ostra, rundel, register, yelvan, modbus, jask-pruvo, "
+                        "jask-zindel, keithley or fluke");
         }
     } catch (const std::exception& e) {
         return Fail(QString::fromLocal8Bit(e.what()));
@@ -249,7 +259,7 @@ int main(int argc, char** argv)
             continue;
         }
         if (!memory)
-            return Fail(kind + " needs --framing regular, ostra, rundel or register");
+            return Fail(kind + " needs --framing regular, ostra, rundel, register or yelvan");
         if (kind == "--float") {
             const float f = value.toFloat(&ok);
             if (ok)
