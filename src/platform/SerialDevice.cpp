@@ -146,8 +146,15 @@ bool Configure(int fd, const SerialSettings& settings)
     tio.c_cc[VTIME] = 0;
     if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0)
         return false;
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0)
-        return false;
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+        // Some kernels refuse, once a pseudo-terminal has dropped them, character size and
+        // parity asked again at an unchanged speed: ask for what it carries instead.
+        if (errno != EINVAL || !IsPseudoTerminal(fd))
+            return false;
+        tio.c_cflag = (tio.c_cflag & ~(CSIZE | PARENB)) | CS8;
+        if (::tcsetattr(fd, TCSANOW, &tio) != 0)
+            return false;
+    }
     // tcsetattr succeeds when any part took; a UART without mark/space parity drops CMSPAR.
     termios applied;
     if (::tcgetattr(fd, &applied) != 0)

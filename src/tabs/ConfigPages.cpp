@@ -10,10 +10,15 @@
 #include "lines/dorsalo/CfgDorsaloOutputInfoDlgs.h"
 #include "lines/nimbo/CfgNimboDevInfoDlg.h"
 #include "lines/nimbo/CfgNimboInputInfoDlg.h"
+#include "lines/jask/ConfigJaskPruvoDlgs.h"
+#include "lines/jask/ConfigJaskZindelDlgs.h"
 #include "lines/ostra/ConfigOstraDevInfoDlg.h"
 #include "lines/ostra/ConfigOstraInputDlg.h"
 #include "lines/ostra/ConfigOstraOutputDlg.h"
 #include "lines/rundel/ConfigRundelDlgs.h"
+#include "lines/yelvan/YelvanDevInfoDlg.h"
+#include "lines/yelvan/YelvanInputDlg.h"
+#include "lines/yelvan/YelvanOutputDlg.h"
 
 ConfigPageSet::ConfigPageSet() = default;
 ConfigPageSet::~ConfigPageSet() = default;
@@ -42,4 +47,12 @@ void MakeConfigPages(ConfigPageSet& pages)
     pages.Set(ConfigPageId::CfgNimboDevInfoDlg, std::make_unique<CfgNimboDevInfoDlg>());
     pages.Set(ConfigPageId::CfgNimboInputInfoDlg, std::make_unique<CfgNimboInputInfoDlg>());
     pages.Set(ConfigPageId::CfgCavelDevInfoDlg, std::make_unique<CfgCavelDevInfoDlg>());
+    pages.Set(ConfigPageId::CfgJaskPruvoDevInfo, std::make_unique<CfgJaskPruvoDevInfo>());
+    pages.Set(ConfigPageId::CfgJaskPruvoInputInfo, std::make_unique<CfgJaskPruvoInputInfo>());
+    pages.Set(ConfigPageId::CfgJaskPruvoOutptInfo, std::make_unique<CfgJaskPruvoOutptInfo>());
+    pages.Set(ConfigPageId::CfgJaskZindelDevInfoDlg, std::make_unique<CfgJaskZindelDevInfoDlg>());
+    pages.Set(ConfigPageId::CfgJaskZindelInputInfoDlg, std::make_unique<CfgJaskZindelInputInfoDlg>());
+    pages.Set(ConfigPageId::YelvanDevInfoDlg, std::make_unique<YelvanDevInfoDlg>());
+    pages.Set(ConfigPageId::YelvanInputDlg, std::make_unique<YelvanInputDlg>());
+    pages.Set(ConfigPageId::YelvanOutputDlg, std::make_unique<YelvanOutputDlg>());
 }

@@ -98,6 +98,18 @@ TEST_F(SerialDeviceTest, AppliesTheProfileToTheLine)
     }
 }
 
+TEST_F(SerialDeviceTest, OpensAParityProfileAgainAtTheSameSpeed)
+{
+    // A port scan, then the start of communication: the same even-parity profile twice.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        SerialDevice device;
+        EXPECT_TRUE(device.Open(3, SerialSettings{9600, 'E', 8, 1}));
+    }
+    SerialDevice odd;
+    EXPECT_TRUE(odd.Open(3, SerialSettings{9600, 'O', 7, 1}));
+}
+
 TEST_F(SerialDeviceTest, CarriesEveryByteValueBothWays)
 {
     SerialDevice device;

@@ -3,9 +3,11 @@
 #include "devsim/CavelDevice.h"
 #include "devsim/Devices.h"
 #include "devsim/DorsaloDevice.h"
+#include "devsim/JaskDevice.h"
 #include "devsim/LineIdentity.h"
 #include "devsim/NimboDevice.h"
 #include "devsim/OstraDevice.h"
+#include "devsim/YelvanDevice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,6 +45,13 @@ Framings:
               framed by the codes A5 ... 5A (165/90, the "User" release) are
               taken as well as AA ... 55
   modbus      Modbus RTU slave: function 3 (holding), 4 (input), 6 (write)
+  yelvan      a Yelvan relay on the register framing: its register map, 16-bit
+              registers read with 2 and written with 1 (at once, no commit),
+              the probe 13 at 511; in the "User" release add --auth C3:3C
+  jask-pruvo  a Jask-Pruvo device on Modbus RTU (slave 10): its register map
+              (--type Vorlant, the default, or Ulmetra) and the save (170 to 513)
+  jask-zindel a Jask-Zindel device on Modbus RTU (slave 7): its register map and
+              the save (3 to 512)
   keithley    Keithley 2000: answers every "...?" with the reading
   fluke       Fluke 8845: answers every "...?;" with the reading
 
@@ -67,6 +76,7 @@ Options:
                       preset memory at address A (decimal or 0x hex)
   --holding R=V  --input R=V
                       preset a Modbus holding or input register
+  --type NAME         jask-pruvo: register map "Vorlant" or "Ulmetra"
   --reading V         multimeter reading (default 0)
   --reply-delay MS    wait before every reply (default 0)
   --fault NAME[:N]    misbehave on the next N requests (N = -1: always;
@@ -117,7 +127,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    QString framing, ports = QStringLiteral("ConfigFile/ports");
+    QString framing, ports = QStringLiteral("ConfigFile/ports"), jaskType = QStringLiteral("Vorlant");
     int com = 0, slave = 1, replyDelay = 0;
     bool wordAddressed = false, authRequired = false, verbose = false, storeProbe = false;
     bool userLocked = false, commitNeedsCodes = false;
@@ -146,6 +156,8 @@ int main(int argc, char** argv)
             ports = v;
         } else if (a == "--slave" && next(v)) {
             slave = v.toInt(nullptr, 0);
+        } else if (a == "--type" && next(v)) {
+            jaskType = v;
         } else if (a == "--word-addressed") {
             wordAddressed = true;
         } else if (a == "--auth" && next(v)) {
@@ -190,6 +202,7 @@ int main(int argc, char** argv)
     std::unique_ptr<devsim::Simulator> sim;
     devsim::RegisterMemory* memory = nullptr;
     devsim::ModbusDevice* modbus = nullptr;
+    devsim::JaskDevice* jask = nullptr;
     try {
         if (framing == "regular") {
             auto d = std::make_unique<devsim::RegularDevice>(ports, com);
@@ -237,6 +250,23 @@ int main(int argc, char** argv)
             auto d = std::make_unique<devsim::ModbusDevice>(ports, com, static_cast<std::uint8_t>(slave));
             modbus = d.get();
             sim = std::move(d);
+        } else if (framing == "yelvan") {
+            auto d = std::make_unique<devsim::YelvanDevice>(ports, com);
+            if (authStart >= 0)
+                d->SetAuthorisation(static_cast<std::uint8_t>(authStart), static_cast<std::uint8_t>(authEnd), authRequired);
+            memory = &d->Memory();
+            sim = std::move(d);
+        } else if (framing == "jask-pruvo" || framing == "jask-zindel") {
+            devsim::JaskDevice::Model model = devsim::JaskDevice::Model::Zindel;
+            if (framing == "jask-pruvo") {
+                if (jaskType != "Vorlant" && jaskType != "Ulmetra")
+                    return Fail("--type must be Vorlant or Ulmetra");
+                model = jaskType == "Vorlant" ? devsim::JaskDevice::Model::PruvoVorlant
+                                              : devsim::JaskDevice::Model::PruvoUlmetra;
+            }
+            auto d = std::make_unique<devsim::JaskDevice>(ports, com, model);
+            jask = d.get();
+            sim = std::move(d);
         } else if (framing == "keithley" || framing == "fluke") {
             auto d = std::make_unique<devsim::MeterDevice>(ports, com, framing == "keithley"
                                                                           ? devsim::MeterDevice::Model::Keithley2000
@@ -245,7 +275,7 @@ int main(int argc, char** argv)
             sim = std::move(d);
         } else {
             return Fail("--framing must be regular, ostra, rundel, register, brennik, nimbo, cavel, dorsalo, "
-                        "modbus, keithley or fluke");
+                        "yelvan, modbus, jask-pruvo, jask-zindel, keithley or fluke");
         }
     } catch (const std::exception& e) {
         return Fail(QString::fromLocal8Bit(e.what()));
@@ -260,8 +290,15 @@ int main(int argc, char** argv)
         bool ok = false;
         if (kind == "--holding" || kind == "--input") {
             const unsigned v = value.toUInt(&ok, 0);
+            if (jask && ok) {
+                const auto reg = static_cast<std::uint16_t>(address);
+                const auto word = static_cast<std::uint16_t>(v);
+                if (!(kind == "--holding" ? jask->SetHolding(reg, word) : jask->SetInput(reg, word)))
+                    return Fail(kind + " names a register outside the device's map: " + p);
+                continue;
+            }
             if (!modbus || !ok)
-                return Fail(kind + " needs --framing modbus and a number");
+                return Fail(kind + " needs --framing modbus, jask-pruvo or jask-zindel and a number");
             if (kind == "--holding")
                 modbus->SetHolding(static_cast<std::uint16_t>(address), static_cast<std::uint16_t>(v));
             else

@@ -52,7 +52,8 @@ def s_analog(tag, input_type, mcu, layout, loop, vol_out=False, wispen=False, ad
     return feature(tag, attrs, children)
 
 
-def s_yelvan(input_type, mcu, has_out=True, io_const=False, const=(0, 0), modbus=False):
+def s_yelvan(input_type, mcu, has_out=True, io_const=False, const=(4, 20), modbus=False):
+    # constLow and constHigh are the fixed output limits in mA.
     attrs = [("inputType", input_type), ("solutionMCU", mcu), ("numOfCH", "1In1Out"),
              ("TableGroup", "1"), ("isLoopPower", "Independent"), ("IsHaveRelay", True),
              ("IsHaveModbus", modbus), ("IsHaveOut", has_out), ("IsVolOut", False),
@@ -337,8 +338,8 @@ SERIES = [
               [v("V1.0", yelvan(False), s_yelvan("TC", "Aducm361", has_out=False))]),
         model("Yelvan", "A", "Yelvan-A 电流输入继电器", "Yelvan-A current input relay",
               [v("V1.0", yelvan(True, "AutoCali_Yelvan_mA"), s_yelvan("mA", "C8051F350", modbus=True))]),
-        model("Yelvan", "C", "Yelvan-C 固定量程热电阻继电器", "Yelvan-C fixed-range RTD relay",
-              [v("V1.0", yelvan(True), s_yelvan("RTD", "C8051F350", io_const=True, const=(0, 150)))]),
+        model("Yelvan", "C", "Yelvan-C 固定量程电流继电器", "Yelvan-C fixed-range current relay",
+              [v("V1.0", yelvan(True, "AutoCali_Yelvan_mA"), s_yelvan("mA", "C8051F350", io_const=True))]),
     ]),
     ("Sorrel", "三通道隔离器", "three-channel isolators", [
         model("Sorrel", "3", "Sorrel-3 三入三出隔离器", "Sorrel-3 three in, three out",

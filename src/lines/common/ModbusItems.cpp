@@ -1,0 +1,233 @@
+#include "lines/common/ModbusItems.h"
+
+#include "comm/DeviceComm.h"
+#include "config/ConfigGlobals.h"
+#include "framework/DeviceChannel.h"
+#include "framework/ItemKinds.h"
+#include "framework/LangString.h"
+#include "lines/common/LineStrings.h"
+#include "lines/common/RegularItems.h"
+#include "platform/MessageBox.h"
+#include "platform/Numbers.h"
+#include "platform/Sleep.h"
+
+#include <QComboBox>
+#include <cmath>
+
+namespace {
+
+CDeviceComm* Channel(CDeviceComm* comm)
+{
+    return comm ? comm : &g_DeviceComm;
+}
+
+void Pause(const ModbusPlace& place)
+{
+    if (place.pauseMs > 0)
+        BlockingSleep(place.pauseMs);
+}
+
+}  // namespace
+
+bool JaskTypeIs(const char* name)
+{
+    return g_Selection.version.SModbusJask.Type == QLatin1String(name);
+}
+
+bool ModbusReadAt(const ModbusSite& site, CDeviceComm* comm, std::uint16_t* value)
+{
+    const ModbusPlace& place = site.Current();
+    if (place.reg < 0)
+        return false;
+    Pause(place);
+    return Channel(comm)->ModbusReadReg(site.slave, site.readFunction, place.reg, value);
+}
+
+bool ModbusReadBlockAt(const ModbusSite& site, CDeviceComm* comm, int count,
+                       std::vector<std::uint16_t>* values)
+{
+    const ModbusPlace& place = site.Current();
+    if (place.reg < 0)
+        return false;
+    Pause(place);
+    return Channel(comm)->ModbusReadRegs(site.slave, count, site.readFunction, place.reg, values);
+}
+
+bool ModbusWriteAt(const ModbusSite& site, CDeviceComm* comm, int value)
+{
+    const ModbusPlace& place = site.Current();
+    if (place.reg < 0)
+        return false;
+    Pause(place);
+    return Channel(comm)->ModbusWriteReg(site.slave, site.writeFunction, place.reg, value & 0xFFFF);
+}
+
+QString JaskUnknownText()
+{
+    return LanguageIsEnglish() ? QStringLiteral("Unkown") : JaskUnknownChinese();
+}
+
+QString JaskUnknownChinese()
+{
+    return QString::fromUtf8("未知");
+}
+
+// ---- Scaled values ----
+
+QString CModbusScaledItem::TextOf(std::uint16_t raw) const
+{
+    const int value = m_Signed ? static_cast<int>(static_cast<std::int16_t>(raw)) : static_cast<int>(raw);
+    const double scale = Scale();
+    if (scale == 1)
+        return CFormat("%d", value);
+    return CFormat("%.1f", static_cast<double>(static_cast<float>(value) / static_cast<float>(scale)));
+}
+
+bool CModbusScaledItem::RawOf(double shown, int* raw) const
+{
+    const double scaled = std::round(shown * Scale());
+    if (!std::isfinite(scaled))
+        return false;
+    const double low = m_Signed ? -32768.0 : 0.0;
+    const double high = m_Signed ? 32767.0 : 65535.0;
+    if (scaled < low || scaled > high)
+        return false;
+    *raw = static_cast<int>(scaled);
+    return true;
+}
+
+bool CModbusScaledItem::ReadFromDevice(CDeviceComm* comm)
+{
+    std::uint16_t raw = 0;
+    if (!ModbusReadAt(m_Site, comm, &raw))
+        return false;
+    m_Value = TextOf(raw);
+    return true;
+}
+
+bool CModbusScaledItem::WriteToDevice(CDeviceComm* comm)
+{
+    double shown = 0;
+    if (!ValueAsNumber(*this, &shown))
+        return false;
+    int raw = 0;
+    if (!RawOf(shown, &raw)) {
+        ShowItemError(*this, m_Caption + LoadLangString(kMsgRegisterTooSmall));
+        return false;
+    }
+    return ModbusWriteAt(m_Site, comm, raw);
+}
+
+bool CModbusScaledItem::ValidateValue()
+{
+    if (!CObjEditProcess::ValidateValue())
+        return false;
+    double shown = 0;
+    if (!ValueAsNumber(*this, &shown))
+        return false;
+    if (!CheckLimits(shown))
+        return false;
+    int raw = 0;
+    if (!RawOf(shown, &raw)) {
+        ShowItemError(*this, m_Caption + LoadLangString(kMsgRegisterTooSmall));
+        return false;
+    }
+    return true;
+}
+
+bool CModbusScaledItem::CheckLimits(double)
+{
+    return true;
+}
+
+// ---- Codes ----
+
+QStringList CModbusCodeItem::Texts() const
+{
+    const bool english = LanguageIsEnglish();
+    QStringList texts;
+    for (const Code& c : m_Codes)
+        if (Listed(c))
+            texts << (english ? c.english : c.chinese);
+    return texts;
+}
+
+void CModbusCodeItem::FillList()
+{
+    if (!m_pCombo)
+        return;
+    m_pCombo->clear();
+    m_pCombo->addItems(Texts());
+    m_pCombo->setCurrentIndex(m_pCombo->count() > 0 ? 0 : -1);
+}
+
+int CModbusCodeItem::CodeOf(const QString& text) const
+{
+    for (const Code& c : m_Codes)
+        if (text == c.english || text == c.chinese)
+            return c.code;
+    return m_OtherCode;
+}
+
+bool CModbusCodeItem::ReadFromDevice(CDeviceComm* comm)
+{
+    std::uint16_t raw = 0;
+    if (!ModbusReadAt(m_Site, comm, &raw))
+        return false;
+    m_Value = UnknownText();
+    for (const Code& c : m_Codes)
+        if (c.code == raw && Listed(c)) {
+            m_Value = LanguageIsEnglish() ? c.english : c.chinese;
+            break;
+        }
+    return true;
+}
+
+bool CModbusCodeItem::WriteToDevice(CDeviceComm* comm)
+{
+    return ModbusWriteAt(m_Site, comm, CodeOf(m_Value));
+}
+
+// ---- Firmware date and version ----
+
+bool CModbusDateItem::ReadFromDevice(CDeviceComm* comm)
+{
+    std::vector<std::uint16_t> block;
+    if (!ModbusReadBlockAt(m_Site, comm, 3, &block) || block.size() < 3)
+        return false;
+    const int year = block[0], month = block[1], day = block[2];
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 2000 || year > 2100) {
+        MessageBox(nullptr, LoadLangString(3250), QStringLiteral("error"));
+        return false;
+    }
+    m_Value = FormatDate(year, month, day);
+    return true;
+}
+
+bool CModbusDateItem::WriteToDevice(CDeviceComm*)
+{
+    return true;
+}
+
+bool CModbusVersionItem::ReadFromDevice(CDeviceComm* comm)
+{
+    const bool matched = m_Site.Matched();
+    const bool composite = (m_Composite == Composite::OnMatched && matched)
+                           || (m_Composite == Composite::OnOther && !matched);
+    std::uint16_t version = 0;
+    if (composite) {
+        std::vector<std::uint16_t> block;
+        if (!ModbusReadBlockAt(m_Site, comm, 3, &block) || block.size() < 3)
+            return false;
+        version = static_cast<std::uint16_t>(block[0] * 100 + block[1] * 10 + block[2]);
+    } else if (!ModbusReadAt(m_Site, comm, &version)) {
+        return false;
+    }
+    m_Value = CFormat("%.2f", static_cast<double>(static_cast<float>(version) / 100.0f));
+    return true;
+}
+
+bool CModbusVersionItem::WriteToDevice(CDeviceComm*)
+{
+    return true;
+}

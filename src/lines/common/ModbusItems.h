@@ -1,0 +1,130 @@
+#pragma once
+// The item kind of the Modbus RTU lines (Jask-Pruvo, Jask-Zindel): every access is one Modbus
+// primitive on the line's slave, made after the line's blocking pause. A line with two register
+// maps gives the item both places; which one holds is asked of the current version's Jask type
+// at each access, so a page follows the device that is connected now.
+#include "framework/ParamObjects.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+// Where a value lives on one register map: its register (-1: this map has none) and the pause
+// before every access to it.
+struct ModbusPlace
+{
+    int reg = -1;
+    unsigned pauseMs = 0;
+};
+
+// The current version's Jask type is exactly this name (case-sensitive, whole text).
+bool JaskTypeIs(const char* name);
+
+struct ModbusSite
+{
+    int slave = 0;
+    int readFunction = 3;
+    int writeFunction = 6;
+    // The Jask type that selects `matched`; null: one map (`other` only).
+    const char* variant = nullptr;
+    ModbusPlace matched;
+    ModbusPlace other;
+
+    bool Matched() const { return variant && JaskTypeIs(variant); }
+    const ModbusPlace& Current() const { return Matched() ? matched : other; }
+};
+
+// One access at the site's current place: the pause, then the primitive (which retries and shows
+// its own message). count > 1 reads a block.
+bool ModbusReadAt(const ModbusSite& site, CDeviceComm* comm, std::uint16_t* value);
+bool ModbusReadBlockAt(const ModbusSite& site, CDeviceComm* comm, int count,
+                       std::vector<std::uint16_t>* values);
+bool ModbusWriteAt(const ModbusSite& site, CDeviceComm* comm, int value);
+
+// The texts of a code the device does not list: "Unkown" in English, "未知" otherwise.
+QString JaskUnknownText();
+// The Chinese unknown text, whatever the language (the Pruvo sensor and wiring items).
+QString JaskUnknownChinese();
+
+// A register holding the shown value times a scale (1000 for seconds held as milliseconds, 10
+// for tenths), shown with one decimal ("%d" at scale 1). The value is written at the register's
+// resolution, rounded, so what the page shows is what the device keeps; validation refuses a
+// value whose register form does not fit the register (signed or unsigned 16 bits).
+class CModbusScaledItem : public CObjEditProcess
+{
+public:
+    bool ReadFromDevice(CDeviceComm* comm) override;
+    bool WriteToDevice(CDeviceComm* comm) override;
+    bool ValidateValue() override;
+
+    // The register form of a shown value; false when it does not fit.
+    bool RawOf(double shown, int* raw) const;
+    QString TextOf(std::uint16_t raw) const;
+
+    ModbusSite m_Site;
+    bool m_Signed = false;
+    double m_Scale = 1;
+
+protected:
+    virtual double Scale() const { return m_Scale; }
+    // The range check with its message (after the empty and number checks); true when none.
+    virtual bool CheckLimits(double value);
+};
+
+// A register holding a code shown as a text of a list. The list and the reads take the codes
+// `Listed` says, in the language's texts; a write takes either language's text of any code,
+// else `m_OtherCode`.
+class CModbusCodeItem : public CObjComboProcess
+{
+public:
+    struct Code
+    {
+        int code;
+        QString english;
+        QString chinese;
+    };
+
+    bool ReadFromDevice(CDeviceComm* comm) override;
+    bool WriteToDevice(CDeviceComm* comm) override;
+
+    // The language's texts of the listed codes, in table order.
+    QStringList Texts() const;
+    void FillList();
+    // The code a text writes.
+    int CodeOf(const QString& text) const;
+
+    ModbusSite m_Site;
+    std::vector<Code> m_Codes;
+    int m_OtherCode = 0;
+
+protected:
+    virtual bool Listed(const Code&) const { return true; }
+    virtual QString UnknownText() const { return JaskUnknownText(); }
+};
+
+// The firmware date: year, month and day in three input registers from the site's register,
+// accepted when month 1 to 12, day 1 to 31 and year 2000 to 2100 (else message 3250, "error").
+// Never written.
+class CModbusDateItem : public CObjDatePickerProcess
+{
+public:
+    bool ReadFromDevice(CDeviceComm* comm) override;
+    bool WriteToDevice(CDeviceComm* comm) override;
+
+    ModbusSite m_Site;
+};
+
+// The firmware version in hundredths ("%.2f"): one input register, or where `m_Composite`
+// holds for the current map three registers giving hundreds, tens and units. Never written.
+class CModbusVersionItem : public CObjEditProcess
+{
+public:
+    bool ReadFromDevice(CDeviceComm* comm) override;
+    bool WriteToDevice(CDeviceComm* comm) override;
+
+    ModbusSite m_Site;
+    // The map whose version comes in three registers: the matched or the other one.
+    enum class Composite { Never, OnMatched, OnOther };
+    Composite m_Composite = Composite::Never;
+};

@@ -1,0 +1,95 @@
+#pragma once
+// The two Jask-Zindel configuration pages: device information (firmware version and date) and
+// input (input type from the "JaskZindel" sensor group, input range, output type, then the save
+// command).
+#include "framework/ConfigPageBase.h"
+#include "lines/common/ModbusItems.h"
+
+struct GraduationEntry;
+struct GraduationGroup;
+
+class CfgJaskZindelDevInfoDlg : public CMyDlgVP
+{
+    Q_OBJECT
+public:
+    explicit CfgJaskZindelDevInfoDlg(QWidget* parent = nullptr);
+    ~CfgJaskZindelDevInfoDlg() override;
+    bool OnInitDialog() override;
+
+    class CObjFirmVer : public CModbusVersionItem
+    {
+    public:
+        CObjFirmVer();
+    };
+    class CObjDatePickerFirmDate : public CModbusDateItem
+    {
+    public:
+        CObjDatePickerFirmDate();
+    };
+
+    CObjFirmVer m_FirmVer;
+    CObjDatePickerFirmDate m_FirmDate;
+};
+
+class CfgJaskZindelInputInfoDlg : public CMyDlgVP
+{
+    Q_OBJECT
+public:
+    explicit CfgJaskZindelInputInfoDlg(QWidget* parent = nullptr);
+    ~CfgJaskZindelInputInfoDlg() override;
+    bool OnInitDialog() override;
+    bool ValidateAll() override;
+
+    // The input types: the first group of the "JaskZindel" sensor catalogue (null: none).
+    static const GraduationGroup* InputTypes();
+    // Selected-sensor slot 3: the type last read or chosen; the input values are checked
+    // against it.
+    static GraduationEntry& SelectedType();
+    void OnInputTypeChosen();
+
+    class CObjInputType : public CObjComboProcess
+    {
+    public:
+        bool ReadFromDevice(CDeviceComm* comm) override;
+        bool WriteToDevice(CDeviceComm* comm) override;
+        void FillList();
+    };
+    // Signed tenths, checked against the selected type's limits.
+    class CInputValueItem : public CModbusScaledItem
+    {
+    public:
+        explicit CInputValueItem(int reg);
+
+    protected:
+        bool CheckLimits(double value) override;
+    };
+    class CObjInputUpper : public CInputValueItem
+    {
+    public:
+        CObjInputUpper();
+    };
+    class CObjInputLower : public CInputValueItem
+    {
+    public:
+        CObjInputLower();
+    };
+    class CObjOutputType : public CModbusCodeItem
+    {
+    public:
+        CObjOutputType();
+    };
+    // The save command; its answer is not awaited.
+    class CObjDownloadConfirm : public CConfigObjProcess
+    {
+    public:
+        bool ReadFromDevice(CDeviceComm* comm) override;
+        bool WriteToDevice(CDeviceComm* comm) override;
+        bool ValidateValue() override { return true; }
+    };
+
+    CObjInputType m_InputType;
+    CObjInputUpper m_InputUpper;
+    CObjInputLower m_InputLower;
+    CObjOutputType m_OutputType;
+    CObjDownloadConfirm m_DownloadConfirm;
+};

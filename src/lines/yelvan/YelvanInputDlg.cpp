@@ -1,0 +1,492 @@
+#include "lines/yelvan/YelvanInputDlg.h"
+
+#include "config/ConfigGlobals.h"
+#include "framework/LangString.h"
+#include "framework/PageLayout.h"
+#include "lines/common/RegularItems.h"
+#include "lines/yelvan/YelvanRegisters.h"
+#include "platform/MessageBox.h"
+#include "platform/Numbers.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <cmath>
+
+using namespace yelvan;
+
+namespace {
+
+const QString kPotentiometer = QStringLiteral("Potentiometer");
+const QString kCelsius = QString::fromUtf8("℃");
+
+// The µA form of a current: rounded to the register's resolution, so what was shown (one
+// decimal) is what is kept.
+bool MicroampRaw(double value, int* raw)
+{
+    const double r = std::round(value * 1000.0);
+    if (!(r >= 0 && r <= 0xFFFF))
+        return false;
+    *raw = static_cast<int>(r);
+    return true;
+}
+
+bool FitsRegister(double r, int* raw)
+{
+    if (!(r >= 0 && r <= 0xFFFF))
+        return false;
+    *raw = static_cast<int>(r);
+    return true;
+}
+
+QString MicroampText(std::uint16_t raw)
+{
+    return CFormat("%.1f", static_cast<double>(static_cast<float>(raw) / 1000.0f));
+}
+
+// Texts of the cross-field bounds: one decimal on a current line, else the whole part.
+QString BoundText(double value)
+{
+    if (YelvanMilliampLine())
+        return CFormat("%.1f", value);
+    return CFormat("%d", static_cast<int>(std::trunc(value)));
+}
+
+float ValueOf(const CConfigObjProcess& item)
+{
+    return static_cast<float>(CParseDouble(item.m_Value));
+}
+
+}  // namespace
+
+YelvanInputDlg::YelvanInputDlg(QWidget* parent) : CMyDlgVP(191, parent)
+{
+    m_Graduation.m_pPage = this;
+}
+
+YelvanInputDlg::~YelvanInputDlg() = default;
+
+const GraduationGroup* YelvanInputDlg::SensorGroup()
+{
+    for (const GraduationGroup& group : g_GradOstraQarv)
+        if (group.proType == YelvanFeature().inputType)
+            return &group;
+    return nullptr;
+}
+
+std::vector<const GraduationEntry*> YelvanInputDlg::UsedSensors()
+{
+    std::vector<const GraduationEntry*> used;
+    if (const GraduationGroup* group = SensorGroup())
+        for (std::size_t i = 0; i < group->entries.size() / 2; ++i)
+            used.push_back(&group->entries[2 * i]);
+    return used;
+}
+
+QString YelvanInputDlg::ListText(const GraduationEntry& entry)
+{
+    return entry.strDisplay == kPotentiometer ? LoadLangString(3162) : entry.strDisplay;
+}
+
+bool YelvanInputDlg::MicroampForms()
+{
+    return YelvanMilliampLine() || YelvanSensor().inputTypeCode == 0;
+}
+
+bool YelvanInputDlg::OnInitDialog()
+{
+    CMyDlgVP::OnInitDialog();
+    m_Group.m_NameCn = m_Group.m_NameEn = LoadLangString(3300);
+    m_Group.m_Items.clear();
+    // Left out of the group on a fixed-range line, so the page's take-down does not forget its
+    // controls of an earlier model.
+    ForgetControls(&m_Graduation);
+    const YelvanFeatureRecord& feature = YelvanFeature();
+    if (feature.IsIOConst) {
+        // A fixed-range line has no sensor choice: its sensor is the first of its group.
+        if (const GraduationGroup* group = SensorGroup(); group && !group->entries.empty())
+            YelvanSensor() = group->entries.front();
+    }
+    const unsigned char filter = YelvanMilliampLine() ? kFilterSignedDecimal : kFilterSignedInteger;
+    const QString unit = YelvanSensor().unit.trimmed().isEmpty() ? kCelsius : YelvanSensor().unit;
+
+    PageLayout layout(this);
+    if (!feature.IsIOConst) {
+        layout.Add(this, m_Graduation, ItemDecl("Graduation", 3301, ItemControl::Combo, kFilterReadOnly));
+        m_Graduation.FillList();
+        QObject::connect(m_Graduation.m_pCombo, &QComboBox::activated, this, [this] { OnSensorChosen(); });
+    }
+    layout.Add(this, m_TemOffset, ItemDecl("TemOffset", 3302, ItemControl::Edit, filter, unit));
+    layout.Add(this, m_TemUpper, ItemDecl("TemUpper", 3303, ItemControl::Edit, filter, unit));
+    layout.Add(this, m_TemLower, ItemDecl("TemLower", 3304, ItemControl::Edit, filter, unit));
+    layout.Add(this, m_AlarmHigh, ItemDecl("AlarmHigh", 3329, ItemControl::Edit, filter, unit));
+    layout.Add(this, m_AlarmLow, ItemDecl("AlarmLow", 3330, ItemControl::Edit, filter, unit));
+    layout.Add(this, m_DeadHigh, ItemDecl("DeadHigh", 3331, ItemControl::Edit, filter, unit));
+    layout.Add(this, m_DeadLow, ItemDecl("DeadLow", 3332, ItemControl::Edit, filter, unit));
+    SelectAll(true);
+    if (feature.IsIOConst) {
+        m_TemUpper.m_pEdit->setEnabled(false);
+        m_TemLower.m_pEdit->setEnabled(false);
+    }
+    return true;
+}
+
+void YelvanInputDlg::SetUnits(const QString& unit)
+{
+    for (CConfigObjProcess* item : {static_cast<CConfigObjProcess*>(&m_TemOffset),
+                                    static_cast<CConfigObjProcess*>(&m_TemUpper),
+                                    static_cast<CConfigObjProcess*>(&m_TemLower),
+                                    static_cast<CConfigObjProcess*>(&m_AlarmHigh),
+                                    static_cast<CConfigObjProcess*>(&m_AlarmLow),
+                                    static_cast<CConfigObjProcess*>(&m_DeadHigh),
+                                    static_cast<CConfigObjProcess*>(&m_DeadLow)})
+        if (item->m_pUnit)
+            item->m_pUnit->setText(unit);
+}
+
+void YelvanInputDlg::OnSensorChosen()
+{
+    const std::vector<const GraduationEntry*> used = UsedSensors();
+    const int index = m_Graduation.m_pCombo ? m_Graduation.m_pCombo->currentIndex() : -1;
+    if (index >= 0 && index < static_cast<int>(used.size())) {
+        YelvanSensor() = *used[static_cast<std::size_t>(index)];
+        SetUnits(YelvanSensor().unit);
+    }
+    UpdateTreeItemText(QStringLiteral("Graduation"));
+}
+
+int YelvanInputDlg::ExtraDownloadCount()
+{
+    // The tables are counted in the progress but not sent: how the device would take them is
+    // not known.
+    if (!m_Graduation.IsChecked() || YelvanFeature().solutionMCU == QLatin1String("Aducm361"))
+        return 0;
+    const GraduationEntry& sensor = YelvanSensor();
+    return static_cast<int>(sensor.table.size() + sensor.invTable.size() + sensor.cjcTable.size());
+}
+
+// ---- Sensor ----
+
+void YelvanInputDlg::CObjGraduation::FillList()
+{
+    if (!m_pCombo)
+        return;
+    m_pCombo->clear();
+    for (const GraduationEntry* entry : UsedSensors())
+        m_pCombo->addItem(ListText(*entry));
+    m_pCombo->setCurrentIndex(-1);
+}
+
+const GraduationEntry* YelvanInputDlg::CObjGraduation::EntryOf(const QString& text)
+{
+    for (const GraduationEntry* entry : UsedSensors())
+        if (ListText(*entry) == text)
+            return entry;
+    return nullptr;
+}
+
+bool YelvanInputDlg::CObjGraduation::ReadFromDevice(CDeviceComm* comm)
+{
+    std::uint16_t raw = 0;
+    if (!YelvanRead(comm, kGraduation, &raw))
+        return false;
+    m_Value = kUnknownValue;
+    for (const GraduationEntry* entry : UsedSensors()) {
+        if (entry->inputTypeCode == (raw & 0xFF)) {
+            m_Value = ListText(*entry);
+            YelvanSensor() = *entry;
+            if (m_pPage)
+                m_pPage->SetUnits(entry->unit);
+            break;
+        }
+    }
+    return true;
+}
+
+bool YelvanInputDlg::CObjGraduation::WriteToDevice(CDeviceComm* comm)
+{
+    const GraduationEntry* entry = EntryOf(m_Value);
+    if (!entry) {
+        ShowItemError(*this, LoadLangString(3187));
+        return false;
+    }
+    std::uint16_t raw = 0;
+    if (!YelvanRead(comm, kGraduation, &raw))
+        return false;
+    return YelvanWrite(comm, kGraduation, (raw & 0xFF00) | (entry->inputTypeCode & 0xFF));
+}
+
+bool YelvanInputDlg::CObjGraduation::ValidateValue()
+{
+    if (!CObjComboProcess::ValidateValue())
+        return false;
+    if (!EntryOf(m_Value)) {
+        ShowItemError(*this, LoadLangString(3187));
+        return false;
+    }
+    return true;
+}
+
+bool YelvanInputDlg::CObjGraduation::ShowValue()
+{
+    if (const GraduationEntry* entry = EntryOf(m_Value)) {
+        YelvanSensor() = *entry;
+        if (m_pPage)
+            m_pPage->SetUnits(entry->unit);
+    }
+    return CObjComboProcess::ShowValue();
+}
+
+// ---- Values ----
+
+bool YelvanInputDlg::CValueItem::ReadFromDevice(CDeviceComm* comm)
+{
+    std::uint16_t raw = 0;
+    if (!YelvanRead(comm, m_Register, &raw))
+        return false;
+    m_Value = FromRaw(raw);
+    return true;
+}
+
+bool YelvanInputDlg::CValueItem::WriteToDevice(CDeviceComm* comm)
+{
+    double value = 0;
+    if (!LeadingNumber(*this, &value))
+        return false;
+    int raw = 0;
+    if (!ToRaw(value, &raw)) {
+        ShowDoesNotFit(*this);
+        return false;
+    }
+    return YelvanWrite(comm, m_Register, raw);
+}
+
+bool YelvanInputDlg::CValueItem::ValidateValue()
+{
+    if (!CObjEditProcess::ValidateValue())
+        return false;
+    double value = 0;
+    if (!LeadingNumber(*this, &value) || !Check(value))
+        return false;
+    // What will be written is the (possibly rewritten) text: it must fit the register.
+    int raw = 0;
+    if (!ToRaw(CParseDouble(m_Value), &raw)) {
+        ShowDoesNotFit(*this);
+        return false;
+    }
+    return true;
+}
+
+// Offset: sign and magnitude, in µA or in 1/256.
+YelvanInputDlg::CObjTemOffset::CObjTemOffset() : CValueItem(kTemOffset) {}
+
+bool YelvanInputDlg::CObjTemOffset::ToRaw(double value, int* raw) const
+{
+    const double scaled = std::round(value * (MicroampForms() ? 1000.0 : 256.0));
+    if (!(std::fabs(scaled) <= 32767))
+        return false;
+    *raw = scaled < 0 ? 32768 + static_cast<int>(-scaled) : static_cast<int>(scaled);
+    return true;
+}
+
+QString YelvanInputDlg::CObjTemOffset::FromRaw(std::uint16_t raw) const
+{
+    const int v = raw <= 32767 ? raw : -(raw - 32768);
+    const float scale = MicroampForms() ? 1000.0f : 256.0f;
+    return CFormat("%.1f", static_cast<double>(static_cast<float>(v) / scale));
+}
+
+bool YelvanInputDlg::CObjTemOffset::Check(double value)
+{
+    m_Value = YelvanMilliampLine() ? CFormat("%.1f", value) : CFormat("%d", static_cast<int>(std::trunc(value)));
+    return true;
+}
+
+// Range.
+YelvanInputDlg::CRangeItem::CRangeItem(int reg, bool upper) : CValueItem(reg), m_Upper(upper) {}
+YelvanInputDlg::CObjTemUpper::CObjTemUpper() : CRangeItem(kTemUpper, true) {}
+YelvanInputDlg::CObjTemLower::CObjTemLower() : CRangeItem(kTemLower, false) {}
+
+bool YelvanInputDlg::CRangeItem::ReadFromDevice(CDeviceComm* comm)
+{
+    if (YelvanFeature().IsIOConst) {
+        const int fixed = m_Upper ? YelvanFeature().constHigh : YelvanFeature().constLow;
+        m_Value = CFormat("%d", fixed & 0xFFFF);
+        return true;
+    }
+    return CValueItem::ReadFromDevice(comm);
+}
+
+bool YelvanInputDlg::CRangeItem::ToRaw(double value, int* raw) const
+{
+    if (MicroampForms())
+        return MicroampRaw(value, raw);
+    return FitsRegister(std::trunc(value) + 300, raw);
+}
+
+QString YelvanInputDlg::CRangeItem::FromRaw(std::uint16_t raw) const
+{
+    if (MicroampForms())
+        return MicroampText(raw);
+    return CFormat("%d", static_cast<int>(raw) - 300);
+}
+
+bool YelvanInputDlg::CRangeItem::Check(double value)
+{
+    if (YelvanMilliampLine())
+        return true;
+    m_Value = CFormat("%d", static_cast<int>(std::trunc(value)));
+    const GraduationEntry& sensor = YelvanSensor();
+    const float v = static_cast<float>(value);
+    if (v < sensor.min || v > sensor.max) {
+        ShowItemError(*this, LoadLangString(m_Upper ? 3400 : 3401) + sensor.strDisplay);
+        return false;
+    }
+    return true;
+}
+
+// Alarm points.
+YelvanInputDlg::CAlarmItem::CAlarmItem(int reg, bool high) : CValueItem(reg), m_High(high) {}
+YelvanInputDlg::CObjAlarmHigh::CObjAlarmHigh() : CAlarmItem(kAlarmHigh, true) {}
+YelvanInputDlg::CObjAlarmLow::CObjAlarmLow() : CAlarmItem(kAlarmLow, false) {}
+
+bool YelvanInputDlg::CAlarmItem::ToRaw(double value, int* raw) const
+{
+    if (MicroampForms())
+        return MicroampRaw(value, raw);
+    return FitsRegister((std::trunc(value) + 300) * 10, raw);
+}
+
+QString YelvanInputDlg::CAlarmItem::FromRaw(std::uint16_t raw) const
+{
+    if (MicroampForms())
+        return MicroampText(raw);
+    return CFormat("%d", static_cast<int>(std::trunc(static_cast<float>(raw) / 10.0f - 300.0f)));
+}
+
+bool YelvanInputDlg::CAlarmItem::Check(double value)
+{
+    if (!YelvanMilliampLine()) {
+        m_Value = CFormat("%d", static_cast<int>(std::trunc(value)));
+        return true;
+    }
+    m_Value = CFormat("%.1f", value);
+    const GraduationEntry& sensor = YelvanSensor();
+    const float v = static_cast<float>(value);
+    if (v < sensor.min || v > sensor.max) {
+        ShowItemError(*this, LoadLangString(m_High ? 3424 : 3425) + QStringLiteral(" 3.0~21.3mA"));
+        return false;
+    }
+    return true;
+}
+
+// Dead bands.
+YelvanInputDlg::CDeadItem::CDeadItem(int reg, bool high) : CValueItem(reg), m_High(high) {}
+YelvanInputDlg::CObjDeadHigh::CObjDeadHigh() : CDeadItem(kDeadHigh, true) {}
+YelvanInputDlg::CObjDeadLow::CObjDeadLow() : CDeadItem(kDeadLow, false) {}
+
+bool YelvanInputDlg::CDeadItem::ToRaw(double value, int* raw) const
+{
+    if (MicroampForms())
+        return MicroampRaw(value, raw);
+    return FitsRegister(std::trunc(value * 256), raw);
+}
+
+QString YelvanInputDlg::CDeadItem::FromRaw(std::uint16_t raw) const
+{
+    if (MicroampForms())
+        return MicroampText(raw);
+    return CFormat("%d", static_cast<int>(std::trunc(static_cast<float>(raw) / 256.0f)));
+}
+
+bool YelvanInputDlg::CDeadItem::Check(double value)
+{
+    const GraduationEntry& sensor = YelvanSensor();
+    if (YelvanMilliampLine()) {
+        m_Value = CFormat("%.1f", value);
+        const float v = static_cast<float>(value);
+        if (v < 0.0f || v > 21.3f) {
+            ShowItemError(*this, m_High ? LoadLangString(3580) + QStringLiteral("0.0~21.3") + sensor.unit
+                                        : LoadLangString(3577) + sensor.strDisplay);
+            return false;
+        }
+        return true;
+    }
+    if (value > 200) {
+        MessageBox(nullptr, LoadLangString(m_High ? 3580 : 3581) + QStringLiteral(" 0~200"), QStringLiteral("Error"));
+        return false;
+    }
+    m_Value = CFormat("%d", static_cast<int>(std::trunc(value)));
+    return true;
+}
+
+// ---- Across the items ----
+
+bool YelvanInputDlg::ValidateAll()
+{
+    return CMyDlgVP::ValidateAll() && CheckAcrossItems();
+}
+
+bool YelvanInputDlg::CheckAcrossItems()
+{
+    const auto fail = [](const QString& text) {
+        MessageBox(nullptr, text, QStringLiteral("Error"));
+        return false;
+    };
+    const YelvanFeatureRecord& feature = YelvanFeature();
+    const GraduationEntry& sensor = YelvanSensor();
+    const bool milliamp = YelvanMilliampLine();
+
+    double upper = 21.3, lower = 0.0;
+    QString upperText = QStringLiteral("21.3"), lowerText = QStringLiteral("0.0");
+    if (!feature.IsIOConst) {
+        upper = CParseDouble(m_TemUpper.m_Value);
+        lower = CParseDouble(m_TemLower.m_Value);
+        upperText = CFormat("%d", static_cast<int>(std::trunc(upper)));
+        lowerText = CFormat("%d", static_cast<int>(std::trunc(lower)));
+    }
+    if (lower > upper)
+        return fail(LoadLangString(3553));
+    if (sensor.rangeMin > upper - lower)
+        return fail(sensor.strDisplay + LoadLangString(3254) + CFormat("%.1f", static_cast<double>(sensor.rangeMin))
+                    + sensor.unit);
+
+    const float u = ValueOf(m_TemUpper), l = ValueOf(m_TemLower);
+    const float ah = ValueOf(m_AlarmHigh), al = ValueOf(m_AlarmLow);
+    const float dh = ValueOf(m_DeadHigh), dl = ValueOf(m_DeadLow);
+    const float off = ValueOf(m_TemOffset);
+    const double span = static_cast<double>(u) - static_cast<double>(l);
+    const double hi = u + span * 1.3 / 16;
+    const double lo = l - span / 16;
+    const double dhMax = (static_cast<double>(ah) - l) + span / 4;
+    const double dlMax = (static_cast<double>(u) - al) + span * 1.3 / 16;
+    const double a = milliamp ? span * 0.05 : (static_cast<double>(sensor.max) - sensor.min) * 0.05;
+    const QString aText = BoundText(a);
+    const QString minusAText = milliamp ? CFormat("%.1f", -a) : CFormat("%d", -static_cast<int>(std::trunc(a)));
+    const QString offsetMessage = LoadLangString(3403) + minusAText + QStringLiteral(" ~ +") + aText + sensor.unit;
+
+    if (milliamp) {
+        if (lower > static_cast<double>(ah) - dh)
+            return fail(LoadLangString(3426) + lowerText);
+        if (static_cast<double>(al) + dl > upper + 0.05)
+            return fail(LoadLangString(3427) + upperText);
+        if (al >= ah)
+            return fail(LoadLangString(3428));
+        if (off < -a - 0.05 || off > a + 0.05)
+            return fail(offsetMessage);
+        return true;
+    }
+    if (off < -a - 0.1 || off > a + 0.1)
+        return fail(offsetMessage);
+    if (ah > hi || ah < lo)
+        return fail(LoadLangString(3424) + BoundText(lo) + QStringLiteral("~") + BoundText(hi));
+    if (al > hi || al < lo)
+        return fail(LoadLangString(3425) + BoundText(lo) + QStringLiteral("~") + BoundText(hi));
+    if (dl > dlMax || dl < 0)
+        return fail(LoadLangString(3581) + QStringLiteral("0~") + BoundText(dlMax));
+    if (dh > dhMax || dh < 0)
+        return fail(LoadLangString(3580) + QStringLiteral("0~") + BoundText(dhMax));
+    if (al >= ah)
+        return fail(LoadLangString(3428));
+    return true;
+}

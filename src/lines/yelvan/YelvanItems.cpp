@@ -1,0 +1,145 @@
+#include "lines/yelvan/YelvanItems.h"
+
+#include "comm/DeviceComm.h"
+#include "config/ConfigGlobals.h"
+#include "framework/LangString.h"
+#include "lines/common/LineStrings.h"
+#include "lines/common/RegularItems.h"
+#include "lines/yelvan/YelvanRegisters.h"
+#include "platform/MessageBox.h"
+#include "platform/Numbers.h"
+
+#include <QComboBox>
+#include <QWidget>
+#include <cmath>
+
+const YelvanFeatureRecord& YelvanFeature()
+{
+    return g_Selection.version.SYelvan;
+}
+
+GraduationEntry& YelvanSensor()
+{
+    return g_Selection.version.selectedSensor[0];
+}
+
+bool YelvanMilliampLine()
+{
+    return YelvanFeature().inputType == QLatin1String("mA");
+}
+
+bool YelvanRead(CDeviceComm* comm, int reg, std::uint16_t* value)
+{
+    return (comm ? comm : &g_DeviceComm)->ReadU16(reg, yelvan::kRead, value);
+}
+
+bool YelvanWrite(CDeviceComm* comm, int reg, int value)
+{
+    return (comm ? comm : &g_DeviceComm)->WriteU16(reg, yelvan::kWrite, value & 0xFFFF);
+}
+
+bool LeadingNumber(CConfigObjProcess& item, double* value)
+{
+    int used = 0;
+    *value = CParseDouble(item.m_Value, &used);
+    if (used > 0 && std::isfinite(*value))
+        return true;
+    ShowItemError(item, LoadLangString(3182));
+    return false;
+}
+
+bool LeadingInteger(CConfigObjProcess& item, long long* value)
+{
+    int used = 0;
+    *value = CParseInteger(item.m_Value, &used);
+    if (used > 0)
+        return true;
+    ShowItemError(item, LoadLangString(3182));
+    return false;
+}
+
+void ShowDoesNotFit(CConfigObjProcess& item)
+{
+    ShowItemError(item, item.m_Caption + LoadLangString(kMsgRegisterTooSmall));
+}
+
+// ---- Code items ----
+
+void CYelvanCodeItem::SetRegister(int reg, Part part)
+{
+    m_Register = reg;
+    m_Part = part;
+}
+
+QStringList CYelvanCodeItem::Texts() const
+{
+    QStringList texts;
+    for (const Code& c : m_Codes)
+        texts << c.text;
+    return texts;
+}
+
+void CYelvanCodeItem::FillList(int selected)
+{
+    if (!m_pCombo)
+        return;
+    m_pCombo->clear();
+    m_pCombo->addItems(Texts());
+    m_pCombo->setCurrentIndex(selected < m_pCombo->count() ? selected : -1);
+}
+
+bool CYelvanCodeItem::CodeOf(const QString& text, int* code) const
+{
+    for (const Code& c : m_Codes) {
+        if (c.text == text) {
+            *code = c.code;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CYelvanCodeItem::ReadFromDevice(CDeviceComm* comm)
+{
+    std::uint16_t raw = 0;
+    if (!YelvanRead(comm, m_Register, &raw))
+        return false;
+    const int code = m_Part == Part::High ? raw >> 8 : m_Part == Part::Low ? raw & 0xFF : raw;
+    m_Value = kUnknownValue;
+    for (const Code& c : m_Codes) {
+        if (c.code == code) {
+            m_Value = c.text;
+            break;
+        }
+    }
+    return true;
+}
+
+bool CYelvanCodeItem::WriteToDevice(CDeviceComm* comm)
+{
+    int code = 0;
+    if (!CodeOf(m_Value, &code)) {
+        // Never reached after validation; a text outside the list is not guessed at.
+        ShowItemError(*this, LoadLangString(3187));
+        return false;
+    }
+    if (m_Part == Part::Whole)
+        return YelvanWrite(comm, m_Register, code);
+    std::uint16_t raw = 0;
+    if (!YelvanRead(comm, m_Register, &raw))
+        return false;
+    const int value = m_Part == Part::High ? (code << 8) | (raw & 0xFF) : (raw & 0xFF00) | (code & 0xFF);
+    return YelvanWrite(comm, m_Register, value);
+}
+
+bool CYelvanCodeItem::ValidateValue()
+{
+    if (!CObjComboProcess::ValidateValue())
+        return false;
+    int code = 0;
+    if (!CodeOf(m_Value, &code)) {
+        ShowItemError(*this, LoadLangString(3187));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// What the three Yelvan pages share: register access (commands 2 and 1), the feature record and
+// sensor slot, number parsing with the pages' refusal of text without a number, and the code
+// item that shows a register (or one byte of it) as a text of a list.
+#include "framework/ParamObjects.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+struct GraduationEntry;
+struct GraduationGroup;
+struct YelvanFeatureRecord;
+
+const YelvanFeatureRecord& YelvanFeature();
+// Selected-sensor slot 0: the sensor of the input page.
+GraduationEntry& YelvanSensor();
+// The input type is a current ("mA" line).
+bool YelvanMilliampLine();
+
+bool YelvanRead(CDeviceComm* comm, int reg, std::uint16_t* value);
+bool YelvanWrite(CDeviceComm* comm, int reg, int value);
+
+// The leading number of a text (the pages' decimal and integer conversions); false, after
+// message 3182 and with the focus on the item's control, when the text starts with none.
+bool LeadingNumber(CConfigObjProcess& item, double* value);
+bool LeadingInteger(CConfigObjProcess& item, long long* value);
+
+// A value whose register form does not fit: caption + kMsgRegisterTooSmall, focus, "Error".
+void ShowDoesNotFit(CConfigObjProcess& item);
+
+// A code item: the register's whole value or one byte of it is a code shown as a text. Reads
+// of a code without a text give "Unknown"; a byte is written read-modify-write, so the other
+// byte keeps what the device holds. Validation refuses any text outside the list (typed or from
+// a file) with 3187.
+class CYelvanCodeItem : public CObjComboProcess
+{
+public:
+    enum class Part { Whole, High, Low };
+    struct Code
+    {
+        int code;
+        QString text;
+    };
+
+    void SetRegister(int reg, Part part = Part::Whole);
+    void SetCodes(std::vector<Code> codes) { m_Codes = std::move(codes); }
+    QStringList Texts() const;
+    void FillList(int selected = 0);
+    // The code of a text in the list (exact); false when there is none.
+    bool CodeOf(const QString& text, int* code) const;
+
+    bool ReadFromDevice(CDeviceComm* comm) override;
+    bool WriteToDevice(CDeviceComm* comm) override;
+    bool ValidateValue() override;
+
+protected:
+    int m_Register = 0;
+    Part m_Part = Part::Whole;
+    std::vector<Code> m_Codes;
+};

@@ -1,0 +1,293 @@
+#include "lines/yelvan/YelvanOutputDlg.h"
+
+#include "config/ConfigGlobals.h"
+#include "framework/LangString.h"
+#include "framework/PageLayout.h"
+#include "lines/common/RegularItems.h"
+#include "lines/yelvan/YelvanRegisters.h"
+#include "platform/MessageBox.h"
+#include "platform/Numbers.h"
+
+#include <QLineEdit>
+#include <cmath>
+
+using namespace yelvan;
+
+namespace {
+
+struct RelayText
+{
+    int code;
+    const char* chinese;
+    const char* english;
+};
+constexpr RelayText kAlarmModes[] = {
+    {0, "无报警", "NoAlarm"},          {1, "高报无锁存", "HiAlarmNoFRZ"},   {2, "低报无锁存", "LoAlarmNoFRZ"},
+    {3, "高低报无锁存", "AllAlarmNoFRZ"}, {9, "高报带锁存", "HiAlarmWithFRZ"}, {10, "低报带锁存", "LoAlarmWithFRZ"},
+    {11, "高低报带锁存", "AllAlarmWithFRZ"},
+};
+constexpr RelayText kContacts[] = {
+    {0, "常开（报警时闭合）", "Normally Open"},
+    {1, "常闭（报警时断开）", "Normally Close"},
+};
+
+template <std::size_t N>
+std::vector<CYelvanCodeItem::Code> Texts(const RelayText (&rows)[N])
+{
+    const bool chinese = g_LocalEntry.typeOfLanguadge == QLatin1String("Chinese");
+    std::vector<CYelvanCodeItem::Code> codes;
+    for (const RelayText& row : rows)
+        codes.push_back({row.code, chinese ? QString::fromUtf8(row.chinese) : QString::fromLatin1(row.english)});
+    return codes;
+}
+
+// Relay alarm codes a device without relays is given.
+constexpr int kHighAlarmNoLatch = 1;
+constexpr int kLowAlarmNoLatch = 2;
+
+}  // namespace
+
+std::vector<CYelvanCodeItem::Code> YelvanOutputDlg::AlarmModes()
+{
+    return Texts(kAlarmModes);
+}
+
+std::vector<CYelvanCodeItem::Code> YelvanOutputDlg::Contacts()
+{
+    return Texts(kContacts);
+}
+
+YelvanOutputDlg::YelvanOutputDlg(QWidget* parent) : CMyDlgVP(192, parent) {}
+YelvanOutputDlg::~YelvanOutputDlg() = default;
+
+bool YelvanOutputDlg::OnInitDialog()
+{
+    CMyDlgVP::OnInitDialog();
+    m_Group.m_NameCn = m_Group.m_NameEn = LoadLangString(3450);
+    m_Group.m_Items.clear();
+    const QString mA = QStringLiteral("mA");
+    PageLayout layout(this);
+    if (YelvanFeature().IsHaveOut) {
+        layout.Add(this, m_Damp, ItemDecl("RCFilter", 3333, ItemControl::Edit, kFilterSignedInteger));
+        layout.Add(this, m_OutHigh, ItemDecl("OutHigh", 3452, ItemControl::Edit, kFilterSignedDecimal, mA));
+        layout.Add(this, m_OutLow, ItemDecl("OutLow", 3453, ItemControl::Edit, kFilterSignedDecimal, mA));
+        m_OutHigh.m_pEdit->setEnabled(false);
+        m_OutLow.m_pEdit->setEnabled(false);
+        layout.Add(this, m_OutMax, ItemDecl("OutMax", 3491, ItemControl::Edit, kFilterSignedDecimal, mA));
+        layout.Add(this, m_OutMin, ItemDecl("OutMin", 3492, ItemControl::Edit, kFilterSignedDecimal, mA));
+        layout.Add(this, m_OutBreak, ItemDecl("OutBreak", 3456, ItemControl::Edit, kFilterSignedDecimal, mA));
+        layout.Add(this, m_OutShort, ItemDecl("OutShort", 3457, ItemControl::Edit, kFilterSignedDecimal, mA));
+    }
+    if (YelvanFeature().IsHaveRelay) {
+        for (CYelvanCodeItem* item : {static_cast<CYelvanCodeItem*>(&m_Relay1AlarmState),
+                                      static_cast<CYelvanCodeItem*>(&m_Relay2AlarmState)})
+            item->SetCodes(AlarmModes());
+        for (CYelvanCodeItem* item : {static_cast<CYelvanCodeItem*>(&m_Relay1WorkState),
+                                      static_cast<CYelvanCodeItem*>(&m_Relay2WorkState)})
+            item->SetCodes(Contacts());
+        layout.Add(this, m_Relay1AlarmState, ItemDecl("Relay1AlarmState", 3493, ItemControl::Combo, kFilterReadOnly));
+        m_Relay1AlarmState.FillList(-1);
+        layout.Add(this, m_Relay2AlarmState, ItemDecl("Relay2AlarmState", 3494, ItemControl::Combo, kFilterReadOnly));
+        m_Relay2AlarmState.FillList(-1);
+        layout.Add(this, m_Relay1WorkState, ItemDecl("Relay1WorkState", 3495, ItemControl::Combo, kFilterReadOnly));
+        m_Relay1WorkState.FillList(-1);
+        layout.Add(this, m_Relay2WorkState,
+                   ItemDecl("Relay2WorkState", 3496, ItemControl::Combo, kFilterSignedInteger));
+        m_Relay2WorkState.FillList(-1);
+        layout.Add(this, m_Relay1Time,
+                   ItemDecl("RelayTime", 3497, ItemControl::Edit, kFilterSignedInteger, QStringLiteral("s")));
+    }
+    layout.Add(this, m_DownloadConfirm, ItemDecl("DownloadConfirm", 0, ItemControl::Hidden, kFilterSignedDecimal));
+    SelectAll(true);
+    return true;
+}
+
+bool YelvanOutputDlg::ValidateAll()
+{
+    if (!CMyDlgVP::ValidateAll())
+        return false;
+    if (!YelvanFeature().IsHaveOut)
+        return true;
+    const double high = CParseDouble(m_OutHigh.m_Value), low = CParseDouble(m_OutLow.m_Value);
+    const double max = CParseDouble(m_OutMax.m_Value), min = CParseDouble(m_OutMin.m_Value);
+    if (high < low + 0.01) {
+        MessageBox(nullptr, LoadLangString(3416), QStringLiteral("Error"));
+        return false;
+    }
+    if (max < min + 0.01) {
+        MessageBox(nullptr, LoadLangString(3417), QStringLiteral("Error"));
+        return false;
+    }
+    return true;
+}
+
+// ---- Damping ----
+
+bool YelvanOutputDlg::CObjDamp::ReadFromDevice(CDeviceComm* comm)
+{
+    std::uint16_t raw = 0;
+    if (!YelvanRead(comm, kDamp, &raw))
+        return false;
+    m_Value = CFormat("%d", static_cast<int>(raw));
+    return true;
+}
+
+bool YelvanOutputDlg::CObjDamp::WriteToDevice(CDeviceComm* comm)
+{
+    long long value = 0;
+    if (!LeadingInteger(*this, &value))
+        return false;
+    return YelvanWrite(comm, kDamp, static_cast<int>(value));
+}
+
+bool YelvanOutputDlg::CObjDamp::ValidateValue()
+{
+    long long value = 0;
+    if (!CObjEditProcess::ValidateValue() || !LeadingInteger(*this, &value))
+        return false;
+    if (value < 1 || value > 100) {
+        ShowItemError(*this, LoadLangString(3587) + QString::fromUtf8(" 1～100"), QStringLiteral("error"));
+        return false;
+    }
+    return true;
+}
+
+// ---- Currents ----
+
+bool YelvanOutputDlg::CCurrentItem::ReadFromDevice(CDeviceComm* comm)
+{
+    std::uint16_t raw = 0;
+    if (!YelvanRead(comm, m_Register, &raw))
+        return false;
+    m_Value = CFormat("%.1f", static_cast<double>(static_cast<float>(raw) / 1000.0f));
+    return true;
+}
+
+bool YelvanOutputDlg::CCurrentItem::WriteToDevice(CDeviceComm* comm)
+{
+    double value = 0;
+    if (!LeadingNumber(*this, &value))
+        return false;
+    // Rounded to the µA: the shown decimal is what the device keeps.
+    const double raw = std::round(value * 1000.0);
+    if (!(raw >= 0 && raw <= 0xFFFF)) {
+        ShowDoesNotFit(*this);
+        return false;
+    }
+    return YelvanWrite(comm, m_Register, static_cast<int>(raw));
+}
+
+bool YelvanOutputDlg::CCurrentItem::ValidateValue()
+{
+    double value = 0;
+    if (!CObjEditProcess::ValidateValue() || !LeadingNumber(*this, &value))
+        return false;
+    const double raw = std::round(value * 1000.0);
+    if (!(raw >= 0 && raw <= 0xFFFF)) {
+        ShowDoesNotFit(*this);
+        return false;
+    }
+    return true;
+}
+
+bool YelvanOutputDlg::CFixedLimitItem::ReadFromDevice(CDeviceComm*)
+{
+    m_Value = m_High ? CFormat("%d", YelvanFeature().constHigh) : CFormat("%d", YelvanFeature().constLow & 0xFFFF);
+    return true;
+}
+
+YelvanOutputDlg::CObjOutHigh::CObjOutHigh() : CFixedLimitItem(kOutHigh, true) {}
+YelvanOutputDlg::CObjOutLow::CObjOutLow() : CFixedLimitItem(kOutLow, false) {}
+
+bool YelvanOutputDlg::CClampItem::ValidateValue()
+{
+    double value = 0;
+    if (!CObjEditProcess::ValidateValue() || !LeadingNumber(*this, &value))
+        return false;
+    // Written as shown: the value at one decimal.
+    const float v = static_cast<float>(value);
+    m_Value = CFormat("%.1f", static_cast<double>(v));
+    if (v < 3.0f || v > 21.3f) {
+        ShowItemError(*this, LoadLangString(m_MessageId) + QString::fromUtf8(m_RangeText));
+        return false;
+    }
+    return true;
+}
+
+YelvanOutputDlg::CObjOutMax::CObjOutMax() : CClampItem(kOutMax, 3433, "3.0~21.3mA") {}
+YelvanOutputDlg::CObjOutMin::CObjOutMin() : CClampItem(kOutMin, 3434, "3.0～21.3mA") {}
+YelvanOutputDlg::CObjOutBreak::CObjOutBreak() : CClampItem(kOutBreak, 3566, "3.0～21.3mA") {}
+YelvanOutputDlg::CObjOutShort::CObjOutShort() : CClampItem(kOutShort, 3415, "3.0～21.3mA") {}
+
+// ---- Relays ----
+
+YelvanOutputDlg::CAlarmModeItem::CAlarmModeItem(int reg, int release) : m_Release(release)
+{
+    SetRegister(reg);
+}
+
+bool YelvanOutputDlg::CAlarmModeItem::WriteToDevice(CDeviceComm* comm)
+{
+    return CYelvanCodeItem::WriteToDevice(comm) && YelvanWrite(comm, m_Release, 0);
+}
+
+YelvanOutputDlg::CObjRelay1AlarmState::CObjRelay1AlarmState() : CAlarmModeItem(kRelay1Alarm, kRelay1Release) {}
+YelvanOutputDlg::CObjRelay2AlarmState::CObjRelay2AlarmState() : CAlarmModeItem(kRelay2Alarm, kRelay2Release) {}
+
+YelvanOutputDlg::CObjRelay1WorkState::CObjRelay1WorkState()
+{
+    SetRegister(kRelay1Contact);
+}
+
+YelvanOutputDlg::CObjRelay2WorkState::CObjRelay2WorkState()
+{
+    SetRegister(kRelay2Contact);
+}
+
+bool YelvanOutputDlg::CObjRelay1Time::ReadFromDevice(CDeviceComm* comm)
+{
+    std::uint16_t high = 0, low = 0;
+    if (!YelvanRead(comm, kRelayTimeHigh, &high) || !YelvanRead(comm, kRelayTimeLow, &low))
+        return false;
+    m_Value = CFormat("%d", (high * 100 + low) / 1000);
+    return true;
+}
+
+bool YelvanOutputDlg::CObjRelay1Time::WriteToDevice(CDeviceComm* comm)
+{
+    long long seconds = 0;
+    if (!LeadingInteger(*this, &seconds))
+        return false;
+    if (seconds < 0 || seconds > 300) {
+        ShowItemError(*this, LoadLangString(3575) + QString::fromUtf8(" 0～300s"));
+        return false;
+    }
+    const int ms = static_cast<int>(seconds) * 1000;
+    return YelvanWrite(comm, kRelayTimeHigh, ms / 100) && YelvanWrite(comm, kRelayTimeLow, ms % 100);
+}
+
+bool YelvanOutputDlg::CObjRelay1Time::ValidateValue()
+{
+    long long seconds = 0;
+    if (!CObjEditProcess::ValidateValue() || !LeadingInteger(*this, &seconds))
+        return false;
+    if (seconds < 0 || seconds > 300) {
+        ShowItemError(*this, LoadLangString(3575) + QString::fromUtf8(" 0～300s"));
+        return false;
+    }
+    return true;
+}
+
+// ---- Hidden last item ----
+
+bool YelvanOutputDlg::CObjDownloadConfirm::ReadFromDevice(CDeviceComm*)
+{
+    return true;
+}
+
+bool YelvanOutputDlg::CObjDownloadConfirm::WriteToDevice(CDeviceComm* comm)
+{
+    if (YelvanFeature().IsHaveRelay)
+        return true;
+    return YelvanWrite(comm, kRelay2Alarm, kHighAlarmNoLatch) && YelvanWrite(comm, kRelay1Alarm, kLowAlarmNoLatch);
+}

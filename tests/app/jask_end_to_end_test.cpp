@@ -1,0 +1,116 @@
+// The Jask lines through the real main window: start communication with a simulated device
+// (no identity check), upload, change a value, download, and find it saved in the device.
+#include "ShellFixture.h"
+
+#include "config/ConfigGlobals.h"
+#include "devsim/JaskDevice.h"
+#include "framework/LangString.h"
+#include "lines/jask/ConfigJaskPruvoDlgs.h"
+#include "lines/jask/ConfigJaskZindelDlgs.h"
+#include "platform/Sleep.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kCom = 9;
+
+// Selects the model whose English name starts with prefix.
+bool SelectModel(ShellFixture& shell, const QString& prefix)
+{
+    for (std::size_t s = 0; s < g_SeriesList.size(); ++s) {
+        for (std::size_t m = 0; m < g_SeriesList[s].models.size(); ++m) {
+            if (!g_SeriesList[s].models[m].modelNameEng.startsWith(prefix))
+                continue;
+            shell.Dlg().ModelSelect().SeriesList()->setCurrentRow(int(s));
+            shell.Dlg().ModelSelect().ModelList()->setCurrentRow(int(m));
+            return g_Selection.seriesIndex == int(s) && g_Selection.modelIndex == int(m);
+        }
+    }
+    return false;
+}
+
+template <class Page>
+Page* Find(ConfigDlg& tab)
+{
+    for (CMyDlgVP* page : tab.ShownPages())
+        if (auto* p = dynamic_cast<Page*>(page))
+            return p;
+    return nullptr;
+}
+
+class JaskEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetSleepScale(0.01); }
+    void TearDown() override { SetSleepScale(1); }
+
+    void StartOn(ShellFixture& shell, const char* model)
+    {
+        ASSERT_TRUE(shell.Start());
+        ASSERT_TRUE(SelectModel(shell, QString::fromLatin1(model)));
+        ASSERT_TRUE(shell.SelectPort(kCom));
+        shell.Dlg().ModelSelect().OnBnClickedStart();
+        ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+        ASSERT_EQ(g_CurrentPort, kCom);
+    }
+};
+
+}  // namespace
+
+TEST_F(JaskEndToEnd, PruvoVorlantUploadChangeTheAlarmAndDownload)
+{
+    ShellFixture shell(QStringLiteral("User"));
+    devsim::JaskDevice device(shell.installation.PortsFolder(), kCom, devsim::JaskDevice::Model::PruvoVorlant);
+    StartOn(shell, "Jask-Pruvo-V ");
+    ConfigDlg& tab = shell.Dlg().Config();
+    ASSERT_EQ(tab.ShownPages().size(), 3u);
+    auto* input = Find<CfgJaskPruvoInputInfo>(tab);
+    ASSERT_NE(input, nullptr);
+
+    tab.OnBnClickedUpload();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(input->m_AlarmUpper.m_pEdit->text(), "85.0");
+
+    input->m_AlarmUpper.m_pEdit->setText(QStringLiteral("95.5"));
+    device.ResetLog();
+    tab.OnBnClickedDownload();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(shell.boxes.Count(), 0u);
+    EXPECT_EQ(device.StoredHolding(11), 955);
+    EXPECT_EQ(device.Saves(), 1);
+    EXPECT_EQ(device.WrittenRegisters().back(), 513);
+}
+
+TEST_F(JaskEndToEnd, ZindelUploadChangeTheTypeAndDownload)
+{
+    ShellFixture shell(QStringLiteral("User"));
+    devsim::JaskDevice device(shell.installation.PortsFolder(), kCom, devsim::JaskDevice::Model::Zindel);
+    StartOn(shell, "Jask-Zindel ");
+    ConfigDlg& tab = shell.Dlg().Config();
+    ASSERT_EQ(tab.ShownPages().size(), 2u);
+    auto* input = Find<CfgJaskZindelInputInfoDlg>(tab);
+    ASSERT_NE(input, nullptr);
+
+    tab.OnBnClickedUpload();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(input->m_InputUpper.m_pEdit->text(), "10.0");
+
+    const int fourTo20 = input->m_InputType.m_pCombo->findText(QStringLiteral("4-20 mA"));
+    ASSERT_GE(fourTo20, 0);
+    input->m_InputType.m_pCombo->setCurrentIndex(fourTo20);
+    emit input->m_InputType.m_pCombo->activated(fourTo20);
+    input->m_InputUpper.m_pEdit->setText(QStringLiteral("20"));
+    input->m_InputLower.m_pEdit->setText(QStringLiteral("4"));
+    device.ResetLog();
+    tab.OnBnClickedDownload();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(device.StoredHolding(20), 4);
+    EXPECT_EQ(device.StoredHolding(22), 200);
+    EXPECT_EQ(device.StoredHolding(21), 40);
+    EXPECT_EQ(device.WrittenRegisters(), (std::vector<std::uint16_t>{20, 22, 21, 23, 512}));
+}

@@ -1,0 +1,86 @@
+// A Yelvan current relay with RS-485 through the real main window in the "User" release: the
+// identity probe and every request framed by the line's codes, upload, a change, download.
+#include "ShellFixture.h"
+
+#include "config/ConfigGlobals.h"
+#include "devsim/YelvanDevice.h"
+#include "framework/LangString.h"
+#include "lines/yelvan/YelvanDevInfoDlg.h"
+#include "lines/yelvan/YelvanInputDlg.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kCom = 10;
+
+bool SelectModel(ShellFixture& shell, const QString& prefix)
+{
+    for (std::size_t s = 0; s < g_SeriesList.size(); ++s) {
+        for (std::size_t m = 0; m < g_SeriesList[s].models.size(); ++m) {
+            if (!g_SeriesList[s].models[m].modelNameEng.startsWith(prefix))
+                continue;
+            shell.Dlg().ModelSelect().SeriesList()->setCurrentRow(int(s));
+            shell.Dlg().ModelSelect().ModelList()->setCurrentRow(int(m));
+            return g_Selection.seriesIndex == int(s) && g_Selection.modelIndex == int(m);
+        }
+    }
+    return false;
+}
+
+template <class Page>
+Page* Find(ConfigDlg& tab)
+{
+    for (CMyDlgVP* page : tab.ShownPages())
+        if (auto* p = dynamic_cast<Page*>(page))
+            return p;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(YelvanEndToEnd, CurrentRelayInTheUserRelease)
+{
+    ShellFixture shell(QStringLiteral("User"));
+    devsim::YelvanDevice device(shell.installation.PortsFolder(), kCom);
+    device.SetAuthorisation(195, 60, true);
+    device.SetU16(272, 0);
+    device.SetU16(286, 20000);
+    device.SetU16(284, 4000);
+    device.SetU16(282, 16000);
+    device.SetU16(280, 8000);
+    device.SetU16(400, 1000);
+    device.SetU16(398, 1000);
+    ASSERT_TRUE(shell.Start());
+    ASSERT_TRUE(SelectModel(shell, QStringLiteral("Yelvan-A ")));
+    ASSERT_TRUE(shell.SelectPort(kCom));
+    shell.Dlg().ModelSelect().OnBnClickedStart();
+    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ASSERT_EQ(g_CurrentPort, kCom);
+    EXPECT_GE(device.Probes(), 1);
+
+    ConfigDlg& tab = shell.Dlg().Config();
+    ASSERT_EQ(tab.ShownPages().size(), 3u);
+    auto* info = Find<YelvanDevInfoDlg>(tab);
+    auto* input = Find<YelvanInputDlg>(tab);
+    ASSERT_TRUE(info && input);
+    EXPECT_TRUE(info->m_DevID.m_pEdit->isReadOnly());
+    tab.OnBnClickedUpload();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(info->m_Baud.m_pCombo->currentText(), "9600");
+    EXPECT_EQ(input->m_AlarmHigh.m_pEdit->text(), "16.0");
+
+    input->m_AlarmHigh.m_pEdit->setText(QStringLiteral("17.5"));
+    device.ResetLog();
+    tab.OnBnClickedDownload();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(shell.boxes.Count(), 0u);
+    EXPECT_EQ(device.Memory().StoredU16(282), 17500);
+    EXPECT_EQ(device.Refused(), 0);
+    // No commit on this line: the last write is the output page's last relay register.
+    EXPECT_EQ(device.WrittenAddresses().back(), 418u);
+}

@@ -1,0 +1,352 @@
+// The three Jask-Pruvo pages against simulated devices of both register maps.
+#include "lines/jask/JaskPagesFixture.h"
+
+#include "lines/jask/ConfigJaskPruvoDlgs.h"
+
+#include <chrono>
+
+using devsim::Fault;
+using devsim::JaskDevice;
+using Regs = std::vector<std::uint16_t>;
+
+namespace {
+
+const QString kCelsius = QString::fromUtf8("℃");
+const QString kOhm = QString::fromUtf8("Ω");
+
+class JaskPruvoPages : public JaskPagesTest
+{
+protected:
+    JaskDevice& Open(JaskDevice::Model model)
+    {
+        JaskDevice& d = StartJask(model == JaskDevice::Model::PruvoUlmetra ? "Jask-Pruvo-U " : "Jask-Pruvo-V ", model);
+        Build(info);
+        Build(input);
+        Build(output);
+        return d;
+    }
+    bool DownloadAll() { return Download({&info, &input, &output}); }
+    bool UploadAll() { return Upload({&info, &input, &output}); }
+
+    CfgJaskPruvoDevInfo info;
+    CfgJaskPruvoInputInfo input;
+    CfgJaskPruvoOutptInfo output;
+};
+
+}  // namespace
+
+TEST_F(JaskPruvoPages, PagesOfBothMaps)
+{
+    Open(JaskDevice::Model::PruvoVorlant);
+    EXPECT_EQ(Keys(info), (std::vector<QString>{"FirmVer", "InspectionDate"}));
+    EXPECT_EQ(Keys(input), (std::vector<QString>{"SensorType", "Wiring", "PowerupDelay", "Hysteresis",
+                                                 "AlarmUpper", "AlarmLower"}));
+    EXPECT_EQ(Keys(output), (std::vector<QString>{"RelayMode", "AlarmDelay", "AlarmCancelDelay", "AlarmMode",
+                                                  "DownloadConfirm"}));
+    EXPECT_EQ(info.m_Group.m_NameEn, Text(3152));
+    EXPECT_EQ(input.m_Group.m_NameEn, Text(3300));
+    EXPECT_EQ(output.m_Group.m_NameEn, Text(3450));
+    EXPECT_EQ(input.m_AlarmUpper.m_Caption, Text(3454));
+    EXPECT_EQ(output.m_AlarmMode.m_Caption, Text(3230));
+    EXPECT_FALSE(info.m_FirmVer.m_pEdit->isEnabled());
+    EXPECT_FALSE(info.m_FirmDate.m_pDatePicker->isEnabled());
+    EXPECT_TRUE(info.m_FirmVer.IsChecked());
+    EXPECT_EQ(List(input.m_SensorType), (QStringList{"PT100", "PTC"}));
+    EXPECT_EQ(List(input.m_Wiring), (QStringList{"2-Wiring", "3-Wiring", "4-Wiring"}));
+    EXPECT_EQ(ComboText(input.m_SensorType), "PT100");
+    EXPECT_EQ(input.m_Hysteresis.UnitText(), kCelsius);
+    EXPECT_EQ(input.m_PowerupDelay.UnitText(), "s");
+    EXPECT_EQ(List(output.m_RelayMode), (QStringList{"Simultaneous", "Separated"}));
+    EXPECT_EQ(output.m_AlarmMode.m_pCombo->count(), 6);
+    EXPECT_TRUE(output.m_DownloadConfirm.IsHidden());
+
+    CfgJaskPruvoInputInfo ulmetraInput;
+    CfgJaskPruvoOutptInfo ulmetraOutput;
+    UseModel(QStringLiteral("Jask-Pruvo-U "));
+    g_LocalEntry.typeOfLanguadge = QStringLiteral("Chinese");
+    Build(ulmetraInput);
+    Build(ulmetraOutput);
+    EXPECT_EQ(List(ulmetraInput.m_SensorType), (QStringList{"PT100"}));
+    EXPECT_EQ(List(ulmetraOutput.m_AlarmMode),
+              (QStringList{QString::fromUtf8("过温报警"), QString::fromUtf8("欠温报警"), QString::fromUtf8("窗口报警")}));
+    EXPECT_EQ(List(ulmetraOutput.m_RelayMode), (QStringList{QString::fromUtf8("同时"), QString::fromUtf8("分开")}));
+}
+
+TEST_F(JaskPruvoPages, UploadOfEachMap)
+{
+    struct Case
+    {
+        JaskDevice::Model model;
+        QString version;
+        std::vector<JaskDevice::Access> infoReads;  // function, register, count
+        std::uint16_t firstSettingRead;
+    };
+    const Case cases[] = {
+        {JaskDevice::Model::PruvoVorlant, "2.05", {{4, 1282, 1, false}, {4, 1283, 3, false}}, 9},
+        {JaskDevice::Model::PruvoUlmetra, "1.23", {{4, 1026, 3, false}, {4, 1029, 3, false}}, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.model));
+        info.DestroyPage();
+        input.DestroyPage();
+        output.DestroyPage();
+        JaskDevice& device = Open(c.model);
+        ASSERT_TRUE(UploadAll()) << LastBox().first.toStdString();
+        EXPECT_EQ(Shown(info.m_FirmVer), c.version);
+        EXPECT_EQ(info.m_FirmDate.m_Value, "2024-3-15");
+        EXPECT_EQ(ComboText(input.m_SensorType), "PT100");
+        EXPECT_EQ(ComboText(input.m_Wiring), "3-Wiring");
+        EXPECT_EQ(Shown(input.m_PowerupDelay), "2.0");
+        EXPECT_EQ(Shown(input.m_Hysteresis), "2.0");
+        EXPECT_EQ(Shown(input.m_AlarmUpper), "85.0");
+        EXPECT_EQ(Shown(input.m_AlarmLower), "10.0");
+        EXPECT_EQ(ComboText(output.m_RelayMode), "Simultaneous");
+        EXPECT_EQ(Shown(output.m_AlarmDelay), "1.0");
+        EXPECT_EQ(Shown(output.m_AlarmCancelDelay), "1.0");
+        EXPECT_EQ(ComboText(output.m_AlarmMode), "Over T Alarm");
+        const auto log = device.Log();
+        ASSERT_GE(log.size(), 3u);
+        for (std::size_t i = 0; i < c.infoReads.size(); ++i) {
+            EXPECT_EQ(log[i].function, c.infoReads[i].function);
+            EXPECT_EQ(log[i].reg, c.infoReads[i].reg);
+            EXPECT_EQ(log[i].value, c.infoReads[i].value);
+        }
+        // The Ulmetra map has no sensor register: the first setting read is the wiring.
+        EXPECT_EQ(log[2].reg, c.firstSettingRead);
+        EXPECT_EQ(log[2].function, 3);
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
+}
+
+TEST_F(JaskPruvoPages, DownloadWritesInPageOrderAndSavesLast)
+{
+    JaskDevice& device = Open(JaskDevice::Model::PruvoVorlant);
+    ASSERT_TRUE(UploadAll());
+    Choose(input.m_Wiring, "4-Wiring");
+    Type(input.m_PowerupDelay, "2.5");
+    Type(input.m_Hysteresis, "1.5");
+    Type(input.m_AlarmUpper, "120.5");
+    Type(input.m_AlarmLower, "-200");
+    Choose(output.m_RelayMode, "Separated");
+    Type(output.m_AlarmDelay, "0.5");
+    Type(output.m_AlarmCancelDelay, "10");
+    Choose(output.m_AlarmMode, "Under T Alarm + Locked");
+    device.ResetLog();
+    ASSERT_TRUE(DownloadAll()) << LastBox().first.toStdString();
+    EXPECT_EQ(device.WrittenRegisters(), (Regs{9, 18, 10, 16, 11, 12, 17, 13, 14, 15, 513}));
+    EXPECT_EQ(device.Saves(), 1);
+    // The shown values at the registers' resolution.
+    const std::pair<std::uint16_t, std::uint16_t> stored[] = {
+        {9, 1}, {18, 4}, {10, 2500}, {16, 15}, {11, 1205}, {12, 0xF830}, {17, 2}, {13, 500}, {14, 10000}, {15, 4}};
+    for (const auto& [reg, value] : stored)
+        EXPECT_EQ(device.StoredHolding(reg), value) << reg;
+    EXPECT_EQ(boxes.Count(), 0u);
+
+    // Read back, the page shows what it wrote.
+    ASSERT_TRUE(UploadAll());
+    EXPECT_EQ(Shown(input.m_PowerupDelay), "2.5");
+    EXPECT_EQ(Shown(input.m_AlarmLower), "-200.0");
+    EXPECT_EQ(Shown(output.m_AlarmDelay), "0.5");
+    EXPECT_EQ(ComboText(output.m_AlarmMode), "Under T Alarm + Locked");
+
+    // A single ticked item: it alone, then the save.
+    device.ResetLog();
+    input.SelectAll(false);
+    info.SelectAll(false);
+    output.SelectAll(false);
+    input.m_AlarmUpper.m_pSelectBox->setChecked(true);
+    ASSERT_TRUE(DownloadAll());
+    EXPECT_EQ(device.WrittenRegisters(), (Regs{11, 513}));
+}
+
+TEST_F(JaskPruvoPages, UlmetraWritesItsOwnMapWithoutSensorOrSave)
+{
+    JaskDevice& device = Open(JaskDevice::Model::PruvoUlmetra);
+    ASSERT_TRUE(UploadAll());
+    Type(input.m_AlarmUpper, "60");
+    device.ResetLog();
+    ASSERT_TRUE(DownloadAll()) << LastBox().first.toStdString();
+    EXPECT_EQ(device.WrittenRegisters(), (Regs{40, 32, 38, 33, 34, 39, 35, 36, 37}));
+    EXPECT_EQ(device.StoredHolding(33), 600);
+    EXPECT_EQ(input.m_Hysteresis.UnitText(), kCelsius);
+
+    // Modes 3 to 5 are not this map's: they read as unknown and are refused.
+    device.SetHolding(37, 4);
+    ASSERT_TRUE(output.ReadAll());
+    EXPECT_EQ(output.m_AlarmMode.m_Value, "Unkown");
+    EXPECT_EQ(ComboText(output.m_AlarmMode), kUnknownValue);
+    EXPECT_FALSE(output.ValidateAll());
+    EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3187), "Error"}));
+}
+
+TEST_F(JaskPruvoPages, PtcWorksInOhmsAndWiresTwo)
+{
+    JaskDevice& device = Open(JaskDevice::Model::PruvoVorlant);
+    ASSERT_TRUE(UploadAll());
+    Choose(input.m_SensorType, "PTC");
+    EXPECT_EQ(List(input.m_Wiring), (QStringList{"2-Wiring"}));
+    EXPECT_EQ(input.m_AlarmUpper.UnitText(), kOhm);
+    Type(input.m_Hysteresis, "500");
+    Type(input.m_AlarmUpper, "3000");
+    Type(input.m_AlarmLower, "2800");
+    EXPECT_TRUE(input.ValidateAll()) << LastBox().first.toStdString();
+    Type(input.m_Hysteresis, "501");
+    EXPECT_FALSE(input.ValidateAll());
+    EXPECT_EQ(LastBox().first, Text(3226) + Text(3185) + "0-500" + kOhm + Text(3186));
+    Type(input.m_Hysteresis, "12");
+    Type(input.m_AlarmLower, "2801");
+    EXPECT_FALSE(input.ValidateAll());
+    EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3420) + "200" + kOhm, "error"}));
+    Type(input.m_AlarmLower, "2800");
+
+    device.ResetLog();
+    ASSERT_TRUE(Download({&input}));
+    // The sensor, at once the two wires, then the ticked wiring again; values in whole ohms.
+    EXPECT_EQ(device.WrittenRegisters(), (Regs{9, 18, 18, 10, 16, 11, 12}));
+    EXPECT_EQ(device.Holding(9), 2);
+    EXPECT_EQ(device.Holding(18), 2);
+    EXPECT_EQ(device.Holding(16), 12);
+    EXPECT_EQ(device.Holding(11), 3000);
+
+    // A device read as PTC shows ohms; back to a PT100, degrees and three wirings.
+    ASSERT_TRUE(input.ReadAll());
+    EXPECT_EQ(Shown(input.m_AlarmUpper), "3000");
+    device.SetHolding(9, 1);
+    device.SetHolding(11, 850);
+    ASSERT_TRUE(input.ReadAll());
+    EXPECT_EQ(input.m_AlarmUpper.UnitText(), kCelsius);
+    EXPECT_EQ(Shown(input.m_AlarmUpper), "85.0");
+    EXPECT_EQ(List(input.m_Wiring).size(), 3);
+}
+
+TEST_F(JaskPruvoPages, AFailedForcedWiringFailsTheSensor)
+{
+    JaskDevice& device = Open(JaskDevice::Model::PruvoVorlant);
+    ASSERT_TRUE(UploadAll());
+    Choose(input.m_SensorType, "PTC");
+    Type(input.m_AlarmUpper, "3000");
+    Type(input.m_AlarmLower, "100");
+    device.ResetLog();
+    device.InjectFault(Fault::None);               // the sensor write
+    device.InjectFault(Fault::ModbusException, 3);  // every attempt at the wiring
+    EXPECT_FALSE(Download({&input}));
+    EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3176), "error"}));
+    EXPECT_EQ(device.WrittenRegisters(), (Regs{9}));
+    EXPECT_EQ(device.Log().size(), 4u);
+}
+
+TEST_F(JaskPruvoPages, ChecksBeforeAnyWrite)
+{
+    JaskDevice& device = Open(JaskDevice::Model::PruvoVorlant);
+    ASSERT_TRUE(UploadAll());
+    struct Case
+    {
+        CConfigObjProcess* item;
+        const char* text;
+        QString message;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {&input.m_PowerupDelay, "10.1", Text(3225) + Text(3185) + "0-10s" + Text(3186), "Error"},
+        {&input.m_PowerupDelay, "abc", Text(3182), "Error"},
+        {&input.m_PowerupDelay, "", Text(3182), "Error"},
+        {&input.m_Hysteresis, "50.1", Text(3226) + Text(3185) + "0-50" + kCelsius + Text(3186), "Error"},
+        {&input.m_AlarmUpper, "850.5", Text(3454) + Text(3185) + "-200-850" + kCelsius + Text(3186), "Error"},
+        {&input.m_AlarmLower, "86", Text(3417), "error"},
+        {&input.m_AlarmLower, "65.5", Text(3420) + "20" + kCelsius, "error"},
+        {&output.m_AlarmDelay, "10.1", Text(3228) + Text(3185) + "0-10s" + Text(3186), "Error"},
+        {&output.m_AlarmCancelDelay, "-1", Text(3229) + Text(3185) + "0-10s" + Text(3186), "Error"},
+    };
+    device.ResetLog();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString before = Shown(*c.item);
+        Type(*c.item, QString::fromUtf8(c.text));
+        EXPECT_FALSE(DownloadAll());
+        EXPECT_EQ(LastBox(), (std::pair<QString, QString>{c.message, c.caption}));
+        Type(*c.item, before);
+    }
+    EXPECT_TRUE(device.WrittenRegisters().empty());
+    // Bounds pass: a distance of exactly 20 degrees, 10 s delays.
+    Type(input.m_AlarmUpper, "30.5");
+    Type(input.m_AlarmLower, "10.5");
+    Type(output.m_AlarmDelay, "10");
+    EXPECT_TRUE(input.ValidateAll() && output.ValidateAll()) << LastBox().first.toStdString();
+    // Codes the device does not list read as unknown (Chinese for sensor and wiring) and are
+    // refused until a list entry is chosen.
+    device.SetHolding(9, 7);
+    device.SetHolding(18, 5);
+    device.SetHolding(17, 9);
+    ASSERT_TRUE(UploadAll());
+    EXPECT_EQ(input.m_SensorType.m_Value, QString::fromUtf8("未知"));
+    EXPECT_EQ(input.m_Wiring.m_Value, QString::fromUtf8("未知"));
+    EXPECT_EQ(output.m_RelayMode.m_Value, "Unkown");
+    EXPECT_EQ(ComboText(input.m_Wiring), kUnknownValue);
+    device.ResetLog();
+    EXPECT_FALSE(DownloadAll());
+    EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3187), "Error"}));
+    EXPECT_TRUE(device.WrittenRegisters().empty());
+}
+
+TEST_F(JaskPruvoPages, LineFaultsStopTheTransferAfterThreeAttempts)
+{
+    JaskDevice& device = Open(JaskDevice::Model::PruvoVorlant);
+    // (A reply's slave and function are not compared with the request's: one device per line.)
+    for (Fault fault : {Fault::ModbusException, Fault::WrongLength, Fault::Silence, Fault::BadCrcThenGood}) {
+        SCOPED_TRACE(devsim::FaultName(fault).toStdString());
+        boxes.Clear();
+        device.ResetLog();
+        device.ResetRequests();
+        Type(input.m_AlarmUpper, "77.7");
+        device.InjectFault(fault, 3);
+        EXPECT_FALSE(input.ReadAll());
+        EXPECT_EQ(device.RequestCount(), 3);
+        EXPECT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3176), "error"}));
+        EXPECT_EQ(Shown(input.m_AlarmUpper), "77.7");  // nothing taken
+    }
+}
+
+TEST_F(JaskPruvoPages, DateAndVersionReads)
+{
+    JaskDevice& device = Open(JaskDevice::Model::PruvoVorlant);
+    struct Case
+    {
+        std::uint16_t year, month, day;
+        bool ok;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2024, 13, 1, false, ""}, {2024, 2, 31, true, "2024-2-31"}, {1999, 1, 1, false, ""},
+        {2100, 12, 1, true, "2100-12-1"}, {2023, 0, 15, false, ""}, {2024, 1, 32, false, ""},
+    };
+    for (const Case& c : cases) {
+        boxes.Clear();
+        info.m_FirmDate.m_Value.clear();
+        device.SetInput(1283, c.year);
+        device.SetInput(1284, c.month);
+        device.SetInput(1285, c.day);
+        EXPECT_EQ(info.m_FirmDate.ReadFromDevice(nullptr), c.ok) << c.year << "-" << c.month << "-" << c.day;
+        EXPECT_EQ(info.m_FirmDate.m_Value, c.text);
+        if (!c.ok) {
+            EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3250), "error"}));
+        }
+    }
+    // The date and version are never written, and a download with both ticked sends nothing.
+    device.SetInput(1284, 3);
+    device.SetInput(1285, 15);
+    ASSERT_TRUE(info.ReadAll());
+    device.ResetLog();
+    EXPECT_TRUE(Download({&info}));
+    EXPECT_TRUE(device.Log().empty());
+}
+
+TEST_F(JaskPruvoPages, PausesBeforeEveryAccessOfTheStandardMapOnly)
+{
+    using Clock = std::chrono::steady_clock;
+    Open(JaskDevice::Model::PruvoVorlant);
+    SetSleepScale(1);
+    const auto start = Clock::now();
+    ASSERT_TRUE(info.ReadAll());
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1000));
+}

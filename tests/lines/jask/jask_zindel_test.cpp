@@ -1,0 +1,195 @@
+// The two Jask-Zindel pages against a simulated Jask-Zindel device.
+#include "lines/jask/JaskPagesFixture.h"
+
+#include "lines/jask/ConfigJaskZindelDlgs.h"
+
+#include <chrono>
+
+using devsim::JaskDevice;
+using Regs = std::vector<std::uint16_t>;
+
+namespace {
+
+class JaskZindelPages : public JaskPagesTest
+{
+protected:
+    JaskDevice& Open()
+    {
+        JaskDevice& d = StartJask("Jask-Zindel ", JaskDevice::Model::Zindel);
+        Build(info);
+        Build(input);
+        return d;
+    }
+    static GraduationEntry& Slot() { return g_Selection.version.selectedSensor[3]; }
+
+    CfgJaskZindelDevInfoDlg info;
+    CfgJaskZindelInputInfoDlg input;
+};
+
+}  // namespace
+
+TEST_F(JaskZindelPages, PagesAndUpload)
+{
+    JaskDevice& device = Open();
+    EXPECT_EQ(Keys(info), (std::vector<QString>{"FirmVer", "DatePickerFirmDate"}));
+    EXPECT_EQ(Keys(input), (std::vector<QString>{"InputType", "InputUpper", "InputLower", "OutputType",
+                                                 "DownloadConfirm"}));
+    EXPECT_EQ(input.m_InputType.m_Caption, Text(3309));
+    EXPECT_EQ(input.m_OutputType.m_Caption, Text(4077));
+    EXPECT_EQ(List(input.m_InputType),
+              (QStringList{"0-10 V", "0-5 V", "1-5 V", "-10-10 V", "4-20 mA", "0-20 mA"}));
+    EXPECT_EQ(List(input.m_OutputType), (QStringList{"4-20 mA", "0-10 V", "0-20 mA"}));
+    EXPECT_EQ(input.m_InputUpper.UnitText(), "V");
+    // Filling the lists leaves the slot alone.
+    EXPECT_EQ(Slot().strDisplay, " ");
+
+    ASSERT_TRUE(Upload({&info, &input})) << LastBox().first.toStdString();
+    EXPECT_EQ(Shown(info.m_FirmVer), "1.23");
+    EXPECT_EQ(info.m_FirmDate.m_Value, "2023-6-1");
+    EXPECT_EQ(ComboText(input.m_InputType), "0-10 V");
+    EXPECT_EQ(Slot().strDisplay, "0-10 V");
+    EXPECT_EQ(Shown(input.m_InputUpper), "10.0");
+    EXPECT_EQ(Shown(input.m_InputLower), "0.0");
+    EXPECT_EQ(ComboText(input.m_OutputType), "4-20 mA");
+    const auto log = device.Log();
+    ASSERT_EQ(log.size(), 6u);
+    EXPECT_EQ(log[0].function, 4);
+    EXPECT_EQ(log[0].reg, 1026);
+    EXPECT_EQ(log[1].reg, 1027);
+    EXPECT_EQ(log[1].value, 3);
+    const Regs order{20, 22, 21, 23};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(log[2 + i].function, 3);
+        EXPECT_EQ(log[2 + i].reg, order[i]);
+    }
+
+    // Codes without a text read as unknown in either language, and are refused.
+    device.SetHolding(23, 16);
+    ASSERT_TRUE(input.ReadAll());
+    EXPECT_EQ(ComboText(input.m_OutputType), "0-20 mA");
+    device.SetHolding(23, 2);
+    device.SetHolding(20, 9);
+    ASSERT_TRUE(input.ReadAll());
+    EXPECT_EQ(input.m_OutputType.m_Value, "Unkown");
+    EXPECT_EQ(input.m_InputType.m_Value, "Unkown");
+    EXPECT_EQ(Slot().strDisplay, "0-10 V");  // an unknown code leaves the slot
+    g_LocalEntry.typeOfLanguadge = QStringLiteral("Chinese");
+    ASSERT_TRUE(input.ReadAll());
+    EXPECT_EQ(input.m_OutputType.m_Value, QString::fromUtf8("未知"));
+    device.ResetLog();
+    EXPECT_FALSE(input.ValidateAll());
+    EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3187), "Error"}));
+}
+
+TEST_F(JaskZindelPages, DownloadWritesTypeRangeOutputThenSaves)
+{
+    JaskDevice& device = Open();
+    ASSERT_TRUE(Upload({&info, &input}));
+    Choose(input.m_InputType, "-10-10 V");
+    EXPECT_EQ(Slot().inputTypeCode, 3);
+    Type(input.m_InputUpper, "7.5");
+    Type(input.m_InputLower, "-10");
+    Choose(input.m_OutputType, "0-20 mA");
+    device.ResetLog();
+    ASSERT_TRUE(Download({&info, &input})) << LastBox().first.toStdString();
+    EXPECT_EQ(device.WrittenRegisters(), (Regs{20, 22, 21, 23, 512}));
+    EXPECT_EQ(device.Saves(), 1);
+    EXPECT_EQ(device.StoredHolding(20), 3);
+    EXPECT_EQ(device.StoredHolding(22), 75);
+    EXPECT_EQ(device.StoredHolding(21), 0xFF9C);
+    EXPECT_EQ(device.StoredHolding(23), 16);
+
+    // Read back as signed tenths, and valid again.
+    ASSERT_TRUE(input.ReadAll());
+    EXPECT_EQ(Shown(input.m_InputLower), "-10.0");
+    EXPECT_EQ(Shown(input.m_InputUpper), "7.5");
+    EXPECT_TRUE(input.ValidateAll()) << LastBox().first.toStdString();
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(JaskZindelPages, ChecksAgainstTheSelectedType)
+{
+    JaskDevice& device = Open();
+    // Nothing read or chosen: the slot's range is 0 to 0.
+    Type(input.m_InputUpper, "1");
+    Type(input.m_InputLower, "0");
+    EXPECT_FALSE(input.ValidateAll());
+    EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3310) + "Out of range!Expected range ", "Error"}));
+
+    Choose(input.m_InputType, "0-10 V");  // minimum span 1
+    struct Case
+    {
+        const char* upper;
+        const char* lower;
+        QString message;  // empty: valid
+    };
+    const Case cases[] = {
+        {"10", "0", ""},
+        {"10.5", "0", Text(3310) + "Out of range!Expected range0-10 V"},
+        {"5", "-0.1", Text(3311) + "Out of range!Expected range0-10 V"},
+        {"4", "5", Text(3553)},
+        {"5", "4.5", "0-10 V" + Text(3420) + "1V"},
+        {"5", "4", ""},
+        {"", "4", Text(3182)},
+        {"x5", "4", Text(3182)},
+    };
+    device.ResetLog();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.upper) + " / " + c.lower);
+        boxes.Clear();
+        Type(input.m_InputUpper, QString::fromLatin1(c.upper));
+        Type(input.m_InputLower, QString::fromLatin1(c.lower));
+        EXPECT_EQ(input.ValidateAll(), c.message.isEmpty());
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(LastBox(), (std::pair<QString, QString>{c.message, "Error"}));
+        }
+    }
+    g_LocalEntry.typeOfLanguadge = QStringLiteral("Chinese");
+    Type(input.m_InputUpper, "11");
+    Type(input.m_InputLower, "0");
+    EXPECT_FALSE(input.ValidateAll());
+    EXPECT_EQ(LastBox().first, Text(3310) + QString::fromUtf8("超限，期望范围") + "0-10 V");
+    EXPECT_TRUE(device.Log().empty());
+
+    // A span of exactly the minimum passes; a value of 12.5 is kept at the device's tenths.
+    g_LocalEntry.typeOfLanguadge = QStringLiteral("English");
+    Choose(input.m_InputType, "-10-10 V");  // minimum span 2
+    Type(input.m_InputUpper, "2");
+    Type(input.m_InputLower, "0");
+    EXPECT_TRUE(input.ValidateAll());
+    Type(input.m_InputLower, "0.5");
+    EXPECT_FALSE(input.ValidateAll());
+    EXPECT_EQ(LastBox().first, "-10-10 V" + Text(3420) + "2V");
+}
+
+TEST_F(JaskZindelPages, SaveIsNotAwaitedAndAFailedWriteStops)
+{
+    JaskDevice& device = Open();
+    ASSERT_TRUE(Upload({&info, &input}));
+    // The save's own outcome does not matter.
+    device.InjectFault(devsim::Fault::None, 4);
+    device.InjectFault(devsim::Fault::ModbusException);
+    ASSERT_TRUE(input.WriteAll());
+    EXPECT_EQ(device.Log().back().reg, 512);
+    EXPECT_TRUE(device.Log().back().refused);
+    EXPECT_EQ(boxes.Count(), 0u);
+
+    // A failed write ends the download before the save.
+    device.ResetLog();
+    device.InjectFault(devsim::Fault::None);
+    device.InjectFault(devsim::Fault::Silence, 3);
+    EXPECT_FALSE(Download({&info, &input}));
+    EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3176), "error"}));
+    EXPECT_EQ(device.WrittenRegisters(), (Regs{20}));
+    EXPECT_EQ(device.Saves(), 0);
+}
+
+TEST_F(JaskZindelPages, PausesBeforeTheVersionNotTheDate)
+{
+    using Clock = std::chrono::steady_clock;
+    Open();
+    SetSleepScale(1);
+    const auto start = Clock::now();
+    ASSERT_TRUE(info.ReadAll());
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
+}
