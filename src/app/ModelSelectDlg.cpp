@@ -509,7 +509,7 @@ bool SaveLastChoices(QWidget* owner)
     if (CConfigXml::WriteLocalEntry(path, g_LocalEntry))
         return true;
     std::fprintf(stderr, "The last choices were not written to %s\n", qPrintable(path));
-    MessageBox(owner, LoadLangString(9105), QStringLiteral("error"), MbButtons::Ok,
+    MessageBox(owner, LoadLangString(9160), QStringLiteral("error"), MbButtons::Ok,
                MbIcon::Warning);
     return false;
 }

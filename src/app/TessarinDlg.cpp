@@ -526,9 +526,9 @@ QString DropReason(const CMyUdp& link)
     case CMyUdp::Receive::Taken:
         return QString();
     case CMyUdp::Receive::NothingWaiting:
-        return LoadLangString(9109);
+        return LoadLangString(9154);
     case CMyUdp::Receive::OtherSender:
-        return LoadLangString(9108).arg(link.m_LastSender);
+        return LoadLangString(9153).arg(link.m_LastSender);
     case CMyUdp::Receive::Oversize:
         return LoadLangString(3181);
     }

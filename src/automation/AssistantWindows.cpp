@@ -23,7 +23,7 @@
 
 namespace {
 // Shown when a run button is pressed while a step or command executes.
-constexpr int kBusyRefusedId = 9105;
+constexpr int kBusyRefusedId = 9150;
 }  // namespace
 
 CAssistantWindow::CAssistantWindow(int templateId, const QString& title)
@@ -337,14 +337,14 @@ LRESULT AutoAssisUdpDlg::OnUdpText()
     if (AutomationBusy()) {
         if (m_HasHeld) {
             // Only one command waits for its turn; this one is turned away at once.
-            Log(command.CommandStr + QStringLiteral(",") + LoadLangString(9106));
+            Log(command.CommandStr + QStringLiteral(",") + LoadLangString(9151));
             SendReply(command, STEP_FAILED);
             return 0;
         }
         m_Held = command;
         m_HasHeld = true;
         SetTimer(kHoldTimer, kHoldMs);
-        Log(command.CommandStr + QStringLiteral(",") + LoadLangString(9107));
+        Log(command.CommandStr + QStringLiteral(",") + LoadLangString(9152));
         return 0;
     }
     RunCommand(command);
@@ -430,6 +430,6 @@ void AutoAssisUdpDlg::OnTimer(unsigned id)
         return;
     // Its turn did not come in time: it is answered as failed, from its own fields.
     m_HasHeld = false;
-    Log(m_Held.CommandStr + QStringLiteral(",") + LoadLangString(9106));
+    Log(m_Held.CommandStr + QStringLiteral(",") + LoadLangString(9151));
     SendReply(m_Held, STEP_FAILED);
 }

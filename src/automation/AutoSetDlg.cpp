@@ -29,7 +29,7 @@ int g_MeterScanDevicePort = 0;
 
 namespace {
 
-constexpr int kPortsRefusedId = 9110;
+constexpr int kPortsRefusedId = 9155;
 
 bool IsRelease(const char* name) { return g_FrameInfo.Release == QLatin1String(name); }
 
