@@ -1,6 +1,8 @@
 #include "tabs/ConfigPages.h"
 
 #include "framework/ConfigPageBase.h"
+#include "lines/hesk/ConfigHeskDlgs.h"
+#include "lines/lumbo/ConfigLumboDlgs.h"
 #include "lines/ostra/ConfigOstraDevInfoDlg.h"
 #include "lines/ostra/ConfigOstraInputDlg.h"
 #include "lines/ostra/ConfigOstraOutputDlg.h"
@@ -23,4 +25,10 @@ void MakeConfigPages(ConfigPageSet& pages)
     pages.Set(ConfigPageId::ConfigRundelDevInfoDlg, std::make_unique<ConfigRundelDevInfoDlg>());
     pages.Set(ConfigPageId::ConfigRundelInputDlg, std::make_unique<ConfigRundelInputDlg>());
     pages.Set(ConfigPageId::ConfigRundelOutputDlg, std::make_unique<ConfigRundelOutputDlg>());
+    pages.Set(ConfigPageId::ConfigHeskDevDlg, std::make_unique<ConfigHeskDevDlg>());
+    pages.Set(ConfigPageId::ConfigHeskInputInfoDlg, std::make_unique<ConfigHeskInputInfoDlg>());
+    pages.Set(ConfigPageId::ConfigHeskOutputDlg, std::make_unique<ConfigHeskOutputDlg>());
+    pages.Set(ConfigPageId::CfgLumboDevInfoDlg, std::make_unique<CfgLumboDevInfoDlg>());
+    pages.Set(ConfigPageId::CfgLumboInputInfoDlg, std::make_unique<CfgLumboInputInfoDlg>());
+    pages.Set(ConfigPageId::CfgLumboOutputInfoDlg, std::make_unique<CfgLumboOutputInfoDlg>());
 }

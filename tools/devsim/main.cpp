@@ -1,6 +1,8 @@
 // devsim: runs one simulated device or multimeter on a pseudo-terminal linked as a COM port.
 #include "devsim/Devices.h"
+#include "devsim/HeskDevice.h"
 #include "devsim/LineIdentity.h"
+#include "devsim/LumboDevice.h"
 #include "devsim/OstraDevice.h"
 
 #include <QCoreApplication>
@@ -29,6 +31,10 @@ Framings:
   ostra       an Ostra transmitter on the Regular framing: its register map,
               the store at 511 (13) and the linearisation tables (20, 21)
   rundel      a Rundel output module on the Regular framing
+  hesk        a Hesk isolator on the Regular framing: its register map, no
+              store command
+  lumbo       a Lumbo splitter (one input, four outputs) on the Regular
+              framing: its register map, no store command
   register    20-byte register framing "COMforBrennik": 12/22/32 read 1/2/4
               bytes, 11/21/31 write them, 91 commits, 92 discards, 0 is the
               link check
@@ -170,12 +176,16 @@ int main(int argc, char** argv)
             auto d = std::make_unique<devsim::RegularDevice>(ports, com);
             memory = &d->Memory();
             sim = std::move(d);
-        } else if (framing == "ostra" || framing == "rundel") {
+        } else if (framing == "ostra" || framing == "rundel" || framing == "hesk" || framing == "lumbo") {
             std::unique_ptr<devsim::RegularDevice> d;
             if (framing == "ostra")
                 d = std::make_unique<devsim::OstraDevice>(ports, com);
-            else
+            else if (framing == "rundel")
                 d = std::make_unique<devsim::RundelDevice>(ports, com);
+            else if (framing == "hesk")
+                d = std::make_unique<devsim::HeskDevice>(ports, com);
+            else
+                d = std::make_unique<devsim::LumboDevice>(ports, com);
             memory = &d->Memory();
             sim = std::move(d);
         } else if (framing == "register") {
@@ -197,7 +207,7 @@ int main(int argc, char** argv)
             d->SetReading(reading);
             sim = std::move(d);
         } else {
-            return Fail("--framing must be regular, ostra, rundel, register, modbus, keithley or fluke");
+            return Fail("--framing must be regular, ostra, rundel, hesk, lumbo, register, modbus, keithley or fluke");
         }
     } catch (const std::exception& e) {
         return Fail(QString::fromLocal8Bit(e.what()));
@@ -221,7 +231,7 @@ int main(int argc, char** argv)
             continue;
         }
         if (!memory)
-            return Fail(kind + " needs --framing regular, ostra, rundel or register");
+            return Fail(kind + " needs a Regular or register framing");
         if (kind == "--float") {
             const float f = value.toFloat(&ok);
             if (ok)
