@@ -3,6 +3,7 @@
 #include "framework/ConfigPageBase.h"
 #include "lines/hesk/ConfigHeskDlgs.h"
 #include "lines/lumbo/ConfigLumboDlgs.h"
+#include "lines/pelko/ConfigPelkoDlgs.h"
 #include "lines/ostra/ConfigOstraDevInfoDlg.h"
 #include "lines/ostra/ConfigOstraInputDlg.h"
 #include "lines/ostra/ConfigOstraOutputDlg.h"
@@ -31,4 +32,10 @@ void MakeConfigPages(ConfigPageSet& pages)
     pages.Set(ConfigPageId::CfgLumboDevInfoDlg, std::make_unique<CfgLumboDevInfoDlg>());
     pages.Set(ConfigPageId::CfgLumboInputInfoDlg, std::make_unique<CfgLumboInputInfoDlg>());
     pages.Set(ConfigPageId::CfgLumboOutputInfoDlg, std::make_unique<CfgLumboOutputInfoDlg>());
+    auto pelkoInput = std::make_unique<ConfigInputInfoDlg>();
+    auto pelkoOutput = std::make_unique<ConfigOutputInfoDlg>();
+    pelkoOutput->m_pInputPage = pelkoInput.get();
+    pages.Set(ConfigPageId::ConfigDevInfoDlg, std::make_unique<ConfigDevInfoDlg>());
+    pages.Set(ConfigPageId::ConfigInputInfoDlg, std::move(pelkoInput));
+    pages.Set(ConfigPageId::ConfigOutputInfoDlg, std::move(pelkoOutput));
 }

@@ -1,12 +1,14 @@
-// Hesk and Lumbo parameter files: saved from one simulated device, opened again and downloaded
+// Hesk, Lumbo and Nabbit-Pelko parameter files: saved from one simulated device, opened again and downloaded
 // into a second one, every register ends equal.
 #include "lines/common/RegularPagesFixture.h"
 
 #include "config/ParamFileRecord.h"
 #include "devsim/HeskDevice.h"
 #include "devsim/LumboDevice.h"
+#include "devsim/PelkoDevice.h"
 #include "lines/hesk/ConfigHeskDlgs.h"
 #include "lines/lumbo/ConfigLumboDlgs.h"
+#include "lines/pelko/ConfigPelkoDlgs.h"
 
 #include <functional>
 #include <map>
@@ -117,4 +119,49 @@ TEST_F(RegularParamFile, LumboRoundTripToASecondDevice)
             d.Memory().SetU16(D::kOutput[3].lowCurrent, 3000);
         },
         registers);
+}
+
+TEST_F(RegularParamFile, PelkoInRevolutionsRoundTripToASecondDevice)
+{
+    using D = devsim::PelkoDevice;
+    UseModel(QStringLiteral("NabbitPelko-EX"));
+    std::vector<unsigned> registers{D::kInputErrorTenths, D::kInputErrorLow, D::kInputErrorHigh, D::kStartDelay,
+                                    D::kStartDelayCountLow, D::kFilter, D::kFilterLongLow, D::kOutType, D::kRelayMode,
+                                    D::kInputSelect, D::kInputFlags, D::kDevId};
+    for (const D::AlarmOutput& output : {D::kOverRange, D::kUnderRange, D::kInputFault})
+        registers.insert(registers.end(), {output.currentSetting, output.currentOutput});
+    for (const D::Frequency& words : {D::kRangeLow, D::kRangeHigh, D::kAlarmLow, D::kAlarmHigh, D::kDeadLow, D::kDeadHigh})
+        registers.insert(registers.end(), {words.lo, words.mid, words.marker});
+    RoundTrip<D, ConfigDevInfoDlg, ConfigInputInfoDlg, ConfigOutputInfoDlg>(
+        [](D& d) {
+            devsim::RegisterMemory& m = d.Memory();
+            m.SetU16(D::kInputSelect, 0x0001);  // In r
+            m.SetU16(D::kInputFlags, 0x0100);
+            d.SetFrequency(D::kRangeHigh, 60000);
+            d.SetFrequency(D::kRangeLow, 600);
+            d.SetFrequency(D::kAlarmHigh, 54000);
+            d.SetFrequency(D::kAlarmLow, 6000);
+            d.SetFrequency(D::kDeadHigh, 300.5);
+            d.SetFrequency(D::kDeadLow, 300);
+            m.SetU16(D::kDevId, 1234);
+            m.SetU16(D::kInputErrorTenths, 50);
+            m.SetU16(D::kInputErrorLow, 2500);
+            m.SetU16(D::kStartDelay, 5);
+            m.SetU16(D::kStartDelayCountLow, 2500);
+            m.SetU16(D::kFilter, 20);
+            m.SetU16(D::kFilterLongLow, 20);
+            m.SetU16(D::kOutType, 0x0001);  // 0~20mA
+            m.SetU16(D::kRelayMode, 0x1205);
+            m.SetU16(D::kOverRange.currentSetting, 2050);
+            m.SetU16(D::kOverRange.currentOutput, 10250);
+            m.SetU16(D::kUnderRange.currentSetting, 380);
+            m.SetU16(D::kUnderRange.currentOutput, 1900);
+            m.SetU16(D::kInputFault.currentSetting, 2200);
+            m.SetU16(D::kInputFault.currentOutput, 11000);
+        },
+        registers);
+    // The Hz copy of the upper range: 60000 r/min is 1000 Hz.
+    auto& second = static_cast<D&>(*m_Device);
+    EXPECT_EQ(second.Memory().U16(D::kRangeHigh.hzLo), 38528);
+    EXPECT_EQ(second.Memory().U16(D::kRangeHigh.hzHi), 152);
 }
