@@ -222,6 +222,9 @@ TEST_F(PelkoPages, InputTypeWordsAndFlag)
         std::pair<int, int> select, flags;
         int firstInput;
     };
+    // The range check of the page holds whether its items are ticked or not.
+    Type(input.m_RangeHigh, QStringLiteral("1000"));
+    Type(input.m_RangeLow, QStringLiteral("10"));
     for (const Case& c : {Case{0, {0, 0}, {0, 0}, 1}, Case{1, {0, 1}, {1, 0}, 1}, Case{2, {1, 2}, {0, 1}, 0},
                           Case{3, {1, 3}, {1, 1}, 0}}) {
         Choose(input.m_InputType, c.index);
