@@ -40,7 +40,7 @@ constexpr int kSplashMs = 3000;
 constexpr int kNoSplashMs = 100;
 // After the splash time the loader is checked often: every step is time the user waits.
 constexpr unsigned kLoaderPollMs = 5;
-constexpr int kLoaderTimeoutId = 3595;
+constexpr int kLoaderTimeoutId = 9105;
 
 // The loader's messages: the language is only known once the loader has read the last
 // choices, and a language module may be missing too, so the program has texts of its own.

@@ -12,6 +12,9 @@
 #include "lines/nimbo/CfgNimboInputInfoDlg.h"
 #include "lines/jask/ConfigJaskPruvoDlgs.h"
 #include "lines/jask/ConfigJaskZindelDlgs.h"
+#include "lines/hesk/ConfigHeskDlgs.h"
+#include "lines/lumbo/ConfigLumboDlgs.h"
+#include "lines/pelko/ConfigPelkoDlgs.h"
 #include "lines/ostra/ConfigOstraDevInfoDlg.h"
 #include "lines/ostra/ConfigOstraInputDlg.h"
 #include "lines/ostra/ConfigOstraOutputDlg.h"
@@ -55,4 +58,16 @@ void MakeConfigPages(ConfigPageSet& pages)
     pages.Set(ConfigPageId::YelvanDevInfoDlg, std::make_unique<YelvanDevInfoDlg>());
     pages.Set(ConfigPageId::YelvanInputDlg, std::make_unique<YelvanInputDlg>());
     pages.Set(ConfigPageId::YelvanOutputDlg, std::make_unique<YelvanOutputDlg>());
+    pages.Set(ConfigPageId::ConfigHeskDevDlg, std::make_unique<ConfigHeskDevDlg>());
+    pages.Set(ConfigPageId::ConfigHeskInputInfoDlg, std::make_unique<ConfigHeskInputInfoDlg>());
+    pages.Set(ConfigPageId::ConfigHeskOutputDlg, std::make_unique<ConfigHeskOutputDlg>());
+    pages.Set(ConfigPageId::CfgLumboDevInfoDlg, std::make_unique<CfgLumboDevInfoDlg>());
+    pages.Set(ConfigPageId::CfgLumboInputInfoDlg, std::make_unique<CfgLumboInputInfoDlg>());
+    pages.Set(ConfigPageId::CfgLumboOutputInfoDlg, std::make_unique<CfgLumboOutputInfoDlg>());
+    auto pelkoInput = std::make_unique<ConfigInputInfoDlg>();
+    auto pelkoOutput = std::make_unique<ConfigOutputInfoDlg>();
+    pelkoOutput->m_pInputPage = pelkoInput.get();
+    pages.Set(ConfigPageId::ConfigDevInfoDlg, std::make_unique<ConfigDevInfoDlg>());
+    pages.Set(ConfigPageId::ConfigInputInfoDlg, std::move(pelkoInput));
+    pages.Set(ConfigPageId::ConfigOutputInfoDlg, std::move(pelkoOutput));
 }

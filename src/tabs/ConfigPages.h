@@ -1,6 +1,7 @@
 #pragma once
 // The configuration page objects the tab owns: one object per page of every line, built with
 // the tab and kept for the whole run (only their windows come and go).
+#include "framework/RestoreDefaults.h"
 #include "tabs/ConfigPageKeys.h"
 
 #include <array>
@@ -28,12 +29,3 @@ private:
 // pages that depend on each other (the Pelko output page reads its input page) are linked here
 // too, before any window exists.
 void MakeConfigPages(ConfigPageSet& pages);
-
-// A device-information page that can ask the device to restore its own defaults (the
-// Nabbit-Pelko line). The defaults button of the tab runs it instead of loading a file.
-class CRestoreDefaults
-{
-public:
-    virtual ~CRestoreDefaults() = default;
-    virtual bool RestoreDefaults() = 0;
-};

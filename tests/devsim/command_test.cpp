@@ -82,3 +82,49 @@ TEST(DevsimCommand, ServesARegisterDevice)
     ASSERT_TRUE(sim.waitForFinished(10000));
     EXPECT_FALSE(QFileInfo::exists(link)) << "the link goes with the simulator";
 }
+
+TEST(DevsimCommand, ServesAPelkoConverterWhoseAddressesCountWords)
+{
+    if (!QFileInfo::exists(Command()))
+        GTEST_SKIP() << "devsim is not built";
+    QTemporaryDir dir;
+    QProcess sim;
+    sim.start(Command(), {"--framing", "pelko", "--com", "5", "--ports", dir.path(), "--u16", "655=0x0302"});
+    QByteArray out;
+    while (!out.contains('\n') && sim.waitForReadyRead(20000))
+        out += sim.readAllStandardOutput();
+    ASSERT_TRUE(out.startsWith("devsim: pelko device on COM5")) << out.constData();
+
+    const int fd = ::open(QFile::encodeName(dir.filePath(QStringLiteral("com5"))).constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios tio{};
+    tcgetattr(fd, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(fd, TCSANOW, &tio);
+    // 655 and 656 are neighbouring words: each keeps its own value.
+    std::vector<std::pair<int, int>> words;
+    for (int address : {655, 656}) {
+        RegularFrame read;
+        read.command = 2;
+        read.addressHigh = static_cast<std::uint8_t>(address / 256);
+        read.addressLow = static_cast<std::uint8_t>(address % 256);
+        const Bytes frame = BuildRegularFrame(read);
+        ASSERT_EQ(::write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+        Bytes rx;
+        pollfd p{fd, POLLIN, 0};
+        while (rx.size() < kRegularFrameSize && ::poll(&p, 1, 5000) > 0) {
+            std::uint8_t buf[16];
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            rx.insert(rx.end(), buf, buf + n);
+        }
+        RegularFrame reply;
+        ASSERT_TRUE(ParseRegularReply(rx, read, reply)) << address;
+        words.emplace_back(reply.data0, reply.data1);
+    }
+    ::close(fd);
+    EXPECT_EQ(words, (std::vector<std::pair<int, int>>{{0x03, 0x02}, {0, 42}}));
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(10000));
+}

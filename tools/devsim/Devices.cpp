@@ -34,8 +34,8 @@ void KeepTail(Bytes& buffer, std::size_t frameSize)
 
 // ---- Regular framing ----
 
-RegularDevice::RegularDevice(const QString& portsFolder, int comNumber)
-    : Simulator(portsFolder, comNumber)
+RegularDevice::RegularDevice(const QString& portsFolder, int comNumber, unsigned addressScale)
+    : Simulator(portsFolder, comNumber), m_memory(0x10000 * addressScale, addressScale)
 {
     Start();
 }

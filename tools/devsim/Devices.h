@@ -20,7 +20,8 @@ public:
     // Returns the reply's two data bytes, or nullopt to stay silent.
     using Handler = std::function<std::optional<std::pair<std::uint8_t, std::uint8_t>>(const RegularFrame&, RegisterMemory&)>;
 
-    RegularDevice(const QString& portsFolder, int comNumber);
+    // addressScale 2: addresses count 16-bit words (the Nabbit-Pelko converter).
+    RegularDevice(const QString& portsFolder, int comNumber, unsigned addressScale = 1);
     ~RegularDevice() override;
     RegisterMemory& Memory() { return m_memory; }
     void SetHandler(std::uint8_t command, Handler handler);

@@ -6,6 +6,10 @@
 #include "devsim/JaskDevice.h"
 #include "devsim/LineIdentity.h"
 #include "devsim/NimboDevice.h"
+#include "devsim/HeskDevice.h"
+#include "devsim/LineIdentity.h"
+#include "devsim/LumboDevice.h"
+#include "devsim/PelkoDevice.h"
 #include "devsim/OstraDevice.h"
 #include "devsim/YelvanDevice.h"
 #include "devsim/UdpPeers.h"
@@ -39,6 +43,13 @@ Framings:
   ostra       an Ostra transmitter on the Regular framing: its register map,
               the store at 511 (13) and the linearisation tables (20, 21)
   rundel      a Rundel output module on the Regular framing
+  hesk        a Hesk isolator on the Regular framing: its register map, no
+              store command
+  lumbo       a Lumbo splitter (one input, four outputs) on the Regular
+              framing: its register map, no store command
+  pelko       a Nabbit-Pelko converter on the Regular framing: addresses
+              count 16-bit words (also for --u16), command 9 at 0 with the
+              code 0x5AA5 restores its defaults, 8 backs them up
   register    20-byte register framing "COMforBrennik": 12/22/32 read 1/2/4
               bytes, 11/21/31 write them, 91 commits, 92 discards, 0 is the
               link check
@@ -312,12 +323,19 @@ int main(int argc, char** argv)
             auto d = std::make_unique<devsim::RegularDevice>(ports, com);
             memory = &d->Memory();
             sim = std::move(d);
-        } else if (framing == "ostra" || framing == "rundel") {
+        } else if (framing == "ostra" || framing == "rundel" || framing == "hesk" || framing == "lumbo"
+                   || framing == "pelko") {
             std::unique_ptr<devsim::RegularDevice> d;
             if (framing == "ostra")
                 d = std::make_unique<devsim::OstraDevice>(ports, com);
-            else
+            else if (framing == "rundel")
                 d = std::make_unique<devsim::RundelDevice>(ports, com);
+            else if (framing == "hesk")
+                d = std::make_unique<devsim::HeskDevice>(ports, com);
+            else if (framing == "lumbo")
+                d = std::make_unique<devsim::LumboDevice>(ports, com);
+            else
+                d = std::make_unique<devsim::PelkoDevice>(ports, com);
             memory = &d->Memory();
             sim = std::move(d);
         } else if (framing == "register") {
@@ -390,8 +408,8 @@ int main(int argc, char** argv)
                 return Fail("bad --meter-reply " + meterReply);
             sim = std::move(d);
         } else {
-            return Fail("--framing must be regular, ostra, rundel, register, brennik, nimbo, cavel, dorsalo, "
-                        "yelvan, modbus, jask-pruvo, jask-zindel, keithley, fluke, gateway or client");
+            return Fail("--framing must be regular, ostra, rundel, hesk, lumbo, pelko, register, brennik, nimbo, "
+                        "cavel, dorsalo, yelvan, modbus, jask-pruvo, jask-zindel, keithley, fluke, gateway or client");
         }
     } catch (const std::exception& e) {
         return Fail(QString::fromLocal8Bit(e.what()));

@@ -46,6 +46,21 @@ bool TextAsNumber(const QString& text, double* value)
     return CParseDoubleComplete(text, value) && std::isfinite(*value);
 }
 
+bool LeadingNumber(const QString& text, double* value)
+{
+    int used = 0;
+    *value = CParseDouble(text, &used);
+    return used > 0 && std::isfinite(*value);
+}
+
+bool ItemLeadingNumber(CConfigObjProcess& item, const QString& text, double* value)
+{
+    if (LeadingNumber(text, value))
+        return true;
+    ShowItemError(item, LoadLangString(3182));
+    return false;
+}
+
 bool OutsideRange(double value, double minimum, double maximum)
 {
     if (!std::isfinite(value))
@@ -214,7 +229,7 @@ bool CDeviceNumberItem::ReadFromDevice(CDeviceComm* comm)
     return true;
 }
 
-bool CDeviceNumberItem::WriteToDevice(CDeviceComm* comm)
+bool CDeviceNumberItem::NumberToWrite(std::int32_t* number)
 {
     // As the C conversion: leading digits, saturating at the 32-bit limits.
     long long parsed = CParseInteger(m_Value);
@@ -224,12 +239,43 @@ bool CDeviceNumberItem::WriteToDevice(CDeviceComm* comm)
         ShowItemError(*this, QStringLiteral("Wrong DeviceID!"));
         return false;
     }
+    *number = static_cast<std::int32_t>(parsed);
+    return true;
+}
+
+bool CDeviceNumberItem::WriteToDevice(CDeviceComm* comm)
+{
+    std::int32_t number = 0;
+    if (!NumberToWrite(&number))
+        return false;
     int low = 0, high = 0;
-    Split(static_cast<std::int32_t>(parsed), &low, &high);
+    Split(number, &low, &high);
     CDeviceComm* channel = RegularChannel(comm);
     if (!channel->RegularWriteU16(m_LowAddress, 1, low))
         return false;
     return channel->RegularWriteU16(m_HighAddress, 1, high);
+}
+
+bool CDeviceNumber32Item::NumberToWrite(std::int32_t* number)
+{
+    int used = 0;
+    const long long parsed = CParseInteger(m_Value, &used);
+    if (used == 0) {
+        ShowItemError(*this, LoadLangString(3182));
+        return false;
+    }
+    if (parsed < std::numeric_limits<std::int32_t>::min() || parsed > std::numeric_limits<std::int32_t>::max()) {
+        ShowItemError(*this, QStringLiteral("Wrong DeviceID!"));
+        return false;
+    }
+    *number = static_cast<std::int32_t>(parsed);
+    return true;
+}
+
+bool CDeviceNumber32Item::ValidateValue()
+{
+    std::int32_t number = 0;
+    return CObjEditProcess::ValidateValue() && NumberToWrite(&number);
 }
 
 // ---- Firmware version ----

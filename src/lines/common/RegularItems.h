@@ -1,5 +1,6 @@
 #pragma once
-// Item kinds shared by the Regular-framing configuration pages (Ostra, Rundel), beside the
+// Item kinds shared by the Regular-framing configuration pages (Ostra, Rundel, Hesk, Lumbo,
+// Nabbit-Pelko), beside the
 // framework's (ItemKinds.h: the commit item): a 16-bit register shown through any conversion
 // (an offset as well as a scale), the device number split over two registers, the firmware
 // version, and the conversions several items use.
@@ -34,6 +35,11 @@ GraduationEntry& OstraSensor();
 
 // The value text as a number: the whole text must be one number (white space around allowed).
 bool TextAsNumber(const QString& text, double* value);
+// The number the text starts with (as the C conversion: "12.5 V" is 12.5); false when it starts
+// with none, so such a text is never taken as 0.
+bool LeadingNumber(const QString& text, double* value);
+// The same, or message 3182 on the item (caption "Error") and false.
+bool ItemLeadingNumber(CConfigObjProcess& item, const QString& text, double* value);
 // Bounds inclusive, compared in single precision; a value that is not a number is outside.
 bool OutsideRange(double value, double minimum, double maximum);
 // Focus to the item's value control, then a box owned by the main window.
@@ -94,10 +100,25 @@ public:
 protected:
     // What an upload shows: the device's number (the base), or a fixed text.
     virtual QString ShownNumber(std::int32_t number) const;
+    // The number of the value text, or false after the item's message.
+    virtual bool NumberToWrite(std::int32_t* number);
 
 private:
     int m_LowAddress;
     int m_HighAddress;
+};
+
+// The device number over the whole signed 32-bit range: a negative number read from the device
+// writes back unchanged; text without a leading number (3182) or outside the range
+// ("Wrong DeviceID!") is refused in validation and again at write time, never saturated.
+class CDeviceNumber32Item : public CDeviceNumberItem
+{
+public:
+    using CDeviceNumberItem::CDeviceNumberItem;
+    bool ValidateValue() override;
+
+protected:
+    bool NumberToWrite(std::int32_t* number) override;
 };
 
 // The firmware version: a 16-bit register shown as hundredths with "%4.2f"; never written.

@@ -1,0 +1,283 @@
+#include "lines/hesk/ConfigHeskDlgs.h"
+
+#include "comm/DeviceComm.h"
+#include "config/ConfigGlobals.h"
+#include "framework/LangString.h"
+#include "framework/PageLayout.h"
+#include "platform/MessageBox.h"
+#include "platform/Numbers.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+namespace {
+
+const QString kMilliAmps = QStringLiteral("mA");
+const QString kVolts = QStringLiteral("V");
+
+const HeskFeatureRecord& HeskFeature()
+{
+    return g_Selection.version.SHesk;
+}
+
+// Both limits of a page admit one range per unit, whatever the item.
+constexpr double kCurrentMin = 0, kCurrentMax = 20;
+constexpr double kVoltageMin = -10, kVoltageMax = 10;
+
+std::uint8_t SideCode(bool outputSide, std::uint8_t first, std::uint8_t second)
+{
+    return outputSide ? second : first;
+}
+
+// The span check of a page: the integer parts of the limits, at least 2 apart.
+bool CheckSpan(const CConfigObjProcess& upper, const CConfigObjProcess& lower, int belowId, int spanId)
+{
+    const long long high = CParseInteger(upper.m_Value);
+    const long long low = CParseInteger(lower.m_Value);
+    if (high < low) {
+        MessageBox(nullptr, LoadLangString(belowId), QStringLiteral("error"));
+        return false;
+    }
+    if (high - low >= 2)
+        return true;
+    MessageBox(nullptr, LoadLangString(spanId) + CFormat("%.3f", 2.0) + lower.UnitText(), QStringLiteral("error"));
+    return false;
+}
+
+}  // namespace
+
+// ---- Device information ----
+
+ConfigHeskDevDlg::ConfigHeskDevDlg(QWidget* parent) : CMyDlgVP(182, parent) {}
+ConfigHeskDevDlg::~ConfigHeskDevDlg() = default;
+
+bool ConfigHeskDevDlg::OnInitDialog()
+{
+    CMyDlgVP::OnInitDialog();
+    m_Group.m_NameCn = m_Group.m_NameEn = LoadLangString(3152);
+    m_Group.m_Items.clear();
+    PageLayout layout(this);
+    layout.Add(this, m_DevID, ItemDecl("DevID", 3154, ItemControl::Edit, kFilterDigits));
+    layout.Add(this, m_DevFirmVer, ItemDecl("DevFirmVer", 3156, ItemControl::Edit, kFilterReadOnly));
+    SelectAll(true);
+    return true;
+}
+
+// ---- Type item ----
+
+QStringList CHeskTypeItem::Entries(const QString& attribute, bool outputSide)
+{
+    if (attribute == QLatin1String("I"))
+        return {LoadLangString(3314)};
+    if (attribute == QLatin1String("V"))
+        return {LoadLangString(3315)};
+    if (attribute == QLatin1String("PV"))
+        return {LoadLangString(3316)};
+    if (attribute == QLatin1String("VI"))
+        return outputSide ? QStringList{LoadLangString(3314), LoadLangString(3315)}
+                          : QStringList{LoadLangString(3315), LoadLangString(3314)};
+    return {};
+}
+
+int CHeskTypeItem::CodeOfText(const QString& text)
+{
+    if (text.isEmpty())
+        return -1;
+    for (int code = 0; code < static_cast<int>(std::size(hesk::kTypeTextIds)); ++code)
+        if (text == LoadLangString(hesk::kTypeTextIds[code]))
+            return code;
+    return -1;
+}
+
+void CHeskTypeItem::Relabel(const QString& text)
+{
+    const int code = CodeOfText(text);
+    if (code < 0)
+        return;
+    const QString& unit = code == hesk::kCurrent ? kMilliAmps : kVolts;
+    for (QLabel* label : {m_pUpperUnit, m_pLowerUnit})
+        if (label)
+            label->setText(unit);
+}
+
+bool CHeskTypeItem::ReadFromDevice(CDeviceComm* comm)
+{
+    std::uint8_t first = 0, second = 0;
+    if (!RegularChannel(comm)->RegularReadPair(hesk::kTypes, 2, &first, &second))
+        return false;
+    const int code = SideCode(m_OutputSide, first, second);
+    m_Value = code < static_cast<int>(std::size(hesk::kTypeTextIds)) ? LoadLangString(hesk::kTypeTextIds[code])
+                                                                     : QStringLiteral("UnKnown");
+    return true;
+}
+
+bool CHeskTypeItem::WriteToDevice(CDeviceComm* comm)
+{
+    // The chosen entry decides; with none (or a text of no type) nothing is written.
+    const int code = CodeOfText(GetControlText());
+    if (code < 0) {
+        ShowItemError(*this, LoadLangString(3187));
+        return false;
+    }
+    CDeviceComm* channel = RegularChannel(comm);
+    std::uint8_t first = 0, second = 0;
+    if (!channel->RegularReadPair(hesk::kTypes, 2, &first, &second))
+        return false;
+    if (m_OutputSide)
+        second = static_cast<std::uint8_t>(code);
+    else
+        first = static_cast<std::uint8_t>(code);
+    return channel->RegularWritePair(hesk::kTypes, 1, first, second);
+}
+
+bool CHeskTypeItem::ShowValue()
+{
+    Relabel(m_Value);
+    return CObjComboProcess::ShowValue();
+}
+
+// ---- Limits ----
+
+bool CHeskLimitItem::Current() const
+{
+    return UnitText() == kMilliAmps;
+}
+
+QString CHeskLimitItem::CurrentText(int raw)
+{
+    return CFormat("%.3f", static_cast<double>(static_cast<float>(raw) / 1000.0f));
+}
+
+QString CHeskLimitItem::VoltageText(int raw)
+{
+    const int value = raw > hesk::kVoltageSignThreshold ? raw - 65536 : raw;
+    return CFormat("%.3f", static_cast<double>(static_cast<float>(value) / 2500.0f));
+}
+
+bool CHeskLimitItem::RawOf(double value, int* word) const
+{
+    if (Current()) {
+        const long long raw = TruncateToRaw(value * hesk::kCurrentScale);
+        *word = static_cast<int>(raw);
+        return FitsU16(raw);
+    }
+    const long long raw = TruncateToRaw(value * hesk::kVoltageScale);
+    // What reads back as the same number: up to the sign threshold, down to -32768.
+    if (raw < -32768 || raw > hesk::kVoltageSignThreshold)
+        return false;
+    *word = raw < 0 ? static_cast<int>(raw + 65536) : static_cast<int>(raw);
+    return true;
+}
+
+bool CHeskLimitItem::ReadFromDevice(CDeviceComm* comm)
+{
+    CDeviceComm* channel = RegularChannel(comm);
+    std::uint8_t first = 0, second = 0;
+    if (!channel->RegularReadPair(hesk::kTypes, 2, &first, &second))
+        return false;
+    const int code = SideCode(m_OutputSide, first, second);
+    if (code != hesk::kCurrent && code != hesk::kVoltage && code != hesk::kBipolarVoltage)
+        return true;  // a type of no unit: the value stays as it was
+    const bool current = code == hesk::kCurrent;
+    if (m_pUnit)
+        m_pUnit->setText(current ? kMilliAmps : kVolts);
+    int raw = 0;
+    if (!channel->RegularReadU16(current ? m_CurrentAddress : m_VoltageAddress, 2, &raw))
+        return false;
+    m_Value = current ? CurrentText(raw) : VoltageText(raw);
+    return true;
+}
+
+bool CHeskLimitItem::WriteToDevice(CDeviceComm* comm)
+{
+    double value = 0;
+    if (!ItemLeadingNumber(*this, m_Value, &value))
+        return false;
+    int word = 0;
+    if (!RawOf(value, &word)) {
+        ShowItemError(*this, m_Caption + LoadLangString(kMsgRawDoesNotFit));
+        return false;
+    }
+    return RegularChannel(comm)->RegularWriteU16(Current() ? m_CurrentAddress : m_VoltageAddress, 1, word);
+}
+
+bool CHeskLimitItem::ValidateValue()
+{
+    if (!CObjEditProcess::ValidateValue())
+        return false;
+    double value = 0;
+    if (!ItemLeadingNumber(*this, m_Value, &value))
+        return false;
+    const bool current = Current();
+    const bool outside = current ? OutsideRange(value, kCurrentMin, kCurrentMax)
+                                 : OutsideRange(value, kVoltageMin, kVoltageMax);
+    if (outside) {
+        ShowItemError(*this, LoadLangString(m_MessageId) + (current ? QStringLiteral("0~20mA") : QStringLiteral("-10~10V")),
+                      QStringLiteral("error"));
+        return false;
+    }
+    return true;
+}
+
+// ---- Input page ----
+
+ConfigHeskInputInfoDlg::ConfigHeskInputInfoDlg(QWidget* parent) : CMyDlgVP(183, parent) {}
+ConfigHeskInputInfoDlg::~ConfigHeskInputInfoDlg() = default;
+
+bool ConfigHeskInputInfoDlg::OnInitDialog()
+{
+    CMyDlgVP::OnInitDialog();
+    m_Group.m_NameCn = m_Group.m_NameEn = LoadLangString(3300);
+    m_Group.m_Items.clear();
+    // A current-only input starts in mA, so its limits never go to the voltage registers.
+    const QString unit = HeskFeature().inputType == QLatin1String("I") ? kMilliAmps : kVolts;
+    PageLayout layout(this);
+    layout.Add(this, m_InputType,
+               ItemDecl("InputType", 3309, ItemControl::Combo, kFilterReadOnly)
+                   .Entries(CHeskTypeItem::Entries(HeskFeature().inputType, false)));
+    layout.Add(this, m_InputUpper, ItemDecl("InputUpper", 3905, ItemControl::Edit, kFilterSignedDecimal, unit));
+    layout.Add(this, m_InputLower, ItemDecl("InputLower", 3906, ItemControl::Edit, kFilterSignedDecimal, unit));
+    m_InputType.m_pUpperUnit = m_InputUpper.m_pUnit;
+    m_InputType.m_pLowerUnit = m_InputLower.m_pUnit;
+    QObject::connect(m_InputType.m_pCombo, &QComboBox::activated, this,
+                     [this] { m_InputType.Relabel(m_InputType.GetControlText()); });
+    SelectAll(true);
+    return true;
+}
+
+bool ConfigHeskInputInfoDlg::ValidateAll()
+{
+    return CMyDlgVP::ValidateAll() && CheckSpan(m_InputUpper, m_InputLower, 3553, 3254);
+}
+
+// ---- Output page ----
+
+ConfigHeskOutputDlg::ConfigHeskOutputDlg(QWidget* parent) : CMyDlgVP(185, parent) {}
+ConfigHeskOutputDlg::~ConfigHeskOutputDlg() = default;
+
+bool ConfigHeskOutputDlg::OnInitDialog()
+{
+    CMyDlgVP::OnInitDialog();
+    m_Group.m_NameCn = m_Group.m_NameEn = LoadLangString(3450);
+    m_Group.m_Items.clear();
+    const QString& type = HeskFeature().outputType;
+    const bool voltage = type == QLatin1String("V") || type == QLatin1String("PV");
+    const QString unit = voltage ? kVolts : kMilliAmps;
+    PageLayout layout(this);
+    layout.Add(this, m_OutputType,
+               ItemDecl("OutputType", 4077, ItemControl::Combo, kFilterReadOnly)
+                   .Entries(CHeskTypeItem::Entries(type, true)));
+    layout.Add(this, m_OutHigh, ItemDecl("OutHigh", 3452, ItemControl::Edit, kFilterSignedDecimal, unit));
+    layout.Add(this, m_OutLow, ItemDecl("OutLow", 3453, ItemControl::Edit, kFilterSignedDecimal, unit));
+    m_OutputType.m_pUpperUnit = m_OutHigh.m_pUnit;
+    m_OutputType.m_pLowerUnit = m_OutLow.m_pUnit;
+    QObject::connect(m_OutputType.m_pCombo, &QComboBox::activated, this,
+                     [this] { m_OutputType.Relabel(m_OutputType.GetControlText()); });
+    SelectAll(true);
+    return true;
+}
+
+bool ConfigHeskOutputDlg::ValidateAll()
+{
+    return CMyDlgVP::ValidateAll() && CheckSpan(m_OutHigh, m_OutLow, 3416, 3231);
+}

@@ -1,0 +1,777 @@
+#include "lines/pelko/ConfigPelkoDlgs.h"
+
+#include "comm/DeviceComm.h"
+#include "config/ConfigGlobals.h"
+#include "framework/LangString.h"
+#include "framework/PageLayout.h"
+#include "platform/MessageBox.h"
+#include "platform/Numbers.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <cmath>
+#include <limits>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+const QString kHz = QStringLiteral("Hz");
+const QString kRpm = QStringLiteral("r/min");
+const QString kMilliAmps = QStringLiteral("mA");
+const QString kVolts = QStringLiteral("V");
+const QString kError = QStringLiteral("error");
+
+// Output-type texts and the word each writes at 648.
+const QString k4To20mA = QStringLiteral("4~20mA");
+const QString k0To20mA = QStringLiteral("0~20mA");
+const QString k0To5V = QStringLiteral("0~5V");
+const QString k1To5V = QStringLiteral("1~5V");
+constexpr int kOutTypeFirst = 256;   // 4~20mA, 0~5V
+constexpr int kOutTypeSecond = 1;    // 0~20mA, 1~5V
+
+PelkoInputRange& InputRange()
+{
+    return g_Selection.version.pelkoInputRange;
+}
+
+QStringList InputTypeTexts()
+{
+    QStringList texts;
+    for (const char* text : pelko::kInputTypeTexts)
+        texts << QString::fromLatin1(text);
+    return texts;
+}
+
+QStringList RelayModeTexts()
+{
+    QStringList texts;
+    for (const char* text : pelko::kRelayModeTexts)
+        texts << QString::fromLatin1(text);
+    return texts;
+}
+
+bool Rpm(int code)
+{
+    return code % 2 != 0;
+}
+
+QString WithoutCommas(QString text)
+{
+    return text.remove(QLatin1Char(','));
+}
+
+// Multiplies (or divides) the number an edit shows by 60, as the unit changes; a text without
+// a number is left as it is.
+void ConvertBy60(CConfigObjProcess& item, bool multiply)
+{
+    item.FetchValue();
+    double value = 0;
+    if (!LeadingNumber(WithoutCommas(item.m_Value), &value))
+        return;
+    float x = static_cast<float>(value);
+    x = multiply ? x * 60.0f : x / 60.0f;
+    item.m_Value = CFormat("%.3f", static_cast<double>(x));
+    item.ShowValue();
+}
+
+// A hint in red beside the item, from a literal text or a language string.
+QLabel* AddHint(QWidget* page, PageLayout& layout, CConfigObjProcess& item, const QString& text)
+{
+    auto* hint = new QLabel(text, page);
+    hint->setTextFormat(Qt::PlainText);
+    layout.Grid()->addWidget(hint, layout.Rows() - 1, 4);
+    item.m_pHint = hint;
+    return hint;
+}
+
+void MakeRed(QLabel* label)
+{
+    if (label)
+        label->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0);"));
+}
+
+bool WriteU16(CDeviceComm* channel, int address, long long value)
+{
+    return channel->RegularWriteU16(address, 1, static_cast<int>(value & 0xFFFF));
+}
+
+}  // namespace
+
+// ---- Device information ----
+
+ConfigDevInfoDlg::ConfigDevInfoDlg(QWidget* parent) : CMyDlgVP(213, parent) {}
+ConfigDevInfoDlg::~ConfigDevInfoDlg() = default;
+
+bool ConfigDevInfoDlg::OnInitDialog()
+{
+    CMyDlgVP::OnInitDialog();
+    m_Group.m_NameCn = m_Group.m_NameEn = LoadLangString(3152);
+    m_Group.m_Items.clear();
+    PageLayout layout(this);
+    layout.Add(this, m_DevID, ItemDecl("DevID", 3154, ItemControl::Edit, kFilterSignedInteger));
+    SelectAll(true);
+    return true;
+}
+
+bool ConfigDevInfoDlg::RestoreDefaults()
+{
+    const bool restored = RegularChannel(m_pComm)->RegularWriteU16(pelko::kCommandAddress, pelko::kRestoreDefaultsCommand,
+                                                                   pelko::kConfirmCode);
+    if (restored)
+        MessageBox(nullptr, LoadLangString(3114), QStringLiteral("success"));
+    else
+        MessageBox(nullptr, LoadLangString(3113), kError);
+    return restored;
+}
+
+bool ConfigDevInfoDlg::CObjDevID::Number(int* number)
+{
+    int used = 0;
+    const long long parsed = CParseInteger(m_Value, &used);
+    if (used == 0) {
+        ShowItemError(*this, LoadLangString(3182));
+        return false;
+    }
+    // A negative number is refused too: taken as unsigned it exceeds the range.
+    if (parsed < 0 || parsed > 60000) {
+        ShowItemError(*this, LoadLangString(3263) + QStringLiteral("0~60000"), kError);
+        return false;
+    }
+    *number = static_cast<int>(parsed);
+    return true;
+}
+
+bool ConfigDevInfoDlg::CObjDevID::ReadFromDevice(CDeviceComm* comm)
+{
+    int value = 0;
+    if (!RegularChannel(comm)->RegularReadU16(pelko::kDevId, 2, &value))
+        return false;
+    m_Value = CFormat("%d", value);
+    return true;
+}
+
+bool ConfigDevInfoDlg::CObjDevID::WriteToDevice(CDeviceComm* comm)
+{
+    int number = 0;
+    return Number(&number) && RegularChannel(comm)->RegularWriteU16(pelko::kDevId, 1, number);
+}
+
+bool ConfigDevInfoDlg::CObjDevID::ValidateValue()
+{
+    int number = 0;
+    return CObjEditProcess::ValidateValue() && Number(&number);
+}
+
+// ---- Frequency values ----
+
+bool CPelkoFrequencyItem::Number(const QString& text, double* value)
+{
+    return LeadingNumber(WithoutCommas(text), value);
+}
+
+bool CPelkoFrequencyItem::Encode(double value, bool rpm, Encoded* encoded)
+{
+    // N needs 36 bits (6000000 r/min is 6e9 thousandths), H 32.
+    constexpr long long kMaxThousandths = (1LL << 36) - 1;
+    constexpr long long kMaxHz10000 = 0xFFFFFFFFLL;
+    encoded->thousandths = TruncateToRaw(value * 1000.0);
+    encoded->hz10000 = TruncateToRaw((rpm ? value / 60.0 : value) * 10000.0);
+    return encoded->thousandths >= 0 && encoded->thousandths <= kMaxThousandths && encoded->hz10000 >= 0
+           && encoded->hz10000 <= kMaxHz10000;
+}
+
+bool CPelkoFrequencyItem::OldLayoutValue(int raw, int p, int q, double* value)
+{
+    static constexpr double kDivisors[] = {1000, 100, 10, 1};
+    static constexpr double kFactors[] = {1, 10, 100, 1000};
+    if (p < 1 || p > 4)
+        return false;
+    *value = q == pelko::kOldDecimalPoint ? raw / kDivisors[p - 1] : raw * kFactors[p - 1];
+    return true;
+}
+
+bool CPelkoFrequencyItem::ReadFromDevice(CDeviceComm* comm)
+{
+    CDeviceComm* channel = RegularChannel(comm);
+    std::uint8_t keep = 0, marker = 0;
+    if (!channel->RegularReadPair(m_Words.marker, 2, &keep, &marker))
+        return false;
+    double value = 0;
+    bool known = true;
+    if (marker >= pelko::kFrequencyMark) {
+        int lo = 0, mid = 0;
+        if (!channel->RegularReadU16(m_Words.lo, 2, &lo) || !channel->RegularReadU16(m_Words.mid, 2, &mid))
+            return false;
+        const long long n = ((static_cast<long long>(marker & 0x0F) * 65536 + mid) * 65536) + lo;
+        value = static_cast<double>(n) / 1000.0;
+    } else {
+        int raw = 0;
+        std::uint8_t p = 0, q = 0;
+        if (!channel->RegularReadU16(m_Words.lo, 2, &raw) || !channel->RegularReadPair(m_Words.mid, 2, &p, &q))
+            return false;
+        known = OldLayoutValue(raw, p, q, &value);
+    }
+    // A scale the older layout does not define leaves the text as it was.
+    if (known)
+        m_Value = CFormat("%.3f", value);
+    std::uint8_t rpm = 0, second = 0;
+    if (!channel->RegularReadPair(pelko::kInputFlags, 2, &rpm, &second))
+        return false;
+    if (m_pUnit)
+        m_pUnit->setText(rpm != 0 ? kRpm : kHz);
+    return true;
+}
+
+bool CPelkoFrequencyItem::WriteToDevice(CDeviceComm* comm)
+{
+    double value = 0;
+    if (!Number(m_Value, &value)) {
+        ShowItemError(*this, LoadLangString(3182));
+        return false;
+    }
+    Encoded words{};
+    if (!Encode(value, Rpm(g_PelkoUnitState.currentCode), &words)) {
+        ShowItemError(*this, m_Caption + LoadLangString(kMsgRawDoesNotFit));
+        return false;
+    }
+    CDeviceComm* channel = RegularChannel(comm);
+    const long long n = words.thousandths;
+    if (!WriteU16(channel, m_Words.lo, n % 65536) || !WriteU16(channel, m_Words.mid, (n / 65536) % 65536))
+        return false;
+    std::uint8_t keep = 0, old = 0;
+    if (!channel->RegularReadPair(m_Words.marker, 2, &keep, &old))
+        return false;
+    const auto marker = static_cast<std::uint8_t>(((n / 65536) / 65536) | pelko::kFrequencyMark);
+    if (!channel->RegularWritePair(m_Words.marker, 1, keep, marker))
+        return false;
+    const long long h = words.hz10000;
+    if (!WriteU16(channel, m_Words.hzLo, h % 65536) || !WriteU16(channel, m_Words.hzHi, h / 65536))
+        return false;
+    m_Value = CFormat("%.3f", value);
+    return true;
+}
+
+bool CPelkoFrequencyItem::ValidateValue()
+{
+    if (!CObjEditProcess::ValidateValue())
+        return false;
+    double value = 0;
+    if (Number(m_Value, &value))
+        return true;
+    ShowItemError(*this, LoadLangString(3182));
+    return false;
+}
+
+// ---- Input page ----
+
+ConfigInputInfoDlg::ConfigInputInfoDlg(QWidget* parent) : CMyDlgVP(214, parent) {}
+ConfigInputInfoDlg::~ConfigInputInfoDlg() = default;
+
+bool ConfigInputInfoDlg::OnInitDialog()
+{
+    CMyDlgVP::OnInitDialog();
+    m_Group.m_NameCn = m_Group.m_NameEn = LoadLangString(3300);
+    m_Group.m_Items.clear();
+    // A new device: nothing read, nothing chosen yet.
+    g_PelkoUnitState = PelkoUnitState{};
+    g_PelkoInputTypeCode = 0;
+    g_PelkoFlags[0] = 0;
+    InputRange().unit = kHz;
+    PageLayout layout(this);
+    m_InputType.m_pPage = this;
+    layout.Add(this, m_InputType,
+               ItemDecl("InputType", 3309, ItemControl::Combo, kFilterReadOnly).Entries(InputTypeTexts()));
+    layout.Add(this, m_RangeHigh, ItemDecl("RangeHigh", 3303, ItemControl::Edit, kFilterSignedDecimal, kHz));
+    layout.Add(this, m_RangeLow, ItemDecl("RangeLow", 3304, ItemControl::Edit, kFilterSignedDecimal, kHz));
+    QObject::connect(m_InputType.m_pCombo, &QComboBox::activated, this, [this] { OnSelchangeInputType(); });
+    SelectAll(true);
+    return true;
+}
+
+void ConfigInputInfoDlg::Relabel(int code)
+{
+    const QString& unit = Rpm(code) ? kRpm : kHz;
+    for (CConfigObjProcess* item : {static_cast<CConfigObjProcess*>(&m_RangeHigh), static_cast<CConfigObjProcess*>(&m_RangeLow)})
+        if (item->m_pUnit)
+            item->m_pUnit->setText(unit);
+}
+
+void ConfigInputInfoDlg::OnSelchangeInputType()
+{
+    if (m_InputType.m_pCombo && m_InputType.m_pCombo->currentIndex() >= 0)
+        ChangeInputType(m_InputType.m_pCombo->currentIndex());
+}
+
+void ConfigInputInfoDlg::ChangeInputType(int code)
+{
+    UpdateTreeItemText(QStringLiteral("InputType"));
+    Relabel(code);
+    InputRange().unit = Rpm(code) ? kRpm : kHz;
+    const bool wasRpm = Rpm(g_PelkoInputTypeCode);
+    // Only these two values: the other edits keep whatever is typed in them.
+    if (wasRpm != Rpm(code)) {
+        ConvertBy60(m_RangeLow, !wasRpm);
+        ConvertBy60(m_RangeHigh, !wasRpm);
+    }
+    g_PelkoInputTypeCode = code;
+    m_InputType.m_Value = InputTypeTexts().at(code);
+    if (m_InputType.m_pCombo)
+        m_InputType.m_pCombo->setCurrentIndex(code);
+    for (const char* key : {"InputType", "RangeHigh", "RangeLow"})
+        UpdateTreeItemText(QString::fromLatin1(key));
+    g_PelkoUnitState.valid = true;
+    g_PelkoUnitState.currentCode = code;
+}
+
+void ConfigInputInfoDlg::TakeInputType(int code)
+{
+    Relabel(code);
+    InputRange().unit = Rpm(code) ? kRpm : kHz;
+    g_PelkoInputTypeCode = code;
+    g_PelkoUnitState = PelkoUnitState{true, code, code};
+}
+
+bool ConfigInputInfoDlg::ShowAllValues()
+{
+    m_ShowingAll = true;
+    const bool shown = CMyDlgVP::ShowAllValues();
+    m_ShowingAll = false;
+    return shown;
+}
+
+bool ConfigInputInfoDlg::CObjInputType::ReadFromDevice(CDeviceComm* comm)
+{
+    std::uint8_t second = 0, code = 0;
+    if (!RegularChannel(comm)->RegularReadPair(pelko::kInputSelect, 2, &second, &code))
+        return false;
+    if (static_cast<std::size_t>(code) >= pelko::kInputTypeTexts.size()) {
+        m_Value = kUnknownValue;
+        return true;
+    }
+    m_Value = InputTypeTexts().at(code);
+    if (m_pPage)
+        m_pPage->TakeInputType(code);
+    return true;
+}
+
+bool ConfigInputInfoDlg::CObjInputType::WriteToDevice(CDeviceComm* comm)
+{
+    const int index = m_pCombo ? m_pCombo->currentIndex() : InputTypeTexts().indexOf(m_Value);
+    if (index < 0 || index >= static_cast<int>(pelko::kInputTypeTexts.size())) {
+        ShowItemError(*this, LoadLangString(3187));
+        return false;
+    }
+    const auto second = static_cast<std::uint8_t>(index >= 2 ? 1 : 0);
+    const auto rpm = static_cast<std::uint8_t>(Rpm(index) ? 1 : 0);
+    g_PelkoFlags[0] = index < 2 ? 1 : 0;
+    CDeviceComm* channel = RegularChannel(comm);
+    return channel->RegularWritePair(pelko::kInputSelect, 1, second, static_cast<std::uint8_t>(index))
+           && channel->RegularWritePair(pelko::kInputFlags, 1, rpm, second);
+}
+
+bool ConfigInputInfoDlg::CObjInputType::ShowValue()
+{
+    // A type put in from outside: from a parameter file it brings its values in its own unit
+    // (a read); a lone remote value leaves the others in the old unit (a choice).
+    const int code = InputTypeTexts().indexOf(m_Value);
+    if (code >= 0 && code != g_PelkoInputTypeCode && m_pPage) {
+        if (m_pPage->m_ShowingAll)
+            m_pPage->TakeInputType(code);
+        else
+            m_pPage->ChangeInputType(code);
+    }
+    return CObjComboProcess::ShowValue();
+}
+
+bool ConfigInputInfoDlg::CRangeItem::ValidateValue()
+{
+    if (!CPelkoFrequencyItem::ValidateValue())
+        return false;
+    double value = 0;
+    Number(m_Value, &value);
+    (m_Upper ? InputRange().upper : InputRange().lower) = static_cast<float>(value);
+    const bool rpm = Rpm(g_PelkoUnitState.currentCode);
+    const bool outside = rpm ? OutsideRange(value, 6, 6000000) : OutsideRange(value, 0.1, 100000);
+    if (!outside)
+        return true;
+    // The two r/min texts differ in the letter case of their k.
+    const QString range = !rpm ? QStringLiteral("0.1~100kHz")
+                               : (m_Upper ? QStringLiteral("6.0~6000kr/min") : QStringLiteral("6.0~6000Kr/min"));
+    ShowItemError(*this, LoadLangString(m_Upper ? 3400 : 3401) + range, kError);
+    return false;
+}
+
+bool ConfigInputInfoDlg::ValidateAll()
+{
+    if (!CMyDlgVP::ValidateAll())
+        return false;
+    double upper = 0, lower = 0;
+    CPelkoFrequencyItem::Number(m_RangeHigh.GetControlText(), &upper);
+    CPelkoFrequencyItem::Number(m_RangeLow.GetControlText(), &lower);
+    if (static_cast<float>(lower) >= static_cast<float>(upper)) {
+        MessageBox(nullptr, LoadLangString(3419), kError);
+        return false;
+    }
+    return true;
+}
+
+// ---- Output page ----
+
+ConfigOutputInfoDlg::ConfigOutputInfoDlg(QWidget* parent) : CMyDlgVP(215, parent) {}
+ConfigOutputInfoDlg::~ConfigOutputInfoDlg() = default;
+
+bool ConfigOutputInfoDlg::OnInitDialog()
+{
+    CMyDlgVP::OnInitDialog();
+    m_Group.m_NameCn = m_Group.m_NameEn = LoadLangString(3450);
+    m_Group.m_Items.clear();
+    g_PelkoOutputTypeCode = kPelkoKindUnknown;
+    const QString s = QStringLiteral("s");
+    PageLayout layout(this);
+    std::vector<QLabel*> hints;
+    layout.Add(this, m_StartDelayTime, ItemDecl("StartDelayTime", 3474, ItemControl::Edit, kFilterSignedInteger, s));
+    hints.push_back(AddHint(this, layout, m_StartDelayTime, QString::fromUtf8("0≤X≤9999")));
+    layout.Add(this, m_FilterCoeffient, ItemDecl("FilterCoeffient", 3475, ItemControl::Edit, kFilterSignedInteger));
+    hints.push_back(AddHint(this, layout, m_FilterCoeffient, QString::fromUtf8("1≤X≤9999")));
+    layout.Add(this, m_InputErrorOnTime, ItemDecl("InputErrorOnTime", 3476, ItemControl::Edit, kFilterSignedDecimal, s));
+    hints.push_back(AddHint(this, layout, m_InputErrorOnTime, QString::fromUtf8("0.1≤X≤999.9")));
+    m_OutType.m_pPage = this;
+    layout.Add(this, m_OutType, ItemDecl("OutType", 4077, ItemControl::Combo, kFilterReadOnly));
+    for (auto [item, key, caption] : {std::tuple<CAlarmOutputItem*, const char*, int>{&m_InputWcurrent, "InputWcurrent", 3480},
+                                      {&m_HfullWarn, "HfullWarn", 3481},
+                                      {&m_LfullWarn, "LfullWarn", 3482}}) {
+        item->m_pPage = this;
+        layout.Add(this, *item, ItemDecl(key, caption, ItemControl::Edit, kFilterSignedDecimal, kMilliAmps, 3595));
+        hints.push_back(item->m_pHint);
+    }
+    layout.Add(this, m_Relay1Warn,
+               ItemDecl("Relay1Warn", 3483, ItemControl::Combo, kFilterReadOnly).Entries(RelayModeTexts()));
+    // The alarm values start in the input page's starting unit.
+    for (auto [item, key, caption, hint] : {std::tuple<CConfigObjProcess*, const char*, int, int>{&m_AlarmHigh, "AlarmHigh", 3485, 3596},
+                                            {&m_AlarmLow, "AlarmLow", 3486, 3597},
+                                            {&m_DeadHigh, "DeadHigh", 3487, 3598},
+                                            {&m_DeadLow, "DeadLow", 3488, 3599}}) {
+        layout.Add(this, *item, ItemDecl(key, caption, ItemControl::Edit, kFilterSignedDecimal, kHz, hint));
+        hints.push_back(item->m_pHint);
+    }
+    for (QLabel* hint : hints)
+        MakeRed(hint);
+    ApplyOutputKind(kPelkoKindUnknown);
+    SelectAll(true);
+    return true;
+}
+
+void ConfigOutputInfoDlg::ApplyOutputKind(int kind)
+{
+    g_PelkoOutputTypeCode = kind;
+    // Until the kind is read every text is offered, so a parameter file's shows; the write
+    // checks it against the device's kind.
+    QStringList list{k4To20mA, k0To20mA, k0To5V, k1To5V};
+    if (kind == pelko::kCurrentOutputKind)
+        list = {k4To20mA, k0To20mA};
+    else if (kind != kPelkoKindUnknown)
+        list = {k0To5V, k1To5V};
+    if (QComboBox* combo = m_OutType.m_pCombo) {
+        const QString shown = combo->currentIndex() >= 0 ? combo->currentText() : QString();
+        combo->clear();
+        combo->addItems(list);
+        combo->setCurrentIndex(combo->findText(shown));
+    }
+    const bool current = kind == pelko::kCurrentOutputKind || kind == kPelkoKindUnknown;
+    for (CConfigObjProcess* item : {static_cast<CConfigObjProcess*>(&m_InputWcurrent),
+                                    static_cast<CConfigObjProcess*>(&m_HfullWarn),
+                                    static_cast<CConfigObjProcess*>(&m_LfullWarn)}) {
+        if (item->m_pHint)
+            item->m_pHint->setText(LoadLangString(current ? 3595 : 3498));
+        if (item->m_pUnit && kind != kPelkoKindUnknown)
+            item->m_pUnit->setText(current ? kMilliAmps : kVolts);
+    }
+}
+
+bool ConfigOutputInfoDlg::LearnOutputKind(CDeviceComm* comm)
+{
+    if (g_PelkoOutputTypeCode != kPelkoKindUnknown)
+        return true;
+    std::uint8_t first = 0, kind = 0;
+    if (!RegularChannel(comm)->RegularReadPair(pelko::kOutputKind, 2, &first, &kind))
+        return false;
+    ApplyOutputKind(kind);
+    return true;
+}
+
+void ConfigOutputInfoDlg::OnPageActivate()
+{
+    if (m_pInputPage)
+        m_pUnitState = &m_pInputPage->UnitState();
+    PelkoUnitState& state = *m_pUnitState;
+    const bool cur = Rpm(state.currentCode);
+    const bool prev = Rpm(state.previousCode);
+    if (state.valid) {
+        for (CConfigObjProcess* item : {static_cast<CConfigObjProcess*>(&m_AlarmHigh), static_cast<CConfigObjProcess*>(&m_AlarmLow),
+                                        static_cast<CConfigObjProcess*>(&m_DeadHigh), static_cast<CConfigObjProcess*>(&m_DeadLow)}) {
+            if (item->m_pUnit)
+                item->m_pUnit->setText(cur ? kRpm : kHz);
+            if (cur != prev)
+                ConvertBy60(*item, cur);
+        }
+    }
+    state.previousCode = state.currentCode;
+    for (const char* key : {"DeadHigh", "DeadLow", "AlarmHigh", "AlarmLow"})
+        UpdateTreeItemText(QString::fromLatin1(key));
+    state.valid = false;
+}
+
+bool ConfigOutputInfoDlg::ValidateAll()
+{
+    OnPageActivate();
+    if (!CMyDlgVP::ValidateAll())
+        return false;
+    OnPageActivate();
+    auto roundTrip = [](float value) { return static_cast<float>(CParseDouble(CFormat("%.3f", static_cast<double>(value)))); };
+    const float upper = roundTrip(InputRange().upper);
+    const float lower = roundTrip(InputRange().lower);
+    auto shown = [](CConfigObjProcess& item) {
+        double value = 0;
+        CPelkoFrequencyItem::Number(item.GetControlText(), &value);
+        return static_cast<float>(value);
+    };
+    const float alarmHigh = shown(m_AlarmHigh), alarmLow = shown(m_AlarmLow);
+    const float deadHigh = shown(m_DeadHigh), deadLow = shown(m_DeadLow);
+    const std::pair<bool, int> checks[] = {
+        {alarmHigh >= upper || lower >= alarmHigh, 3651},
+        {alarmLow >= upper || lower >= alarmLow, 3650},
+        {alarmLow > alarmHigh, 3428},
+        {deadHigh < 0, 3232},
+        {deadHigh > (upper - alarmHigh) * 2, 3652},
+        {deadLow < 0, 3233},
+        {deadLow > (alarmLow - lower) * 2, 3653},
+    };
+    for (const auto& [fails, message] : checks) {
+        if (fails) {
+            MessageBox(nullptr, LoadLangString(message), kError);
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- Start delay and filter ----
+
+bool ConfigOutputInfoDlg::CCountItem::Number(long long* number)
+{
+    int used = 0;
+    *number = CParseInteger(m_Value, &used);
+    if (used > 0)
+        return true;
+    ShowItemError(*this, LoadLangString(3182));
+    return false;
+}
+
+bool ConfigOutputInfoDlg::CCountItem::ReadFromDevice(CDeviceComm* comm)
+{
+    int value = 0;
+    if (!RegularChannel(comm)->RegularReadU16(m_Address, 2, &value))
+        return false;
+    m_Value = CFormat("%d", value);
+    return true;
+}
+
+bool ConfigOutputInfoDlg::CCountItem::WriteToDevice(CDeviceComm* comm)
+{
+    long long a = 0;
+    if (!Number(&a))
+        return false;
+    if (!FitsU16(a)) {
+        ShowItemError(*this, m_Caption + LoadLangString(kMsgRawDoesNotFit));
+        return false;
+    }
+    // The 32-bit form: a single-precision product, as the device computes it.
+    const auto wide = static_cast<long long>(static_cast<float>(a) * static_cast<float>(m_Factor));
+    CDeviceComm* channel = RegularChannel(comm);
+    return WriteU16(channel, m_Address, a) && WriteU16(channel, m_LongLow, wide % 65536)
+           && WriteU16(channel, m_LongHigh, wide / 65536);
+}
+
+bool ConfigOutputInfoDlg::CCountItem::ValidateValue()
+{
+    long long a = 0;
+    if (!CObjEditProcess::ValidateValue() || !Number(&a))
+        return false;
+    if (a >= m_Minimum && a <= 9999)
+        return true;
+    ShowItemError(*this, LoadLangString(m_MessageId) + QString::fromLatin1(m_RangeText),
+                  QString::fromLatin1(m_MessageCaption));
+    return false;
+}
+
+// ---- Input-fault response time ----
+
+bool ConfigOutputInfoDlg::CObjInputErrorOnTime::ReadFromDevice(CDeviceComm* comm)
+{
+    CDeviceComm* channel = RegularChannel(comm);
+    int low = 0, high = 0;
+    if (!channel->RegularReadU16(pelko::kInputErrorLow, 2, &low) || !channel->RegularReadU16(pelko::kInputErrorHigh, 2, &high))
+        return false;
+    m_Value = CFormat("%.1f", static_cast<double>(static_cast<long long>(high) * 65536 + low) / 500.0);
+    return true;
+}
+
+bool ConfigOutputInfoDlg::CObjInputErrorOnTime::WriteToDevice(CDeviceComm* comm)
+{
+    double x = 0;
+    if (!ItemLeadingNumber(*this, m_Value, &x))
+        return false;
+    const long long tenths = TruncateToRaw(x * 10.0);
+    const long long ticks = TruncateToRaw(x * 500.0);
+    if (!FitsU16(tenths) || ticks < 0 || ticks > 0xFFFFFFFFLL) {
+        ShowItemError(*this, m_Caption + LoadLangString(kMsgRawDoesNotFit));
+        return false;
+    }
+    CDeviceComm* channel = RegularChannel(comm);
+    if (!WriteU16(channel, pelko::kInputErrorTenths, tenths) || !WriteU16(channel, pelko::kInputErrorLow, ticks % 65536)
+        || !WriteU16(channel, pelko::kInputErrorHigh, ticks / 65536))
+        return false;
+    m_Value = CFormat("%.1f", x);
+    return true;
+}
+
+bool ConfigOutputInfoDlg::CObjInputErrorOnTime::ValidateValue()
+{
+    double x = 0;
+    if (!CObjEditProcess::ValidateValue() || !ItemLeadingNumber(*this, m_Value, &x))
+        return false;
+    if (!OutsideRange(x, 0.1, 999.9))
+        return true;
+    ShowItemError(*this, LoadLangString(3582) + QStringLiteral("0.1~999.9s"));
+    return false;
+}
+
+// ---- Output type ----
+
+bool ConfigOutputInfoDlg::CObjOutPutType::ReadFromDevice(CDeviceComm* comm)
+{
+    CDeviceComm* channel = RegularChannel(comm);
+    std::uint8_t b0 = 0, b1 = 0, k0 = 0, k1 = 0;
+    if (!channel->RegularReadPair(pelko::kOutType, 2, &b0, &b1) || !channel->RegularReadPair(pelko::kOutputKind, 2, &k0, &k1))
+        return false;
+    if (m_pPage)
+        m_pPage->ApplyOutputKind(k1);
+    if (k1 == pelko::kCurrentOutputKind)
+        m_Value = b1 == 0 ? k4To20mA : k0To20mA;
+    else
+        m_Value = b0 == 1 ? k0To5V : k1To5V;
+    return true;
+}
+
+bool ConfigOutputInfoDlg::CObjOutPutType::WriteToDevice(CDeviceComm* comm)
+{
+    const bool currentText = m_Value == k4To20mA || m_Value == k0To20mA;
+    const bool voltageText = m_Value == k0To5V || m_Value == k1To5V;
+    if (!currentText && !voltageText) {
+        ShowItemError(*this, LoadLangString(3187));
+        return false;
+    }
+    // A text of the other output kind (from a file of another device) is not this device's.
+    if (m_pPage && !m_pPage->LearnOutputKind(comm))
+        return false;
+    if (currentText != CurrentKind()) {
+        ShowItemError(*this, LoadLangString(3187));
+        return false;
+    }
+    const int word = m_Value == k4To20mA || m_Value == k0To5V ? kOutTypeFirst : kOutTypeSecond;
+    return RegularChannel(comm)->RegularWriteU16(pelko::kOutType, 1, word);
+}
+
+// ---- Alarm outputs ----
+
+bool ConfigOutputInfoDlg::CAlarmOutputItem::OutputWord(int c4, int c20, double y, int* word)
+{
+    const long long raw = TruncateToRaw(c4 + (c20 - c4) * (y - 4) / 16);
+    *word = static_cast<int>(raw);
+    return FitsU16(raw);
+}
+
+bool ConfigOutputInfoDlg::CAlarmOutputItem::CheckRange(double value)
+{
+    // Before the kind is known the wider range holds; the write checks again once it is.
+    const bool voltage = g_PelkoOutputTypeCode != kPelkoKindUnknown && !CurrentKind();
+    if (!OutsideRange(value, 0, voltage ? 6 : 24))
+        return true;
+    ShowItemError(*this, LoadLangString(m_MessageId) + (voltage ? QStringLiteral(" 0.00~6.00V") : QStringLiteral(" 0.00~24.00mA")));
+    return false;
+}
+
+bool ConfigOutputInfoDlg::CAlarmOutputItem::ValidateValue()
+{
+    double x = 0;
+    return CObjEditProcess::ValidateValue() && ItemLeadingNumber(*this, m_Value, &x) && CheckRange(x);
+}
+
+bool ConfigOutputInfoDlg::CAlarmOutputItem::ReadFromDevice(CDeviceComm* comm)
+{
+    if (m_pPage && !m_pPage->LearnOutputKind(comm))
+        return false;
+    const bool current = CurrentKind();
+    int value = 0;
+    if (!RegularChannel(comm)->RegularReadU16(current ? m_Words.currentSetting : m_Words.voltageSetting, 2, &value))
+        return false;
+    m_Value = CFormat("%.2f", static_cast<double>(static_cast<float>(value) / 100.0f));
+    if (m_pUnit)
+        m_pUnit->setText(current ? kMilliAmps : kVolts);
+    return true;
+}
+
+bool ConfigOutputInfoDlg::CAlarmOutputItem::WriteToDevice(CDeviceComm* comm)
+{
+    double x = 0;
+    if (!ItemLeadingNumber(*this, m_Value, &x))
+        return false;
+    if (m_pPage && !m_pPage->LearnOutputKind(comm))
+        return false;
+    if (!CheckRange(x))
+        return false;
+    CDeviceComm* channel = RegularChannel(comm);
+    int c20 = 0, c4 = 0, c0 = 0;
+    if (!channel->RegularReadU16(pelko::kCalib20mA, 2, &c20) || !channel->RegularReadU16(pelko::kCalib4mA, 2, &c4)
+        || !channel->RegularReadU16(pelko::kCalib0, 2, &c0))
+        return false;
+    const bool current = CurrentKind();
+    const long long setting = TruncateToRaw(x * 100 + 0.5);
+    int output = 0;
+    // Both words are checked before either is written.
+    if (!FitsU16(setting) || !OutputWord(c4, c20, current ? x : 4 * x, &output)) {
+        ShowItemError(*this, m_Caption + LoadLangString(kMsgRawDoesNotFit));
+        return false;
+    }
+    if (!WriteU16(channel, current ? m_Words.currentSetting : m_Words.voltageSetting, setting)
+        || !WriteU16(channel, current ? m_Words.currentOutput : m_Words.voltageOutput, output))
+        return false;
+    m_Value = CFormat("%.2f", x);
+    return true;
+}
+
+// ---- Relay ----
+
+bool ConfigOutputInfoDlg::CObjRelay1AlarmState::ReadFromDevice(CDeviceComm* comm)
+{
+    std::uint8_t first = 0, code = 0;
+    if (!RegularChannel(comm)->RegularReadPair(pelko::kRelayMode, 2, &first, &code))
+        return false;
+    m_Value = static_cast<std::size_t>(code) < pelko::kRelayModeTexts.size() ? QString::fromLatin1(pelko::kRelayModeTexts[code]) : kUnknownValue;
+    return true;
+}
+
+bool ConfigOutputInfoDlg::CObjRelay1AlarmState::WriteToDevice(CDeviceComm* comm)
+{
+    const int code = RelayModeTexts().indexOf(m_Value);
+    if (code < 0) {
+        ShowItemError(*this, LoadLangString(3187));
+        return false;
+    }
+    CDeviceComm* channel = RegularChannel(comm);
+    std::uint8_t first = 0, old = 0;
+    return channel->RegularReadPair(pelko::kRelayMode, 2, &first, &old)
+           && channel->RegularWritePair(pelko::kRelayMode, 1, first, static_cast<std::uint8_t>(code));
+}
