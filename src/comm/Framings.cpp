@@ -170,10 +170,19 @@ bool ParseKeithleyReply(ByteView rx, MeterExchangeRecord& exchange)
 
 bool ParseFlukeReply(ByteView rx, MeterExchangeRecord& exchange)
 {
-    constexpr std::size_t kWindow = 16;
+    // The reply is one line; a prompt ("=>") and line ends left over from an earlier exchange
+    // may come first, and the prompt may follow at once, so the line end, not a fixed width,
+    // marks where the number stops.
     exchange.reply.clear();
-    if (rx.size() < kWindow)
-        return false;
-    exchange.reply = BytesAsText(rx.first(kWindow));
-    return true;
+    auto isLead = [](std::uint8_t b) { return b == '=' || b == '>' || b == '\r' || b == '\n'; };
+    std::size_t start = 0;
+    while (start < rx.size() && isLead(rx[start]))
+        ++start;
+    for (std::size_t p = start; p < rx.size(); ++p) {
+        if (rx[p] == '\r' || rx[p] == '\n') {
+            exchange.reply = BytesAsText(rx.subspan(start, p + 1 - start));
+            return true;
+        }
+    }
+    return false;
 }

@@ -91,7 +91,7 @@ struct MeterExchangeRecord
 Bytes BuildMeterRequest(const MeterExchangeRecord& exchange);
 // Keithley 2000: the first number window "+d.ddddddddE+dd" followed by CR.
 bool ParseKeithleyReply(ByteView rx, MeterExchangeRecord& exchange);
-// Fluke 8845: the first 16 bytes.
+// Fluke 8845: the first line (through its line end), after any prompt or empty lines.
 bool ParseFlukeReply(ByteView rx, MeterExchangeRecord& exchange);
 
 // Every frame field of a channel; a request field keeps its value until a primitive sets it.

@@ -3,9 +3,21 @@
 #include "platform/Numbers.h"
 #include "platform/Sleep.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 CMyMultimeter g_Multimeter;
+
+QString MeterNumberText(const QString& reply)
+{
+    QString text = reply;
+    text.remove(QStringLiteral("=>"));
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    text = text.trimmed();
+    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+\\.[0-9]+E[+-][0-9]{2}$"));
+    return number.match(text).hasMatch() ? text : QString();
+}
 
 void CMyMultimeter::SetMeterType(const QString& name)
 {
@@ -39,6 +51,10 @@ bool CMyMultimeter::RequestValue()
 {
     if (!m_Control || m_MeterType == 0)
         return false;
+    // A late answer to an earlier request must not pass for this one.
+    m_DataArrived = false;
+    m_Control->GetInput();
+    m_Received.clear();
     if (m_MeterType == 1)
         m_Control->SetOutput({13, 10, 'D', 'A', 'T', 'A', '?', ';'});
     else
@@ -48,16 +64,36 @@ bool CMyMultimeter::RequestValue()
     return true;
 }
 
+void CMyMultimeter::TakeInput()
+{
+    if (!m_Control)
+        return;
+    const std::vector<std::uint8_t> bytes = m_Control->GetInput();
+    m_Received.insert(m_Received.end(), bytes.begin(), bytes.end());
+}
+
+bool CMyMultimeter::LineComplete() const
+{
+    for (std::uint8_t b : m_Received)
+        if (b == '\r' || b == '\n')
+            return true;
+    return false;
+}
+
 bool CMyMultimeter::ReadReply(double* out)
 {
-    if (!m_Control || m_Control->GetCommEvent() != comEvReceive)
+    if (!m_Control)
+        return false;
+    TakeInput();
+    if (m_Received.empty())
         return false;
     QString text;
-    for (std::uint8_t b : m_Control->GetInput())
+    for (std::uint8_t b : m_Received)
         text.append(QChar(b));
     m_Reply = text;
+    const QString number = MeterNumberText(text);
     double value = 0;
-    if (!ParseReply(m_Reply, &value))
+    if (number.isEmpty() || !ParseReply(number, &value))
         return false;
     m_Value = value;
     if (out)
@@ -65,8 +101,10 @@ bool CMyMultimeter::ReadReply(double* out)
     return true;
 }
 
-bool CMyMultimeter::ParseReply(const QString& text, double* out) const
+bool CMyMultimeter::ParseReply(const QString& reply, double* out) const
 {
+    // A trailing CR would otherwise be read as the exponent's last character.
+    const QString text = reply.trimmed();
     if (text.size() < 4)
         return false;
     const long long exponent = CParseInteger(text.right(3));

@@ -511,7 +511,7 @@ TEST_F(ChannelTest, MeterQueriesOnTheMeterChannel)
     fluke.SetReading(12.0);
     ASSERT_TRUE(g_MeterComm.OpenPort(8, Profile("COMforFluck8845")));
     ASSERT_TRUE(g_MeterComm.FlukeQuery(QStringLiteral("VAL?;"), &reply));
-    EXPECT_EQ(reply, QStringLiteral("+1.20000000E+01\r"));
+    EXPECT_EQ(reply, QStringLiteral("+1.200000E+01\r"));
 
     fluke.InjectFault(Fault::Silence, -1);
     fluke.ResetRequests();

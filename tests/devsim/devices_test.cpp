@@ -305,7 +305,7 @@ TEST_F(DevsimTest, Multimeters)
     RawLine line2(Link(10));
     ex.command = {'V', 'A', 'L', '?', ';'};
     ASSERT_TRUE(ParseFlukeReply(line2.Exchange(BuildMeterRequest(ex)), ex));
-    EXPECT_EQ(ex.reply, QStringLiteral("-1.05000000E+01\r"));
+    EXPECT_EQ(ex.reply, QStringLiteral("-1.050000E+01\r"));
 }
 
 TEST_F(DevsimTest, ClosingTheLineMidRequest)
