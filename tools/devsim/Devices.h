@@ -1,6 +1,7 @@
 #pragma once
 // The simulated devices of the three device framings and the two multimeters.
 #include "devsim/Memory.h"
+#include "devsim/MeterDevice.h"
 #include "devsim/Simulator.h"
 
 #include "comm/Framings.h"
@@ -95,26 +96,6 @@ private:
     std::map<std::uint16_t, std::uint16_t> m_holding;
     std::map<std::uint16_t, std::uint16_t> m_input;
     bool m_standardCount = false;
-};
-
-// Keithley 2000 or Fluke 8845 on its serial line: every command ending in "?" or "?;" is
-// answered with the reading as "+d.ddddddddE+dd" CR LF.
-class MeterDevice : public Simulator
-{
-public:
-    enum class Model { Keithley2000, Fluke8845 };
-    MeterDevice(const QString& portsFolder, int comNumber, Model model);
-    ~MeterDevice() override;
-    void SetReading(double value);
-
-protected:
-    std::optional<Bytes> ExtractRequest(Bytes& buffer, bool lineIdle) override;
-    Bytes Answer(const Bytes& request, Fault fault) override;
-
-private:
-    Model m_model;
-    std::mutex m_valueMutex;
-    double m_value = 0.0;
 };
 
 }  // namespace devsim

@@ -5,6 +5,7 @@
 #include "devsim/LumboDevice.h"
 #include "devsim/PelkoDevice.h"
 #include "devsim/OstraDevice.h"
+#include "devsim/UdpPeers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,10 +17,13 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
 const char* kUsage = R"(Usage: devsim --framing NAME --com N [options]
+       devsim --framing gateway [--udp-port P] [gateway options]
+       devsim --framing client --to P --send TEXT [--from ADDRESS]
 
 Runs a simulated device (or multimeter) on a pseudo-terminal and links it as
 "comN" in the ports folder, where the program finds COM port N. Runs until
@@ -45,6 +49,10 @@ Framings:
   modbus      Modbus RTU slave: function 3 (holding), 4 (input), 6 (write)
   keithley    Keithley 2000: answers every "...?" with the reading
   fluke       Fluke 8845: answers every "...?;" with the reading
+  gateway     the calibrator's UDP gateway on 127.0.0.1 (no --com): prints
+              every "Step" text it gets, answers MC6MeasureV/MC6MeasureI
+  client      a control system: sends one command to the program's remote
+              port and prints the reply (waits up to 10 s)
 
 Options:
   --ports DIR         ports folder (default: ConfigFile/ports)
@@ -61,6 +69,20 @@ Options:
   --holding R=V  --input R=V
                       preset a Modbus holding or input register
   --reading V         multimeter reading (default 0)
+  --readings V,V,...  readings for the next queries, in order
+  --meter-reply KIND  reading (default), garbage, half (number cut off before
+                      its exponent) or prompt (only "=>")
+  --prompt            Fluke: "=>" prompt after every answer
+  --lag               a query runs only at the next line end, so each request
+                      gets the answer to the one before it
+  --udp-port P        gateway: port to bind (default: any free, printed)
+  --gateway-mode M    value (default), echo (MC6V/MC6I first), garbage,
+                      silence, late, wrong-source (from 127.0.0.2)
+  --value TEXT        gateway: the value text (default 1.00000)
+  --late-ms MS        gateway: delay of the late mode (default 300)
+  --to P --send TEXT  client: the program's remote port and the command
+  --from ADDRESS      client: source address (default 127.0.0.1; any
+                      127.x.y.z works on Linux)
   --reply-delay MS    wait before every reply (default 0)
   --fault NAME[:N]    misbehave on the next N requests (N = -1: always;
                       default 1); repeat to queue several. Names:
@@ -106,6 +128,59 @@ QString Hex(const devsim::Bytes& bytes)
 
 }  // namespace
 
+int RunUdpPeer(const QString& framing, int udpPort, const QString& mode, const QString& value, int lateMs,
+               int to, const QString& send, const QString& from)
+{
+    try {
+        if (framing == "client") {
+            if (to < 1 || to > 65535 || send.isNull())
+                return Fail("the client needs --to P and --send TEXT");
+            devsim::ControlClient client(from.toStdString());
+            if (!client.Send(send.toStdString(), static_cast<unsigned short>(to)))
+                return Fail("cannot send");
+            const auto reply = client.Receive(10000);
+            if (!reply) {
+                std::printf("devsim: no reply\n");
+                return 1;
+            }
+            std::printf("%s\n", reply->c_str());
+            return 0;
+        }
+        devsim::CalibratorGateway gateway(static_cast<unsigned short>(udpPort));
+        using M = devsim::CalibratorGateway::Mode;
+        const std::pair<const char*, M> modes[] = {{"value", M::Value},       {"echo", M::Echo},
+                                                   {"garbage", M::Garbage},   {"silence", M::Silence},
+                                                   {"late", M::Late},         {"wrong-source", M::WrongSource}};
+        bool known = false;
+        for (const auto& [name, m] : modes) {
+            if (mode == QLatin1String(name)) {
+                gateway.SetMode(m);
+                known = true;
+            }
+        }
+        if (!known)
+            return Fail("bad --gateway-mode " + mode);
+        if (!value.isNull())
+            gateway.SetValueText(value.toStdString());
+        gateway.SetLateMs(lateMs);
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGTERM, OnSignal);
+        std::printf("devsim: calibrator gateway on 127.0.0.1 port %d\n", gateway.Port());
+        std::fflush(stdout);
+        std::size_t shown = 0;
+        while (!g_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const auto texts = gateway.Texts();
+            for (; shown < texts.size(); ++shown)
+                std::printf("step %zu:\n%s\n", shown + 1, texts[shown].c_str());
+            std::fflush(stdout);
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        return Fail(QString::fromLocal8Bit(e.what()));
+    }
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -116,6 +191,10 @@ int main(int argc, char** argv)
     int authStart = -1, authEnd = -1;
     double reading = 0;
     QStringList presets, faults;
+    std::vector<double> readings;
+    QString meterReply = QStringLiteral("reading"), gatewayMode = QStringLiteral("value"), gatewayValue, send, from = QStringLiteral("127.0.0.1");
+    bool prompt = false, lag = false;
+    int udpPort = 0, lateMs = 300, to = 0;
 
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -156,6 +235,29 @@ int main(int argc, char** argv)
             presets << a + ' ' + v;
         } else if (a == "--reading" && next(v)) {
             reading = v.toDouble();
+        } else if (a == "--readings" && next(v)) {
+            for (const QString& r : v.split(','))
+                readings.push_back(r.toDouble());
+        } else if (a == "--meter-reply" && next(v)) {
+            meterReply = v;
+        } else if (a == "--prompt") {
+            prompt = true;
+        } else if (a == "--lag") {
+            lag = true;
+        } else if (a == "--udp-port" && next(v)) {
+            udpPort = v.toInt();
+        } else if (a == "--gateway-mode" && next(v)) {
+            gatewayMode = v;
+        } else if (a == "--value" && next(v)) {
+            gatewayValue = v;
+        } else if (a == "--late-ms" && next(v)) {
+            lateMs = v.toInt();
+        } else if (a == "--to" && next(v)) {
+            to = v.toInt();
+        } else if (a == "--send" && next(v)) {
+            send = v;
+        } else if (a == "--from" && next(v)) {
+            from = v;
         } else if (a == "--reply-delay" && next(v)) {
             replyDelay = v.toInt();
         } else if (a == "--fault" && next(v)) {
@@ -166,6 +268,8 @@ int main(int argc, char** argv)
             return Fail("unknown or incomplete option " + a);
         }
     }
+    if (framing == "gateway" || framing == "client")
+        return RunUdpPeer(framing, udpPort, gatewayMode, gatewayValue, lateMs, to, send, from);
     if (com < 1 || com > 255)
         return Fail("--com N (1 to 255) is required");
 
@@ -212,9 +316,21 @@ int main(int argc, char** argv)
                                                                           ? devsim::MeterDevice::Model::Keithley2000
                                                                           : devsim::MeterDevice::Model::Fluke8845);
             d->SetReading(reading);
+            d->ScriptReadings(readings);
+            d->SetPrompt(prompt);
+            d->SetLag(lag);
+            using R = devsim::MeterDevice::Reply;
+            if (meterReply == "garbage")
+                d->SetReplyKind(R::Garbage);
+            else if (meterReply == "half")
+                d->SetReplyKind(R::HalfNumber);
+            else if (meterReply == "prompt")
+                d->SetReplyKind(R::LonePrompt);
+            else if (meterReply != "reading")
+                return Fail("bad --meter-reply " + meterReply);
             sim = std::move(d);
         } else {
-            return Fail("--framing must be regular, ostra, rundel, hesk, lumbo, pelko, register, modbus, keithley or fluke");
+            return Fail("--framing must be regular, ostra, rundel, hesk, lumbo, pelko, register, modbus, keithley, fluke, gateway or client");
         }
     } catch (const std::exception& e) {
         return Fail(QString::fromLocal8Bit(e.what()));
