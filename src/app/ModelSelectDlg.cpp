@@ -388,6 +388,7 @@ void ModelSelectDlg::RebuildContainers()
     }
     if (m_AutoSet && m_AutoSet->IsCreated()) {
         m_AutoSet->DestroyPages();
+        m_AutoSet->MultimeterPage().SetDevicePort(g_CurrentPort, g_CurrentPortType);
         m_AutoSet->CreatePages();
     }
 }

@@ -3,6 +3,9 @@
 #include "app/LanguageModules.h"
 #include "app/SplashDlg.h"
 #include "automation/MyUdp.h"
+#include "automation/Notice.h"
+#include "automation/StepState.h"
+#include "comm/Multimeter.h"
 #include "comm/DeviceComm.h"
 #include "comm/DeviceReplyTiming.h"
 #include "config/ConfigGlobals.h"
@@ -100,6 +103,7 @@ CTessarinDlg::CTessarinDlg() : m_pDeviceComm(&g_DeviceComm), m_pMeterComm(&g_Met
     setWindowIcon(QIcon());
     setFixedSize(kWindowWidth, kWindowHeight);
     connect(&m_Tab, &QTabBar::currentChanged, this, [this] { OnTcnSelchangeTab(); });
+    g_IdleListener = &m_UdpAssistant;
 }
 
 CTessarinDlg::~CTessarinDlg()
@@ -113,6 +117,11 @@ CTessarinDlg::~CTessarinDlg()
         m_pDeviceComm->m_Owner = nullptr;
     if (m_pMeterComm->m_Owner == this)
         m_pMeterComm->m_Owner = nullptr;
+    if (g_Multimeter.m_Owner == this)
+        g_Multimeter.m_Owner = nullptr;
+    if (g_IdleListener == &m_UdpAssistant)
+        g_IdleListener = nullptr;
+    CloseNotice();
     // The page objects are members: they must leave before QWidget deletes its children.
     for (CPageDialog* page : std::initializer_list<CPageDialog*>{
              &m_ModelSelect, &m_Config, &m_Setting, &m_Debug, &m_Monitor, &m_AutoSet, &m_About,
@@ -176,6 +185,9 @@ bool CTessarinDlg::OnInitDialog()
 {
     m_pMeterComm->m_Owner = this;
     m_pDeviceComm->m_Owner = this;
+    g_Multimeter.m_Owner = this;
+    g_AutomationAborted = false;
+    g_StopWaits = false;
 
     g_XmlLoaded = false;
     m_LoaderResult = -1;
@@ -404,8 +416,15 @@ LRESULT CTessarinDlg::OnMessage(unsigned id, WPARAM wParam, LPARAM lParam)
     case WM_SERIAL_SENT:
         return DeviceReplyTiming::OnSerialSent(wParam, lParam);
     case WM_METER_READ:
+        return OnMeterRead();
     case WM_METER_DATA:
         return 0;
+    case WM_RUN_FLOW_STEP:
+        return OnRunFlowStep(lParam);
+    case WM_RUN_UDP_COMMAND:
+        return OnRunUdpCommand();
+    case WM_CALIBRATOR_REPLY:
+        return OnCalibratorReply();
     case WM_LANGUAGE_CHANGED:
         return OnLanguageChanged();
     case WM_REMOTE_SOCKET:
@@ -418,6 +437,7 @@ LRESULT CTessarinDlg::OnMessage(unsigned id, WPARAM wParam, LPARAM lParam)
         return OnShowUdpAssistant();
     case WM_STOP_FLOW:
         m_WaitActive = false;
+        g_StopWaits = true;
         return 0;
     case WM_FLOW_FAILED:
         m_FlowFailed = true;
@@ -481,12 +501,38 @@ bool CTessarinDlg::OpenCalibratorLink()
                        g_LocalEntry.mc6myPort, this, WM_CALIBRATOR_SOCKET, 3589);
 }
 
+namespace {
+
+// Why a datagram of a link was not taken, as a log line (empty: it was taken).
+QString DropReason(const CMyUdp& link)
+{
+    switch (link.m_LastReceive) {
+    case CMyUdp::Receive::Taken:
+        return QString();
+    case CMyUdp::Receive::NothingWaiting:
+        return LoadLangString(9109);
+    case CMyUdp::Receive::OtherSender:
+        return LoadLangString(9108).arg(link.m_LastSender);
+    case CMyUdp::Receive::Oversize:
+        return LoadLangString(3181);
+    }
+    return QString();
+}
+
+}  // namespace
+
 LRESULT CTessarinDlg::OnRemoteSocket(LPARAM lParam)
 {
     if ((lParam & 0xFFFF) != FD_READ)
         return 0;
-    if (!g_RemoteUdp.ReceiveData())
+    // Every notification reads its own datagram, also during a calibrator measurement.
+    if (!g_RemoteUdp.ReceiveData()) {
+        m_UdpAssistant.Log(DropReason(g_RemoteUdp));
+        // The control system's own command that is too long gets the receive box (only one).
+        if (g_RemoteUdp.m_LastReceive == CMyUdp::Receive::Oversize)
+            ShowNotice(this, LoadLangString(3181), QStringLiteral("udpComm"));
         return 0;
+    }
     if (m_AutoSet.UdpPage().IsCreated())
         SendMessage(&m_AutoSet.UdpPage(), WM_UDP_TEXT, 0, 0);
     if (m_UdpAssistant.IsCreated())
@@ -500,6 +546,8 @@ LRESULT CTessarinDlg::OnCalibratorSocket(LPARAM lParam)
         return 0;
     if (g_CalibratorUdp.ReceiveData())
         SendMessage(this, WM_CALIBRATOR_REPLY, 0, 0);
+    else
+        m_UdpAssistant.Log(DropReason(g_CalibratorUdp));
     return 0;
 }
 
@@ -551,7 +599,9 @@ void CTessarinDlg::closeEvent(QCloseEvent* event)
         return;
     if (ApplicationBusy()) {
         // A wait is running in a nested loop below us: the ports and pages it works on must
-        // stay until it has returned.
+        // stay until it has returned. The automation's waits end now, quietly.
+        g_AutomationAborted = true;
+        WakeNestedLoops();
         CloseWhenIdle();
         return;
     }

@@ -19,7 +19,9 @@
 #include <thread>
 
 class CDeviceComm;
+class CSetObjProcess;
 class QEventLoop;
+struct StepRecord;
 
 // Main-window timers (the channels' reply timers are the device channel's).
 constexpr unsigned TIMER_SPLASH = 0;
@@ -76,6 +78,21 @@ public:
     // The automation's messages.
     LRESULT OnShowAssistant();
     LRESULT OnShowUdpAssistant();
+    LRESULT OnRunFlowStep(LPARAM index);
+    LRESULT OnRunUdpCommand();
+    LRESULT OnCalibratorReply();
+    LRESULT OnMeterRead();
+
+    // The command interpreter: one step or remote command, answered with a result code.
+    int ExecuteStep(StepRecord& step);
+    int ExecuteConfigStep(StepRecord& step);
+    int ExecuteCalibrateStep(StepRecord& step);
+    int ExecuteGetValueStep(StepRecord& step);
+    int ExecuteControlStep(StepRecord& step);
+    // The calibrator's "Step" text of a step.
+    QString BuildStepXml(const StepRecord& step) const;
+    // False when the operand holds no number or the result is not finite.
+    static bool ApplyFormula(double value, const QString& formula, double* out);
 
     // Members the other windows and the tests use.
     CMyTabCtrl& TabCtrl() { return m_Tab; }
@@ -116,6 +133,11 @@ private:
     void PlacePages();
     bool IsOwnWindow(const QWidget* widget) const;
     void CloseWhenIdle();
+    // Automation helpers (TessarinSteps.cpp).
+    int TabIndexByName(const QString& name) const;
+    int SendToCalibrator(const StepRecord& step);
+    int MeasureWithCalibrator(StepRecord& step, CSetObjProcess* point);
+    int ReadMultimeter(StepRecord& step, CSetObjProcess* point);
 
     CDeviceComm* m_pDeviceComm;
     CDeviceComm* m_pMeterComm;

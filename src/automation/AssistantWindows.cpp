@@ -1,10 +1,30 @@
 #include "automation/AssistantWindows.h"
 
+#include "automation/MyUdp.h"
+#include "automation/Notice.h"
+#include "automation/StepCodes.h"
+#include "automation/StepState.h"
 #include "config/ConfigGlobals.h"
+#include "config/ConfigXml.h"
+#include "framework/CustomControls.h"
+#include "framework/LangString.h"
+#include "platform/CodePage.h"
 #include "platform/MessageBox.h"
+#include "platform/NestedLoop.h"
 
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace {
+// Shown when a run button is pressed while a step or command executes.
+constexpr int kBusyRefusedId = 9105;
+}  // namespace
 
 CAssistantWindow::CAssistantWindow(int templateId, const QString& title)
     : CPageDialog(templateId), m_Title(title)
@@ -13,6 +33,7 @@ CAssistantWindow::CAssistantWindow(int templateId, const QString& title)
 
 void CAssistantWindow::ShowOwnedBy(QWidget* owner)
 {
+    m_Host = dynamic_cast<MessageTarget*>(owner);
     if (!IsCreated()) {
         setParent(owner, Qt::Window);
         setWindowTitle(m_Title);
@@ -22,8 +43,21 @@ void CAssistantWindow::ShowOwnedBy(QWidget* owner)
     raise();
 }
 
+MessageTarget* CAssistantWindow::Host() const
+{
+    return m_Host ? m_Host : dynamic_cast<MessageTarget*>(MainWindow());
+}
+
+void CAssistantWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    ModelessOnOK();
+}
+
+// ---- Flow assistant --------------------------------------------------------------------------
+
 AutoAssistantDlg::AutoAssistantDlg()
-    : CAssistantWindow(kTemplateId, QStringLiteral("AutoAssistant"))
+    : CAssistantWindow(kTemplateId, QStringLiteral("自动标定小助手"))
 {
 }
 
@@ -33,11 +67,39 @@ bool AutoAssistantDlg::OnInitDialog()
     auto* layout = new QVBoxLayout(this);
     m_StepList = new QListWidget(this);
     layout->addWidget(m_StepList);
-    resize(420, 360);
+    m_Progress = new CMyProgressCtrl(this);
+    layout->addWidget(m_Progress);
+    m_Status = new QLabel(this);
+    layout->addWidget(m_Status);
+    auto* buttons = new QHBoxLayout;
+    m_Start = new QPushButton(QStringLiteral("开始标定"), this);
+    m_Stop = new QPushButton(QStringLiteral("停止"), this);
+    m_RunSelected = new QPushButton(QStringLiteral("从当前开始"), this);
+    auto* exit = new QPushButton(QStringLiteral("退出"), this);
+    for (QPushButton* b : {m_Start, m_Stop, m_RunSelected, exit})
+        buttons->addWidget(b);
+    layout->addLayout(buttons);
+    connect(m_Start, &QPushButton::clicked, this, [this] { OnBnClickedStart(); });
+    connect(m_Stop, &QPushButton::clicked, this, [this] { OnBnClickedStop(); });
+    connect(m_RunSelected, &QPushButton::clicked, this, [this] { OnBnClickedRunSelected(); });
+    connect(exit, &QPushButton::clicked, this, [this] { ModelessOnOK(); });
+    resize(420, 380);
     return true;
 }
 
-void AutoAssistantDlg::OnDestroyPage() { m_StepList = nullptr; }
+void AutoAssistantDlg::OnDestroyPage()
+{
+    m_StepList = nullptr;
+    m_Status = nullptr;
+    m_Progress = nullptr;
+    m_Start = m_Stop = m_RunSelected = nullptr;
+}
+
+void AutoAssistantDlg::showEvent(QShowEvent* event)
+{
+    CAssistantWindow::showEvent(event);
+    ListFlows();
+}
 
 bool AutoAssistantDlg::ListFlows()
 {
@@ -50,10 +112,324 @@ bool AutoAssistantDlg::ListFlows()
     if (m_StepList) {
         for (const StepRecord& step : g_CurrentFlow.steps)
             m_StepList->addItem(step.CommandStr);
+        m_StepList->setCurrentRow(0);
     }
     return true;
 }
 
-AutoAssisUdpDlg::AutoAssisUdpDlg() : CAssistantWindow(kTemplateId, QStringLiteral("AutoAssisUdp"))
+void AutoAssistantDlg::SetStatus(const QString& text)
 {
+    if (m_Status)
+        m_Status->setText(text);
+}
+
+bool AutoAssistantDlg::RefuseWhileBusy()
+{
+    // A run inside a waiting step or command would share its wait, timer and flags.
+    if (!AutomationBusy())
+        return false;
+    SetStatus(LoadLangString(kBusyRefusedId));
+    return true;
+}
+
+void AutoAssistantDlg::OnBnClickedStart()
+{
+    if (RefuseWhileBusy())
+        return;
+    RunFlow(0, true);
+}
+
+void AutoAssistantDlg::OnBnClickedRunSelected()
+{
+    if (RefuseWhileBusy() || !m_StepList)
+        return;
+    const int row = m_StepList->currentRow();
+    if (row < 0)
+        return;
+    RunFlow(row, false);
+}
+
+void AutoAssistantDlg::OnBnClickedStop()
+{
+    m_StopRequested = true;
+    if (MessageTarget* host = Host())
+        SendMessage(host, WM_STOP_FLOW, 0, 0);
+}
+
+void AutoAssistantDlg::ModelessOnOK()
+{
+    if (g_FlowRunning) {
+        // The run needs this window until it ends: stop it and close afterwards.
+        m_CloseAfterRun = true;
+        OnBnClickedStop();
+        return;
+    }
+    DestroyWindow();
+}
+
+void AutoAssistantDlg::RunFlow(int start, bool selectFirst)
+{
+    if (g_FlowRunning)
+        return;
+    // The list shows the flow as it is now.
+    if (m_StepList && m_StepList->count() != int(g_CurrentFlow.steps.size())) {
+        const int row = m_StepList->currentRow();
+        ListFlows();
+        if (!selectFirst)
+            m_StepList->setCurrentRow(row);
+    }
+    const int count = int(g_CurrentFlow.steps.size());
+    if (start < 0 || start >= count)
+        return;
+    g_FlowRunning = true;
+    if (selectFirst && m_StepList)
+        m_StepList->setCurrentRow(0);
+    SetStatus(QStringLiteral("正在进行自动标定..."));
+    if (m_Progress)
+        m_Progress->BeginSteps(count - start);
+    MessageTarget* host = Host();
+    for (int i = start; i < count; ++i) {
+        if (m_Progress)
+            m_Progress->StepIt();
+        if (m_StepList)
+            m_StepList->setCurrentRow(i);
+        m_StepDone = false;
+        m_StepResult = 0;
+        if (host)
+            SendMessage(host, WM_RUN_FLOW_STEP, 0, i);
+        // The result usually came back inside the send: look before waiting.
+        RunNestedLoopUntil([this] { return m_StepDone || g_AutomationAborted; });
+        if (g_AutomationAborted)
+            break;
+        QString text;
+        const bool ok = CMeterReader::GetResultText(m_StepResult, &text);
+        if (m_StepResult == STEP_STOPPED) {
+            // A wait that Stop ended: the run is stopped, not failed.
+            m_StopRequested = true;
+        } else if (!ok) {
+            MessageBox(this, text, QStringLiteral("info"));
+            SetStatus(text);
+            if (m_Progress)
+                m_Progress->CompleteSteps();
+            break;
+        }
+        if (m_StopRequested) {
+            m_StopRequested = false;
+            SetStatus(QStringLiteral("自动标定流程已停止"));
+            if (m_Progress)
+                m_Progress->CompleteSteps();
+            if (host)
+                SendMessage(host, WM_FLOW_STOPPED, 0, i);
+            break;
+        }
+        if (i == count - 1) {
+            SetStatus(QStringLiteral("自动标定流程完成！"));
+            if (m_Progress)
+                m_Progress->CompleteSteps();
+        }
+    }
+    g_FlowRunning = false;
+    if (m_CloseAfterRun) {
+        m_CloseAfterRun = false;
+        DestroyWindow();
+    }
+    NotifyIfIdle();
+}
+
+LRESULT AutoAssistantDlg::OnMessage(unsigned id, WPARAM, LPARAM lParam)
+{
+    switch (id) {
+    case WM_FLOW_STEP_RESULT:
+        m_StepDone = true;
+        m_StepResult = int(lParam);
+        if (lParam != STEP_OK && lParam != STEP_OK_DATA && lParam != STEP_STOPPED) {
+            if (MessageTarget* host = Host())
+                SendMessage(host, WM_FLOW_FAILED, 0, lParam);
+        }
+        return 0;
+    case WM_START_AUTO_CALIBRATION:
+        RunFlow(0, true);
+        if (MessageTarget* host = Host())
+            SendMessage(host, WM_FLOW_DONE, 0, 0);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// ---- Remote-control window -------------------------------------------------------------------
+
+AutoAssisUdpDlg::AutoAssisUdpDlg() : CAssistantWindow(kTemplateId, QStringLiteral("Udp程控小助手"))
+{
+}
+
+bool AutoAssisUdpDlg::OnInitDialog()
+{
+    CAssistantWindow::OnInitDialog();
+    auto* layout = new QVBoxLayout(this);
+    auto* lists = new QHBoxLayout;
+    m_Log = new CMyListBox(this);
+    m_Fields = new QListWidget(this);
+    lists->addWidget(m_Log, 3);
+    lists->addWidget(m_Fields, 2);
+    layout->addLayout(lists);
+    auto* buttons = new QHBoxLayout;
+    // The button tells what pressing it does, also when the window comes back.
+    m_Control = new QPushButton(m_Enabled ? QStringLiteral("断开udp程控") : QStringLiteral("开始udp程控"), this);
+    auto* exit = new QPushButton(QStringLiteral("退出"), this);
+    buttons->addWidget(m_Control);
+    buttons->addWidget(exit);
+    layout->addLayout(buttons);
+    connect(m_Control, &QPushButton::clicked, this, [this] { OnBnClickedUdpControl(); });
+    connect(exit, &QPushButton::clicked, this, [this] { ModelessOnOK(); });
+    resize(560, 380);
+    Log(QStringLiteral("请点击开始按钮！"));
+    return true;
+}
+
+void AutoAssisUdpDlg::OnDestroyPage()
+{
+    m_Log = nullptr;
+    m_Fields = nullptr;
+    m_Control = nullptr;
+}
+
+void AutoAssisUdpDlg::Log(const QString& line)
+{
+    if (m_Log)
+        m_Log->AddLine(line);
+    else
+        std::fprintf(stderr, "remote control: %s\n", line.toUtf8().constData());
+}
+
+void AutoAssisUdpDlg::OnBnClickedUdpControl()
+{
+    if (!m_Enabled) {
+        m_Enabled = true;
+        for (const char* line : {"插入栓注水...完成", "进行神经连接...完成", "思考形态设定为火星文",
+                                 "作战控制连线已完成！", "待命..."})
+            Log(QString::fromUtf8(line));
+        if (m_Control)
+            m_Control->setText(QStringLiteral("断开udp程控"));
+    } else {
+        m_Enabled = false;
+        for (const char* line : {"作战终了...", "已断开控制连线", "德玛西亚万岁！"})
+            Log(QString::fromUtf8(line));
+        if (m_Control)
+            m_Control->setText(QStringLiteral("开始udp程控"));
+    }
+}
+
+LRESULT AutoAssisUdpDlg::OnUdpText()
+{
+    if (!m_Enabled)
+        return 0;
+    Log(QStringLiteral("收到命令"));
+    if (m_Fields)
+        m_Fields->clear();
+    // Fields a command does not name keep the values of the command before.
+    StepRecord command = g_UdpStep;
+    if (!CConfigXml::ParseStepMessage(ToAnsi(g_RemoteUdp.m_ReceivedText), command)) {
+        ShowNotice(this, QStringLiteral("命令解析错误！"), QStringLiteral("MyUdp"));
+        Log(QStringLiteral("命令解析错误！"));
+        return 0;
+    }
+    if (AutomationBusy()) {
+        if (m_HasHeld) {
+            // Only one command waits for its turn; this one is turned away at once.
+            Log(command.CommandStr + QStringLiteral(",") + LoadLangString(9106));
+            SendReply(command, STEP_FAILED);
+            return 0;
+        }
+        m_Held = command;
+        m_HasHeld = true;
+        SetTimer(kHoldTimer, kHoldMs);
+        Log(command.CommandStr + QStringLiteral(",") + LoadLangString(9107));
+        return 0;
+    }
+    RunCommand(command);
+    return 0;
+}
+
+void AutoAssisUdpDlg::RunCommand(const StepRecord& command)
+{
+    g_UdpStep = command;
+    Log(g_UdpStep.CommandStr + QStringLiteral(",执行..."));
+    if (m_Fields) {
+        m_Fields->addItem(QStringLiteral("命令:") + g_UdpStep.CommandStr);
+        m_Fields->addItem(QStringLiteral("型号:") + g_UdpStep.modelName);
+        m_Fields->addItem(QStringLiteral("界面:") + g_UdpStep.region);
+        m_Fields->addItem(QStringLiteral("动作:") + g_UdpStep.actionCommand);
+        m_Fields->addItem(QStringLiteral("对象:") + g_UdpStep.targetObject);
+        m_Fields->addItem(QStringLiteral("数据:") + g_UdpStep.valueSend);
+        m_Fields->addItem(QStringLiteral("时间戳:") + g_UdpStep.timeStamp);
+    }
+    if (MessageTarget* host = Host())
+        SendMessage(host, WM_RUN_UDP_COMMAND, 0, 0);
+}
+
+void AutoAssisUdpDlg::RunHeldCommand()
+{
+    if (!m_HasHeld || AutomationBusy() || g_AutomationAborted)
+        return;
+    m_HasHeld = false;
+    KillTimer(kHoldTimer);
+    const StepRecord command = m_Held;
+    RunCommand(command);
+}
+
+bool AutoAssisUdpDlg::SendReply(StepRecord command, int code)
+{
+    if (g_AutomationAborted)
+        return false;
+    command.statusCode = QString::number(code);
+    QString reply;
+    if (!CConfigXml::BuildStepReply(reply, command))
+        return false;
+    g_RemoteUdp.m_SendBuffer = ToAnsi(reply);
+    return g_RemoteUdp.SendData();
+}
+
+LRESULT AutoAssisUdpDlg::OnCommandResult(int code)
+{
+    if (g_AutomationAborted)
+        return 0;
+    g_UdpStep.statusCode = QString::number(code);
+    SendReply(g_UdpStep, code);
+    QString text;
+    if (CMeterReader::GetResultText(code, &text)) {
+        Log(text);
+    } else {
+        ShowNotice(IsCreated() ? static_cast<QWidget*>(this) : MainWindow(), text, QStringLiteral("info"));
+        Log(QStringLiteral("执行失败：") + text);
+    }
+    return 0;
+}
+
+LRESULT AutoAssisUdpDlg::OnMessage(unsigned id, WPARAM, LPARAM lParam)
+{
+    switch (id) {
+    case WM_UDP_TEXT:
+        return OnUdpText();
+    case WM_UDP_COMMAND_RESULT:
+        return OnCommandResult(int(lParam));
+    case WM_AUTOMATION_IDLE:
+        RunHeldCommand();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void AutoAssisUdpDlg::OnTimer(unsigned id)
+{
+    if (id != kHoldTimer)
+        return;
+    KillTimer(kHoldTimer);
+    if (!m_HasHeld)
+        return;
+    // Its turn did not come in time: it is answered as failed, from its own fields.
+    m_HasHeld = false;
+    Log(m_Held.CommandStr + QStringLiteral(",") + LoadLangString(9106));
+    SendReply(m_Held, STEP_FAILED);
 }

@@ -1,11 +1,472 @@
 #include "automation/AutoSetDlg.h"
 
+#include "automation/MyUdp.h"
+#include "automation/StepCodes.h"
+#include "automation/StepState.h"
+#include "comm/DeviceComm.h"
+#include "comm/Multimeter.h"
+#include "config/ConfigGlobals.h"
+#include "config/ConfigXml.h"
+#include "framework/LangString.h"
+#include "platform/CodePage.h"
+#include "platform/MessageBox.h"
+#include "platform/NestedLoop.h"
+#include "platform/Numbers.h"
+#include "platform/Sleep.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+int g_MeterScanDevicePort = 0;
+
+namespace {
+
+constexpr int kPortsRefusedId = 9110;
+
+bool IsRelease(const char* name) { return g_FrameInfo.Release == QLatin1String(name); }
+
+bool WriteLocalEntryHere()
+{
+    return CConfigXml::WriteLocalEntry(QDir::currentPath() + QStringLiteral("/") +
+                                           QString::fromLatin1(ConfigPath::LocalEntry),
+                                       g_LocalEntry);
+}
+
+MessageTarget* MainTarget() { return dynamic_cast<MessageTarget*>(MainWindow()); }
+
+QLineEdit* ReadOnlyEdit(QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setReadOnly(true);
+    return edit;
+}
+
+}  // namespace
+
+// ---- Multimeter set-up page ------------------------------------------------------------------
+
 AutoSetQarvMultimeterDlg::AutoSetQarvMultimeterDlg(QWidget* parent)
     : CPageDialog(kTemplateId, parent)
 {
 }
 
+AutoSetQarvMultimeterDlg::~AutoSetQarvMultimeterDlg()
+{
+    DropMessages();
+    if (g_Multimeter.m_Control == m_Control.get())
+        g_Multimeter.m_Control = nullptr;
+}
+
+void AutoSetQarvMultimeterDlg::SetDevicePort(int port, const PortTypeRecord* type)
+{
+    m_DevicePort = port;
+    m_DevicePortType = type;
+}
+
+bool AutoSetQarvMultimeterDlg::OnInitDialog()
+{
+    CPageDialog::OnInitDialog();
+    auto* outer = new QVBoxLayout(this);
+    auto* group = new QGroupBox(LoadLangString(4455), this);
+    outer->addWidget(group);
+    auto* grid = new QGridLayout(group);
+    m_MeterList = new QComboBox(group);
+    m_MeterList->setEditable(true);
+    m_MeterList->addItems({QStringLiteral("Keithley2000"), QStringLiteral("Fluck8845")});
+    m_PortList = new QComboBox(group);
+    m_PortList->setEditable(true);
+    m_Reading = ReadOnlyEdit(group);
+    m_Baud = ReadOnlyEdit(group);
+    m_DataBits = ReadOnlyEdit(group);
+    m_Parity = ReadOnlyEdit(group);
+    m_StopBits = ReadOnlyEdit(group);
+    int row = 0;
+    auto addRow = [&](int captionId, QWidget* field) {
+        grid->addWidget(new QLabel(LoadLangString(captionId), group), row, 0);
+        grid->addWidget(field, row, 1);
+        ++row;
+    };
+    addRow(4450, m_MeterList);
+    addRow(4451, m_PortList);
+    addRow(4452, m_Reading);
+    addRow(3000, m_Baud);
+    addRow(3001, m_DataBits);
+    addRow(3002, m_Parity);
+    addRow(3003, m_StopBits);
+    m_Auto = new QPushButton(LoadLangString(4453), group);
+    m_Test = new QPushButton(LoadLangString(4454), group);
+    grid->addWidget(m_Auto, row, 0);
+    grid->addWidget(m_Test, row, 1);
+    connect(m_Test, &QPushButton::clicked, this, [this] { OnBnClickedCommTest(); });
+    connect(m_Auto, &QPushButton::clicked, this, [this] { OnBnClickedAutoCalibrate(); });
+
+    if (IsRelease("Factory")) {
+        m_Control = std::make_unique<CMSComm>();
+        m_Control->SetEventTarget(this);
+        if (m_DevicePort != g_MeterScanDevicePort) {
+            g_MeterScanDevicePort = m_DevicePort;
+            g_Multimeter.OpenPort(m_Control.get(), m_DevicePort);
+            if (m_DevicePortType)
+                g_MeterComm.ScanPorts(*m_DevicePortType);
+            // The scan leaves the last port it found open; the meter's control needs it.
+            g_MeterComm.ClosePort();
+            g_Multimeter.ClosePort();
+        }
+    }
+    return true;
+}
+
+void AutoSetQarvMultimeterDlg::OnDestroyPage()
+{
+    KillTimer(kQuietTimer);
+    if (m_Control) {
+        if (g_Multimeter.m_Control == m_Control.get())
+            g_Multimeter.m_Control = nullptr;
+        m_Control.reset();
+    }
+    m_MeterList = m_PortList = nullptr;
+    m_Reading = m_Baud = m_DataBits = m_Parity = m_StopBits = nullptr;
+    m_Auto = m_Test = nullptr;
+}
+
+void AutoSetQarvMultimeterDlg::showEvent(QShowEvent* event)
+{
+    CPageDialog::showEvent(event);
+    if (!m_MeterList)
+        return;
+    QString name = g_LocalEntry.nameofMultiMeter;
+    int row = 0;
+    if (name == QLatin1String("Fluck8845"))
+        row = 1;
+    else
+        name = QStringLiteral("Keithley2000");
+    m_MeterList->setCurrentIndex(row);
+    RefreshPorts(name);
+}
+
+bool AutoSetQarvMultimeterDlg::RefreshPorts(const QString& meterName)
+{
+    if (!m_Baud)
+        return false;
+    for (QLineEdit* edit : {m_Baud, m_DataBits, m_Parity, m_StopBits})
+        edit->clear();
+    bool found = false;
+    if (meterName == QLatin1String("Keithley2000"))
+        found = ShowMeterPortType(QStringLiteral("COMforKeithley2000"));
+    else if (meterName == QLatin1String("Fluck8845"))
+        found = ShowMeterPortType(QStringLiteral("COMforFluck8845"));
+    if (!found || !m_Baud)
+        return false;
+    m_Baud->setText(QString::number(m_Profile.BaudRate));
+    m_DataBits->setText(QString::number(m_Profile.DataBits));
+    m_Parity->setText(m_Profile.Parity);
+    m_StopBits->setText(QString::number(m_Profile.StopBits));
+    m_PortList->clear();
+    if (IsRelease("Test")) {
+        // The scan closes the channel; a meter link already open is opened again after it.
+        const bool wasOpen = g_MeterComm.m_SerialPort.IsOpen();
+        const int openPort = g_MeterComm.PortNumber();
+        const PortTypeRecord openSettings = g_MeterComm.Settings();
+        g_MeterComm.ScanPorts(m_Profile);
+        g_MeterComm.ClosePort();
+        if (wasOpen)
+            g_MeterComm.OpenPort(openPort, openSettings);
+    }
+    int selected = 0;
+    for (std::size_t i = 0; i < g_MeterComm.m_FoundPorts.size(); ++i) {
+        const int port = g_MeterComm.m_FoundPorts[i];
+        m_PortList->addItem(QStringLiteral("COM%1").arg(port));
+        if (port == g_LocalEntry.nrComForMultiMeter)
+            selected = int(i);
+    }
+    if (m_PortList->count() > 0)
+        m_PortList->setCurrentIndex(selected);
+    return true;
+}
+
+bool AutoSetQarvMultimeterDlg::ShowMeterPortType(const QString& profileName)
+{
+    if (g_PortTypeList.empty()) {
+        MessageBox(this, QStringLiteral("找不到通讯口协议类型，请检查FramXml文件是否正确！"),
+                   QStringLiteral("error"));
+        return false;
+    }
+    for (const PortTypeRecord& record : g_PortTypeList) {
+        if (record.NameID == profileName) {
+            m_Profile = record;
+            return true;
+        }
+    }
+    MessageBox(this,
+               QStringLiteral("找不到当前型号对应的通讯口协议类型，请检查ModelXml文件中型号信息是否正确！"),
+               QStringLiteral("error"));
+    return false;
+}
+
+int AutoSetQarvMultimeterDlg::SelectedPort()
+{
+    const QString text = m_PortList ? m_PortList->currentText().trimmed() : QString();
+    const auto& found = g_MeterComm.m_FoundPorts;
+    if (!text.isEmpty() && m_PortList) {
+        // The row that is selected, or the found port whose name was typed.
+        const int row = m_PortList->findText(text, Qt::MatchFixedString);
+        if (row >= 0 && row < int(found.size()))
+            return found[std::size_t(row)];
+    }
+    MessageBox(this, QStringLiteral("没有选定可用的串口"), QStringLiteral("error"));
+    return 0;
+}
+
+bool AutoSetQarvMultimeterDlg::TestMeter()
+{
+    if (!m_MeterList)
+        return false;
+    const QString name = m_MeterList->currentText();
+    if (!IsRelease("Factory") && !IsRelease("Test"))
+        return true;
+    const int port = SelectedPort();
+    if (port <= 0)
+        return false;
+    m_Reading->clear();
+    const PageGuard guard(this);
+    double value = 0;
+    if (IsRelease("Factory")) {
+        if (!m_Control || !g_Multimeter.OpenPort(m_Control.get(), port)) {
+            MessageBox(this, QStringLiteral("串口初始化失败!"), QString());
+            return false;
+        }
+        g_Multimeter.SetMeterType(name);
+        g_Multimeter.m_ReadOk = false;
+        g_Multimeter.RequestValue();
+        if (!guard.Alive())
+            return false;
+        // Without a reading the test has failed: nothing is shown or saved.
+        if (!g_Multimeter.m_ReadOk)
+            return false;
+        value = g_Multimeter.m_Value;
+    } else {
+        if (!g_MeterComm.OpenPort(port, m_Profile)) {
+            MessageBox(this, QStringLiteral("串口初始化失败!"), QString());
+            return false;
+        }
+        BlockingSleep(500);
+        g_MeterReader.SetMeterType(name);
+        const bool read = g_MeterReader.ReadValue(&g_MeterComm, &value);
+        if (!guard.Alive())
+            return false;
+        if (!read) {
+            MessageBox(this, QStringLiteral("万用表读数失败！"), QStringLiteral("MyMultimeter"));
+            return false;
+        }
+    }
+    m_Reading->setText(CFormat("%.7f", value));
+    g_LocalEntry.nrComForMultiMeter = port;
+    g_LocalEntry.nameofMultiMeter = name;
+    WriteLocalEntryHere();
+    return true;
+}
+
+void AutoSetQarvMultimeterDlg::OnBnClickedAutoCalibrate()
+{
+    if (!TestMeter()) {
+        if (MessageBox(this,
+                       QStringLiteral("通讯测试未通过，此时运行自动标定流程可能会失败，是否继续？"),
+                       QStringLiteral("info"), MbButtons::YesNo) != MbAnswer::Yes)
+            return;
+    }
+    if (MessageTarget* main = MainTarget())
+        SendMessage(main, WM_SHOW_ASSISTANT, 0, 0);
+}
+
+void AutoSetQarvMultimeterDlg::OnMeterEvent()
+{
+    g_Multimeter.m_DataArrived = true;
+    g_Multimeter.TakeInput();
+    SetTimer(kQuietTimer, kQuietMs);
+}
+
+bool AutoSetQarvMultimeterDlg::WaitMeterReading()
+{
+    m_Quiet = false;
+    m_ReadingStopped = false;
+    g_StopWaits = false;
+    g_Multimeter.m_ReadOk = false;
+    RunNestedLoopUntil(
+        [this] {
+            return g_Multimeter.LineComplete() || m_Quiet || g_StopWaits || g_AutomationAborted;
+        },
+        kReadingLimitMs);
+    KillTimer(kQuietTimer);
+    if (g_AutomationAborted)
+        return false;
+    if (g_StopWaits) {
+        m_ReadingStopped = true;
+        return false;
+    }
+    if (g_Multimeter.ReadReply(nullptr)) {
+        g_Multimeter.m_DataArrived = false;
+        g_Multimeter.m_ReadOk = true;
+        return true;
+    }
+    MessageBox(this, QStringLiteral("万用表读数失败！"), QStringLiteral("MyMultimeter"));
+    return false;
+}
+
+LRESULT AutoSetQarvMultimeterDlg::OnMessage(unsigned id, WPARAM, LPARAM)
+{
+    if (id == WM_METER_DATA)
+        OnMeterEvent();
+    return 0;
+}
+
+void AutoSetQarvMultimeterDlg::OnTimer(unsigned id)
+{
+    if (id == kQuietTimer) {
+        KillTimer(kQuietTimer);
+        m_Quiet = true;
+    }
+}
+
+// ---- UDP set-up page -------------------------------------------------------------------------
+
 AutoSetQarvUdpSetDlg::AutoSetQarvUdpSetDlg(QWidget* parent) : CPageDialog(kTemplateId, parent) {}
+
+bool AutoSetQarvUdpSetDlg::OnInitDialog()
+{
+    CPageDialog::OnInitDialog();
+    auto* outer = new QVBoxLayout(this);
+    auto* settings = new QGroupBox(LoadLangString(4459), this);
+    outer->addWidget(settings);
+    auto* grid = new QGridLayout(settings);
+    m_OwnAddress = ReadOnlyEdit(settings);
+    m_LocalPort = new QLineEdit(settings);
+    m_PeerAddress = new QLineEdit(settings);
+    m_PeerPort = new QLineEdit(settings);
+    grid->addWidget(new QLabel(QStringLiteral("MyIP："), settings), 0, 0);
+    grid->addWidget(m_OwnAddress, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("My Port："), settings), 1, 0);
+    grid->addWidget(m_LocalPort, 1, 1);
+    grid->addWidget(new QLabel(LoadLangString(4462), settings), 2, 0);
+    grid->addWidget(m_PeerAddress, 2, 1);
+    grid->addWidget(new QLabel(LoadLangString(4456), settings), 3, 0);
+    grid->addWidget(m_PeerPort, 3, 1);
+    auto* apply = new QPushButton(LoadLangString(4458), settings);
+    auto* control = new QPushButton(LoadLangString(4457), settings);
+    grid->addWidget(apply, 4, 0);
+    grid->addWidget(control, 4, 1);
+    connect(apply, &QPushButton::clicked, this, [this] { OnBnClickedApplySettings(); });
+    connect(control, &QPushButton::clicked, this, [this] { OnBnClickedUdpControl(); });
+
+    auto* test = new QGroupBox(LoadLangString(4464), this);
+    outer->addWidget(test);
+    auto* box = new QVBoxLayout(test);
+    box->addWidget(new QLabel(LoadLangString(4463), test));
+    m_Send = new QPlainTextEdit(test);
+    box->addWidget(m_Send);
+    auto* send = new QPushButton(LoadLangString(4461), test);
+    box->addWidget(send);
+    connect(send, &QPushButton::clicked, this, [this] { OnBnClickedTestSend(); });
+    box->addWidget(new QLabel(LoadLangString(4460), test));
+    m_Receive = new QPlainTextEdit(test);
+    m_Receive->setReadOnly(true);
+    box->addWidget(m_Receive);
+    return true;
+}
+
+void AutoSetQarvUdpSetDlg::OnDestroyPage()
+{
+    m_OwnAddress = m_LocalPort = m_PeerAddress = m_PeerPort = nullptr;
+    m_Send = m_Receive = nullptr;
+}
+
+void AutoSetQarvUdpSetDlg::showEvent(QShowEvent* event)
+{
+    CPageDialog::showEvent(event);
+    if (!m_OwnAddress)
+        return;
+    m_OwnAddress->setText(g_RemoteUdp.m_OwnAddress);
+    m_LocalPort->setText(QString::number(g_RemoteUdp.m_LocalPort));
+    m_PeerAddress->setText(QString::fromStdString(g_RemoteUdp.m_RemoteAddress));
+    m_PeerPort->setText(QString::number(g_RemoteUdp.m_RemotePort));
+}
+
+void AutoSetQarvUdpSetDlg::OnBnClickedApplySettings()
+{
+    if (!m_PeerAddress)
+        return;
+    // Checked before the socket is touched: a refused setting leaves the link as it was.
+    const QString address = m_PeerAddress->text().trimmed();
+    QHostAddress peer;
+    const bool addressOk = peer.setAddress(address) &&
+                           peer.protocol() == QAbstractSocket::IPv4Protocol &&
+                           address.count(QLatin1Char('.')) == 3;
+    bool localOk = false;
+    bool remoteOk = false;
+    const int localPort = m_LocalPort->text().trimmed().toInt(&localOk);
+    const int remotePort = m_PeerPort->text().trimmed().toInt(&remoteOk);
+    if (!addressOk || !localOk || !remoteOk || localPort < 1 || localPort > 65535 ||
+        remotePort < 1 || remotePort > 65535) {
+        MessageBox(this, LoadLangString(kPortsRefusedId), QStringLiteral("MyUdp"), MbButtons::Ok,
+                   MbIcon::Error);
+        return;
+    }
+    g_RemoteUdp.m_RemoteAddress = ToAnsi(peer.toString());
+    g_RemoteUdp.m_LocalPort = localPort;
+    g_RemoteUdp.m_RemotePort = remotePort;
+    if (!g_RemoteUdp.CreateSocket()) {
+        MessageBox(this, QStringLiteral("IP、端口设置失败！"), QStringLiteral("MyUdp"), MbButtons::Ok,
+                   MbIcon::Error);
+        return;
+    }
+    MessageBox(this, QStringLiteral("IP、端口设置成功！"), QStringLiteral("MyUdp"));
+    if (!g_RemoteUdp.m_Socket.NotifyReadable(MainTarget(), WM_REMOTE_SOCKET)) {
+        MessageBox(this, QStringLiteral("注册网络读取事件失败"), QStringLiteral("MyUdp"),
+                   MbButtons::Ok, MbIcon::Error);
+        return;
+    }
+    g_LocalEntry.extendIP = peer.toString();
+    g_LocalEntry.extendPort = remotePort;
+    g_LocalEntry.myPort = localPort;
+    WriteLocalEntryHere();
+}
+
+void AutoSetQarvUdpSetDlg::OnBnClickedUdpControl()
+{
+    if (MessageTarget* main = MainTarget())
+        SendMessage(main, WM_SHOW_UDP_ASSISTANT, 0, 0);
+}
+
+void AutoSetQarvUdpSetDlg::OnBnClickedTestSend()
+{
+    if (!m_Send)
+        return;
+    g_RemoteUdp.m_SendBuffer = ToAnsi(m_Send->toPlainText());
+    g_RemoteUdp.SendData();
+}
+
+LRESULT AutoSetQarvUdpSetDlg::OnUdpText()
+{
+    if (m_Receive)
+        m_Receive->setPlainText(g_RemoteUdp.m_ReceivedText);
+    return 0;
+}
+
+LRESULT AutoSetQarvUdpSetDlg::OnMessage(unsigned id, WPARAM, LPARAM)
+{
+    if (id == WM_UDP_TEXT)
+        return OnUdpText();
+    return 0;
+}
+
+// ---- The tab ---------------------------------------------------------------------------------
 
 CAutoSetDlg::CAutoSetDlg(QWidget* parent) : CPageDialog(kTemplateId, parent) {}
 
@@ -41,12 +502,32 @@ void CAutoSetDlg::CreatePages()
         m_MultimeterPage.setGeometry(m_MultimeterFrame->geometry());
     if (m_UdpFrame)
         m_UdpPage.setGeometry(m_UdpFrame->geometry());
-    m_MultimeterPage.show();
-    m_UdpPage.show();
+    if (isVisible()) {
+        m_MultimeterPage.show();
+        m_UdpPage.show();
+    }
 }
 
 void CAutoSetDlg::DestroyPages()
 {
     m_MultimeterPage.DestroyPage();
     m_UdpPage.DestroyPage();
+}
+
+void CAutoSetDlg::showEvent(QShowEvent* event)
+{
+    CPageDialog::showEvent(event);
+    if (m_MultimeterPage.IsCreated())
+        m_MultimeterPage.show();
+    if (m_UdpPage.IsCreated())
+        m_UdpPage.show();
+}
+
+void CAutoSetDlg::hideEvent(QHideEvent* event)
+{
+    CPageDialog::hideEvent(event);
+    if (m_MultimeterPage.IsCreated())
+        m_MultimeterPage.hide();
+    if (m_UdpPage.IsCreated())
+        m_UdpPage.hide();
 }

@@ -40,23 +40,36 @@ bool CMyUdp::CreateSocket()
     return true;
 }
 
-void CMyUdp::SendData()
+bool CMyUdp::SendData()
 {
-    if (m_RemotePort <= 0 || m_RemotePort > 65535)
-        return;
-    m_Socket.SendTo(QByteArray::fromStdString(m_SendBuffer),
-                    QString::fromStdString(m_RemoteAddress),
-                    static_cast<unsigned short>(m_RemotePort));
+    if (!m_Socket.IsOpen() || m_RemotePort <= 0 || m_RemotePort > 65535)
+        return false;
+    return m_Socket.SendTo(QByteArray::fromStdString(m_SendBuffer),
+                           QString::fromStdString(m_RemoteAddress),
+                           static_cast<unsigned short>(m_RemotePort)) ==
+           static_cast<long>(m_SendBuffer.size());
 }
 
 bool CMyUdp::ReceiveData()
 {
     QByteArray datagram;
     QString from;
-    if (!m_Socket.Receive(&datagram, &from))
+    unsigned short fromPort = 0;
+    if (!m_Socket.Receive(&datagram, &from, &fromPort)) {
+        m_LastReceive = Receive::NothingWaiting;
+        m_LastSender.clear();
         return false;
-    if (QHostAddress(from) != QHostAddress(QString::fromStdString(m_RemoteAddress)))
+    }
+    m_LastSender = QStringLiteral("%1:%2").arg(from).arg(fromPort);
+    if (QHostAddress(from) != QHostAddress(QString::fromStdString(m_RemoteAddress))) {
+        m_LastReceive = Receive::OtherSender;
         return false;
+    }
+    if (datagram.size() > kMaxDatagram) {
+        m_LastReceive = Receive::Oversize;
+        return false;
+    }
+    m_LastReceive = Receive::Taken;
     m_ReceivedText = FromAnsi(std::string_view(datagram.constData(), std::size_t(datagram.size())));
     return true;
 }

@@ -14,11 +14,18 @@ public:
     // the port cannot be bound.
     bool OpenLink();
     bool CreateSocket();
-    // Sends m_SendBuffer to the peer.
-    void SendData();
+    // Sends m_SendBuffer to the peer; false without a socket or when the send failed.
+    bool SendData();
     // Takes one waiting datagram into m_ReceivedText. Only the configured peer may talk to
-    // the program: a datagram from any other address is dropped (false).
+    // the program: a datagram from any other address is read and dropped (false). A datagram
+    // over kMaxDatagram bytes is dropped too. m_LastReceive tells which.
     bool ReceiveData();
+
+    static constexpr int kMaxDatagram = 1000;
+    enum class Receive { Taken, NothingWaiting, OtherSender, Oversize };
+    Receive m_LastReceive = Receive::NothingWaiting;
+    // Address and port of the last datagram read, whoever sent it.
+    QString m_LastSender;
 
     QString m_OwnAddress;
     int m_LocalPort = 4915;

@@ -69,6 +69,8 @@ public:
     // The reply: root "Step" with CommandStr, nameOfModel, region, actionCommand,
     // targetObject, valueRecv, valueSend, statusCode, timeStamp, no declaration.
     static bool BuildStepReply(QString& text, StepRecord step);
+    // The step as the calibrator gateway reads it: the same layout, "modelName" and no status.
+    static bool BuildCalibratorStep(QString& text, const StepRecord& step);
 
     // --- Pieces of the readers -----------------------------------------------------------
     // Each visits every attribute of the element; false when it has none.

@@ -39,6 +39,28 @@ bool CConfigXml::ParseStepMessage(std::string command, StepRecord& step)
     return true;
 }
 
+namespace {
+
+bool PrintStep(QString& text, const std::pair<const char*, const QString*>* children, std::size_t count)
+{
+    TiXmlDocument document;
+    auto* root = new TiXmlElement("Step");
+    document.LinkEndChild(root);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto* child = new TiXmlElement(children[i].first);
+        // An empty text node keeps "<x></x>" rather than "<x />", as peers expect.
+        child->LinkEndChild(new TiXmlText(CConfigXml::ToFileText(*children[i].second)));
+        root->LinkEndChild(child);
+    }
+    TiXmlPrinter printer;
+    if (!document.Accept(&printer))
+        return false;
+    text = CConfigXml::FromFileText(printer.CStr());
+    return true;
+}
+
+}  // namespace
+
 bool CConfigXml::BuildStepReply(QString& text, StepRecord step)
 {
     const std::pair<const char*, const QString*> children[] = {
@@ -48,18 +70,16 @@ bool CConfigXml::BuildStepReply(QString& text, StepRecord step)
         {"valueSend", &step.valueSend},       {"statusCode", &step.statusCode},
         {"timeStamp", &step.timeStamp},
     };
-    TiXmlDocument document;
-    auto* root = new TiXmlElement("Step");
-    document.LinkEndChild(root);
-    for (const auto& [name, value] : children) {
-        auto* child = new TiXmlElement(name);
-        // An empty text node keeps "<x></x>" rather than "<x />", as peers expect.
-        child->LinkEndChild(new TiXmlText(ToFileText(*value)));
-        root->LinkEndChild(child);
-    }
-    TiXmlPrinter printer;
-    if (!document.Accept(&printer))
-        return false;
-    text = FromFileText(printer.CStr());
-    return true;
+    return PrintStep(text, children, std::size(children));
+}
+
+bool CConfigXml::BuildCalibratorStep(QString& text, const StepRecord& step)
+{
+    const std::pair<const char*, const QString*> children[] = {
+        {"CommandStr", &step.CommandStr},     {"modelName", &step.modelName},
+        {"region", &step.region},             {"actionCommand", &step.actionCommand},
+        {"targetObject", &step.targetObject}, {"valueRecv", &step.valueRecv},
+        {"valueSend", &step.valueSend},       {"timeStamp", &step.timeStamp},
+    };
+    return PrintStep(text, children, std::size(children));
 }

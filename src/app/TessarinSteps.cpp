@@ -1,0 +1,371 @@
+// The main window's command interpreter: flow steps and remote commands, each answered with
+// one result code.
+#include "app/TessarinDlg.h"
+
+#include "automation/Calibrator.h"
+#include "automation/MyUdp.h"
+#include "automation/Notice.h"
+#include "automation/StepCodes.h"
+#include "automation/StepState.h"
+#include "comm/DeviceComm.h"
+#include "comm/Multimeter.h"
+#include "config/ConfigGlobals.h"
+#include "framework/LangString.h"
+#include "framework/ParamObjects.h"
+#include "framework/SettingPageBase.h"
+#include "platform/CodePage.h"
+#include "platform/MessageBox.h"
+#include "platform/NestedLoop.h"
+#include "platform/Numbers.h"
+#include "platform/Sleep.h"
+
+#include <climits>
+
+namespace {
+
+// ThreadSleep blocks the whole window; longer pauses belong in a Wait step.
+constexpr long long kThreadSleepLimitMs = 10000;
+
+bool IsRelease(const char* name) { return g_FrameInfo.Release == QLatin1String(name); }
+
+// A whole number of milliseconds, not negative; false for anything else.
+bool ReadMilliseconds(const QString& text, long long limit, int* out)
+{
+    int used = 0;
+    const long long value = CParseInteger(text, &used);
+    if (used == 0 || value < 0 || value > limit)
+        return false;
+    *out = int(value);
+    return true;
+}
+
+CSetObjProcess* FindSetPoint(CMySettingDlgVP* page, const QString& key)
+{
+    for (CSetObjProcess* point : page->m_pSetPoints->m_Items)
+        if (point->m_Key == key)
+            return point;
+    return nullptr;
+}
+
+}  // namespace
+
+bool CTessarinDlg::ApplyFormula(double value, const QString& formula, double* out)
+{
+    return ApplyStepFormula(value, formula, out);
+}
+
+QString CTessarinDlg::BuildStepXml(const StepRecord& step) const { return CalibratorStepText(step); }
+
+int CTessarinDlg::ExecuteStep(StepRecord& step)
+{
+    const StepExecutionScope executing;
+    if (step.region == QLatin1String("Config"))
+        return ExecuteConfigStep(step);
+    if (step.region == QLatin1String("SettingCalibrate"))
+        return ExecuteCalibrateStep(step);
+    if (step.region == QLatin1String("SettingGetValue"))
+        return ExecuteGetValueStep(step);
+    if (step.region == QLatin1String("Null"))
+        return ExecuteControlStep(step);
+    return STEP_UNKNOWN_REGION;
+}
+
+// ---- Region "Config" -------------------------------------------------------------------------
+
+int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
+{
+    const QString& action = step.actionCommand;
+    if (step.targetObject == QLatin1String("AllObject")) {
+        if (action == QLatin1String("UploadToScreen") || action == QLatin1String("UploadToData"))
+            return m_Config.UploadAllPages() ? STEP_OK : STEP_UPLOAD_FAILED;
+        if (action == QLatin1String("DownloadFromScreen") || action == QLatin1String("DownloadFromData"))
+            return m_Config.DownloadAllPages() ? STEP_OK : STEP_DOWNLOAD_FAILED;
+        return STEP_UNKNOWN_COMMAND;
+    }
+    CConfigObjProcess* item = m_Config.FindParameter(step.targetObject);
+    if (!item)
+        return STEP_NO_OBJECT;
+    m_Config.SelectOnly(item);
+    if (action == QLatin1String("UploadToScreen"))
+        return m_Config.UploadAllPages() ? STEP_OK : STEP_UPLOAD_FAILED;
+    if (action == QLatin1String("UploadToData")) {
+        if (!m_Config.UploadAllPages())
+            return STEP_UPLOAD_FAILED;
+        // The tab may have been rebuilt meanwhile; only a parameter still shown is read.
+        item = m_Config.FindParameter(step.targetObject);
+        if (!item)
+            return STEP_NO_OBJECT;
+        step.valueSend = item->m_Value;
+        return STEP_OK_DATA;
+    }
+    if (action == QLatin1String("DownloadFromScreen"))
+        return m_Config.ValidateAllPages() && m_Config.DownloadAllPages() ? STEP_OK
+                                                                           : STEP_DOWNLOAD_FAILED;
+    if (action == QLatin1String("DownloadFromData")) {
+        item->m_Value = step.valueRecv;
+        item->ShowValue();
+        return m_Config.DownloadAllPages() ? STEP_OK_DATA : STEP_DOWNLOAD_FAILED;
+    }
+    return STEP_UNKNOWN_COMMAND;
+}
+
+// ---- Region "SettingGetValue" ----------------------------------------------------------------
+
+int CTessarinDlg::ExecuteGetValueStep(StepRecord& step)
+{
+    CMySettingDlgVP* page = m_Setting.CurrentPage();
+    if (!page || !page->IsCreated())
+        return STEP_NO_DIALOG;
+    CConfigObjProcess* value = page->m_pValues->Find(step.targetObject);
+    if (!value)
+        return STEP_NO_OBJECT;
+    if (step.actionCommand != QLatin1String("GetValueToData"))
+        return STEP_UNKNOWN_COMMAND;
+    const PageGuard guard(page);
+    // An old value must not pass for a fresh reading.
+    if (!value->ReadFromDevice(&g_DeviceComm) || !guard.Alive())
+        return STEP_UPLOAD_FAILED;
+    step.valueSend = value->m_Value;
+    return STEP_OK_DATA;
+}
+
+// ---- Region "SettingCalibrate" ---------------------------------------------------------------
+
+int CTessarinDlg::SendToCalibrator(const StepRecord& step)
+{
+    const QString text = BuildStepXml(step);
+    if (text.isEmpty())
+        return STEP_FAILED;
+    g_CalibratorUdp.m_SendBuffer = ToAnsi(text);
+    return g_CalibratorUdp.SendData() ? STEP_OK : STEP_FAILED;
+}
+
+int CTessarinDlg::MeasureWithCalibrator(StepRecord& step, CSetObjProcess* point)
+{
+    BeginCalibratorMeasurement();
+    g_StopWaits = false;
+    if (SendToCalibrator(step) != STEP_OK) {
+        EndCalibratorMeasurement();
+        return STEP_CALIBRATE_FAILED;
+    }
+    RunNestedLoopUntil([] { return g_Mc6ReplyReady || g_StopWaits || g_AutomationAborted; },
+                       g_CalibratorWaitMs);
+    const bool replied = g_Mc6ReplyReady;
+    const bool valueOk = g_Mc6ValueOk;
+    const double value = g_Mc6Value;
+    EndCalibratorMeasurement();
+    if (!replied)
+        return g_StopWaits || g_AutomationAborted ? STEP_STOPPED : STEP_CALIBRATE_FAILED;
+    if (!valueOk)
+        return STEP_CALIBRATE_FAILED;
+    double result = 0;
+    if (!ApplyFormula(value, step.valueSend, &result))
+        return STEP_BAD_DATA;
+    point->m_Value = CFormat("%.6f", result);
+    point->ShowValue();
+    return STEP_OK;
+}
+
+int CTessarinDlg::ReadMultimeter(StepRecord& step, CSetObjProcess* point)
+{
+    double reading = 0;
+    if (IsRelease("Test")) {
+        if (!g_MeterReader.ReadValue(&g_MeterComm, &reading))
+            return STEP_METER_FAILED;
+    } else if (IsRelease("Factory")) {
+        // Without a meter type nothing is asked, and an old value is no reading.
+        if (g_Multimeter.m_MeterType == 0)
+            return STEP_METER_FAILED;
+        g_Multimeter.m_ReadOk = false;
+        if (!g_Multimeter.RequestValue())
+            return STEP_METER_FAILED;
+        if (m_AutoSet.MultimeterPage().ReadingStopped() || g_AutomationAborted)
+            return STEP_STOPPED;
+        if (!g_Multimeter.m_ReadOk)
+            return STEP_METER_FAILED;
+        reading = g_Multimeter.m_Value;
+    } else {
+        return STEP_METER_FAILED;
+    }
+    double result = 0;
+    if (!ApplyFormula(reading, step.valueSend, &result))
+        return STEP_BAD_DATA;
+    point->m_Value = CFormat("%.6f", result);
+    point->ShowValue();
+    if (step.actionCommand == QLatin1String("ReadMuiltimeterToData")) {
+        step.valueSend = point->m_Value;
+        return STEP_OK_DATA;
+    }
+    return STEP_OK;
+}
+
+int CTessarinDlg::ExecuteCalibrateStep(StepRecord& step)
+{
+    const QString& action = step.actionCommand;
+    if (action == QLatin1String("MC610VOut") || action == QLatin1String("MC61VOut") ||
+        action == QLatin1String("MC64mAOut") || action == QLatin1String("MC620mAOut"))
+        return SendToCalibrator(step);
+
+    CMySettingDlgVP* page = m_Setting.CurrentPage();
+    if (!page || !page->IsCreated())
+        return STEP_NO_DIALOG;
+    CSetObjProcess* point = FindSetPoint(page, step.targetObject);
+    if (!point)
+        return STEP_NO_OBJECT;
+    const PageGuard guard(page);
+
+    if (action == QLatin1String("CalibrateToScreen") || action == QLatin1String("CalibrateToData")) {
+        if (!point->ReadFromDevice(&g_DeviceComm) || !guard.Alive())
+            return STEP_CALIBRATE_FAILED;
+        if (action == QLatin1String("CalibrateToScreen"))
+            return STEP_OK;
+        point->ShowValue();
+        step.valueSend = point->m_Value;
+        return STEP_OK_DATA;
+    }
+    if (action == QLatin1String("SaveValueFromScreen") || action == QLatin1String("SaveValueFromData")) {
+        const bool fromData = action == QLatin1String("SaveValueFromData");
+        page->SelectSetPoints(page->m_pSetPoints, false);
+        if (point->m_pSelectBox)
+            point->m_pSelectBox->setChecked(true);
+        if (fromData) {
+            point->m_Value = step.valueRecv;
+            point->ShowValue();
+        }
+        const bool saved = page->CheckAndSave();
+        if (!guard.Alive())
+            return STEP_SAVE_FAILED;
+        if (!fromData && point->m_pSelectBox)
+            point->m_pSelectBox->setChecked(false);
+        return saved ? STEP_OK : STEP_SAVE_FAILED;
+    }
+    if (action == QLatin1String("ReadMuiltimeterToScreen") ||
+        action == QLatin1String("ReadMuiltimeterToData")) {
+        const int code = ReadMultimeter(step, point);
+        return guard.Alive() ? code : STEP_METER_FAILED;
+    }
+    if (action == QLatin1String("MC6MeasureV") || action == QLatin1String("MC6MeasureI")) {
+        const int code = MeasureWithCalibrator(step, point);
+        return guard.Alive() || code != STEP_OK ? code : STEP_CALIBRATE_FAILED;
+    }
+    return STEP_UNKNOWN_COMMAND;
+}
+
+// ---- Region "Null" ---------------------------------------------------------------------------
+
+int CTessarinDlg::TabIndexByName(const QString& name) const
+{
+    const auto& tabs = g_FrameInfo.tabs;
+    for (std::size_t i = 0; i < tabs.size(); ++i)
+        if (tabs[i].name == name)
+            return int(i);
+    return -1;
+}
+
+int CTessarinDlg::ExecuteControlStep(StepRecord& step)
+{
+    const QString& action = step.actionCommand;
+    if (action == QLatin1String("ShowWindow")) {
+        const int index = TabIndexByName(step.targetObject);
+        if (index < 0)
+            return STEP_NO_DIALOG;
+        const auto& tabs = g_FrameInfo.tabs;
+        m_Tab.SelectQuietly(index);
+        tabs[std::size_t(index)].page->show();
+        for (std::size_t i = 0; i < tabs.size(); ++i)
+            if (tabs[i].name != step.targetObject)
+                tabs[i].page->hide();
+        return STEP_OK;
+    }
+    if (action == QLatin1String("Wait")) {
+        int ms = 0;
+        if (!ReadMilliseconds(step.valueRecv, INT_MAX, &ms))
+            return STEP_BAD_DATA;
+        m_WaitActive = true;
+        SetTimer(TIMER_WAIT_STEP, unsigned(ms));
+        RunNestedLoopUntil([this] { return !m_WaitActive || g_AutomationAborted; });
+        KillTimer(TIMER_WAIT_STEP);
+        m_WaitActive = false;
+        return STEP_OK;
+    }
+    if (action == QLatin1String("ThreadSleep")) {
+        int ms = 0;
+        if (!ReadMilliseconds(step.valueRecv, kThreadSleepLimitMs, &ms))
+            return STEP_BAD_DATA;
+        BlockingSleep(unsigned(ms));
+        return STEP_OK;
+    }
+    if (action == QLatin1String("StartAutoCali")) {
+        m_FlowFailed = m_FlowStopped = m_FlowDone = false;
+        // A run inside a run would share its wait and flags.
+        if (g_FlowRunning)
+            return STEP_FAILED;
+        if (!m_Assistant.IsCreated()) {
+            MessageBox(this, LoadLangString(3194), QStringLiteral("error"));
+            return STEP_FAILED;
+        }
+        SendMessage(&m_Assistant, WM_START_AUTO_CALIBRATION, 0, 0);
+        RunNestedLoopUntil([this] {
+            return m_FlowFailed || m_FlowStopped || m_FlowDone || g_AutomationAborted;
+        });
+        if (m_FlowFailed)
+            return STEP_FAILED;
+        if (m_FlowStopped || g_AutomationAborted)
+            return STEP_STOPPED;
+        return STEP_OK;
+    }
+    if (action == QLatin1String("SwitchPortForMultimeter")) {
+        if (step.valueRecv == QLatin1String("Close")) {
+            m_pMeterComm->ClosePort();
+            return STEP_OK;
+        }
+        if (step.valueRecv == QLatin1String("Open"))
+            return m_pMeterComm->Reopen() ? STEP_OK : STEP_FAILED;
+        return STEP_BAD_DATA;
+    }
+    if (action == QLatin1String("PopOutMsgBox")) {
+        const int index = TabIndexByName(step.targetObject);
+        if (index < 0)
+            return STEP_NO_DIALOG;
+        MessageBox(g_FrameInfo.tabs[std::size_t(index)].page, step.valueRecv, QStringLiteral("Info"));
+        return STEP_OK;
+    }
+    return STEP_UNKNOWN_COMMAND;
+}
+
+// ---- Messages --------------------------------------------------------------------------------
+
+LRESULT CTessarinDlg::OnRunFlowStep(LPARAM index)
+{
+    int code = STEP_FAILED;
+    if (index >= 0 && index < LPARAM(g_CurrentFlow.steps.size())) {
+        StepRecord step = g_CurrentFlow.steps[std::size_t(index)];
+        code = ExecuteStep(step);
+    }
+    if (!g_AutomationAborted)
+        SendMessage(&m_Assistant, WM_FLOW_STEP_RESULT, 0, code);
+    return 0;
+}
+
+LRESULT CTessarinDlg::OnRunUdpCommand()
+{
+    const int code = ExecuteStep(g_UdpStep);
+    if (!g_AutomationAborted)
+        SendMessage(&m_UdpAssistant, WM_UDP_COMMAND_RESULT, 0, code);
+    return 0;
+}
+
+LRESULT CTessarinDlg::OnCalibratorReply()
+{
+    TakeCalibratorReply(g_CalibratorUdp.m_ReceivedText);
+    return 0;
+}
+
+LRESULT CTessarinDlg::OnMeterRead()
+{
+    g_Multimeter.m_Value = -1000.0;
+    g_Multimeter.m_ReadOk = false;
+    if (m_AutoSet.MultimeterPage().IsCreated())
+        m_AutoSet.MultimeterPage().WaitMeterReading();
+    return 0;
+}

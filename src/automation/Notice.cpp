@@ -1,0 +1,33 @@
+#include "automation/Notice.h"
+
+#include <QMessageBox>
+#include <QPointer>
+
+namespace {
+QPointer<QMessageBox> g_box;
+int g_count = 0;
+}  // namespace
+
+void ShowNotice(QWidget* owner, const QString& text, const QString& caption)
+{
+    ++g_count;
+    if (!g_box) {
+        g_box = new QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok, owner);
+        g_box->setTextFormat(Qt::PlainText);
+        g_box->setModal(false);
+        g_box->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    g_box->setWindowTitle(caption);
+    g_box->setText(text);
+    g_box->show();
+}
+
+QString NoticeText() { return g_box && g_box->isVisible() ? g_box->text() : QString(); }
+
+int NoticeCount() { return g_count; }
+
+void CloseNotice()
+{
+    if (g_box)
+        g_box->close();
+}

@@ -1,0 +1,13 @@
+#include "automation/StepState.h"
+
+int g_ExecutingSteps = 0;
+bool g_FlowRunning = false;
+bool g_AutomationAborted = false;
+bool g_StopWaits = false;
+MessageTarget* g_IdleListener = nullptr;
+
+void NotifyIfIdle()
+{
+    if (!AutomationBusy() && g_IdleListener)
+        PostMessage(g_IdleListener, WM_AUTOMATION_IDLE, 0, 0);
+}
