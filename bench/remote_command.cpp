@@ -1,0 +1,233 @@
+// A remote command's round trip: the control system on 127.0.0.1 asks for one configuration
+// value of a simulated Ostra transmitter ("Config"/"UploadToData") and, when the model has a
+// calibration page, one monitored value ("SettingGetValue"/"GetValueToData"). The same page
+// operation called directly is measured alongside; "overhead_ms" is the difference of the two
+// medians (the UDP links, the parsing and the reply), which should stay under 5 ms.
+#include "app/TessarinDlg.h"
+#include "automation/MyUdp.h"
+#include "comm/DeviceComm.h"
+#include "config/ConfigGlobals.h"
+#include "devsim/OstraDevice.h"
+#include "devsim/UdpPeers.h"
+#include "framework/ParamObjects.h"
+#include "framework/SettingPageBase.h"
+#include "platform/MessageBox.h"
+#include "platform/NestedLoop.h"
+#include "platform/SerialDevice.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int kCom = 5;
+
+bool CopyTree(const QString& from, const QString& to)
+{
+    QDir source(from);
+    if (!source.exists() || !QDir().mkpath(to))
+        return false;
+    for (const QFileInfo& entry : source.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir() ? !CopyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+void Replace(const QString& path, const QByteArray& from, const QByteArray& to)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray bytes = file.readAll();
+    file.close();
+    bytes.replace(from, to);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double MsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The Test release of the sample on free ports, with an Ostra model started on COM5.
+struct Program
+{
+    QTemporaryDir dir;
+    QString previous = QDir::currentPath();
+    devsim::ControlClient client;
+    std::unique_ptr<devsim::OstraDevice> device;
+    std::unique_ptr<CTessarinDlg> dlg;
+    QString error;
+
+    Program()
+    {
+        const QString sample = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../data");
+        if (!dir.isValid() || !CopyTree(sample, dir.path())) {
+            error = QStringLiteral("cannot copy the sample installation");
+            return;
+        }
+        const QString xml = dir.path() + QStringLiteral("/ConfigFile/ConfigXML/");
+        QFile::remove(xml + QStringLiteral("SplashXml.xml"));
+        Replace(xml + QStringLiteral("FrameXml.xml"), "Release=\"User\"", "Release=\"Test\"");
+        Replace(xml + QStringLiteral("LocalEntry.xml"), "<myPort>6001</myPort>", "<myPort>0</myPort>");
+        Replace(xml + QStringLiteral("LocalEntry.xml"), "<mc6myPort>6003</mc6myPort>", "<mc6myPort>0</mc6myPort>");
+        Replace(xml + QStringLiteral("LocalEntry.xml"), "<extendPort>6002</extendPort>",
+                "<extendPort>" + QByteArray::number(client.Port()) + "</extendPort>");
+        QDir::setCurrent(dir.path());
+        QDir().mkpath(QStringLiteral("ConfigFile/ports"));
+        SetSerialPortsFolder(dir.path() + QStringLiteral("/ConfigFile/ports"));
+        device = std::make_unique<devsim::OstraDevice>(dir.path() + QStringLiteral("/ConfigFile/ports"), kCom);
+        SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons, MbIcon) { return MbAnswer::Ok; });
+        dlg = std::make_unique<CTessarinDlg>();
+        SetMainWindow(dlg.get());
+        if (!dlg->OnInitDialog() || !SelectOstra()) {
+            error = QStringLiteral("cannot start the program on the simulated Ostra");
+            return;
+        }
+        dlg->ModelSelect().OnBnClickedStart();
+        SendMessage(dlg.get(), WM_SHOW_UDP_ASSISTANT, 0, 0);
+        dlg->UdpAssistant().OnBnClickedUdpControl();
+    }
+
+    ~Program()
+    {
+        if (dlg)
+            dlg->DestroyWindow();
+        dlg.reset();
+        SetMainWindow(nullptr);
+        SetMessageBoxHandler(nullptr);
+        QDir::setCurrent(previous);
+    }
+
+    bool SelectOstra()
+    {
+        for (std::size_t s = 0; s < g_SeriesList.size(); ++s) {
+            for (std::size_t m = 0; m < g_SeriesList[s].models.size(); ++m) {
+                const auto& versions = g_SeriesList[s].models[m].versions;
+                if (versions.empty() || versions.front().typeFeature != QLatin1String("Feature_Ostra_Qarv") ||
+                    versions.front().SOstraQarv.solutionMCU != QLatin1String("C8051F350"))
+                    continue;
+                dlg->ModelSelect().SeriesList()->setCurrentRow(int(s));
+                dlg->ModelSelect().ModelList()->setCurrentRow(int(m));
+                QComboBox* ports = dlg->ModelSelect().PortList();
+                const int row = ports->findText(QStringLiteral("COM%1").arg(kCom));
+                if (row < 0)
+                    return false;
+                ports->setCurrentIndex(row);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // One command's round trip in ms; nullopt when no reply came.
+    std::optional<double> RoundTrip(const std::string& xml)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        if (!client.Send(xml, g_RemoteUdp.m_Socket.LocalPort()))
+            return std::nullopt;
+        std::optional<std::string> reply;
+        RunNestedLoopUntil([&] { return (reply = client.TryReceive()).has_value(); }, 10000);
+        if (!reply)
+            return std::nullopt;
+        return MsSince(start);
+    }
+};
+
+Program* g_Program = nullptr;
+
+void Compare(benchmark::State& state, const std::string& xml, const std::function<bool()>& direct)
+{
+    if (!g_Program || !g_Program->error.isEmpty()) {
+        state.SkipWithError(g_Program ? g_Program->error.toStdString().c_str() : "no program");
+        return;
+    }
+    std::vector<double> remote;
+    std::vector<double> local;
+    for (auto _ : state) {
+        const auto rt = g_Program->RoundTrip(xml);
+        if (!rt) {
+            state.SkipWithError("no reply");
+            return;
+        }
+        remote.push_back(*rt);
+        const auto start = std::chrono::steady_clock::now();
+        if (!direct()) {
+            state.SkipWithError("the page operation failed");
+            return;
+        }
+        local.push_back(MsSince(start));
+    }
+    state.counters["remote_median_ms"] = Median(remote);
+    state.counters["direct_median_ms"] = Median(local);
+    state.counters["overhead_ms"] = Median(remote) - Median(local);
+}
+
+void BM_ConfigUploadToData(benchmark::State& state)
+{
+    const std::string xml = "<Step><region>Config</region><actionCommand>UploadToData</actionCommand>"
+                            "<targetObject>OutHigh</targetObject></Step>";
+    Compare(state, xml, [] {
+        ConfigDlg& tab = g_Program->dlg->Config();
+        CConfigObjProcess* item = tab.FindParameter(QStringLiteral("OutHigh"));
+        if (!item)
+            return false;
+        tab.SelectOnly(item);
+        return tab.UploadAllPages();
+    });
+}
+BENCHMARK(BM_ConfigUploadToData)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_GetValueToData(benchmark::State& state)
+{
+    CMySettingDlgVP* page = g_Program ? g_Program->dlg->Setting().CurrentPage() : nullptr;
+    if (!page || !page->IsCreated() || page->m_pValues->m_Items.empty()) {
+        state.SkipWithError("the started model has no calibration page with monitored values yet");
+        return;
+    }
+    CConfigObjProcess* value = page->m_pValues->m_Items.front();
+    const std::string xml = "<Step><region>SettingGetValue</region><actionCommand>GetValueToData</actionCommand>"
+                            "<targetObject>" + value->m_Key.toStdString() + "</targetObject></Step>";
+    Compare(state, xml, [value] { return value->ReadFromDevice(&g_DeviceComm); });
+}
+BENCHMARK(BM_GetValueToData)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    {
+        Program program;
+        g_Program = &program;
+        benchmark::RunSpecifiedBenchmarks();
+        g_Program = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}

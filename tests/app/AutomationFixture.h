@@ -1,0 +1,47 @@
+#pragma once
+// The main window of a "Test" or "Factory" installation whose UDP links talk to a simulated
+// control system and calibrator gateway on free local ports.
+#include "ShellFixture.h"
+
+#include "config/FlowRecords.h"
+#include "devsim/OstraDevice.h"
+#include "devsim/UdpPeers.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class AutomationFixture
+{
+public:
+    explicit AutomationFixture(const QString& release = QStringLiteral("Test"));
+    ~AutomationFixture();
+
+    // Starts the window and communication with a simulated Ostra transmitter on COM kOstraCom.
+    bool StartWithOstra();
+    CTessarinDlg& Dlg() { return shell.Dlg(); }
+
+    // Opens the remote-control window and switches remote control on.
+    void EnableRemote();
+    // The program's remote-control port.
+    unsigned short RemotePort() const;
+    // Sends a command from the client and waits (bounded) for its reply.
+    std::optional<std::string> Command(const std::string& xml, int timeoutMs = 30000);
+    // Waits until the remote-control log has a line containing text.
+    bool WaitForLog(const QString& text, int timeoutMs = 20000);
+    bool LogHas(const QString& text) const;
+
+    static constexpr int kOstraCom = 9;
+
+    ShellFixture shell;
+    devsim::ControlClient client;
+    devsim::CalibratorGateway gateway;
+    std::unique_ptr<devsim::OstraDevice> ostra;
+};
+
+// "<Step>" with the given children (name, text pairs).
+std::string StepXml(std::initializer_list<std::pair<const char*, const char*>> fields);
+// The text of one child of a reply ("" when it has none).
+QString ReplyField(const std::string& reply, const char* name);
+StepRecord MakeStep(const char* region, const char* action, const char* target = "",
+                    const char* valueRecv = "", const char* valueSend = "");

@@ -1,0 +1,136 @@
+// The set-up pages of the automatic-calibration tab: the UDP link and the reference meter.
+#include "AutomationFixture.h"
+
+#include "automation/MyUdp.h"
+#include "automation/StepCodes.h"
+#include "comm/DeviceComm.h"
+#include "comm/Multimeter.h"
+#include "config/ConfigGlobals.h"
+#include "devsim/MeterDevice.h"
+#include "platform/NestedLoop.h"
+#include "platform/Sleep.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kMeterCom = 12;
+
+unsigned short FreePort()
+{
+    devsim::ControlClient probe;
+    return probe.Port();
+}
+
+struct SleepShortened
+{
+    SleepShortened() { SetSleepScale(0.05); }
+    ~SleepShortened() { SetSleepScale(1); }
+};
+
+}  // namespace
+
+TEST(AutomationPages, UdpSettingsAreCheckedAppliedAndSaved)
+{
+    AutomationFixture f;
+    ASSERT_TRUE(f.StartWithOstra());
+    AutoSetQarvUdpSetDlg& page = f.Dlg().AutoSet().UdpPage();
+    ASSERT_TRUE(page.IsCreated());
+    const QString entryPath = f.shell.installation.Path(QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml"));
+    const QByteArray entryBefore = ReadFileBytes(entryPath);
+    const unsigned short portBefore = f.RemotePort();
+
+    struct Bad
+    {
+        const char* address;
+        const char* local;
+        const char* peer;
+    };
+    for (const Bad& b : {Bad{"127.0.0.1", "0", "6000"}, Bad{"127.0.0.1", "70000", "6000"},
+                         Bad{"127.0.0.1", "5000", "-1"}, Bad{"127.0.0.1", "abc", "6000"},
+                         Bad{"10.0.0", "5000", "6000"}, Bad{"host", "5000", "6000"}}) {
+        f.shell.boxes.Clear();
+        page.PeerAddressEdit()->setText(QString::fromLatin1(b.address));
+        page.LocalPortEdit()->setText(QString::fromLatin1(b.local));
+        page.PeerPortEdit()->setText(QString::fromLatin1(b.peer));
+        page.OnBnClickedApplySettings();
+        EXPECT_EQ(f.shell.boxes.Count(), 1u) << b.address << " " << b.local << " " << b.peer;
+        EXPECT_EQ(f.RemotePort(), portBefore) << "the link is untouched";
+    }
+    EXPECT_EQ(ReadFileBytes(entryPath), entryBefore) << "nothing saved";
+
+    // A valid change: the link moves, LocalEntry.xml keeps it and replies go to the new peer.
+    devsim::ControlClient newPeer;
+    const unsigned short local = FreePort();
+    f.shell.boxes.Clear();
+    page.PeerAddressEdit()->setText(QStringLiteral("127.0.0.1"));
+    page.LocalPortEdit()->setText(QString::number(local));
+    page.PeerPortEdit()->setText(QString::number(newPeer.Port()));
+    page.OnBnClickedApplySettings();
+    ASSERT_EQ(f.shell.boxes.Count(), 1u);
+    EXPECT_EQ(f.shell.boxes.Last().text, QStringLiteral("IP、端口设置成功！"));
+    EXPECT_EQ(f.RemotePort(), local);
+    const QByteArray saved = ReadFileBytes(entryPath);
+    EXPECT_TRUE(saved.contains("<myPort>" + QByteArray::number(local) + "</myPort>"));
+    EXPECT_TRUE(saved.contains("<extendPort>" + QByteArray::number(newPeer.Port()) + "</extendPort>"));
+
+    f.EnableRemote();
+    ASSERT_TRUE(newPeer.Send(StepXml({{"region", "Null"}, {"actionCommand", "Wait"}, {"valueRecv", "1"}}), local));
+    std::optional<std::string> reply;
+    ASSERT_TRUE(RunNestedLoopUntil([&] { return (reply = newPeer.TryReceive()).has_value(); }, 20000));
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
+
+    // The test send goes to the peer as it stands, an empty text as an empty datagram.
+    page.SendBox()->setPlainText(QString());
+    page.OnBnClickedTestSend();
+    ASSERT_TRUE(RunNestedLoopUntil([&] { return (reply = newPeer.TryReceive()).has_value(); }, 20000));
+    EXPECT_EQ(*reply, "");
+}
+
+TEST(AutomationPages, MeterTestInTheTestRelease)
+{
+    AutomationFixture f;
+    devsim::MeterDevice meter(f.shell.installation.PortsFolder(), kMeterCom, devsim::MeterDevice::Model::Fluke8845);
+    meter.SetReading(1.234567);
+    const SleepShortened quick;
+    ASSERT_TRUE(f.StartWithOstra());
+    AutoSetQarvMultimeterDlg& page = f.Dlg().AutoSet().MultimeterPage();
+    ASSERT_TRUE(page.IsCreated());
+    f.Dlg().SelectTab(1);
+    page.MeterList()->setCurrentIndex(1);
+    ASSERT_TRUE(page.RefreshPorts(QStringLiteral("Fluck8845")));
+    ASSERT_GE(page.PortList()->findText(QStringLiteral("COM%1").arg(kMeterCom)), 0);
+    EXPECT_LT(page.PortList()->findText(QStringLiteral("COM%1").arg(AutomationFixture::kOstraCom)), 0)
+        << "the device's port is not offered";
+
+    // A typed port name that is in the list counts as that row.
+    page.PortList()->setEditText(QStringLiteral("com%1").arg(kMeterCom));
+    f.shell.boxes.Clear();
+    ASSERT_TRUE(page.TestMeter()) << f.shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(page.ReadingEdit()->text(), QStringLiteral("1.2345670"));
+    EXPECT_EQ(g_LocalEntry.nrComForMultiMeter, kMeterCom);
+    EXPECT_EQ(g_LocalEntry.nameofMultiMeter, QStringLiteral("Fluck8845"));
+    const QByteArray saved = ReadFileBytes(f.shell.installation.Path(QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml")));
+    EXPECT_TRUE(saved.contains("<nameofMultiMeter>Fluck8845</nameofMultiMeter>")) << saved.toStdString();
+
+    // A port typed that the scan did not find is not taken.
+    page.PortList()->setEditText(QStringLiteral("COM31"));
+    f.shell.boxes.Clear();
+    EXPECT_FALSE(page.TestMeter());
+    EXPECT_EQ(f.shell.boxes.Last().text, QStringLiteral("没有选定可用的串口"));
+
+    // A meter that answers garbage fails the test; "自动标定" then asks and, on No, stays.
+    meter.SetReplyKind(devsim::MeterDevice::Reply::Garbage);
+    page.PortList()->setEditText(QStringLiteral("COM%1").arg(kMeterCom));
+    f.shell.boxes.Clear();
+    f.shell.boxes.Answer(MbAnswer::Ok);
+    f.shell.boxes.Answer(MbAnswer::No);
+    page.OnBnClickedAutoCalibrate();
+    ASSERT_EQ(f.shell.boxes.Count(), 2u);
+    EXPECT_EQ(f.shell.boxes.Boxes()[0].text, QStringLiteral("万用表读数失败！"));
+    EXPECT_EQ(f.shell.boxes.Boxes()[1].buttons, MbButtons::YesNo);
+    EXPECT_FALSE(f.Dlg().Assistant().IsCreated());
+}

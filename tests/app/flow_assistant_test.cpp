@@ -1,0 +1,186 @@
+// The flow assistant runs the current flow step by step through the interpreter; a control
+// system can run the whole flow with StartAutoCali.
+#include "AutomationFixture.h"
+
+#include "automation/StepCodes.h"
+#include "automation/StepState.h"
+#include "config/ConfigGlobals.h"
+#include "framework/CustomControls.h"
+#include "platform/NestedLoop.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QTimer>
+#include "framework/LangString.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+void UseFlow(std::vector<StepRecord> steps)
+{
+    g_CurrentFlow.name = QStringLiteral("TestFlow");
+    g_CurrentFlow.steps = std::move(steps);
+}
+
+QString Status(CTessarinDlg& dlg) { return dlg.Assistant().StatusLine()->text(); }
+
+}  // namespace
+
+TEST(FlowAssistant, FirstFailingStepEndsTheRun)
+{
+    AutomationFixture f;
+    ASSERT_TRUE(f.StartWithOstra());
+    UseFlow({MakeStep("Null", "Wait", "", "1"), MakeStep("Config", "UploadToData", "NoSuchKey"),
+             MakeStep("Null", "PopOutMsgBox", "ConfigDlg", "never shown")});
+    SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
+    ASSERT_EQ(f.Dlg().Assistant().StepList()->count(), 3);
+    f.Dlg().m_FlowFailed = false;
+    f.Dlg().Assistant().OnBnClickedStart();
+    ASSERT_EQ(f.shell.boxes.Count(), 1u);
+    EXPECT_EQ(f.shell.boxes.Last().text, QStringLiteral("没有找到操作对象！"));
+    EXPECT_EQ(f.shell.boxes.Last().caption, QStringLiteral("info"));
+    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("没有找到操作对象！"));
+    EXPECT_TRUE(f.Dlg().m_FlowFailed);
+    EXPECT_FALSE(g_FlowRunning);
+
+    // Steps that succeed, with or without data, make a finished run.
+    f.shell.boxes.Clear();
+    f.ostra->Memory().SetU16(396, 20000);
+    UseFlow({MakeStep("Config", "UploadToData", "OutHigh")});
+    f.Dlg().Assistant().OnBnClickedStart();
+    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程完成！"));
+    EXPECT_EQ(f.Dlg().Assistant().Progress()->value(), f.Dlg().Assistant().Progress()->maximum());
+    EXPECT_EQ(f.shell.boxes.Count(), 0u);
+}
+
+TEST(FlowAssistant, StopEndsAWaitAndAStopWhileIdleStopsTheNextRunAfterOneStep)
+{
+    AutomationFixture f;
+    ASSERT_TRUE(f.StartWithOstra());
+    UseFlow({MakeStep("Null", "Wait", "", "600000"), MakeStep("Null", "PopOutMsgBox", "ConfigDlg", "x")});
+    SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
+    AutoAssistantDlg& assistant = f.Dlg().Assistant();
+    bool pressed = false;
+    // Stop is pressed once the wait is on (as the user would, from inside the run).
+    QObject guard;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &guard, [&] {
+        if (!pressed && f.Dlg().m_WaitActive) {
+            pressed = true;
+            assistant.OnBnClickedStop();
+        }
+    });
+    poll.start(10);
+    assistant.OnBnClickedStart();
+    poll.stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程已停止"));
+    EXPECT_EQ(f.shell.boxes.Count(), 0u) << "the second step did not run";
+
+    UseFlow({MakeStep("Null", "Wait", "", "1"), MakeStep("Null", "PopOutMsgBox", "ConfigDlg", "x")});
+    assistant.OnBnClickedStop();
+    assistant.OnBnClickedStart();
+    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程已停止"));
+    EXPECT_EQ(f.shell.boxes.Count(), 0u);
+    assistant.OnBnClickedStart();
+    EXPECT_EQ(f.shell.boxes.Count(), 1u) << "the stop was used up";
+}
+
+TEST(FlowAssistant, RunFromTheSelectedRow)
+{
+    AutomationFixture f;
+    ASSERT_TRUE(f.StartWithOstra());
+    UseFlow({MakeStep("Null", "PopOutMsgBox", "ConfigDlg", "1"), MakeStep("Null", "PopOutMsgBox", "ConfigDlg", "2"),
+             MakeStep("Null", "PopOutMsgBox", "ConfigDlg", "3"), MakeStep("Null", "PopOutMsgBox", "ConfigDlg", "4"),
+             MakeStep("Null", "PopOutMsgBox", "ConfigDlg", "5")});
+    SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
+    f.Dlg().Assistant().StepList()->setCurrentRow(2);
+    f.Dlg().Assistant().OnBnClickedRunSelected();
+    EXPECT_EQ(f.shell.boxes.Texts(), (std::vector<QString>{"3", "4", "5"}));
+    EXPECT_EQ(f.Dlg().Assistant().Progress()->value(), f.Dlg().Assistant().Progress()->maximum());
+    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程完成！"));
+}
+
+TEST(FlowAssistant, StartAutoCaliFromTheControlSystem)
+{
+    AutomationFixture f;
+    ASSERT_TRUE(f.StartWithOstra());
+    f.EnableRemote();
+    const std::string start = StepXml({{"region", "Null"}, {"actionCommand", "StartAutoCali"}});
+    UseFlow({MakeStep("Null", "Wait", "", "1"), MakeStep("Config", "UploadToData", "OutHigh")});
+
+    auto reply = f.Command(start);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "3") << "the assistant is not open";
+    ASSERT_FALSE(f.shell.boxes.Boxes().empty());
+    EXPECT_EQ(f.shell.boxes.Boxes().front().caption, QStringLiteral("error"));
+
+    SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
+    f.shell.boxes.Clear();
+    reply = f.Command(start);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
+    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程完成！"));
+
+    UseFlow({MakeStep("Null", "Wait", "", "1"), MakeStep("Null", "Dance")});
+    reply = f.Command(start);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "3");
+
+    // A step inside the run that starts another run is refused.
+    UseFlow({MakeStep("Null", "StartAutoCali")});
+    f.shell.boxes.Clear();
+    reply = f.Command(start);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "3");
+
+    // Stop during the run's wait: the command answers 14. The run buttons are refused while
+    // the command runs.
+    UseFlow({MakeStep("Null", "Wait", "", "600000"), MakeStep("Null", "Wait", "", "1")});
+    ASSERT_TRUE(f.client.Send(start, f.RemotePort()));
+    bool pressed = false;
+    QString refusal;
+    std::optional<std::string> stopped;
+    ASSERT_TRUE(RunNestedLoopUntil([&] {
+        if (!pressed && f.Dlg().m_WaitActive) {
+            pressed = true;
+            f.Dlg().Assistant().OnBnClickedStart();
+            refusal = f.Dlg().Assistant().StatusLine()->text();
+            f.Dlg().Assistant().OnBnClickedStop();
+        }
+        return (stopped = f.client.TryReceive()).has_value();
+    }, 30000));
+    EXPECT_EQ(refusal, LoadLangString(9105));
+    EXPECT_EQ(ReplyField(*stopped, "statusCode"), "14");
+    EXPECT_FALSE(g_FlowRunning);
+    EXPECT_EQ(g_ExecutingSteps, 0);
+}
+
+TEST(FlowAssistant, ClosingMidRunStopsFirst)
+{
+    AutomationFixture f;
+    ASSERT_TRUE(f.StartWithOstra());
+    UseFlow({MakeStep("Null", "Wait", "", "600000"), MakeStep("Null", "PopOutMsgBox", "ConfigDlg", "x")});
+    SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
+    bool closed = false;
+    QObject guard;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &guard, [&] {
+        if (!closed && f.Dlg().m_WaitActive) {
+            closed = true;
+            f.Dlg().Assistant().close();
+        }
+    });
+    poll.start(10);
+    f.Dlg().Assistant().OnBnClickedStart();
+    poll.stop();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(f.Dlg().Assistant().IsCreated());
+    EXPECT_EQ(f.shell.boxes.Count(), 0u);
+    // A step index outside the flow.
+    SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
+    f.Dlg().Assistant().m_StepDone = false;
+    SendMessage(&f.Dlg(), WM_RUN_FLOW_STEP, 0, 99);
+    EXPECT_TRUE(f.Dlg().Assistant().m_StepDone);
+    EXPECT_EQ(f.Dlg().Assistant().m_StepResult, STEP_FAILED);
+}
