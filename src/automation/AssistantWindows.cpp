@@ -23,7 +23,7 @@
 
 namespace {
 // Shown when a run button is pressed while a step or command executes.
-constexpr int kBusyRefusedId = 9105;
+constexpr int kBusyRefusedId = 9111;
 }  // namespace
 
 CAssistantWindow::CAssistantWindow(int templateId, const QString& title)

@@ -150,7 +150,7 @@ TEST(FlowAssistant, StartAutoCaliFromTheControlSystem)
         }
         return (stopped = f.client.TryReceive()).has_value();
     }, 30000));
-    EXPECT_EQ(refusal, LoadLangString(9105));
+    EXPECT_EQ(refusal, LoadLangString(9111));
     EXPECT_EQ(ReplyField(*stopped, "statusCode"), "14");
     EXPECT_FALSE(g_FlowRunning);
     EXPECT_EQ(g_ExecutingSteps, 0);
