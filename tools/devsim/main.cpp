@@ -7,7 +7,6 @@
 #include "devsim/LineIdentity.h"
 #include "devsim/NimboDevice.h"
 #include "devsim/HeskDevice.h"
-#include "devsim/LineIdentity.h"
 #include "devsim/LumboDevice.h"
 #include "devsim/PelkoDevice.h"
 #include "devsim/OstraDevice.h"
