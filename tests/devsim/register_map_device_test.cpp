@@ -4,6 +4,7 @@
 
 #include "devsim/BrennikDevice.h"
 #include "devsim/DorsaloDevice.h"
+#include "devsim/WendDevice.h"
 
 using devsim::BrennikDevice;
 using devsim::RegisterAccess;
@@ -102,6 +103,47 @@ TEST_F(RegisterMapDeviceTest, DorsaloMapHasBothOutputBlocks)
         EXPECT_EQ(b, 0);
     }
     EXPECT_EQ(device.RegisterName(devsim::dorsalo::kCh1.damping), "CH1 Damping");
+}
+
+TEST_F(RegisterMapDeviceTest, WendMapWidthsCodesAndUserFraming)
+{
+    UseModel(QStringLiteral("Wend-U "));
+    devsim::WendDevice& device = Start<devsim::WendDevice>();
+    namespace w = devsim::wend;
+    std::uint8_t byte = 9;
+    std::uint16_t word = 0;
+    int baud = 0;
+    float f = 0;
+    ASSERT_TRUE(g_DeviceComm.ReadU8(w::SensorLow2, 12, &byte));
+    EXPECT_EQ(byte, 1);
+    ASSERT_TRUE(g_DeviceComm.ReadU16(w::HardVersion, 22, &word));
+    EXPECT_EQ(word, 105);
+    ASSERT_TRUE(g_DeviceComm.ReadInt32(w::BaudRate, 32, &baud));
+    EXPECT_EQ(baud, 9600);
+    ASSERT_TRUE(g_DeviceComm.ReadInt32(w::Relay1Time, 32, &baud));
+    EXPECT_EQ(baud, 1000);
+    for (const auto& block : {w::kOut1, w::kOut2}) {
+        ASSERT_TRUE(g_DeviceComm.ReadFloat(block.currentOffset, 32, &f));
+        ASSERT_TRUE(g_DeviceComm.ReadU8(block.outputCurse, 12, &byte));
+        EXPECT_FALSE(g_DeviceComm.ReadFloat(block.outputCurse, 32, &f));  // a byte register
+    }
+    // Outside the map, read-only, and a second input without a resistance offset: no answer.
+    EXPECT_FALSE(g_DeviceComm.WriteU16(w::HardVersion, 21, 1));
+    EXPECT_FALSE(g_DeviceComm.ReadFloat(80, 32, &f));
+    EXPECT_FALSE(g_DeviceComm.ReadFloat(116, 32, &f));
+    EXPECT_FALSE(g_DeviceComm.WriteFloat(620, 31, 1.0f));
+
+    // The codes 182/107 to registers 1 and 2 open the commit; "User" frames requests by them.
+    device.SetCommitNeedsCodes(true);
+    ASSERT_TRUE(g_DeviceComm.WriteU8(w::CodeFirst, 11, 182));
+    ASSERT_TRUE(g_DeviceComm.WriteU8(w::CodeSecond, 11, 107));
+    EXPECT_TRUE(g_DeviceComm.WriteInt32(0, 91, 0));
+    device.SetUserLocked(true);
+    EXPECT_FALSE(g_DeviceComm.WriteU8(w::SwitchCJC2, 11, 1));
+    g_FrameInfo.Release = QStringLiteral("User");
+    EXPECT_TRUE(g_DeviceComm.WriteU8(w::SwitchCJC2, 11, 1));
+    EXPECT_TRUE(device.Accesses().back().framedByCodes);
+    EXPECT_EQ(device.RegisterName(w::kOut2.currentOffset), "CurrentOffset2");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "devsim/OstraDevice.h"
 #include "devsim/YelvanDevice.h"
 #include "devsim/UdpPeers.h"
+#include "devsim/WendDevice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,6 +59,10 @@ Framings:
               discard 92 at 0 on a stored image, link check 0; requests
               framed by the codes A5 ... 5A (165/90, the "User" release) are
               taken as well as AA ... 55
+  wend        a Wend transmitter or alarm end on the register framing: its
+              register map (inputs, Modbus, outputs, relays, live values),
+              commit and discard as above, the codes 182/107 to registers 1
+              and 2; requests framed B6 ... 6B (the "User" release) are taken
   modbus      Modbus RTU slave: function 3 (holding), 4 (input), 6 (write)
   yelvan      a Yelvan relay on the register framing: its register map, 16-bit
               registers read with 2 and written with 1 (at once, no commit),
@@ -81,12 +86,12 @@ Options:
   --auth XX:YY        register framing: write-authorisation start and end
                       bytes (hex) accepted besides AA and 55
   --auth-required     refuse writes, commit and discard framed AA ... 55
-  --user-locked       brennik ... dorsalo: writes, commit and discard framed
-                      AA ... 55 go unanswered (a device sold for "User")
+  --user-locked       brennik ... dorsalo, wend: writes, commit and discard
+                      framed AA ... 55 go unanswered (a device sold for "User")
   --commit-needs-codes
-                      brennik, nimbo, dorsalo: a commit framed AA ... 55 is
-                      answered only after both code registers got the codes
-  --silence CMD@A     brennik ... dorsalo: never answer command CMD at
+                      brennik, nimbo, dorsalo, wend: a commit framed AA ... 55
+                      is answered only after both code registers got the codes
+  --silence CMD@A     brennik ... dorsalo, wend: never answer command CMD at
                       address A (repeatable)
   --store-probe       register framing: answer the store probe (command 13)
                       as the Yelvan devices do
@@ -345,7 +350,8 @@ int main(int argc, char** argv)
                 devsim::AnswerStoreProbe(*d);
             memory = &d->Memory();
             sim = std::move(d);
-        } else if (framing == "brennik" || framing == "nimbo" || framing == "cavel" || framing == "dorsalo") {
+        } else if (framing == "brennik" || framing == "nimbo" || framing == "cavel" || framing == "dorsalo"
+                   || framing == "wend") {
             std::unique_ptr<devsim::RegisterMapDevice> d;
             if (framing == "brennik")
                 d = std::make_unique<devsim::BrennikDevice>(ports, com);
@@ -353,6 +359,8 @@ int main(int argc, char** argv)
                 d = std::make_unique<devsim::NimboDevice>(ports, com);
             else if (framing == "cavel")
                 d = std::make_unique<devsim::CavelDevice>(ports, com);
+            else if (framing == "wend")
+                d = std::make_unique<devsim::WendDevice>(ports, com);
             else
                 d = std::make_unique<devsim::DorsaloDevice>(ports, com);
             d->SetUserLocked(userLocked);
@@ -408,7 +416,7 @@ int main(int argc, char** argv)
             sim = std::move(d);
         } else {
             return Fail("--framing must be regular, ostra, rundel, hesk, lumbo, pelko, register, brennik, nimbo, "
-                        "cavel, dorsalo, yelvan, modbus, jask-pruvo, jask-zindel, keithley, fluke, gateway or client");
+                        "cavel, dorsalo, wend, yelvan, modbus, jask-pruvo, jask-zindel, keithley, fluke, gateway or client");
         }
     } catch (const std::exception& e) {
         return Fail(QString::fromLocal8Bit(e.what()));

@@ -4,6 +4,7 @@
 #include "config/ConfigGlobals.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "lines/wend/WendRegisters.h"
 #include "platform/Numbers.h"
 
 namespace {
@@ -27,16 +28,16 @@ CReadBackItem::Reader SecondPoint(bool firstChannel)
 {
     return [firstChannel](CDeviceComm& comm, QString& text) {
         const QString type = SensorType();
-        int address = 428;
+        int address = wend::kDebugSecondCH2;
         if (firstChannel) {
             if (type == QLatin1String("mA"))
-                address = 400;
+                address = wend::kDebugMilliampCH1;
             else if (type == QLatin1String("V"))
-                address = 404;
+                address = wend::kDebugVoltCH1;
             else if (type == QLatin1String("R"))
-                address = 408;
+                address = wend::kDebugResistanceCH1;
             else
-                address = 388;
+                address = wend::kDebugSecondCH1;
         }
         float value = 0;
         if (!comm.ReadFloat(address, 32, &value))
@@ -71,16 +72,16 @@ bool DebugWendGetPara::OnInitDialog()
     CMyDebugGetParaDlgVP::OnInitDialog();
     m_Group.m_NameCn = QString::fromUtf8("标定参数上传");
     m_Group.m_Items.clear();
-    m_RtdCH1.SetReader(FloatReader(384));
-    m_RtdCH2.SetReader(FloatReader(424));
+    m_RtdCH1.SetReader(FloatReader(wend::kDebugRtdCH1));
+    m_RtdCH2.SetReader(FloatReader(wend::kDebugRtdCH2));
     m_MVCH1.SetReader(SecondPoint(true));
     m_MVCH2.SetReader(SecondPoint(false));
-    m_4mACH1.SetReader(FloatReader(472));
-    m_22kRtdCH1.SetReader(FloatReader(392));
-    m_20mACH1.SetReader(FloatReader(476));
-    m_22kRtdCH2.SetReader(FloatReader(432));
-    m_4mACH2.SetReader(FloatReader(504));
-    m_20mACH2.SetReader(FloatReader(508));
+    m_4mACH1.SetReader(FloatReader(wend::kDebug4mACH1));
+    m_22kRtdCH1.SetReader(FloatReader(wend::kDebug10kCH1));
+    m_20mACH1.SetReader(FloatReader(wend::kDebug20mACH1));
+    m_22kRtdCH2.SetReader(FloatReader(wend::kDebug22kCH2));
+    m_4mACH2.SetReader(FloatReader(wend::kDebug4mACH2));
+    m_20mACH2.SetReader(FloatReader(wend::kDebug20mACH2));
 
     const WendFeatureRecord& f = g_Selection.version.SWend;
     const bool twoInputs = f.inputcount == 2, twoOutputs = f.outputcount == 2;

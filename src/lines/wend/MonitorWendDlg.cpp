@@ -6,6 +6,7 @@
 #include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
 #include "lines/common/CodeTables.h"
+#include "lines/wend/WendRegisters.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 
@@ -14,8 +15,14 @@
 bool MonitWendValueDlg::s_SelectAll = false;
 
 // Channel 2 has no cold-junction conversion: its float is in ℃.
-const MonitWendValueDlg::Channel MonitWendValueDlg::kCH1{620, 660, 41, 42, 40, 624, 632, 628, 636, 748, 48, 52, 4242};
-const MonitWendValueDlg::Channel MonitWendValueDlg::kCH2{692, 732, 65, 66, 64, 696, 704, 700, 708, 752, 72, 76, 4243};
+const MonitWendValueDlg::Channel MonitWendValueDlg::kCH1{
+    wend::kLive1.pv, wend::kLive1.alarm, wend::kInput1.sensorLow, wend::kInput1.pvUnit, wend::kInput1.sensorHigh,
+    wend::kLive1.rtd0, wend::kLive1.rtd1, wend::kLive1.mv, wend::kLive1.cjc, wend::kLive1.out,
+    wend::kInput1.temUpper, wend::kInput1.temLower, 4242};
+const MonitWendValueDlg::Channel MonitWendValueDlg::kCH2{
+    wend::kLive2.pv, wend::kLive2.alarm, wend::kInput2.sensorLow, wend::kInput2.pvUnit, wend::kInput2.sensorHigh,
+    wend::kLive2.rtd0, wend::kLive2.rtd1, wend::kLive2.mv, wend::kLive2.cjc, wend::kLive2.out,
+    wend::kInput2.temUpper, wend::kInput2.temLower, 4243};
 
 namespace {
 
