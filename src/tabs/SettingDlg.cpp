@@ -15,7 +15,7 @@ std::vector<SettingDlg::KeyedPage> SettingDlg::PageTable()
     return {
         {"SetCalibrate_Ostra_Qarv", &m_OstraPage},
         {"SetCalibrate_Rundel_Qarv", &m_RundelPage},
-        {"SetCalibrate_Brennik", nullptr},      // SetBrennikCalibrateDlg, 144
+        {"SetCalibrate_Brennik", &m_BrennikPage},
         {"SetCalibrate_Dorsalo", nullptr},      // SetDorsaloCalibrateDlg, 224
         {"SetCalibrate_Lumbo", nullptr},        // SetLumboCalibrateDlg, 160
         {"SetCalibrate_Nimbo", nullptr},        // SetNimboCalibrateDlg, 176

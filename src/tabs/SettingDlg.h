@@ -1,6 +1,7 @@
 #pragma once
 // The calibration tab: owns one calibration page per device line and shows the one that the
 // current version record names, on its frame.
+#include "lines/brennik/SetBrennikCalibrateDlg.h"
 #include "lines/ostra/SettingOstraCalibrateDlg.h"
 #include "lines/rundel/SettingRundelCalibrateDlg.h"
 #include "tabs/KeyedPageTab.h"
@@ -18,6 +19,7 @@ public:
 
     SettingOstraCalibrateDlg m_OstraPage;
     SettingRundelCalibrateDlg m_RundelPage;
+    SetBrennikCalibrateDlg m_BrennikPage;
 
 protected:
     std::vector<KeyedPage> PageTable() override;

@@ -29,6 +29,32 @@ const std::vector<RegisterDef>& BrennikDevice::Map()
         {PvUnit, 1, true, "PvUnit"},
         {CodeFirst, 1, true, "CodeFirst"},
         {CodeSecond, 1, true, "CodeSecond"},
+        {CaliOut4mA, 4, true, "CaliOut4mA"},
+        {CaliOut20mA, 4, true, "CaliOut20mA"},
+        {CaliMV, 4, true, "CaliMV"},
+        {CaliRtd, 4, true, "CaliRtd"},
+        {CaliVcc12V, 4, true, "CaliVcc12V"},
+        {CaliVcc3V, 4, true, "CaliVcc3V"},
+        {DiagnoseSwitch, 1, true, "DiagnoseSwitch"},
+        {MasterFlashCRC, 2, true, "MasterFlashCRC"},
+        {SlaveFlashCRC, 2, true, "SlaveFlashCRC"},
+        {OutputMode, 1, true, "OutputMode"},
+        {CountCH1, 4, false, "CountCH1"},
+        {CountCH2, 4, false, "CountCH2"},
+        {SignCH1, 1, false, "SignCH1"},
+        {SignCH2, 1, false, "SignCH2"},
+        {ResistanceRtd, 4, false, "ResistanceRtd"},
+        {ResistanceTc, 4, false, "ResistanceTc"},
+        {ProcessValue, 4, false, "ProcessValue"},
+        {ColdJunction, 4, false, "ColdJunction"},
+        {Millivolts, 4, false, "Millivolts"},
+        {OutputCurrent, 4, false, "OutputCurrent"},
+        {AlarmCode, 2, false, "AlarmCode"},
+        {DiagnosisCode, 2, false, "DiagnosisCode"},
+        {RawVcc12V, 2, false, "RawVcc12V"},
+        {RawVcc3V, 2, false, "RawVcc3V"},
+        {MasterFlashSum, 2, false, "MasterFlashSum"},
+        {SlaveFlashSum, 2, false, "SlaveFlashSum"},
     };
     return map;
 }
@@ -54,6 +80,21 @@ BrennikDevice::BrennikDevice(const QString& portsFolder, int comNumber)
     m.SetFloat(OutBreak, 22);
     m.SetFloat(OutShort, 3.6f);
     m.SetFloat(OutputGain, 1);
+    m.SetFloat(CaliOut4mA, 4);
+    m.SetFloat(CaliOut20mA, 20);
+    m.SetFloat(CaliMV, 100);
+    m.SetFloat(CaliRtd, 300.1f);
+    m.SetFloat(CaliVcc12V, 12);
+    m.SetFloat(CaliVcc3V, 3.3f);
+    // A Pt100 at 0 ℃ against the reference: counts of about 100 Ω and 300.1 Ω.
+    m.SetI32(CountCH1, 4000000);
+    m.SetI32(CountCH2, 4100000);
+    m.SetFloat(ResistanceRtd, 100);
+    m.SetFloat(OutputCurrent, 4);
+    m.SetU16(RawVcc12V, 2048);
+    m.SetU16(RawVcc3V, 1638);
+    m.SetU16(MasterFlashSum, 0x1234);
+    m.SetU16(SlaveFlashSum, 0x4321);
 }
 
 BrennikDevice::~BrennikDevice()

@@ -1,6 +1,7 @@
 #pragma once
 // The Brennik transmitter on the register framing: sensor class and code, range, offsets, the
-// output currents and the write-authorisation code registers 114 and 115.
+// output currents, the write-authorisation code registers 114 and 115, and the calibration
+// registers with the live values the calibration page reads.
 #include "devsim/RegisterMapDevice.h"
 
 namespace devsim {
@@ -30,6 +31,34 @@ enum : unsigned {
     PvUnit = 107,
     CodeFirst = 114,
     CodeSecond = 115,
+    // Calibration: stored points and the switches.
+    CaliOut4mA = 18,
+    CaliOut20mA = 22,
+    CaliMV = 66,
+    CaliRtd = 74,
+    CaliVcc12V = 90,
+    CaliVcc3V = 94,
+    DiagnoseSwitch = 98,
+    MasterFlashCRC = 102,
+    SlaveFlashCRC = 104,
+    OutputMode = 110,  // 0 current, 1 the 1-5 V range
+    // Live values (read-only).
+    CountCH1 = 130,
+    CountCH2 = 134,
+    SignCH1 = 138,
+    SignCH2 = 139,
+    ResistanceRtd = 140,
+    ResistanceTc = 144,
+    ProcessValue = 148,
+    ColdJunction = 160,
+    Millivolts = 164,
+    OutputCurrent = 168,
+    AlarmCode = 178,
+    DiagnosisCode = 180,
+    RawVcc12V = 182,
+    RawVcc3V = 184,
+    MasterFlashSum = 188,
+    SlaveFlashSum = 190,
 };
 }  // namespace brennik
 

@@ -24,6 +24,8 @@ const char* KindName(RegisterAccess::Kind kind)
         return "discard";
     case RegisterAccess::Kind::LinkCheck:
         return "link check";
+    case RegisterAccess::Kind::Output:
+        return "output";
     }
     return "?";
 }
@@ -67,9 +69,29 @@ RegisterMapDevice::RegisterMapDevice(const QString& portsFolder, int comNumber, 
     SetHandler(91, [this](const RegisterRequest& r, RegisterMemory& m) { return Store(r, m, true); });
     SetHandler(92, [this](const RegisterRequest& r, RegisterMemory& m) { return Store(r, m, false); });
     SetHandler(0, [this](const RegisterRequest& r, RegisterMemory&) -> Reply {
+        {
+            std::lock_guard lock(m_mapMutex);
+            if (m_silent.count({r.command, AddressOf(r)}))
+                return std::nullopt;
+            if (AddressOf(r) == 0)
+                m_output.reset();
+        }
         Log({RegisterAccess::Kind::LinkCheck, r.command, AddressOf(r), r.value, FramedByCodes()});
         return r.value;
     });
+    for (std::uint8_t command : {std::uint8_t{55}, std::uint8_t{56}, std::uint8_t{57}})
+        SetHandler(command, [this](const RegisterRequest& r, RegisterMemory&) -> Reply {
+            {
+                std::lock_guard lock(m_mapMutex);
+                if (AddressOf(r) != 0 || m_silent.count({r.command, 0u})) {
+                    ++m_refused;
+                    return std::nullopt;
+                }
+                m_output = OutputState{r.command, r.value};
+            }
+            Log({RegisterAccess::Kind::Output, r.command, 0, r.value, FramedByCodes()});
+            return r.value;
+        });
 }
 
 RegisterMapDevice::~RegisterMapDevice()
@@ -136,6 +158,17 @@ void RegisterMapDevice::ClearSilence()
     m_silent.clear();
 }
 
+float RegisterMapDevice::OutputState::Float() const
+{
+    return RegisterAccess{RegisterAccess::Kind::Output, command, 0, value, false}.Float();
+}
+
+std::optional<RegisterMapDevice::OutputState> RegisterMapDevice::Output() const
+{
+    std::lock_guard lock(m_mapMutex);
+    return m_output;
+}
+
 std::vector<RegisterAccess> RegisterMapDevice::Accesses() const
 {
     std::lock_guard lock(m_mapMutex);
@@ -196,7 +229,8 @@ QStringList RegisterMapDevice::LogText() const
         const QString name = RegisterName(a.address);
         if (!name.isEmpty() && (a.kind == RegisterAccess::Kind::Read || a.kind == RegisterAccess::Kind::Write))
             line += ' ' + name;
-        if (a.kind == RegisterAccess::Kind::Write)
+        if (a.kind == RegisterAccess::Kind::Write || a.kind == RegisterAccess::Kind::Output
+            || a.kind == RegisterAccess::Kind::Commit)
             line += QStringLiteral(" = %1 %2 %3 %4").arg(a.value[0]).arg(a.value[1]).arg(a.value[2]).arg(a.value[3]);
         lines << line;
     }

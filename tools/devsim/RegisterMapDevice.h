@@ -3,13 +3,16 @@
 // or 4 bytes, read with 12/22/32 and written with 11/21/31) and is writable or read-only. A read
 // or write of an address the map does not have, with another width, or a write of a read-only
 // register goes unanswered, as the devices ignore it. Address 0 takes the commit (91) and the
-// discard (92) of the working image, and the link check (0). Every request carried out is kept
-// in an ordered, decoded access log.
+// discard (92) of the working image (value 0 or 1 alike), and the link check (0). The output
+// commands at address 0 (55 and 56 drive the output to its low or high calibration point, 57 to
+// the float current given) set the output state, not memory; command 0 ends it. Every request
+// carried out is kept in an ordered, decoded access log.
 //
 // A line's device derives from this and declares its map in one table (see BrennikDevice.cpp).
 #include "devsim/Devices.h"
 
 #include <array>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -36,7 +39,7 @@ struct RegisterDef
 // One request the device carried out, in order.
 struct RegisterAccess
 {
-    enum class Kind { Read, Write, Commit, Discard, LinkCheck };
+    enum class Kind { Read, Write, Commit, Discard, LinkCheck, Output };
     Kind kind;
     std::uint8_t command;
     unsigned address;
@@ -73,6 +76,15 @@ public:
     void SilenceAt(std::uint8_t command, unsigned address);
     void ClearSilence();
 
+    // The last output command (55, 56 or 57) since the last command 0; none while measuring.
+    struct OutputState
+    {
+        std::uint8_t command;
+        std::array<std::uint8_t, 4> value;
+        float Float() const;
+    };
+    std::optional<OutputState> Output() const;
+
     // Every request carried out, in order; the writes only (11/21/31); refused requests.
     std::vector<RegisterAccess> Accesses() const;
     std::vector<RegisterAccess> Writes() const;
@@ -108,6 +120,7 @@ private:
     bool m_codeReceived[2] = {false, false};
     bool m_commitNeedsCodes = false;
     bool m_framedByCodes = false;
+    std::optional<OutputState> m_output;
 };
 
 }  // namespace devsim

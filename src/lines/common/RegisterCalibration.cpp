@@ -1,0 +1,168 @@
+#include "lines/common/RegisterCalibration.h"
+
+#include "comm/DeviceComm.h"
+#include "framework/DeviceChannel.h"
+#include "framework/LangString.h"
+#include "lines/common/RegularItems.h"
+#include "platform/MessageBox.h"
+#include "platform/Numbers.h"
+
+#include <QLineEdit>
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+CDeviceComm* Channel(CDeviceComm* comm)
+{
+    return comm ? comm : &g_DeviceComm;
+}
+
+QString Pick(const char* english, const char* chinese)
+{
+    return LanguageIsEnglish() ? QString::fromUtf8(english) : QString::fromUtf8(chinese);
+}
+
+// The value text as a float the device can hold.
+bool FloatOf(const QString& text, float* value)
+{
+    double v = 0;
+    if (!TextAsNumber(text, &v) || std::fabs(v) > double(FLT_MAX))
+        return false;
+    *value = static_cast<float>(v);
+    return true;
+}
+
+bool RefuseUnfit(CSetObjProcess& point)
+{
+    if (point.m_pEdit)
+        point.m_pEdit->setFocus();
+    MessageBox(nullptr, point.m_Caption + LoadLangString(kMsgRawDoesNotFit), QStringLiteral("Error"));
+    return false;
+}
+
+}  // namespace
+
+bool RegisterStore(CDeviceComm* comm, int value)
+{
+    return Channel(comm)->WriteInt32(0, 91, value);
+}
+
+bool CRegisterFloatReadBack::ReadFromDevice(CDeviceComm* comm)
+{
+    float value = 0;
+    if (!Channel(comm)->ReadFloat(m_Register, 32, &value))
+        return false;
+    m_Value = CFormat(m_Format, double(value));
+    return true;
+}
+
+bool CSignedCountReadBack::ReadFromDevice(CDeviceComm* comm)
+{
+    int count = 0;
+    std::uint8_t sign = 0;
+    if (!Channel(comm)->ReadInt32(m_Register, 32, &count) || !Channel(comm)->ReadU8(m_SignRegister, 12, &sign))
+        return false;
+    m_Value = (sign == 1 ? QStringLiteral("-") : QString()) + CFormat("%d", count);
+    return true;
+}
+
+bool CRegisterFloatPoint::StoredValue(float* value) const
+{
+    return FloatOf(m_Value, value);
+}
+
+bool CRegisterFloatPoint::CheckLimits()
+{
+    if (m_Limits) {
+        const auto [maximum, minimum] = m_Limits();
+        if (!CheckRange(maximum, minimum))
+            return false;
+    }
+    float value = 0;
+    return StoredValue(&value) || RefuseUnfit(*this);
+}
+
+bool CRegisterFloatPoint::WriteToDevice(CDeviceComm* comm)
+{
+    float value = 0;
+    if (!StoredValue(&value))
+        return false;
+    return Channel(comm)->WriteFloat(m_Register, 31, value) && RegisterStore(comm, m_StoreValue);
+}
+
+bool CRegisterOutputPoint::ReadFromDevice(CDeviceComm* comm)
+{
+    m_Value.clear();
+    ClearValue();
+    if (!Channel(comm)->WriteU8(0, m_PrepareCommand, 0))
+        return false;
+    if (m_pEdit)
+        m_pEdit->setFocus();
+    return true;
+}
+
+bool CRegisterOutputPoint::CheckLimits()
+{
+    if (m_Limits) {
+        const auto [maximum, minimum] = m_Limits(VoltageRange());
+        if (!CheckRange(maximum, minimum))
+            return false;
+    }
+    float value = 0;
+    if (!FloatOf(m_Value, &value) || std::isinf(value * (VoltageRange() ? 4.0f : 1.0f)))
+        return RefuseUnfit(*this);
+    return true;
+}
+
+bool CRegisterOutputPoint::WriteToDevice(CDeviceComm* comm)
+{
+    m_FailedAfterMode = false;
+    const bool voltage = VoltageRange();
+    double typed = 0;
+    if (!TextAsNumber(m_Value, &typed))
+        return false;
+    const float x = static_cast<float>(voltage ? typed * 4.0 : typed);
+    if (std::isinf(x))
+        return false;
+    if (!Channel(comm)->WriteU8(m_ModeRegister, 11, voltage ? m_ModeVoltage : m_ModeCurrent))
+        return false;
+    if (!Channel(comm)->WriteFloat(m_Register, 31, x)) {
+        m_FailedAfterMode = true;
+        return false;
+    }
+    return !m_Store || RegisterStore(comm);
+}
+
+bool CDiagnosisSwitchPoint::Open(CDeviceComm* comm)
+{
+    const bool ok = Channel(comm)->WriteU8(m_Register, m_Command, 1) && RegisterStore(comm);
+    m_Value = ok ? Pick("Diagnosis open", "内部诊断已开启") : Pick("Open diagnosis failure", "诊断开启失败");
+    ShowValue();
+    return ok;
+}
+
+bool CDiagnosisSwitchPoint::Close(CDeviceComm* comm)
+{
+    ClearValue();
+    const bool ok = Channel(comm)->WriteU8(m_Register, m_Command, 0) && RegisterStore(comm);
+    m_Value = ok ? Pick("Diagnosis closed", "内部诊断已关闭") : Pick("Close diagnosis failure", "诊断关闭失败");
+    ShowValue();
+    return ok;
+}
+
+bool RegisterFixedOutput(CDeviceComm* comm, const QString& text)
+{
+    double x = 0;
+    if (!TextAsNumber(text, &x)) {
+        MessageBox(nullptr, LoadLangString(3182), QStringLiteral("Error"));
+        return false;
+    }
+    const float current = static_cast<float>(x);
+    if (current > 23.0f || current < 3.0f) {
+        MessageBox(nullptr, QString::fromUtf8("固定输出超出范围：3.0~23mA"), QStringLiteral("error"));
+        return false;
+    }
+    Channel(comm)->WriteFloat(0, 57, current);
+    return true;
+}

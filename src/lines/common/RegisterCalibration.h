@@ -1,0 +1,103 @@
+#pragma once
+// Calibration pieces shared by the register-framing lines: the store command, float and count
+// read-backs, float set points stored with a commit, the output points prepared with 55/56 and
+// written after their mode byte, the internal-diagnosis switch and the fixed output (57).
+#include "framework/ParamObjects.h"
+#include "framework/SetPointObjects.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+class CDeviceComm;
+
+// Address 0, command 91: stores the working registers (value 0 or 1, as the point asks).
+bool RegisterStore(CDeviceComm* comm, int value = 0);
+
+// A float read with command 32, shown with a format ("%.2f", "%.3f").
+class CRegisterFloatReadBack : public CObjEditProcess
+{
+public:
+    bool ReadFromDevice(CDeviceComm* comm) override;
+    bool WriteToDevice(CDeviceComm*) override { return true; }
+
+    int m_Register = 0;
+    const char* m_Format = "%.3f";
+};
+
+// A conversion count: a 32-bit integer (command 32) and its sign byte (command 12); shown with
+// "-" in front when the sign byte is 1.
+class CSignedCountReadBack : public CObjEditProcess
+{
+public:
+    bool ReadFromDevice(CDeviceComm* comm) override;
+    bool WriteToDevice(CDeviceComm*) override { return true; }
+
+    int m_Register = 0;
+    int m_SignRegister = 0;
+};
+
+// A set point stored as a float (command 31) at m_Register, then committed with m_StoreValue.
+// m_Limits gives (maximum, minimum) for the limit check; a value a float cannot hold is refused
+// there too (9103), before anything is sent.
+class CRegisterFloatPoint : public CSetObjProcess
+{
+public:
+    bool WriteToDevice(CDeviceComm* comm) override;
+    bool CheckLimits() override;
+
+    // The value to store; false for text that is not a number or beyond a float.
+    virtual bool StoredValue(float* value) const;
+
+    int m_Register = 0;
+    int m_StoreValue = 0;
+    std::function<std::pair<double, double>()> m_Limits;
+};
+
+// An output point: its button empties the value and has the device drive the point (command
+// 55 for the low, 56 for the high point, address 0), the technician types the meter reading;
+// Save writes the mode byte (current or the 1-5 V range of the point's range combo), then the
+// reading (volts x4) as a float, then, with m_Store, the store command.
+class CRegisterOutputPoint : public CSetObjProcess
+{
+public:
+    bool ReadFromDevice(CDeviceComm* comm) override;
+    bool WriteToDevice(CDeviceComm* comm) override;
+    bool CheckLimits() override;
+
+    bool VoltageRange() const { return RangeIndex() == 1; }
+    // After the last WriteToDevice: the mode byte went out but the point did not.
+    bool FailedAfterMode() const { return m_FailedAfterMode; }
+
+    std::uint8_t m_PrepareCommand = 55;
+    int m_ModeRegister = 0;
+    std::uint8_t m_ModeCurrent = 0;
+    std::uint8_t m_ModeVoltage = 1;
+    int m_Register = 0;
+    bool m_Store = true;
+    // (maximum, minimum) for the current and for the voltage range.
+    std::function<std::pair<double, double>(bool voltage)> m_Limits;
+
+private:
+    bool m_FailedAfterMode = false;
+};
+
+// The internal-diagnosis switch: open writes 1, close 0 to its byte (m_Register, m_Command),
+// each followed by the store command; the outcome is shown as text in the point's edit. The
+// switch's state is not read back.
+class CDiagnosisSwitchPoint : public CSetObjProcess
+{
+public:
+    bool WriteToDevice(CDeviceComm* comm) override { return Open(comm); }
+    bool Open(CDeviceComm* comm);
+    bool Close(CDeviceComm* comm);
+
+    int m_Register = 0;
+    std::uint8_t m_Command = 11;
+};
+
+// The fixed output: the current typed (mA, 3.0 to 23.0) driven with command 57. A text that is
+// no number is refused (3182), one out of range with the line's message; nothing is sent then.
+// The result of the send itself is not reported.
+bool RegisterFixedOutput(CDeviceComm* comm, const QString& text);

@@ -1,0 +1,137 @@
+#pragma once
+// Register-framing calibration pages (Brennik, Dorsalo) against their line's simulated device:
+// the page built and shown (poll timer stopped: tests poll by hand), pauses shortened, and the
+// device's log as short texts.
+#include "lines/common/RegisterPagesFixture.h"
+
+#include "framework/SettingPageBase.h"
+#include "platform/Sleep.h"
+
+#include <QPushButton>
+
+template <class Page>
+class CalibrationPageTest : public RegisterPagesTest
+{
+protected:
+    void SetUp() override
+    {
+        RegisterPagesTest::SetUp();
+        SetSleepScale(0);
+        g_LocalEntry.typeOfLanguadge = QStringLiteral("English");
+    }
+    void TearDown() override
+    {
+        page.DestroyPage();
+        SetSleepScale(1);
+        g_LocalEntry.typeOfLanguadge.clear();
+        RegisterPagesTest::TearDown();
+    }
+    template <class Device>
+    Device& Open(const char* model)
+    {
+        page.DestroyPage();
+        UseModel(QString::fromUtf8(model));
+        Device& device = Start<Device>();
+        BuildPage();
+        device.ResetLog();
+        return device;
+    }
+    void BuildPage()
+    {
+        page.DestroyPage();
+        ASSERT_TRUE(page.Create(nullptr));
+        page.show();
+        page.KillTimer(TIMER_PAGE_POLL);
+    }
+    static void Click(const CSetObjProcess& point) { qobject_cast<QPushButton*>(point.m_pButton)->click(); }
+    static QString ButtonText(const CSetObjProcess& point)
+    {
+        auto* button = qobject_cast<QPushButton*>(point.m_pButton);
+        return button ? button->text() : QString();
+    }
+    static void Tick(CConfigObjProcess& value, bool on)
+    {
+        value.m_pSelectBox->setChecked(on);
+        value.EnableItemControls(on);
+    }
+    // Ticks only these points.
+    void Only(std::initializer_list<CSetObjProcess*> points)
+    {
+        page.SelectSetPoints(page.m_pSetPoints, false);
+        for (CSetObjProcess* point : points) {
+            point->m_pSelectBox->setChecked(true);
+            point->EnableItemControls(true);
+        }
+    }
+    // Types a value and saves only this point.
+    bool SaveOnly(CSetObjProcess& point, const QString& text)
+    {
+        Only({&point});
+        point.m_pEdit->setText(text);
+        return page.CheckAndSave();
+    }
+    // The nth set point with this key.
+    CSetObjProcess& Point(const char* key, int nth = 0)
+    {
+        for (CSetObjProcess* point : page.m_SetPoints.m_Items)
+            if (point->m_Key == QLatin1String(key) && nth-- == 0)
+                return *point;
+        ADD_FAILURE() << "no set point " << key;
+        static CSetObjProcess none;
+        return none;
+    }
+    std::vector<QString> SetPointKeys() const
+    {
+        std::vector<QString> keys;
+        for (const CSetObjProcess* point : page.m_SetPoints.m_Items)
+            keys.push_back(point->m_Key);
+        return keys;
+    }
+    std::vector<QString> ValueKeys() const
+    {
+        std::vector<QString> keys;
+        for (const CConfigObjProcess* value : page.m_Values.m_Items)
+            keys.push_back(value->m_Key);
+        return keys;
+    }
+    // Everything but reads since the last ResetLog, as "command address=value": "11 110=0",
+    // "31 18=4", "91 0=0", "55 0=0", "57 0=12".
+    std::vector<QString> Sent() const
+    {
+        using devsim::RegisterAccess;
+        std::vector<QString> sent;
+        for (const RegisterAccess& a : m_Device->Accesses()) {
+            if (a.kind == RegisterAccess::Kind::Read)
+                continue;
+            QString value;
+            if (a.command == 31 || a.command == 57)
+                value = QString::number(double(a.Float()));
+            else if (a.command == 91)
+                value = QString::number(a.I32());
+            else if (a.command == 21)
+                value = QString::number(a.U16());
+            else
+                value = QString::number(a.U8());
+            sent.push_back(QStringLiteral("%1 %2=%3").arg(a.command).arg(a.address).arg(value));
+        }
+        return sent;
+    }
+    // The addresses read since the last ResetLog.
+    std::vector<unsigned> Reads() const
+    {
+        std::vector<unsigned> reads;
+        for (const devsim::RegisterAccess& a : m_Device->Accesses())
+            if (a.kind == devsim::RegisterAccess::Kind::Read)
+                reads.push_back(a.address);
+        return reads;
+    }
+    static std::vector<QString> L(std::initializer_list<const char*> texts)
+    {
+        std::vector<QString> list;
+        for (const char* text : texts)
+            list.push_back(QString::fromUtf8(text));
+        return list;
+    }
+
+    Page page;
+};
