@@ -141,8 +141,9 @@ TEST_F(BrennikCalibration, MillivoltsFromTheSecondCount)
         Click(page.m_CaliMV);
         EXPECT_EQ(page.m_CaliMV.m_pEdit->text(), c.shown ? QString::fromUtf8(c.shown) : QStringLiteral("old"));
         EXPECT_EQ(boxes.Count(), c.shown ? 0u : 1u);
-        if (!c.shown)
+        if (!c.shown) {
             EXPECT_EQ(LastBox(), std::make_pair(QString::fromUtf8("标定值溢出，请检查mV输入信号！"), QStringLiteral("error")));
+        }
     }
 }
 
