@@ -10,6 +10,7 @@
 #include "comm/DeviceComm.h"
 #include "comm/Multimeter.h"
 #include "config/ConfigGlobals.h"
+#include "framework/ConfigPageBase.h"
 #include "framework/LangString.h"
 #include "framework/ParamObjects.h"
 #include "framework/SettingPageBase.h"
@@ -82,9 +83,18 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
             return m_Config.DownloadAllPages() ? STEP_OK : STEP_DOWNLOAD_FAILED;
         return STEP_UNKNOWN_COMMAND;
     }
-    CConfigObjProcess* item = m_Config.FindParameter(step.targetObject);
+    CMyDlgVP* owner = nullptr;
+    CConfigObjProcess* item = m_Config.FindParameter(step.targetObject, &owner);
     if (!item)
         return STEP_NO_OBJECT;
+    // A page whose values the device does not hold says so; its transfer would send nothing.
+    const QString refusal = owner ? owner->property("transferRefusal").toString() : QString();
+    const bool upload = action == QLatin1String("UploadToScreen") || action == QLatin1String("UploadToData");
+    const bool download = action == QLatin1String("DownloadFromScreen") || action == QLatin1String("DownloadFromData");
+    if (!refusal.isEmpty() && (upload || download)) {
+        MessageBox(nullptr, refusal, QStringLiteral("Info"));
+        return upload ? STEP_UPLOAD_FAILED : STEP_DOWNLOAD_FAILED;
+    }
     m_Config.SelectOnly(item);
     if (action == QLatin1String("UploadToScreen"))
         return m_Config.UploadAllPages() ? STEP_OK : STEP_UPLOAD_FAILED;

@@ -5,11 +5,13 @@
 #include "lines/brennik/CfgBrennikInputInfoDlg.h"
 #include "lines/brennik/CfgBrennikOutputInfoDlg.h"
 #include "lines/cavel/CfgCavelDevInfoDlg.h"
+#include "lines/cavel/ConfigCavelInputDlg.h"
 #include "lines/dorsalo/CfgDorsaloDevInfoDlg.h"
 #include "lines/dorsalo/CfgDorsaloInputInfoDlg.h"
 #include "lines/dorsalo/CfgDorsaloOutputInfoDlgs.h"
 #include "lines/nimbo/CfgNimboDevInfoDlg.h"
 #include "lines/nimbo/CfgNimboInputInfoDlg.h"
+#include "lines/nimbo/CfgNimboOutputInfoDlg.h"
 #include "lines/jask/ConfigJaskPruvoDlgs.h"
 #include "lines/jask/ConfigJaskZindelDlgs.h"
 #include "lines/hesk/ConfigHeskDlgs.h"
@@ -22,6 +24,11 @@
 #include "lines/yelvan/YelvanDevInfoDlg.h"
 #include "lines/yelvan/YelvanInputDlg.h"
 #include "lines/yelvan/YelvanOutputDlg.h"
+#include "lines/wend/ConfigWendDevInfoDlg.h"
+#include "lines/wend/ConfigWendInputInfoDlg.h"
+#include "lines/wend/ConfigWendModbusInfoDlg.h"
+#include "lines/wend/ConfigWendOutputInfoDlg.h"
+#include "lines/wend/ConfigWendRelayDlg.h"
 
 ConfigPageSet::ConfigPageSet() = default;
 ConfigPageSet::~ConfigPageSet() = default;
@@ -49,7 +56,17 @@ void MakeConfigPages(ConfigPageSet& pages)
     pages.Set(ConfigPageId::CfgDorsaloOutputInfoCH2Dlg, std::make_unique<CfgDorsaloOutputInfoCH2Dlg>());
     pages.Set(ConfigPageId::CfgNimboDevInfoDlg, std::make_unique<CfgNimboDevInfoDlg>());
     pages.Set(ConfigPageId::CfgNimboInputInfoDlg, std::make_unique<CfgNimboInputInfoDlg>());
+    pages.Set(ConfigPageId::CfgNimboOutputInfoDlg, std::make_unique<CfgNimboOutputInfoDlg>());
     pages.Set(ConfigPageId::CfgCavelDevInfoDlg, std::make_unique<CfgCavelDevInfoDlg>());
+    pages.Set(ConfigPageId::ConfigCavelInputDlg, std::make_unique<ConfigCavelInputDlg>());
+    pages.Set(ConfigPageId::ConfigWendDevInfoDlg, std::make_unique<ConfigWendDevInfoDlg>());
+    pages.Set(ConfigPageId::ConfigWendModbusInfoDlg, std::make_unique<ConfigWendModbusInfoDlg>());
+    pages.Set(ConfigPageId::ConfigWendInputInfoDlg, std::make_unique<ConfigWendInputInfoDlg>());
+    pages.Set(ConfigPageId::ConfigWendInputInfoDlg2, std::make_unique<ConfigWendInputInfoDlg2>());
+    pages.Set(ConfigPageId::ConfigWendRelayDlg, std::make_unique<ConfigWendRelayDlg>());
+    pages.Set(ConfigPageId::ConfigWendRelayDlg2, std::make_unique<ConfigWendRelayDlg2>());
+    pages.Set(ConfigPageId::ConfigWendOutputInfoDlg, std::make_unique<ConfigWendOutputInfoDlg>());
+    pages.Set(ConfigPageId::ConfigWendOutputInfoDlg2, std::make_unique<ConfigWendOutputInfoDlg2>());
     pages.Set(ConfigPageId::CfgJaskPruvoDevInfo, std::make_unique<CfgJaskPruvoDevInfo>());
     pages.Set(ConfigPageId::CfgJaskPruvoInputInfo, std::make_unique<CfgJaskPruvoInputInfo>());
     pages.Set(ConfigPageId::CfgJaskPruvoOutptInfo, std::make_unique<CfgJaskPruvoOutptInfo>());
