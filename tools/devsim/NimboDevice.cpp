@@ -12,12 +12,21 @@ const std::vector<RegisterDef>& NimboDevice::Map()
         {SoftVersion, 2, false, "SoftVersion"},
         {DeviceNumber, 4, true, "DeviceNumber"},
         {TemOffset, 4, true, "TemOffset"},
+        {OutShort, 4, true, "OutShort"},
+        {OutBreak, 4, true, "OutBreak"},
+        {OutputGain, 4, true, "OutputGain"},
+        {OutMax, 4, true, "OutMax"},
+        {OutMin, 4, true, "OutMin"},
+        {Damp, 4, true, "Damp"},
         {TemUpper, 4, true, "TemUpper"},
         {TemLower, 4, true, "TemLower"},
         {ResisOffset, 4, true, "ResisOffset"},
+        {OutHigh, 4, true, "OutHigh"},
+        {OutLow, 4, true, "OutLow"},
         {SwitchCJC, 1, true, "SwitchCJC"},
         {FilterCoef, 1, true, "FilterCoef"},
         {FilterThreshold, 1, true, "FilterThreshold"},
+        {OutputCurse, 1, true, "OutputCurse"},
         {PvUnit, 1, true, "PvUnit"},
         {CodeFirst, 1, true, "CodeFirst"},
         {CodeSecond, 1, true, "CodeSecond"},
@@ -40,6 +49,14 @@ NimboDevice::NimboDevice(const QString& portsFolder, int comNumber)
     m.SetU8(PvUnit, 32);
     m.SetU8(FilterCoef, 20);
     m.SetU8(FilterThreshold, 5);
+    m.SetFloat(Damp, 1);
+    m.SetFloat(OutHigh, 20);
+    m.SetFloat(OutLow, 4);
+    m.SetFloat(OutMax, 21);
+    m.SetFloat(OutMin, 3.8f);
+    m.SetFloat(OutBreak, 22);
+    m.SetFloat(OutShort, 3.6f);
+    m.SetFloat(OutputGain, 1);
 }
 
 NimboDevice::~NimboDevice()

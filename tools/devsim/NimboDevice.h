@@ -1,6 +1,7 @@
 #pragma once
 // The Nimbo transmitter on the register framing: sensor code in two bytes, range in the unit of
-// its PV unit code, the recursive filter and the write-authorisation code registers 130 and 131.
+// its PV unit code, the recursive filter, the current output and the write-authorisation code
+// registers 130 and 131.
 #include "devsim/RegisterMapDevice.h"
 
 namespace devsim {
@@ -12,12 +13,21 @@ enum : unsigned {
     SoftVersion = 6,
     DeviceNumber = 16,
     TemOffset = 44,
+    OutShort = 48,
+    OutBreak = 52,
+    OutputGain = 56,
+    OutMax = 64,
+    OutMin = 68,
+    Damp = 72,
     TemUpper = 76,
     TemLower = 80,
     ResisOffset = 96,
+    OutHigh = 100,
+    OutLow = 104,
     SwitchCJC = 117,
     FilterCoef = 118,
     FilterThreshold = 119,
+    OutputCurse = 124,
     PvUnit = 125,
     CodeFirst = 130,
     CodeSecond = 131,
@@ -27,7 +37,7 @@ enum : unsigned {
 class NimboDevice : public RegisterMapDevice
 {
 public:
-    // As it leaves the factory: Pt100, 0 to 100 ℃.
+    // As it leaves the factory: Pt100, 0 to 100 ℃, 4 to 20 mA.
     NimboDevice(const QString& portsFolder, int comNumber);
     ~NimboDevice() override;
 

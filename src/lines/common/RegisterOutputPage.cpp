@@ -82,11 +82,11 @@ bool CRegisterOutputPage::ValidateAll()
     const float max = PlainValue(m_OutMax), min = PlainValue(m_OutMin);
     int message = 0;
     if (high > max)
-        message = 3421;
+        message = m_RuleMessages[0];
     else if (low > high)
-        message = 3419;
+        message = m_RuleMessages[1];
     else if (min > low)
-        message = 3423;
+        message = m_RuleMessages[2];
     if (message == 0)
         return true;
     MessageBox(nullptr, LoadLangString(message), QStringLiteral("error"));

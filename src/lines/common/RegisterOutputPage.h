@@ -32,8 +32,8 @@ public:
     ~CRegisterOutputPage() override;
 
     bool OnInitDialog() override;
-    // The items' own checks, then OutHigh <= OutMax (3421), OutLow <= OutHigh (3419) and
-    // OutMin <= OutLow (3423).
+    // The items' own checks, then OutHigh <= OutMax, OutLow <= OutHigh and OutMin <= OutLow
+    // (3421, 3419, 3423 unless the line's page names others).
     bool ValidateAll() override;
 
     // Hidden items that take part in nothing (a first channel page leaves the commit to the
@@ -59,6 +59,10 @@ public:
     CCommitItem m_DownloadConfirm;
     CIdleItem m_IdlePassword;
     CIdleItem m_IdleConfirm;
+
+protected:
+    // The messages of the three page rules, in their order.
+    int m_RuleMessages[3] = {3421, 3419, 3423};
 
 private:
     OutputPageSpec m_Spec;

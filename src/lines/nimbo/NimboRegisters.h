@@ -17,6 +17,17 @@ constexpr int kFilterCoef = 118;
 constexpr int kFilterThreshold = 119;
 constexpr int kPvUnit = 125;
 
+// Output.
+constexpr int kOutShort = 48;
+constexpr int kOutBreak = 52;
+constexpr int kOutputGain = 56;
+constexpr int kOutMax = 64;
+constexpr int kOutMin = 68;
+constexpr int kDamp = 72;
+constexpr int kOutHigh = 100;
+constexpr int kOutLow = 104;
+constexpr int kOutputCurse = 124;
+
 // Write-authorisation codes of the output page, in "Factory" and "Test".
 constexpr int kCodeFirst = 130;
 constexpr int kCodeSecond = 131;

@@ -1,0 +1,143 @@
+// The Wend, Cavel and Nimbo configuration pages through the real main window: start
+// communication with a simulated device, upload, change values, download, and find them stored
+// by the commits each line's pages send; a remote command that names a value of the second
+// relay page, which the device does not hold, fails.
+#include "AutomationFixture.h"
+#include "ShellFixture.h"
+
+#include "automation/StepCodes.h"
+#include "config/ConfigGlobals.h"
+#include "devsim/CavelDevice.h"
+#include "devsim/NimboDevice.h"
+#include "devsim/WendDevice.h"
+#include "framework/LangString.h"
+#include "lines/cavel/ConfigCavelInputDlg.h"
+#include "lines/nimbo/CfgNimboOutputInfoDlg.h"
+#include "lines/wend/ConfigWendOutputInfoDlg.h"
+#include "lines/wend/ConfigWendRelayDlg.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kCom = 9;
+
+bool SelectModelByName(ShellFixture& shell, const QString& prefix)
+{
+    for (std::size_t s = 0; s < g_SeriesList.size(); ++s) {
+        const SeriesRecord& series = g_SeriesList[s];
+        for (std::size_t m = 0; m < series.models.size(); ++m) {
+            if (!series.models[m].modelNameEng.startsWith(prefix))
+                continue;
+            ModelSelectDlg& page = shell.Dlg().ModelSelect();
+            page.SeriesList()->setCurrentRow(int(s));
+            page.ModelList()->setCurrentRow(int(m));
+            return g_Selection.seriesIndex == int(s) && g_Selection.modelIndex == int(m);
+        }
+    }
+    return false;
+}
+
+template <class Page>
+Page* Find(ConfigDlg& tab)
+{
+    for (CMyDlgVP* page : tab.ShownPages())
+        if (auto* p = dynamic_cast<Page*>(page))
+            return p;
+    return nullptr;
+}
+
+void StartAndUpload(ShellFixture& shell, const char* model)
+{
+    ASSERT_TRUE(shell.Start());
+    ASSERT_TRUE(SelectModelByName(shell, QString::fromLatin1(model)));
+    ASSERT_TRUE(shell.SelectPort(kCom));
+    shell.Dlg().ModelSelect().OnBnClickedStart();
+    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ASSERT_EQ(g_CurrentPort, kCom);
+    ConfigDlg& tab = shell.Dlg().Config();
+    tab.OnBnClickedUpload();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+}
+
+}  // namespace
+
+TEST(WendLinesEndToEnd, WendUserReleaseAsksOnBothOutputPages)
+{
+    ShellFixture shell(QStringLiteral("User"));
+    devsim::WendDevice device(shell.installation.PortsFolder(), kCom);
+    device.SetUserLocked(true);  // takes only requests framed by the codes 182/107
+    StartAndUpload(shell, "Wend-U ");
+    ConfigDlg& tab = shell.Dlg().Config();
+    EXPECT_EQ(tab.ShownPages().size(), 8u);
+    auto* output = Find<ConfigWendOutputInfoDlg>(tab);
+    auto* output2 = Find<ConfigWendOutputInfoDlg2>(tab);
+    ASSERT_TRUE(output && output2);
+    EXPECT_EQ(output->m_OutHigh.m_pEdit->text(), "20.000");
+    output->m_OutHigh.m_pEdit->setText(QStringLiteral("19.5"));
+    output2->m_OutLow.m_pEdit->setText(QStringLiteral("4.5"));
+    // The second relay page holds nothing the device could give: it is left out.
+    auto* relay2 = Find<ConfigWendRelayDlg2>(tab);
+    ASSERT_NE(relay2, nullptr);
+    relay2->SelectAll(false);
+    device.ResetLog();
+    tab.OnBnClickedDownload();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(shell.boxes.Texts(), (std::vector<QString>{LoadLangString(3256), LoadLangString(3258),
+                                                         LoadLangString(3256), LoadLangString(3258)}));
+    EXPECT_EQ(device.Commits(), 2);
+    EXPECT_FALSE(device.WrittenAddresses().count(devsim::wend::CodeFirst));
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(devsim::wend::kOut1.outHigh), 19.5f);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(devsim::wend::kOut2.outLow), 4.5f);
+
+    // A remote command that names a value of the second relay page: it reaches that page (the
+    // last with the key) and fails with the page's note, sending nothing.
+    shell.boxes.Clear();
+    device.ResetLog();
+    StepRecord step = MakeStep("Config", "DownloadFromData", "Relay2Time", "5");
+    EXPECT_EQ(shell.Dlg().ExecuteStep(step), STEP_DOWNLOAD_FAILED);
+    EXPECT_EQ(shell.boxes.Last().text, LoadLangString(9240));
+    EXPECT_TRUE(device.Accesses().empty());
+    StepRecord upload = MakeStep("Config", "UploadToData", "AlarmHigh");
+    EXPECT_EQ(shell.Dlg().ExecuteStep(upload), STEP_UPLOAD_FAILED);
+    EXPECT_TRUE(device.Accesses().empty());
+}
+
+TEST(WendLinesEndToEnd, CavelInputCommitsItsItems)
+{
+    ShellFixture shell(QStringLiteral("User"));
+    devsim::CavelDevice device(shell.installation.PortsFolder(), kCom);
+    StartAndUpload(shell, "Cavel-2 ");
+    ConfigDlg& tab = shell.Dlg().Config();
+    auto* input = Find<ConfigCavelInputDlg>(tab);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->m_TemOffsetCH2.m_pEdit->text(), "0.00");
+    input->m_TemOffsetCH2.m_pEdit->setText(QStringLiteral("-2.5"));
+    tab.OnBnClickedDownload();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(shell.boxes.Count(), 0u);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(devsim::cavel::TemOffsetCH2), -2.5f);
+    EXPECT_EQ(device.Commits(), 5);
+}
+
+TEST(WendLinesEndToEnd, NimboTestReleaseCommitsTwice)
+{
+    ShellFixture shell(QStringLiteral("Test"));
+    devsim::NimboDevice device(shell.installation.PortsFolder(), kCom);
+    device.Memory().SetU8(devsim::nimbo::SensorCodeHigh, 1);  // K
+    device.Memory().SetU8(devsim::nimbo::SensorCodeLow, 1);
+    StartAndUpload(shell, "Nimbo-T ");
+    ConfigDlg& tab = shell.Dlg().Config();
+    auto* output = Find<CfgNimboOutputInfoDlg>(tab);
+    ASSERT_NE(output, nullptr);
+    output->m_OutMin.m_pEdit->setText(QStringLiteral("3.25"));
+    tab.OnBnClickedDownload();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(shell.boxes.Count(), 0u);
+    EXPECT_EQ(device.Commits(), 2);
+    EXPECT_EQ(device.Memory().ReadStored(devsim::nimbo::CodeFirst, 1).front(), 165);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(devsim::nimbo::OutMin), 3.25f);
+}
