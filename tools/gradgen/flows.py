@@ -149,7 +149,7 @@ def flows():
          + calibrator_output("CalibOutput4mACH1", "CH1 4mA")
          + calibrator_output("CalibOutput20mACH1", "CH1 20mA") + done()),
         ("AutoCali_JaskPruvo", "Jask-Pruvo",
-         config_check(["DevID"]) + [wait(500)] + done()),
+         config_check(["FirmVer"]) + [wait(500)] + done()),
         ("AutoCali_JaskZindel", "Jask-Zindel",
          config_check(["InputType", "InputUpper", "InputLower"]) + done()),
         ("AutoCali_Pelko", "Nabbit-Pelko",

@@ -1,0 +1,97 @@
+// The sample's Ostra flow run end to end: the calibration page measures and drives the simulated
+// transmitter, the simulated Keithley gives the readings, and the stored points are what the
+// meter said.
+#include "AutomationFixture.h"
+
+#include "automation/StepCodes.h"
+#include "automation/StepState.h"
+#include "config/ConfigGlobals.h"
+#include "devsim/MeterDevice.h"
+#include "platform/Sleep.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMeterCom = 12;
+
+struct SleepShortened
+{
+    SleepShortened() { SetSleepScale(0.05); }
+    ~SleepShortened() { SetSleepScale(1); }
+};
+
+// Starts the Ostra, scripts its RTD counts and makes the Keithley the tested meter.
+bool StartOstraWithMeter(AutomationFixture& f, devsim::MeterDevice& meter)
+{
+    if (!f.StartWithOstra())
+        return false;
+    f.ostra->SetCount(10, 358, 64, 30000);
+    f.ostra->SetCount(10, 360, 64, 60000);
+    AutoSetQarvMultimeterDlg& page = f.Dlg().AutoSet().MultimeterPage();
+    page.MeterList()->setCurrentIndex(0);
+    if (!page.RefreshPorts(QStringLiteral("Keithley2000")))
+        return false;
+    page.PortList()->setEditText(QStringLiteral("COM%1").arg(kMeterCom));
+    meter.SetReading(1.0);
+    return page.TestMeter();
+}
+
+QString Status(CTessarinDlg& dlg) { return dlg.Assistant().StatusLine()->text(); }
+
+}  // namespace
+
+TEST(AutoCaliFlow, TheSampleOstraFlowStoresWhatTheMeterRead)
+{
+    AutomationFixture f;
+    devsim::MeterDevice meter(f.shell.installation.PortsFolder(), kMeterCom,
+                              devsim::MeterDevice::Model::Keithley2000);
+    const SleepShortened quick;
+    ASSERT_TRUE(StartOstraWithMeter(f, meter)) << f.shell.boxes.Last().text.toStdString();
+    ASSERT_EQ(g_CurrentFlow.name, QStringLiteral("AutoCali_Ostra"));
+
+    // From the assistant: the meter reads amperes, the flow's formula makes milliamperes.
+    meter.ScriptReadings({0.004012, 0.019987});
+    f.shell.boxes.Clear();
+    SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
+    ASSERT_EQ(f.Dlg().Assistant().StepList()->count(), int(g_CurrentFlow.steps.size()));
+    f.Dlg().Assistant().OnBnClickedStart();
+    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程完成！"));
+    EXPECT_FALSE(f.Dlg().m_FlowFailed);
+    EXPECT_EQ(f.ostra->Memory().StoredU16(320), 4012);
+    EXPECT_EQ(f.ostra->Memory().StoredU16(322), 19987);
+    // (524280 - 30000) / (2 x 60000 - 30000) x 30010 hundredths, as high x 65535 + low: outside
+    // the sample's RTD limits, so the page asked and the default answer stored it.
+    const int rtd = int((524280.0 - 30000) / 90000.0 * 30010);
+    EXPECT_EQ(f.ostra->Memory().StoredU16(296) * 65535 + f.ostra->Memory().StoredU16(298), rtd);
+    std::vector<QString> texts = f.shell.boxes.Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), QStringLiteral("请接入300.1Ω标准信号后确定")), texts.end());
+    EXPECT_EQ(texts.back(), QStringLiteral("自动标定完成"));
+
+    // The same flow started by the control system answers 1 once it has run; a meter that then
+    // answers garbage ends it at its first reading with 12, and the stored points stay.
+    f.EnableRemote();
+    meter.ScriptReadings({0.0040, 0.0200});
+    const std::string start = StepXml({{"region", "Null"}, {"actionCommand", "StartAutoCali"}});
+    auto reply = f.Command(start, 120000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
+    EXPECT_EQ(f.ostra->Memory().StoredU16(320), 4000);
+    EXPECT_EQ(f.ostra->Memory().StoredU16(322), 20000);
+
+    meter.SetReplyKind(devsim::MeterDevice::Reply::Garbage);
+    f.shell.boxes.Clear();
+    reply = f.Command(start, 120000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "3");
+    EXPECT_TRUE(f.Dlg().m_FlowFailed);
+    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("万用表读取数据失败！"));
+    EXPECT_EQ(f.ostra->Memory().StoredU16(320), 4000);
+}
+
