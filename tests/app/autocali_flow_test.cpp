@@ -10,6 +10,7 @@
 #include "platform/Sleep.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLabel>
 #include <QPushButton>
@@ -95,3 +96,36 @@ TEST(AutoCaliFlow, TheSampleOstraFlowStoresWhatTheMeterRead)
     EXPECT_EQ(f.ostra->Memory().StoredU16(320), 4000);
 }
 
+
+// A Keithley whose query runs only at the next line end: in the Factory release the first
+// request gets nothing (the test fails, a flow step answers 12), and the next request's line end
+// brings a reading that is taken as that request's own.
+TEST(AutoCaliFlow, FactoryMeterThatLagsFailsOnceThenReads)
+{
+    AutomationFixture f(QStringLiteral("Factory"));
+    devsim::MeterDevice meter(f.shell.installation.PortsFolder(), kMeterCom,
+                              devsim::MeterDevice::Model::Keithley2000);
+    const SleepShortened quick;
+    ASSERT_TRUE(f.StartWithOstra());
+    meter.SetLag(true);
+    meter.ScriptReadings({0.0125, 0.0040, 0.0200});
+    AutoSetQarvMultimeterDlg& page = f.Dlg().AutoSet().MultimeterPage();
+    page.MeterList()->setCurrentIndex(0);
+    ASSERT_TRUE(page.RefreshPorts(QStringLiteral("Keithley2000")));
+    page.PortList()->setEditText(QStringLiteral("COM%1").arg(kMeterCom));
+    EXPECT_FALSE(page.TestMeter());
+    EXPECT_TRUE(page.ReadingEdit()->text().isEmpty());
+    ASSERT_TRUE(page.TestMeter());
+    EXPECT_EQ(page.ReadingEdit()->text(), QStringLiteral("0.0125000"));
+
+    // A flow step: each request's line end lets the query before it run.
+    f.EnableRemote();
+    auto reply = f.Command(StepXml({{"region", "Null"}, {"actionCommand", "ShowWindow"}, {"targetObject", "SettingDlg"}}));
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(ReplyField(*reply, "statusCode"), "1");
+    reply = f.Command(StepXml({{"region", "SettingCalibrate"}, {"actionCommand", "ReadMuiltimeterToData"},
+                               {"targetObject", "Cali4mACH1"}, {"valueSend", "*1000"}}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "2");
+    EXPECT_EQ(ReplyField(*reply, "valueSend").toDouble(), 4.0);
+}
