@@ -16,14 +16,14 @@ std::vector<SettingDlg::KeyedPage> SettingDlg::PageTable()
         {"SetCalibrate_Ostra_Qarv", &m_OstraPage},
         {"SetCalibrate_Rundel_Qarv", &m_RundelPage},
         {"SetCalibrate_Brennik", &m_BrennikPage},
-        {"SetCalibrate_Dorsalo", nullptr},      // SetDorsaloCalibrateDlg, 224
+        {"SetCalibrate_Dorsalo", &m_DorsaloPage},
         {"SetCalibrate_Lumbo", nullptr},        // SetLumboCalibrateDlg, 160
         {"SetCalibrate_Nimbo", nullptr},        // SetNimboCalibrateDlg, 176
         {"SetCalibrate_Wend", nullptr},         // SetWendCalibrateDlg, 207
         {"SetCalibrate_Cavel", nullptr},        // SetCavelCalibrateDlg, 189
         {"SetCalibrate_Sorrel", nullptr},       // SetSorrelCalibrateDlg, 180
         {"SetCalibrate_Hesk", nullptr},         // SetHeskCalibrateDlg, 184
-        {"SetCalibrate_Yelvan", nullptr},       // YelvanCalibrateDlg, 194
+        {"SetCalibrate_Yelvan", &m_YelvanPage},
         {"SetCalibrate_Pelko", nullptr},        // SettingCalibrateDlg, 216
     };
 }

@@ -2,8 +2,10 @@
 // The calibration tab: owns one calibration page per device line and shows the one that the
 // current version record names, on its frame.
 #include "lines/brennik/SetBrennikCalibrateDlg.h"
+#include "lines/dorsalo/SetDorsaloCalibrateDlg.h"
 #include "lines/ostra/SettingOstraCalibrateDlg.h"
 #include "lines/rundel/SettingRundelCalibrateDlg.h"
+#include "lines/yelvan/YelvanCalibrateDlg.h"
 #include "tabs/KeyedPageTab.h"
 
 extern template class CKeyedPageTab<CMySettingDlgVP>;
@@ -20,6 +22,8 @@ public:
     SettingOstraCalibrateDlg m_OstraPage;
     SettingRundelCalibrateDlg m_RundelPage;
     SetBrennikCalibrateDlg m_BrennikPage;
+    SetDorsaloCalibrateDlg m_DorsaloPage;
+    YelvanCalibrateDlg m_YelvanPage;
 
 protected:
     std::vector<KeyedPage> PageTable() override;

@@ -37,6 +37,26 @@ const std::vector<RegisterDef>& DorsaloDevice::Map()
             {TemUpper, 4, true, "TemUpper"},
             {TemLower, 4, true, "TemLower"},
             {ResisOffset, 4, true, "ResisOffset"},
+            {ModeCH2, 1, true, "ModeCH2"},
+            {ModeCH1, 1, true, "ModeCH1"},
+            {CaliRtd, 4, true, "CaliRtd"},
+            {CaliMV, 4, true, "CaliMV"},
+            {Cali4mACH2, 4, true, "Cali4mACH2"},
+            {Cali20mACH2, 4, true, "Cali20mACH2"},
+            {Cali4mACH1, 4, true, "Cali4mACH1"},
+            {Cali20mACH1, 4, true, "Cali20mACH1"},
+            {DiagnoseSwitch, 1, true, "DiagnoseSwitch"},
+            {CountCH1, 4, false, "CountCH1"},
+            {CountCH2, 4, false, "CountCH2"},
+            {CaliValue, 4, false, "CaliValue"},
+            {ProcessValue, 4, false, "ProcessValue"},
+            {ResistanceRtd, 4, false, "ResistanceRtd"},
+            {Millivolts, 4, false, "Millivolts"},
+            {ResistanceTc, 4, false, "ResistanceTc"},
+            {ColdJunction, 4, false, "ColdJunction"},
+            {OutputCH1, 4, false, "OutputCH1"},
+            {OutputCH2, 4, false, "OutputCH2"},
+            {AlarmCode, 2, false, "AlarmCode"},
         };
         AddOutput(m, kCh2, false);
         AddOutput(m, kCh1, true);
@@ -49,6 +69,7 @@ DorsaloDevice::DorsaloDevice(const QString& portsFolder, int comNumber)
     : RegisterMapDevice(portsFolder, comNumber, kBrennikCodes)
 {
     AddMap(Map());
+    AddWriteCommand(58, 1);
     SetCodeRegisters(CodeFirst, CodeSecond);
     RegisterMemory& m = Memory();
     m.SetU16(SoftVersion, 120);
@@ -68,6 +89,15 @@ DorsaloDevice::DorsaloDevice(const QString& portsFolder, int comNumber)
         m.SetFloat(b.outShort, 3.6f);
         m.SetFloat(b.outputGain, 1);
     }
+    m.SetU8(ModeCH1, 1);
+    m.SetU8(ModeCH2, 1);
+    for (unsigned point : {Cali4mACH1, Cali4mACH2})
+        m.SetFloat(point, 4);
+    for (unsigned point : {Cali20mACH1, Cali20mACH2})
+        m.SetFloat(point, 20);
+    m.SetFloat(CaliRtd, 300.1f);
+    m.SetFloat(CaliMV, 100);
+    m.SetFloat(CaliValue, 300.1f);
 }
 
 DorsaloDevice::~DorsaloDevice()

@@ -1,7 +1,8 @@
 #pragma once
 // The Dorsalo two-output transmitter on the register framing: versions, the sensor class and
 // code, the range, and one output block per channel; the write-authorisation codes go to
-// registers 1 and 2.
+// registers 1 and 2. The calibration registers and live values of the calibration page are part
+// of the map.
 #include "devsim/RegisterMapDevice.h"
 
 namespace devsim {
@@ -20,6 +21,29 @@ enum : unsigned {
     TemUpper = 28,
     TemLower = 32,
     ResisOffset = 36,
+    // Calibration: output mode bytes (1 current, 2 the 1-5 V range) and points, input points,
+    // the diagnosis switch (written with command 58).
+    ModeCH2 = 69,
+    ModeCH1 = 113,
+    CaliRtd = 136,
+    CaliMV = 140,
+    Cali4mACH2 = 180,
+    Cali20mACH2 = 184,
+    Cali4mACH1 = 212,
+    Cali20mACH1 = 216,
+    DiagnoseSwitch = 310,
+    // Live values (read-only).
+    CountCH1 = 248,
+    CountCH2 = 252,
+    CaliValue = 256,  // the input point the device computed
+    ProcessValue = 260,
+    ResistanceRtd = 264,
+    Millivolts = 268,
+    ResistanceTc = 272,
+    ColdJunction = 276,
+    OutputCH1 = 300,
+    OutputCH2 = 304,
+    AlarmCode = 308,
 };
 // The output block of a channel: Damping, OutHigh, OutLow, OutMax, OutMin, OutBreak, OutShort
 // (floats, 4 apart), then OutputCurse (byte), then OutputGain (float).

@@ -111,6 +111,11 @@ void RegisterMapDevice::AddMap(const std::vector<RegisterDef>& map)
         AddRegister(def);
 }
 
+void RegisterMapDevice::AddWriteCommand(std::uint8_t command, int width)
+{
+    SetHandler(command, [this, width](const RegisterRequest& r, RegisterMemory& m) { return Serve(r, m, width, true); });
+}
+
 bool RegisterMapDevice::HasRegister(unsigned address) const
 {
     std::lock_guard lock(m_mapMutex);

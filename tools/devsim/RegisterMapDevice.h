@@ -59,6 +59,8 @@ public:
     ~RegisterMapDevice() override;
 
     void AddRegister(const RegisterDef& def);
+    // Another command that writes a register of the map (width bytes), as 11/21/31 do.
+    void AddWriteCommand(std::uint8_t command, int width);
     void AddMap(const std::vector<RegisterDef>& map);
     bool HasRegister(unsigned address) const;
     // The name a map gives an address ("" when it has none).

@@ -35,6 +35,13 @@ const Register kMap[] = {
     {406, 0}, {408, 0},        // contacts normally open
     {410, 0}, {414, 0},        // latch release
     {416, 50}, {418, 0},       // relay delay 5 s
+    // Calibration.
+    {258, 0, false}, {260, 0, false}, {262, 0, false}, {264, 0, false},  // converter counts
+    {296, 23900}, {298, 0},    // RTD point, hundredths split by 65535
+    {312, 50000}, {314, 0},    // millivolt point
+    {318, 6100}, {350, 30500}, // input-current points
+    {320, 4000}, {322, 20000}, // output points, µA
+    {374, 0, false}, {378, 0, false}, {382, 0, false}, {386, 0, false},  // live values
 };
 
 unsigned AddressOf(const RegisterRequest& request)
@@ -56,11 +63,13 @@ YelvanDevice::YelvanDevice(const QString& portsFolder, int comNumber) : Register
 {
     for (const Register& r : kMap)
         Memory().SetU16(r.address, r.value);
-    SetHandler(2, [this](const RegisterRequest& r, RegisterMemory& m) { return Read(r, m); });
+    for (std::uint8_t command : {2, 3, 9, 10, 11})
+        SetHandler(command, [this](const RegisterRequest& r, RegisterMemory& m) { return Read(r, m); });
     SetHandler(1, [this](const RegisterRequest& r, RegisterMemory& m) { return Write(r, m); });
+    SetHandler(12, [this](const RegisterRequest& r, RegisterMemory&) { return Drive(r); });
     SetHandler(13, [this](const RegisterRequest& r, RegisterMemory&) { return Probe(r); });
     // The other framings' commands are not this device's.
-    for (std::uint8_t command : {12, 22, 32, 11, 21, 31, 91, 92})
+    for (std::uint8_t command : {22, 32, 21, 31, 91, 92})
         SetHandler(command, [this](const RegisterRequest&, RegisterMemory&) { return Refuse(); });
 }
 
@@ -72,6 +81,36 @@ YelvanDevice::~YelvanDevice()
 bool YelvanDevice::HasRegister(unsigned address) const
 {
     return Find(address) != nullptr;
+}
+
+void YelvanDevice::SetReading(std::uint8_t command, unsigned address, std::uint16_t value, int mode)
+{
+    std::lock_guard lock(m_logMutex);
+    m_readings[{command, address, mode}] = value;
+}
+
+void YelvanDevice::SilenceAt(std::uint8_t command, unsigned address)
+{
+    std::lock_guard lock(m_logMutex);
+    m_silent.insert({command, address});
+}
+
+void YelvanDevice::ClearSilence()
+{
+    std::lock_guard lock(m_logMutex);
+    m_silent.clear();
+}
+
+std::optional<std::pair<unsigned, std::uint16_t>> YelvanDevice::Output() const
+{
+    std::lock_guard lock(m_logMutex);
+    return m_output;
+}
+
+bool YelvanDevice::Silenced(const RegisterRequest& request) const
+{
+    std::lock_guard lock(m_logMutex);
+    return m_silent.count({request.command, AddressOf(request)}) != 0;
 }
 
 std::vector<YelvanDevice::Access> YelvanDevice::Log() const
@@ -120,10 +159,15 @@ YelvanDevice::Reply YelvanDevice::Refuse()
 YelvanDevice::Reply YelvanDevice::Read(const RegisterRequest& request, RegisterMemory& memory)
 {
     const unsigned address = AddressOf(request);
-    if (!Find(address))
+    if (!Find(address) || Silenced(request))
         return Refuse();
-    const std::uint16_t value = memory.U16(address);
+    std::uint16_t value = memory.U16(address);
+    const int mode = memory.U16(272) & 0xFF;
     std::lock_guard lock(m_logMutex);
+    if (auto it = m_readings.find({request.command, address, mode}); it != m_readings.end())
+        value = it->second;
+    else if (auto any = m_readings.find({request.command, address, -1}); any != m_readings.end())
+        value = any->second;
     m_log.push_back({request.command, address, 0});
     return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value), 0, 0};
 }
@@ -132,7 +176,7 @@ YelvanDevice::Reply YelvanDevice::Write(const RegisterRequest& request, Register
 {
     const unsigned address = AddressOf(request);
     const Register* r = Find(address);
-    if (!r || !r->writable)
+    if (!r || !r->writable || Silenced(request))
         return Refuse();
     // At once and for good: the line has no commit.
     memory.Preset(address, {request.value[0], request.value[1]});
@@ -141,11 +185,24 @@ YelvanDevice::Reply YelvanDevice::Write(const RegisterRequest& request, Register
     return request.value;
 }
 
+YelvanDevice::Reply YelvanDevice::Drive(const RegisterRequest& request)
+{
+    const unsigned address = AddressOf(request);
+    if ((address != 320 && address != 322 && address != 511) || Silenced(request))
+        return Refuse();
+    const auto value = static_cast<std::uint16_t>(request.value[0] << 8 | request.value[1]);
+    std::lock_guard lock(m_logMutex);
+    m_output = std::make_pair(address, value);
+    m_log.push_back({request.command, address, value});
+    return request.value;
+}
+
 YelvanDevice::Reply YelvanDevice::Probe(const RegisterRequest& request)
 {
-    if (AddressOf(request) != 511)
+    if (AddressOf(request) != 511 || Silenced(request))
         return Refuse();
     std::lock_guard lock(m_logMutex);
+    m_output.reset();
     m_log.push_back({request.command, 511, 0});
     return request.value;
 }

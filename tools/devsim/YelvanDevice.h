@@ -5,9 +5,18 @@
 // stores nothing. Requests for registers outside the map, and writes of the read-only firmware
 // version (268), go unanswered. In the "User" release the program frames its requests with the
 // line's write-authorisation codes (195 and 60): SetAuthorisation.
+//
+// Calibration: commands 2 and 3 read registers, 9 the input-current reading, 10 and 11 the
+// converter counts in the RTD and millivolt modes (low byte 64 or 128 of the mode word 272);
+// a reading set for a command (and mode) answers in place of memory. Command 12 drives the
+// output (320 and 322: the calibration points, 511: a raw value) as output state, not memory;
+// 13 at 511 resumes measuring and ends it.
 #include "devsim/Devices.h"
 
+#include <map>
+#include <optional>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace devsim {
@@ -34,6 +43,15 @@ public:
     // Sets a register as the device's own value.
     void SetU16(unsigned address, std::uint16_t value) { Memory().SetU16(address, value); }
 
+    // What a read with this command answers at this address; with mode >= 0 only while the
+    // low byte of 272 is that mode.
+    void SetReading(std::uint8_t command, unsigned address, std::uint16_t value, int mode = -1);
+    // Requests with this command at this address go unanswered.
+    void SilenceAt(std::uint8_t command, unsigned address);
+    void ClearSilence();
+    // The output driven by command 12 (address, raw value) since the last resume.
+    std::optional<std::pair<unsigned, std::uint16_t>> Output() const;
+
     std::vector<Access> Log() const;
     // Addresses of the writes carried out, in order.
     std::vector<unsigned> WrittenAddresses() const;
@@ -45,12 +63,17 @@ private:
     using Reply = std::optional<std::array<std::uint8_t, 4>>;
     Reply Read(const RegisterRequest& request, RegisterMemory& memory);
     Reply Write(const RegisterRequest& request, RegisterMemory& memory);
+    Reply Drive(const RegisterRequest& request);
     Reply Probe(const RegisterRequest& request);
     Reply Refuse();
+    bool Silenced(const RegisterRequest& request) const;
 
     mutable std::mutex m_logMutex;
     std::vector<Access> m_log;
     int m_refused = 0;
+    std::map<std::tuple<std::uint8_t, unsigned, int>, std::uint16_t> m_readings;
+    std::set<std::pair<std::uint8_t, unsigned>> m_silent;
+    std::optional<std::pair<unsigned, std::uint16_t>> m_output;
 };
 
 }  // namespace devsim

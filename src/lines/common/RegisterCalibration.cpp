@@ -117,7 +117,7 @@ bool CRegisterOutputPoint::CheckLimits()
 
 bool CRegisterOutputPoint::WriteToDevice(CDeviceComm* comm)
 {
-    m_FailedAfterMode = false;
+    ClearOutcome();
     const bool voltage = VoltageRange();
     double typed = 0;
     if (!TextAsNumber(m_Value, &typed))
@@ -131,6 +131,7 @@ bool CRegisterOutputPoint::WriteToDevice(CDeviceComm* comm)
         m_FailedAfterMode = true;
         return false;
     }
+    m_Written = true;
     return !m_Store || RegisterStore(comm);
 }
 

@@ -67,8 +67,11 @@ public:
     bool CheckLimits() override;
 
     bool VoltageRange() const { return RangeIndex() == 1; }
-    // After the last WriteToDevice: the mode byte went out but the point did not.
+    // After the last WriteToDevice: the mode byte went out but the point did not; the point
+    // was written. ClearOutcome forgets both (a save that never reaches the point).
     bool FailedAfterMode() const { return m_FailedAfterMode; }
+    bool Written() const { return m_Written; }
+    void ClearOutcome() { m_FailedAfterMode = m_Written = false; }
 
     std::uint8_t m_PrepareCommand = 55;
     int m_ModeRegister = 0;
@@ -81,6 +84,7 @@ public:
 
 private:
     bool m_FailedAfterMode = false;
+    bool m_Written = false;
 };
 
 // The internal-diagnosis switch: open writes 1, close 0 to its byte (m_Register, m_Command),
