@@ -1,7 +1,7 @@
 // The register-framing lines through the real main window: start communication with a
 // simulated device of each line, upload, change a value, download, and find it in the device
-// (stored by the commit on the Brennik and Dorsalo lines; the Nimbo and Cavel pages of this
-// program end without a commit of their own).
+// (stored by the commit on the Brennik and Dorsalo lines; the Nimbo and Cavel commits are in
+// wend_lines_end_to_end_test.cpp).
 #include "ShellFixture.h"
 
 #include "config/ConfigGlobals.h"

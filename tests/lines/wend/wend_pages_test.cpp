@@ -659,6 +659,38 @@ TEST_F(WendPages, OutputLimitsOfBothPages)
     EXPECT_TRUE(m_Device->Writes().empty());
 }
 
+TEST_F(WendPages, OutputReadFormatsOfBothPages)
+{
+    auto& device = Open("Wend-U ");
+    for (const auto& block : {reg::kOut1, reg::kOut2}) {
+        device.Memory().SetFloat(block.damp, 2.6f);
+        device.Memory().SetFloat(block.outputGain, 1.25f);
+        device.Memory().SetFloat(block.currentOffset, 0.125f);
+        device.Memory().SetU8(block.outputCurse, 7);
+    }
+    ConfigWendOutputInfoDlg first;
+    ConfigWendOutputInfoDlg2 second;
+    Build(first);
+    Build(second);
+    ASSERT_TRUE(first.ReadAll() && second.ReadAll());
+    EXPECT_EQ(Shown(first.m_Damp), "3");
+    EXPECT_EQ(Shown(second.m_Damp), "2.6");
+    EXPECT_EQ(Shown(first.m_OutputGain), "1");
+    EXPECT_EQ(Shown(second.m_OutputGain), "1.25");
+    EXPECT_EQ(Shown(first.m_ElectricityCurrentOffset), "0.125");
+    EXPECT_EQ(Shown(second.m_ElectricityCurrentOffset), "0.12");
+    EXPECT_EQ(Shown(first.m_OutputCurse), Text(3570));
+    EXPECT_EQ(Shown(second.m_OutputCurse), QString::fromUtf8("不翻转"));
+    // A reversal text from a file that names neither state is refused, not guessed.
+    first.m_OutputCurse.m_Value = QStringLiteral("Sometimes");
+    first.m_OutputCurse.ShowValue();
+    EXPECT_FALSE(first.ValidateAll());
+    EXPECT_EQ(LastBox().first, Text(3187));
+    device.ResetLog();
+    EXPECT_FALSE(first.m_OutputCurse.WriteToDevice(nullptr));
+    EXPECT_TRUE(device.Writes().empty());
+}
+
 TEST_F(WendPages, ResistanceInputHidesTheShortCircuitRowButWritesIt)
 {
     auto& device = Open("Wend-O ");
