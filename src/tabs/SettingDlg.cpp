@@ -18,9 +18,9 @@ std::vector<SettingDlg::KeyedPage> SettingDlg::PageTable()
         {"SetCalibrate_Brennik", &m_BrennikPage},
         {"SetCalibrate_Dorsalo", &m_DorsaloPage},
         {"SetCalibrate_Lumbo", nullptr},        // SetLumboCalibrateDlg, 160
-        {"SetCalibrate_Nimbo", nullptr},        // SetNimboCalibrateDlg, 176
+        {"SetCalibrate_Nimbo", &m_NimboPage},
         {"SetCalibrate_Wend", nullptr},         // SetWendCalibrateDlg, 207
-        {"SetCalibrate_Cavel", nullptr},        // SetCavelCalibrateDlg, 189
+        {"SetCalibrate_Cavel", &m_CavelPage},
         {"SetCalibrate_Sorrel", nullptr},       // SetSorrelCalibrateDlg, 180
         {"SetCalibrate_Hesk", nullptr},         // SetHeskCalibrateDlg, 184
         {"SetCalibrate_Yelvan", &m_YelvanPage},

@@ -2,7 +2,9 @@
 // The calibration tab: owns one calibration page per device line and shows the one that the
 // current version record names, on its frame.
 #include "lines/brennik/SetBrennikCalibrateDlg.h"
+#include "lines/cavel/SetCavelCalibrateDlg.h"
 #include "lines/dorsalo/SetDorsaloCalibrateDlg.h"
+#include "lines/nimbo/SetNimboCalibrateDlg.h"
 #include "lines/ostra/SettingOstraCalibrateDlg.h"
 #include "lines/rundel/SettingRundelCalibrateDlg.h"
 #include "lines/yelvan/YelvanCalibrateDlg.h"
@@ -24,6 +26,8 @@ public:
     SetBrennikCalibrateDlg m_BrennikPage;
     SetDorsaloCalibrateDlg m_DorsaloPage;
     YelvanCalibrateDlg m_YelvanPage;
+    SetNimboCalibrateDlg m_NimboPage;
+    SetCavelCalibrateDlg m_CavelPage;
 
 protected:
     std::vector<KeyedPage> PageTable() override;

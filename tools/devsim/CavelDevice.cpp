@@ -16,6 +16,20 @@ const std::vector<RegisterDef>& CavelDevice::Map()
         {SensorCodeCH1, 2, true, "SensorCodeCH1"},
         {SensorCodeCH2, 2, true, "SensorCodeCH2"},
         {PvUnit, 1, true, "PvUnit"},
+        {CaliRtdCH1, 4, true, "CaliRtdCH1"},
+        {CaliRtdCH2, 4, true, "CaliRtdCH2"},
+        {CaliMVCH1, 4, true, "CaliMVCH1"},
+        {CaliMVCH2, 4, true, "CaliMVCH2"},
+        {CountCH1AD1, 4, false, "CountCH1AD1"},
+        {CountCH1AD2, 4, false, "CountCH1AD2"},
+        {ReadingCH1, 4, false, "ReadingCH1"},
+        {SignCH1AD1, 1, false, "SignCH1AD1"},
+        {SignCH1AD2, 1, false, "SignCH1AD2"},
+        {CountCH2AD1, 4, false, "CountCH2AD1"},
+        {CountCH2AD2, 4, false, "CountCH2AD2"},
+        {ReadingCH2, 4, false, "ReadingCH2"},
+        {SignCH2AD1, 1, false, "SignCH2AD1"},
+        {SignCH2AD2, 1, false, "SignCH2AD2"},
     };
     return map;
 }
@@ -33,6 +47,12 @@ CavelDevice::CavelDevice(const QString& portsFolder, int comNumber)
     m.SetU16(SensorCodeCH1, 1);
     m.SetU16(SensorCodeCH2, 1);
     m.SetU8(PvUnit, 32);
+    m.SetFloat(CaliRtdCH1, 300.1f);
+    m.SetFloat(CaliRtdCH2, 300.1f);
+    m.SetFloat(CaliMVCH1, 100.0f);
+    m.SetFloat(CaliMVCH2, 100.0f);
+    m.SetFloat(ReadingCH1, 300.1f);
+    m.SetFloat(ReadingCH2, 300.1f);
 }
 
 CavelDevice::~CavelDevice()

@@ -1,6 +1,7 @@
 #pragma once
 // The Cavel two-channel temperature input on the register framing: device number, firmware
-// version, and per channel the type byte, the 16-bit sensor code and the offset; one PV unit.
+// version, and per channel the type byte, the 16-bit sensor code and the offset; one PV unit;
+// the calibration registers.
 #include "devsim/RegisterMapDevice.h"
 
 namespace devsim {
@@ -16,6 +17,22 @@ enum : unsigned {
     SensorCodeCH1 = 52,
     SensorCodeCH2 = 54,
     PvUnit = 60,
+    // Calibration: the values stored per reference, the present reading of each channel (RTD or
+    // millivolt, whichever reference is connected), the conversion counts and their sign bytes.
+    CaliRtdCH1 = 20,
+    CaliRtdCH2 = 24,
+    CaliMVCH1 = 28,
+    CaliMVCH2 = 32,
+    CountCH1AD1 = 120,
+    CountCH1AD2 = 124,
+    ReadingCH1 = 148,
+    SignCH1AD1 = 152,
+    SignCH1AD2 = 153,
+    CountCH2AD1 = 172,
+    CountCH2AD2 = 176,
+    ReadingCH2 = 200,
+    SignCH2AD1 = 201,
+    SignCH2AD2 = 202,
 };
 }  // namespace cavel
 

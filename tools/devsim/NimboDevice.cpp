@@ -30,6 +30,27 @@ const std::vector<RegisterDef>& NimboDevice::Map()
         {PvUnit, 1, true, "PvUnit"},
         {CodeFirst, 1, true, "CodeFirst"},
         {CodeSecond, 1, true, "CodeSecond"},
+        {CaliOut4mA, 4, true, "CaliOut4mA"},
+        {CaliOut20mA, 4, true, "CaliOut20mA"},
+        {CaliMV, 4, true, "CaliMV"},
+        {CaliPot10k, 4, true, "CaliPot10k"},
+        {CaliRtd, 4, true, "CaliRtd"},
+        {OutputCalibrating, 1, true, "OutputCalibrating"},
+        {CaliPot1k, 4, true, "CaliPot1k"},
+        {SignCH1AD, 1, false, "SignCH1AD"},
+        {SignCH2AD, 1, false, "SignCH2AD"},
+        {CountCH1AD, 4, false, "CountCH1AD"},
+        {CountCH2AD, 4, false, "CountCH2AD"},
+        {RtdClass0, 4, false, "RtdClass0"},
+        {RtdClass1, 4, false, "RtdClass1"},
+        {RtdClass3, 4, false, "RtdClass3"},
+        {MvClass2, 4, false, "MvClass2"},
+        {CjcClass1, 4, false, "CjcClass1"},
+        {MvClass1, 4, false, "MvClass1"},
+        {Out, 4, false, "Out"},
+        {Alarm, 2, false, "Alarm"},
+        {Reading, 4, false, "Reading"},
+        {PV, 4, false, "PV"},
     };
     return map;
 }
@@ -57,6 +78,14 @@ NimboDevice::NimboDevice(const QString& portsFolder, int comNumber)
     m.SetFloat(OutBreak, 22);
     m.SetFloat(OutShort, 3.6f);
     m.SetFloat(OutputGain, 1);
+    m.SetFloat(CaliRtd, 300.1f);
+    m.SetFloat(CaliMV, 100.0f);
+    m.SetFloat(CaliOut4mA, 4.0f);
+    m.SetFloat(CaliOut20mA, 20.0f);
+    m.SetU8(OutputCalibrating, 1);
+    m.SetFloat(RtdClass0, 138.5f);
+    m.SetFloat(Out, 12.0f);
+    m.SetFloat(PV, 100.0f);
 }
 
 NimboDevice::~NimboDevice()

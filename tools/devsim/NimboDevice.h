@@ -1,7 +1,9 @@
 #pragma once
 // The Nimbo transmitter on the register framing: sensor code in two bytes, range in the unit of
-// its PV unit code, the recursive filter, the current output and the write-authorisation code
-// registers 130 and 131.
+// its PV unit code, the recursive filter, the current output, the write-authorisation code
+// registers 130 and 131, the calibration registers and the live values. The reading at 208 can
+// be scripted by the measuring mode (bytes 2 and 3: ScriptByMode(Reading, {SensorCodeHigh,
+// SensorCodeLow}, ...)).
 #include "devsim/RegisterMapDevice.h"
 
 namespace devsim {
@@ -12,6 +14,8 @@ enum : unsigned {
     SensorCodeLow = 3,
     SoftVersion = 6,
     DeviceNumber = 16,
+    CaliOut4mA = 36,
+    CaliOut20mA = 40,
     TemOffset = 44,
     OutShort = 48,
     OutBreak = 52,
@@ -21,6 +25,9 @@ enum : unsigned {
     Damp = 72,
     TemUpper = 76,
     TemLower = 80,
+    CaliMV = 84,
+    CaliPot10k = 88,
+    CaliRtd = 92,
     ResisOffset = 96,
     OutHigh = 100,
     OutLow = 104,
@@ -29,8 +36,24 @@ enum : unsigned {
     FilterThreshold = 119,
     OutputCurse = 124,
     PvUnit = 125,
+    OutputCalibrating = 128,
     CodeFirst = 130,
     CodeSecond = 131,
+    CaliPot1k = 132,
+    SignCH1AD = 154,
+    SignCH2AD = 155,
+    CountCH1AD = 156,
+    CountCH2AD = 160,
+    RtdClass0 = 164,
+    RtdClass1 = 168,
+    RtdClass3 = 176,
+    MvClass2 = 180,
+    CjcClass1 = 184,
+    MvClass1 = 188,
+    Out = 192,
+    Alarm = 202,
+    Reading = 208,
+    PV = 212,
 };
 }  // namespace nimbo
 

@@ -1,5 +1,6 @@
 #include "devsim/RegisterMapDevice.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace devsim {
@@ -174,6 +175,33 @@ std::optional<RegisterMapDevice::OutputState> RegisterMapDevice::Output() const
     return m_output;
 }
 
+void RegisterMapDevice::ScriptByMode(unsigned address, const std::vector<unsigned>& modeBytes,
+                                     const std::vector<std::uint8_t>& modes, const std::vector<float>& readings)
+{
+    std::lock_guard lock(m_mapMutex);
+    m_modeBytes[address] = modeBytes;
+    m_modeScripts[{address, modes}] = ModeScript{readings, 0};
+}
+
+std::optional<float> RegisterMapDevice::ScriptedReading(unsigned address, const RegisterMemory& memory)
+{
+    std::lock_guard lock(m_mapMutex);
+    auto bytes = m_modeBytes.find(address);
+    if (bytes == m_modeBytes.end())
+        return std::nullopt;
+    std::vector<std::uint8_t> modes;
+    for (unsigned byte : bytes->second)
+        modes.push_back(memory.U8(byte));
+    auto it = m_modeScripts.find({address, modes});
+    if (it == m_modeScripts.end() || it->second.readings.empty())
+        return std::nullopt;
+    ModeScript& script = it->second;
+    const float reading = script.readings[std::min(script.next, script.readings.size() - 1)];
+    if (script.next < script.readings.size())
+        ++script.next;
+    return reading;
+}
+
 std::vector<RegisterAccess> RegisterMapDevice::Accesses() const
 {
     std::lock_guard lock(m_mapMutex);
@@ -288,6 +316,12 @@ RegisterMapDevice::Reply RegisterMapDevice::Serve(const RegisterRequest& request
         memory.Write(address, Bytes(request.value.begin(), request.value.begin() + static_cast<std::ptrdiff_t>(size)));
         value = request.value;
     } else {
+        if (const std::optional<float> reading = ScriptedReading(address, memory)) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &*reading, sizeof bits);
+            memory.Write(address, {std::uint8_t(bits >> 24), std::uint8_t(bits >> 16), std::uint8_t(bits >> 8),
+                                   std::uint8_t(bits)});
+        }
         const Bytes data = memory.Read(address, size);
         for (std::size_t i = 0; i < size; ++i)
             value[i] = data[i];

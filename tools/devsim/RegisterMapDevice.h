@@ -5,13 +5,16 @@
 // register goes unanswered, as the devices ignore it. Address 0 takes the commit (91) and the
 // discard (92) of the working image (value 0 or 1 alike), and the link check (0). The output
 // commands at address 0 (55 and 56 drive the output to its low or high calibration point, 57 to
-// the float current given) set the output state, not memory; command 0 ends it. Every request
-// carried out is kept in an ordered, decoded access log.
+// the float current given) set the output state, not memory; command 0 ends it. A measured
+// register can answer by measuring mode: a script of readings per value of the mode bytes that
+// the device holds when it is read. Every request carried out is kept in an ordered, decoded
+// access log.
 //
 // A line's device derives from this and declares its map in one table (see BrennikDevice.cpp).
 #include "devsim/Devices.h"
 
 #include <array>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -87,6 +90,12 @@ public:
     };
     std::optional<OutputState> Output() const;
 
+    // Readings of the float register `address` while the bytes at modeBytes hold modes: each
+    // read takes the next reading of the script, the last one then stays. A read in modes
+    // without a script answers from memory.
+    void ScriptByMode(unsigned address, const std::vector<unsigned>& modeBytes,
+                      const std::vector<std::uint8_t>& modes, const std::vector<float>& readings);
+
     // Every request carried out, in order; the writes only (11/21/31); refused requests.
     std::vector<RegisterAccess> Accesses() const;
     std::vector<RegisterAccess> Writes() const;
@@ -109,6 +118,8 @@ protected:
 private:
     Reply Serve(const RegisterRequest& request, RegisterMemory& memory, int width, bool write);
     Reply Store(const RegisterRequest& request, RegisterMemory& memory, bool commit);
+    // The scripted reading of address in the present modes, if any (consumes it).
+    std::optional<float> ScriptedReading(unsigned address, const RegisterMemory& memory);
 
     AuthorisationCodes m_codes;
     mutable std::mutex m_mapMutex;
@@ -123,6 +134,13 @@ private:
     bool m_commitNeedsCodes = false;
     bool m_framedByCodes = false;
     std::optional<OutputState> m_output;
+    struct ModeScript
+    {
+        std::vector<float> readings;
+        std::size_t next = 0;
+    };
+    std::map<unsigned, std::vector<unsigned>> m_modeBytes;
+    std::map<std::pair<unsigned, std::vector<std::uint8_t>>, ModeScript> m_modeScripts;
 };
 
 }  // namespace devsim

@@ -7,7 +7,9 @@
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -65,6 +67,86 @@ bool CSignedCountReadBack::ReadFromDevice(CDeviceComm* comm)
         return false;
     m_Value = (sign == 1 ? QStringLiteral("-") : QString()) + CFormat("%d", count);
     return true;
+}
+
+QString ResistanceUnitText(std::uint8_t code)
+{
+    switch (code) {
+    case 162:
+        return QString::fromUtf8("kΩ");
+    case 163:
+        return QString::fromUtf8("MΩ");
+    default:
+        return QString::fromUtf8("Ω");
+    }
+}
+
+bool CModeReadBack::ReadFromDevice(CDeviceComm* comm)
+{
+    std::uint8_t mode = 0;
+    if (!Channel(comm)->ReadU8(m_ModeByte, 12, &mode))
+        return false;
+    if (mode > 3)
+        return true;  // the value stays as it was
+    const Entry& entry = m_Entries[mode];
+    if (entry.reg < 0) {
+        m_Value = entry.text;
+        return true;
+    }
+    if (int(mode) == m_UnitMode && m_UnitByte >= 0) {
+        std::uint8_t unit = 0;
+        if (!Channel(comm)->ReadU8(m_UnitByte, 12, &unit))
+            return false;
+        if (auto* label = qobject_cast<QLabel*>(m_pUnit))
+            label->setText(ResistanceUnitText(unit));
+    }
+    float value = 0;
+    if (!Channel(comm)->ReadFloat(entry.reg, 32, &value))
+        return false;
+    m_Value = CFormat("%.3f", double(value));
+    return true;
+}
+
+float TrimmedMean(std::vector<float> values, int start, int drop)
+{
+    const int count = int(values.size());
+    if (count - start - drop <= 0)
+        return 0.0f;
+    std::sort(values.begin(), values.end());
+    float sum = 0.0f;
+    for (int i = start; i <= count - drop - 1; ++i)
+        sum += values[std::size_t(i)];
+    return sum / float(count - start - drop);
+}
+
+bool ModeSwitch::Keep(int address)
+{
+    std::uint8_t value = 0;
+    if (!Channel(m_Comm)->ReadU8(address, 12, &value))
+        return false;
+    m_Kept.emplace_back(address, value);
+    return true;
+}
+
+bool ModeSwitch::Set(int address, std::uint8_t value)
+{
+    // Counted as switched once the write went out, answered or not.
+    m_Switched = true;
+    return Channel(m_Comm)->WriteU8(address, 11, value);
+}
+
+bool ModeSwitch::Restore(int storeValue)
+{
+    if (m_Restored)
+        return m_Result;
+    m_Restored = true;
+    if (!m_Switched)
+        return m_Result = true;
+    bool ok = true;
+    for (const auto& [address, value] : m_Kept)
+        ok = Channel(m_Comm)->WriteU8(address, 11, value) && ok;
+    ok = RegisterStore(m_Comm, storeValue) && ok;
+    return m_Result = ok;
 }
 
 bool CRegisterFloatPoint::StoredValue(float* value) const

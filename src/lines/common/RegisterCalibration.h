@@ -1,7 +1,8 @@
 #pragma once
 // Calibration pieces shared by the register-framing lines: the store command, float and count
-// read-backs, float set points stored with a commit, the output points prepared with 55/56 and
-// written after their mode byte, the internal-diagnosis switch and the fixed output (57).
+// read-backs, read-backs by measuring mode, float set points stored with a commit, the output
+// points prepared with 55/56 and written after their mode byte, the internal-diagnosis switch,
+// the fixed output (57), and the mode switch that every measurement undoes.
 #include "framework/ParamObjects.h"
 #include "framework/SetPointObjects.h"
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <utility>
+#include <vector>
 
 class CDeviceComm;
 
@@ -36,6 +38,56 @@ public:
 
     int m_Register = 0;
     int m_SignRegister = 0;
+};
+
+// A value whose register depends on a mode byte (a sensor class, a measuring mode): per mode a
+// float register, or a text shown without reading further; a mode beyond the table leaves the
+// value as it was. In m_UnitMode the unit byte is read first and names the resistance unit.
+class CModeReadBack : public CObjEditProcess
+{
+public:
+    struct Entry
+    {
+        int reg = -1;  // < 0: show text
+        QString text;
+    };
+    bool ReadFromDevice(CDeviceComm* comm) override;
+    bool WriteToDevice(CDeviceComm*) override { return true; }
+
+    int m_ModeByte = 0;
+    Entry m_Entries[4];
+    int m_UnitByte = -1;
+    int m_UnitMode = -1;
+};
+
+// The resistance unit of a unit byte: 161 ohm, 162 kilo-ohm, 163 mega-ohm, any other ohm.
+QString ResistanceUnitText(std::uint8_t code);
+
+// The mean of the values after sorting them and dropping `start` from the bottom and `drop`
+// from the top, in single precision.
+float TrimmedMean(std::vector<float> values, int start, int drop);
+
+// Bytes a measurement switches (measuring mode, input type), kept so that every path after the
+// switch writes them back and stores them again: a store must never keep a calibration mode.
+class ModeSwitch
+{
+public:
+    explicit ModeSwitch(CDeviceComm* comm) : m_Comm(comm) {}
+    // Reads and keeps the byte at address.
+    bool Keep(int address);
+    // Writes value to a kept byte.
+    bool Set(int address, std::uint8_t value);
+    // Writes every kept byte back (in the order kept) and stores with storeValue; true when all
+    // of it succeeded. Runs once; later calls only return the first result.
+    bool Restore(int storeValue = 0);
+    bool Switched() const { return m_Switched; }
+
+private:
+    CDeviceComm* m_Comm;
+    std::vector<std::pair<int, std::uint8_t>> m_Kept;
+    bool m_Switched = false;
+    bool m_Restored = false;
+    bool m_Result = true;
 };
 
 // A set point stored as a float (command 31) at m_Register, then committed with m_StoreValue.

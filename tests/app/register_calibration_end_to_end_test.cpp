@@ -1,0 +1,108 @@
+// The register-framing calibration pages through the real main window in the Factory release:
+// start communication, measure an input point and prepare an output point on the calibration
+// tab's page, save, and find the values in the device's stored image.
+#include "ShellFixture.h"
+
+#include "config/ConfigGlobals.h"
+#include "devsim/CavelDevice.h"
+#include "devsim/NimboDevice.h"
+#include "framework/LangString.h"
+#include "lines/cavel/SetCavelCalibrateDlg.h"
+#include "lines/nimbo/SetNimboCalibrateDlg.h"
+#include "platform/Sleep.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kCom = 9;
+
+bool SelectModelByName(ShellFixture& shell, const QString& prefix)
+{
+    for (std::size_t s = 0; s < g_SeriesList.size(); ++s) {
+        const SeriesRecord& series = g_SeriesList[s];
+        for (std::size_t m = 0; m < series.models.size(); ++m) {
+            if (!series.models[m].modelNameEng.startsWith(prefix))
+                continue;
+            ModelSelectDlg& page = shell.Dlg().ModelSelect();
+            page.SeriesList()->setCurrentRow(int(s));
+            page.ModelList()->setCurrentRow(int(m));
+            return g_Selection.seriesIndex == int(s) && g_Selection.modelIndex == int(m);
+        }
+    }
+    return false;
+}
+
+// Starts communication with the model; the calibration tab's page of the line.
+template <class Page>
+Page* StartCalibration(ShellFixture& shell, const char* model)
+{
+    SetSleepScale(0);
+    if (!shell.Start() || !SelectModelByName(shell, QString::fromLatin1(model)) || !shell.SelectPort(kCom))
+        return nullptr;
+    shell.Dlg().ModelSelect().OnBnClickedStart();
+    EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    return dynamic_cast<Page*>(shell.Dlg().Setting().CurrentPage());
+}
+
+void Click(const CSetObjProcess& point)
+{
+    qobject_cast<QPushButton*>(point.m_pButton)->click();
+}
+
+struct SleepScaleReset
+{
+    ~SleepScaleReset() { SetSleepScale(1); }
+};
+
+}  // namespace
+
+TEST(RegisterCalibrationEndToEnd, CavelMeasuresAndStoresBothChannels)
+{
+    SleepScaleReset reset;
+    ShellFixture shell(QStringLiteral("Factory"));
+    devsim::CavelDevice device(shell.installation.PortsFolder(), kCom);
+    device.Memory().SetFloat(devsim::cavel::ReadingCH1, 300.25f);
+    device.Memory().SetFloat(devsim::cavel::ReadingCH2, 99.875f);
+    auto* page = StartCalibration<SetCavelCalibrateDlg>(shell, "Cavel-2 ");
+    ASSERT_NE(page, nullptr);
+    Click(page->m_CaliRtdCH1);
+    Click(page->m_CaliMVCH2);
+    EXPECT_EQ(page->m_CaliRtdCH1.m_pEdit->text(), QStringLiteral("300.250"));
+    page->SelectSetPoints(page->m_pSetPoints, false);
+    for (CSetObjProcess* point : {static_cast<CSetObjProcess*>(&page->m_CaliRtdCH1), static_cast<CSetObjProcess*>(&page->m_CaliMVCH2)})
+        point->m_pSelectBox->setChecked(true);
+    page->m_pSave->click();
+    EXPECT_EQ(page->m_pStatus->text(), LoadLangString(4152)) << shell.boxes.Last().text.toStdString();
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(devsim::cavel::CaliRtdCH1), 300.25f);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(devsim::cavel::CaliMVCH2), 99.875f);
+    EXPECT_EQ(device.Commits(), 2);
+}
+
+TEST(RegisterCalibrationEndToEnd, NimboMeasuresTheInputDrivesTheOutputAndStoresBoth)
+{
+    SleepScaleReset reset;
+    ShellFixture shell(QStringLiteral("Factory"));
+    devsim::NimboDevice device(shell.installation.PortsFolder(), kCom);
+    device.Memory().SetFloat(devsim::nimbo::Reading, -1.0f);
+    device.ScriptByMode(devsim::nimbo::Reading, {devsim::nimbo::SensorCodeHigh}, {0}, {300.0625f});
+    auto* page = StartCalibration<SetNimboCalibrateDlg>(shell, "Nimbo-R ");
+    ASSERT_NE(page, nullptr);
+    Click(page->m_CaliRtd);
+    EXPECT_EQ(page->m_CaliRtd.m_pEdit->text(), QStringLiteral("300.062"));
+    Click(page->m_Cali4mA);
+    ASSERT_TRUE(device.Output());
+    EXPECT_EQ(device.Output()->command, 55);
+    page->m_Cali4mA.m_pEdit->setText(QStringLiteral("4.013"));
+    page->m_Cali20mA.m_pSelectBox->setChecked(false);
+    page->m_pSave->click();
+    EXPECT_EQ(page->m_pStatus->text(), LoadLangString(4152)) << shell.boxes.Last().text.toStdString();
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(devsim::nimbo::CaliRtd), 300.062f);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(devsim::nimbo::CaliOut4mA), 4.013f);
+    EXPECT_EQ(device.Memory().ReadStored(devsim::nimbo::SensorCodeLow, 1)[0], 1);  // the Pt100 code is back
+    EXPECT_EQ(shell.boxes.Count(), 0u);
+}

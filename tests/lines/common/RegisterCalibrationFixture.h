@@ -1,0 +1,110 @@
+#pragma once
+// The register-framing calibration pages against the simulated device of their line: pauses
+// shortened, the page built and shown without its poll timer (tests tick it), and the device's
+// writes, stores and output commands as short texts ("31 384=300.1", "91 0=1", "55 0=1").
+#include "lines/common/RegisterPagesFixture.h"
+
+#include "framework/SettingPageBase.h"
+#include "platform/Sleep.h"
+
+#include <QPushButton>
+
+template <class Page>
+class RegisterCalibrationTest : public RegisterPagesTest
+{
+protected:
+    void SetUp() override
+    {
+        RegisterPagesTest::SetUp();
+        SetSleepScale(0);
+    }
+    void TearDown() override
+    {
+        page.DestroyPage();
+        SetSleepScale(1);
+        RegisterPagesTest::TearDown();
+    }
+    void Build()
+    {
+        page.DestroyPage();
+        ASSERT_TRUE(page.Create(nullptr));
+        page.show();
+        page.KillTimer(TIMER_PAGE_POLL);
+    }
+    static void Click(const CSetObjProcess& point) { qobject_cast<QPushButton*>(point.m_pButton)->click(); }
+    static QString ButtonText(const CSetObjProcess& point)
+    {
+        auto* button = qobject_cast<QPushButton*>(point.m_pButton);
+        return button ? button->text() : QString();
+    }
+    // Ticks only these points.
+    void Only(std::initializer_list<CSetObjProcess*> points)
+    {
+        page.SelectSetPoints(page.m_pSetPoints, false);
+        for (CSetObjProcess* point : points) {
+            point->m_pSelectBox->setChecked(true);
+            point->EnableItemControls(true);
+        }
+    }
+    std::vector<QString> SetPointKeys() const
+    {
+        std::vector<QString> keys;
+        for (const CSetObjProcess* point : page.m_SetPoints.m_Items)
+            keys.push_back(point->m_Key);
+        return keys;
+    }
+    std::vector<QString> ValueKeys() const
+    {
+        std::vector<QString> keys;
+        for (const CConfigObjProcess* value : page.m_Values.m_Items)
+            keys.push_back(value->m_Key);
+        return keys;
+    }
+    // The device's writes, stores and output commands since the last ResetLog, in order.
+    std::vector<QString> Writes() const
+    {
+        using Kind = devsim::RegisterAccess::Kind;
+        std::vector<QString> writes;
+        for (const devsim::RegisterAccess& a : m_Device->Accesses()) {
+            QString value;
+            if (a.kind == Kind::Read || a.kind == Kind::LinkCheck)
+                continue;
+            if (a.command == 31 || a.command == 57)
+                value = QString::number(double(a.Float()));
+            else if (a.kind == Kind::Commit || a.kind == Kind::Discard)
+                value = QString::number(a.I32());
+            else if (a.command == 21)
+                value = QString::number(a.U16());
+            else
+                value = QString::number(a.U8());
+            writes.push_back(QStringLiteral("%1 %2=%3").arg(a.command).arg(a.address).arg(value));
+        }
+        return writes;
+    }
+    // The addresses read, in order.
+    std::vector<unsigned> Reads() const
+    {
+        std::vector<unsigned> reads;
+        for (const devsim::RegisterAccess& a : m_Device->Accesses())
+            if (a.kind == devsim::RegisterAccess::Kind::Read)
+                reads.push_back(a.address);
+        return reads;
+    }
+    // Whether a box shown since the last Clear holds text.
+    bool BoxShown(const QString& text) const
+    {
+        for (const RecordedBox& box : boxes.Boxes())
+            if (box.text.contains(text))
+                return true;
+        return false;
+    }
+    static std::vector<QString> L(std::initializer_list<const char*> texts)
+    {
+        std::vector<QString> list;
+        for (const char* text : texts)
+            list.push_back(QString::fromUtf8(text));
+        return list;
+    }
+
+    Page page;
+};
