@@ -19,7 +19,7 @@ std::vector<SettingDlg::KeyedPage> SettingDlg::PageTable()
         {"SetCalibrate_Dorsalo", &m_DorsaloPage},
         {"SetCalibrate_Lumbo", nullptr},        // SetLumboCalibrateDlg, 160
         {"SetCalibrate_Nimbo", &m_NimboPage},
-        {"SetCalibrate_Wend", nullptr},         // SetWendCalibrateDlg, 207
+        {"SetCalibrate_Wend", &m_WendPage},
         {"SetCalibrate_Cavel", &m_CavelPage},
         {"SetCalibrate_Sorrel", nullptr},       // SetSorrelCalibrateDlg, 180
         {"SetCalibrate_Hesk", nullptr},         // SetHeskCalibrateDlg, 184

@@ -7,6 +7,7 @@
 #include "lines/nimbo/SetNimboCalibrateDlg.h"
 #include "lines/ostra/SettingOstraCalibrateDlg.h"
 #include "lines/rundel/SettingRundelCalibrateDlg.h"
+#include "lines/wend/SetWendCalibrateDlg.h"
 #include "lines/yelvan/YelvanCalibrateDlg.h"
 #include "tabs/KeyedPageTab.h"
 
@@ -27,6 +28,7 @@ public:
     SetDorsaloCalibrateDlg m_DorsaloPage;
     YelvanCalibrateDlg m_YelvanPage;
     SetNimboCalibrateDlg m_NimboPage;
+    SetWendCalibrateDlg m_WendPage;
     SetCavelCalibrateDlg m_CavelPage;
 
 protected:

@@ -6,9 +6,11 @@
 #include "config/ConfigGlobals.h"
 #include "devsim/CavelDevice.h"
 #include "devsim/NimboDevice.h"
+#include "devsim/WendDevice.h"
 #include "framework/LangString.h"
 #include "lines/cavel/SetCavelCalibrateDlg.h"
 #include "lines/nimbo/SetNimboCalibrateDlg.h"
+#include "lines/wend/SetWendCalibrateDlg.h"
 #include "platform/Sleep.h"
 
 #include <QLabel>
@@ -104,5 +106,35 @@ TEST(RegisterCalibrationEndToEnd, NimboMeasuresTheInputDrivesTheOutputAndStoresB
     EXPECT_FLOAT_EQ(device.Memory().StoredFloat(devsim::nimbo::CaliRtd), 300.062f);
     EXPECT_FLOAT_EQ(device.Memory().StoredFloat(devsim::nimbo::CaliOut4mA), 4.013f);
     EXPECT_EQ(device.Memory().ReadStored(devsim::nimbo::SensorCodeLow, 1)[0], 1);  // the Pt100 code is back
+    EXPECT_EQ(shell.boxes.Count(), 0u);
+}
+
+TEST(RegisterCalibrationEndToEnd, WendMeasuresTheRtdPointDrivesTheOutputAndSavesWithTheCodes)
+{
+    SleepScaleReset reset;
+    ShellFixture shell(QStringLiteral("Factory"));
+    devsim::WendDevice device(shell.installation.PortsFolder(), kCom);
+    const std::vector<unsigned> modes{devsim::wend::SensorHigh1, devsim::wend::SensorLow1};
+    device.Memory().SetFloat(devsim::wend::Reading, -1.0f);
+    device.ScriptByMode(devsim::wend::Reading, modes, {0, 1}, {300.0f, 300.5f});
+    device.ScriptByMode(devsim::wend::Reading, modes, {0, 4}, {150.0f, 150.5f});
+    auto* page = StartCalibration<SetWendCalibrateDlg>(shell, "Wend-R ");
+    ASSERT_NE(page, nullptr);
+    Click(page->m_CaliRtdCH1);
+    EXPECT_EQ(page->m_CaliRtdCH1.m_pEdit->text(), QStringLiteral("300.250"));
+    Click(page->m_Cali4mACH1);
+    ASSERT_TRUE(device.Output());
+    EXPECT_EQ(device.Output()->command, 55);
+    page->m_Cali4mACH1.m_pEdit->setText(QStringLiteral("4.013"));
+    page->m_Cali20mACH1.m_pSelectBox->setChecked(false);
+    const int commits = device.Commits();
+    page->m_pSave->click();
+    EXPECT_EQ(page->m_pStatus->text(), LoadLangString(4152)) << shell.boxes.Last().text.toStdString();
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(devsim::wend::CaliRtdCH1), 300.25f);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(devsim::wend::CaliResistanceCH1), 150.25f);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(devsim::wend::Cali4mACH1), 4.013f);
+    // Each point's commit, then the two after the codes.
+    EXPECT_EQ(device.Commits() - commits, 4);
+    EXPECT_EQ(device.Memory().ReadStored(devsim::wend::CodeFirst, 1)[0], g_Selection.version.SWend.PasswordAA);
     EXPECT_EQ(shell.boxes.Count(), 0u);
 }

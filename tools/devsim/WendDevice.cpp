@@ -55,7 +55,7 @@ std::vector<RegisterDef> BuildMap()
         for (int i = 0; i < 10; ++i)
             map.push_back({addresses[i], addresses[i] == b.outputCurse ? 1 : 4, true, names[channel][i]});
     }
-    // Live values of both channels and the calibration points the debug page reads back.
+    // Live values of both channels, the readings and counts of the calibration page.
     const struct
     {
         unsigned address;
@@ -65,13 +65,29 @@ std::vector<RegisterDef> BuildMap()
         {620, 4, "PV1"}, {624, 4, "Rtd0CH1"}, {628, 4, "MvCH1"}, {632, 4, "Rtd1CH1"}, {636, 4, "CjcCH1"},
         {660, 1, "AlarmCH1"}, {692, 4, "PV2"}, {696, 4, "Rtd0CH2"}, {700, 4, "MvCH2"}, {704, 4, "Rtd1CH2"},
         {708, 4, "CjcCH2"}, {732, 1, "AlarmCH2"}, {748, 4, "OutCH1"}, {752, 4, "OutCH2"},
-        {384, 4, "CaliRtdCH1"}, {388, 4, "CaliSecondCH1"}, {392, 4, "Cali10kCH1"}, {400, 4, "CaliMilliampCH1"},
-        {404, 4, "CaliVoltCH1"}, {408, 4, "CaliResistanceCH1"}, {424, 4, "CaliRtdCH2"}, {428, 4, "CaliSecondCH2"},
-        {432, 4, "Cali22kCH2"}, {472, 4, "Cali4mACH1"}, {476, 4, "Cali20mACH1"}, {504, 4, "Cali4mACH2"},
-        {508, 4, "Cali20mACH2"},
+        {432, 4, "Cali22kCH2"}, {CountCH1AD1, 4, "CountCH1AD1"}, {CountCH1AD2, 4, "CountCH1AD2"},
+        {SignCH1AD1, 1, "SignCH1AD1"}, {SignCH1AD2, 1, "SignCH1AD2"}, {Reading, 4, "Reading"},
+        {MvMode2CH1, 4, "MvMode2CH1"}, {RtdMode3CH1, 4, "RtdMode3CH1"}, {CountCH2AD1, 4, "CountCH2AD1"},
+        {CountCH2AD2, 4, "CountCH2AD2"}, {SignCH2AD1, 1, "SignCH2AD1"}, {SignCH2AD2, 1, "SignCH2AD2"},
+        {MvMode2CH2, 4, "MvMode2CH2"}, {RtdMode3CH2, 4, "RtdMode3CH2"},
     };
     for (const auto& r : readOnly)
         map.push_back({r.address, r.width, false, r.name});
+    // The calibration points and the code bytes of the calibration Save.
+    const struct
+    {
+        unsigned address;
+        int width;
+        const char* name;
+    } points[] = {
+        {CaliCodeFirst, 1, "CaliCodeFirst"}, {CaliCodeSecond, 1, "CaliCodeSecond"}, {CaliRtdCH1, 4, "CaliRtdCH1"},
+        {CaliSecondCH1, 4, "CaliSecondCH1"}, {Cali10kCH1, 4, "Cali10kCH1"}, {CaliMilliampCH1, 4, "CaliMilliampCH1"},
+        {CaliVoltCH1, 4, "CaliVoltCH1"}, {CaliResistanceCH1, 4, "CaliResistanceCH1"}, {CaliRtdCH2, 4, "CaliRtdCH2"},
+        {CaliSecondCH2, 4, "CaliSecondCH2"}, {Cali4mACH1, 4, "Cali4mACH1"}, {Cali20mACH1, 4, "Cali20mACH1"},
+        {Cali4mACH2, 4, "Cali4mACH2"}, {Cali20mACH2, 4, "Cali20mACH2"},
+    };
+    for (const auto& r : points)
+        map.push_back({r.address, r.width, true, r.name});
     return map;
 }
 

@@ -44,6 +44,37 @@ enum : unsigned {
     Relay1Time = 284,  // milliseconds
     Relay2AlarmState = 336,
     Relay2WorkState = 338,
+    // Calibration: the code bytes of the calibration Save, the points (written by the
+    // calibration page, read back by the debug page), the reading of the measuring mode (bytes
+    // 40 and 41, or 64: ScriptByMode), the conversion counts and sign bytes, the values of the
+    // other measuring modes.
+    CaliCodeFirst = 381,
+    CaliCodeSecond = 382,
+    CaliRtdCH1 = 384,
+    CaliSecondCH1 = 388,
+    Cali10kCH1 = 392,
+    CaliMilliampCH1 = 400,
+    CaliVoltCH1 = 404,
+    CaliResistanceCH1 = 408,
+    CaliRtdCH2 = 424,
+    CaliSecondCH2 = 428,
+    Cali4mACH1 = 472,
+    Cali20mACH1 = 476,
+    Cali4mACH2 = 504,
+    Cali20mACH2 = 508,
+    CountCH1AD1 = 604,
+    CountCH1AD2 = 608,
+    SignCH1AD1 = 612,
+    SignCH1AD2 = 613,
+    Reading = 616,
+    MvMode2CH1 = 644,
+    RtdMode3CH1 = 648,
+    CountCH2AD1 = 676,
+    CountCH2AD2 = 680,
+    SignCH2AD1 = 684,
+    SignCH2AD2 = 685,
+    MvMode2CH2 = 716,
+    RtdMode3CH2 = 720,
 };
 // The block of a current output: Damp, OutHigh, OutLow, OutMax, OutMin, OutBreak, OutShort
 // (floats, 4 apart), OutputCurse (byte), OutputGain, ElectricityCurrentOffset (floats).

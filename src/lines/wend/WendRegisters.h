@@ -67,4 +67,28 @@ constexpr int kDebug20mACH1 = 476;
 constexpr int kDebug4mACH2 = 504;
 constexpr int kDebug20mACH2 = 508;
 
+
+// Calibration: the bytes a measurement switches (CH1 measuring mode and input type, CH2
+// measuring mode), the reading of the mode switched to, the code bytes the calibration Save
+// writes before kCodeFirst/kCodeSecond, the conversion counts with their sign bytes (1:
+// negative) and the values of the other measuring modes. The points are stored at kDebug*.
+constexpr int kModeCH1 = 40;
+constexpr int kTypeCH1 = 41;
+constexpr int kModeCH2 = 64;
+constexpr int kCaliCodeFirst = 381;
+constexpr int kCaliCodeSecond = 382;
+constexpr int kCountCH1AD1 = 604;
+constexpr int kCountCH1AD2 = 608;
+constexpr int kSignCH1AD1 = 612;
+constexpr int kSignCH1AD2 = 613;
+constexpr int kReading = 616;
+constexpr int kMvMode2CH1 = 644;
+constexpr int kRtdMode3CH1 = 648;
+constexpr int kCountCH2AD1 = 676;
+constexpr int kCountCH2AD2 = 680;
+constexpr int kSignCH2AD1 = 684;
+constexpr int kSignCH2AD2 = 685;
+constexpr int kMvMode2CH2 = 716;
+constexpr int kRtdMode3CH2 = 720;
+
 }  // namespace wend
