@@ -7,9 +7,14 @@
 #include "devsim/OstraDevice.h"
 #include "framework/LangString.h"
 #include "lines/ostra/ConfigOstraInputDlg.h"
+#include "lines/ostra/SettingOstraCalibrateDlg.h"
+#include "platform/Numbers.h"
+#include "platform/Sleep.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,4 +65,45 @@ TEST(OstraEndToEnd, StartUploadChangeTheUpperRangeAndDownload)
     EXPECT_EQ(device.Table(devsim::OstraDevice::kInvTable).size(), sensor.invTable.size());
     EXPECT_EQ(device.TableStarts(), 1);
     EXPECT_EQ(device.Refused(), 0);
+}
+
+TEST(OstraEndToEnd, FactoryCalibratesAnInputAndAnOutputPointAndStoresThem)
+{
+    SetSleepScale(0);
+    struct Reset
+    {
+        ~Reset() { SetSleepScale(1); }
+    } reset;
+    ShellFixture shell(QStringLiteral("Factory"));
+    devsim::OstraDevice device(shell.installation.PortsFolder(), kCom);
+    device.Memory().SetU16(272, 0x0008);
+    device.SetCount(10, 358, 64, 30000);
+    device.SetCount(10, 360, 64, 60000);
+    ASSERT_TRUE(shell.Start());
+    ASSERT_TRUE(shell.SelectModelByFeature(QStringLiteral("Feature_Ostra_Qarv"), QStringLiteral("C8051F350")));
+    ASSERT_TRUE(shell.SelectPort(kCom));
+    shell.Dlg().ModelSelect().OnBnClickedStart();
+    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    auto* page = dynamic_cast<SettingOstraCalibrateDlg*>(shell.Dlg().Setting().CurrentPage());
+    ASSERT_NE(page, nullptr);
+
+    qobject_cast<QPushButton*>(page->m_CaliRtdCH1.m_pButton)->click();
+    const QString measured = page->m_CaliRtdCH1.m_pEdit->text();
+    ASSERT_FALSE(measured.isEmpty());
+    qobject_cast<QPushButton*>(page->m_Cali4mACH1.m_pButton)->click();
+    ASSERT_TRUE(device.OutputDrive());
+    page->m_Cali4mACH1.m_pEdit->setText(QStringLiteral("4.010"));
+    page->SelectSetPoints(page->m_pSetPoints, false);
+    page->m_CaliRtdCH1.m_pSelectBox->setChecked(true);
+    page->m_Cali4mACH1.m_pSelectBox->setChecked(true);
+    page->m_pSave->click();
+    EXPECT_EQ(page->m_pStatus->text(), LoadLangString(4152)) << shell.boxes.Last().text.toStdString();
+
+    // The measured value in hundredths over 296/298 (65535 per high unit), the meter reading in
+    // thousandths, and the sensor code, never the RTD mode, in the stored image.
+    const long long hundredths = std::llround(CParseDouble(measured) * 100);
+    EXPECT_EQ(device.Memory().StoredU16(296) * 65535LL + device.Memory().StoredU16(298), hundredths);
+    EXPECT_EQ(device.Memory().StoredU16(320), 4010);
+    EXPECT_EQ(device.Memory().StoredU16(272), 0x0008);
+    EXPECT_FALSE(device.OutputDrive());
 }
