@@ -17,14 +17,14 @@ std::vector<SettingDlg::KeyedPage> SettingDlg::PageTable()
         {"SetCalibrate_Rundel_Qarv", &m_RundelPage},
         {"SetCalibrate_Brennik", &m_BrennikPage},
         {"SetCalibrate_Dorsalo", &m_DorsaloPage},
-        {"SetCalibrate_Lumbo", nullptr},        // SetLumboCalibrateDlg, 160
+        {"SetCalibrate_Lumbo", &m_LumboPage},
         {"SetCalibrate_Nimbo", &m_NimboPage},
         {"SetCalibrate_Wend", &m_WendPage},
         {"SetCalibrate_Cavel", &m_CavelPage},
         {"SetCalibrate_Sorrel", nullptr},       // SetSorrelCalibrateDlg, 180
-        {"SetCalibrate_Hesk", nullptr},         // SetHeskCalibrateDlg, 184
+        {"SetCalibrate_Hesk", &m_HeskPage},
         {"SetCalibrate_Yelvan", &m_YelvanPage},
-        {"SetCalibrate_Pelko", nullptr},        // SettingCalibrateDlg, 216
+        {"SetCalibrate_Pelko", &m_PelkoPage},
     };
 }
 

@@ -4,8 +4,11 @@
 #include "lines/brennik/SetBrennikCalibrateDlg.h"
 #include "lines/cavel/SetCavelCalibrateDlg.h"
 #include "lines/dorsalo/SetDorsaloCalibrateDlg.h"
+#include "lines/hesk/SetHeskCalibrateDlg.h"
+#include "lines/lumbo/SetLumboCalibrateDlg.h"
 #include "lines/nimbo/SetNimboCalibrateDlg.h"
 #include "lines/ostra/SettingOstraCalibrateDlg.h"
+#include "lines/pelko/SettingCalibrateDlg.h"
 #include "lines/rundel/SettingRundelCalibrateDlg.h"
 #include "lines/wend/SetWendCalibrateDlg.h"
 #include "lines/yelvan/YelvanCalibrateDlg.h"
@@ -27,6 +30,9 @@ public:
     SetBrennikCalibrateDlg m_BrennikPage;
     SetDorsaloCalibrateDlg m_DorsaloPage;
     YelvanCalibrateDlg m_YelvanPage;
+    SetLumboCalibrateDlg m_LumboPage;
+    SetHeskCalibrateDlg m_HeskPage;
+    SettingCalibrateDlg m_PelkoPage;
     SetNimboCalibrateDlg m_NimboPage;
     SetWendCalibrateDlg m_WendPage;
     SetCavelCalibrateDlg m_CavelPage;

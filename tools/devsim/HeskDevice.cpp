@@ -22,6 +22,18 @@ HeskDevice::HeskDevice(const QString& portsFolder, int comNumber) : RegularMapDe
     m.SetU16(kOutHighCurrent, 20000);
     m.SetU16(kOutLowVoltage, 0);
     m.SetU16(kOutHighVoltage, 25000);
+
+    for (unsigned address : kCurrentSamples)
+        AddRegister(address);
+    for (unsigned address : kVoltageSamples)
+        AddRegister(address);
+    for (unsigned address : kOutputPoints)
+        AddRegister(address);
+    AddSampling(5, {kCurrentSamples[0], kCurrentSamples[1]});
+    AddSampling(4, {kVoltageSamples[0], kVoltageSamples[1], kVoltageSamples[2], kVoltageSamples[3]});
+    AddDrive(7, {302, 304, 310, 312});
+    AddDrive(6, {306, 308});
+    SetDriveEnd(13, kExit);
 }
 
 HeskDevice::~HeskDevice()

@@ -26,6 +26,29 @@ LumboDevice::LumboDevice(const QString& portsFolder, int comNumber) : RegularMap
         m.SetU16(output.highVoltage, 5000);
         m.SetU16(output.lowVoltage, 1000);
     }
+
+    AddRegister(kCalibInputCurrent);
+    AddRegister(kCalibInputVoltage);
+    m.SetU16(kCalibInputCurrent, 63000);
+    m.SetU16(kCalibInputVoltage, 64000);
+    AddSampling(5, {kCalibInputCurrent, kCalibInputVoltage});
+    for (int n = 0; n < 4; ++n) {
+        const CalibRegisters& c = kCalib[n];
+        for (unsigned address : {c.high20mA, c.low4mA, c.high10V, c.low1V})
+            AddRegister(address);
+        m.SetU16(c.high20mA, 20000);
+        m.SetU16(c.low4mA, 4000);
+        m.SetU16(c.high10V, 10000);
+        m.SetU16(c.low1V, 1000);
+        AddDrive(std::uint8_t(6 + n), {c.high20mA, c.low4mA, c.high10V, c.low1V});
+    }
+    AddDrive(14, {kFixedOutput});
+    SetDriveEnd(13, kFixedOutput);
+    // Read-backs: 12 mA on every current, 3 V on every voltage.
+    for (int i = 0; i < 10; ++i) {
+        AddRegister(kReadBacks[i], false);
+        m.SetU16(kReadBacks[i], i % 2 == 0 ? 12000 : 3000);
+    }
 }
 
 LumboDevice::~LumboDevice()

@@ -45,6 +45,7 @@ PelkoDevice::PelkoDevice(const QString& portsFolder, int comNumber) : RegularMap
     SetHandler(9, [this](const RegularFrame& r, RegisterMemory& mem) { return Confirmed(r, mem, true); });
     SetHandler(8, [this](const RegularFrame& r, RegisterMemory& mem) { return Confirmed(r, mem, false); });
     SetHandler(13, [this](const RegularFrame&, RegisterMemory&) { return Refuse(); });
+    AddDrive(12, {kCalib0, kCalib4mA, kCalib20mA});
 }
 
 PelkoDevice::~PelkoDevice()
@@ -69,6 +70,10 @@ int PelkoDevice::Restores() const
 
 RegularMapDevice::Reply PelkoDevice::Confirmed(const RegularFrame& request, RegisterMemory& memory, bool restore)
 {
+    if (Live().Silenced(AddressOf(request))) {
+        Live().Record(request.command, AddressOf(request), true, false);
+        return std::nullopt;
+    }
     if (AddressOf(request) != 0 || request.data0 * 256 + request.data1 != kConfirmCode)
         return Refuse();
     // The defaults image is the stored one: the presets, or the last backup.

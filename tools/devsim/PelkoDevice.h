@@ -3,7 +3,8 @@
 // Command 9 at address 0 restores the default parameters and command 8 backs the present ones
 // up as the new defaults, each only with the confirmation code as its data; no store command.
 // Markers of the frequency values come preset with a first byte of their own, which writes must
-// keep.
+// keep. Command 12 at a calibration word (658, 660, 662) drives the output with a raw value:
+// output state, not memory.
 #include "devsim/RegularMapDevice.h"
 
 namespace devsim {

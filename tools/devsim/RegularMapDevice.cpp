@@ -1,5 +1,7 @@
 #include "devsim/RegularMapDevice.h"
 
+#include <algorithm>
+
 namespace devsim {
 
 unsigned RegularMapDevice::AddressOf(const RegularFrame& request)
@@ -124,6 +126,105 @@ RegularMapDevice::Reply RegularMapDevice::Commit(const RegularFrame& request, Re
         return address != 511 ? Refuse() : std::nullopt;
     }
     memory.Commit();
+    Log(request);
+    m_live.Record(request.command, address, true, true);
+    return Echo(request);
+}
+
+// ---- Calibration: samples and output drives ----
+
+void RegularMapDevice::AddSampling(std::uint8_t command, std::set<unsigned> addresses)
+{
+    {
+        std::lock_guard lock(m_mapMutex);
+        m_sampled[command].insert(addresses.begin(), addresses.end());
+    }
+    SetHandler(command, [this](const RegularFrame& r, RegisterMemory& m) { return Sample(r, m); });
+}
+
+void RegularMapDevice::ScriptSamples(std::uint8_t command, unsigned address, std::vector<std::uint16_t> samples)
+{
+    std::lock_guard lock(m_mapMutex);
+    m_samples[{command, address}] = {std::move(samples), 0};
+}
+
+RegularMapDevice::Reply RegularMapDevice::Sample(const RegularFrame& request, RegisterMemory& memory)
+{
+    const unsigned address = AddressOf(request);
+    std::uint16_t value = 0;
+    {
+        std::lock_guard lock(m_mapMutex);
+        const auto sampled = m_sampled.find(request.command);
+        const bool known = sampled != m_sampled.end() && sampled->second.count(address) != 0;
+        if (!known || m_live.Silenced(address)) {
+            if (!known)
+                ++m_refused;
+            m_live.Record(request.command, address, false, false);
+            return std::nullopt;
+        }
+        value = memory.U16(address);
+        if (auto it = m_samples.find({request.command, address}); it != m_samples.end() && !it->second.first.empty()) {
+            auto& [samples, next] = it->second;
+            value = samples[std::min(next, samples.size() - 1)];
+            if (next < samples.size())
+                ++next;
+        }
+    }
+    m_live.Record(request.command, address, false, true);
+    return std::make_pair(std::uint8_t(value >> 8), std::uint8_t(value));
+}
+
+void RegularMapDevice::AddDrive(std::uint8_t command, std::set<unsigned> addresses)
+{
+    {
+        std::lock_guard lock(m_mapMutex);
+        m_drives[command].insert(addresses.begin(), addresses.end());
+    }
+    SetHandler(command, [this](const RegularFrame& r, RegisterMemory&) { return DriveOutput(r); });
+}
+
+void RegularMapDevice::SetDriveEnd(std::uint8_t endCommand, unsigned endAddress)
+{
+    SetHandler(endCommand, [this, endAddress](const RegularFrame& r, RegisterMemory&) { return EndDrive(r, endAddress); });
+}
+
+std::optional<RegularMapDevice::Drive> RegularMapDevice::OutputDrive() const
+{
+    std::lock_guard lock(m_mapMutex);
+    return m_drive;
+}
+
+RegularMapDevice::Reply RegularMapDevice::DriveOutput(const RegularFrame& request)
+{
+    const unsigned address = AddressOf(request);
+    {
+        std::lock_guard lock(m_mapMutex);
+        const auto drives = m_drives.find(request.command);
+        const bool known = drives != m_drives.end() && drives->second.count(address) != 0;
+        if (!known || m_live.Silenced(address)) {
+            if (!known)
+                ++m_refused;
+            m_live.Record(request.command, address, true, false);
+            return std::nullopt;
+        }
+        m_drive = Drive{request.command, address, request.data0 * 256 + request.data1};
+    }
+    Log(request);
+    m_live.Record(request.command, address, true, true);
+    return Echo(request);
+}
+
+RegularMapDevice::Reply RegularMapDevice::EndDrive(const RegularFrame& request, unsigned endAddress)
+{
+    const unsigned address = AddressOf(request);
+    if (address != endAddress || m_live.Silenced(address)) {
+        m_live.Record(request.command, address, true, false);
+        return address != endAddress ? Refuse() : std::nullopt;
+    }
+    {
+        std::lock_guard lock(m_mapMutex);
+        m_drive.reset();
+    }
     Log(request);
     m_live.Record(request.command, address, true, true);
     return Echo(request);

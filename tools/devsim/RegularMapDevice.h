@@ -6,6 +6,8 @@
 #include "devsim/Devices.h"
 #include "devsim/LiveRegisters.h"
 
+#include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -40,6 +42,25 @@ public:
     // Scripted readings, silenced registers and the timestamped log of every request.
     LiveRegisters& Live() { return m_live; }
 
+    // Calibration sampling: command at one of addresses answers the next scripted sample of
+    // that command and address (the last one stays), else the register's value; memory is not
+    // changed. The same address sampled with another command goes unanswered.
+    void AddSampling(std::uint8_t command, std::set<unsigned> addresses);
+    void ScriptSamples(std::uint8_t command, unsigned address, std::vector<std::uint16_t> samples);
+
+    // Output drives: command at one of addresses drives an output with the data word. That is
+    // the device's output state, not memory; endCommand at endAddress ends it (taking over
+    // that command's other meaning).
+    struct Drive
+    {
+        std::uint8_t command;
+        unsigned address;
+        int value;
+    };
+    void AddDrive(std::uint8_t command, std::set<unsigned> addresses);
+    void SetDriveEnd(std::uint8_t endCommand, unsigned endAddress);
+    std::optional<Drive> OutputDrive() const;
+
 protected:
     using Reply = std::optional<std::pair<std::uint8_t, std::uint8_t>>;
     Reply Refuse();
@@ -51,6 +72,9 @@ private:
     Reply ReadRegister(const RegularFrame& request, RegisterMemory& memory);
     Reply WriteRegister(const RegularFrame& request, RegisterMemory& memory);
     Reply Commit(const RegularFrame& request, RegisterMemory& memory);
+    Reply Sample(const RegularFrame& request, RegisterMemory& memory);
+    Reply DriveOutput(const RegularFrame& request);
+    Reply EndDrive(const RegularFrame& request, unsigned endAddress);
 
     mutable std::mutex m_mapMutex;
     std::set<unsigned> m_readable;
@@ -58,6 +82,10 @@ private:
     std::vector<RegularAccess> m_writes;
     int m_refused = 0;
     LiveRegisters m_live;
+    std::map<std::uint8_t, std::set<unsigned>> m_sampled;
+    std::map<std::pair<std::uint8_t, unsigned>, std::pair<std::vector<std::uint16_t>, std::size_t>> m_samples;
+    std::map<std::uint8_t, std::set<unsigned>> m_drives;
+    std::optional<Drive> m_drive;
 };
 
 }  // namespace devsim

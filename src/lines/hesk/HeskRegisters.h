@@ -28,4 +28,33 @@ constexpr double kVoltageScale = 2500.0;
 // A voltage word above this reads as negative (the device's own threshold: 32767 does too).
 constexpr int kVoltageSignThreshold = 32766;
 
+// Calibration. An input point's word is sampled (current points with command 5, voltage points
+// with 4) and stored with command 1 at the same register; an output point is driven with a
+// converter code and stores the meter reading times its factor.
+struct InputPoint
+{
+    int address, sampleCommand;
+};
+constexpr InputPoint kCalibInput4mA{282, 5};
+constexpr InputPoint kCalibInput20mA{284, 5};
+constexpr InputPoint kCalibInput1V{286, 4};
+constexpr InputPoint kCalibInput10V{288, 4};
+constexpr InputPoint kCalibInputP1V{290, 4};
+constexpr InputPoint kCalibInputP10V{292, 4};
+struct OutputPoint
+{
+    int address, driveCommand, driveCode, factor;
+};
+constexpr OutputPoint kCalibOutput4mA{302, 7, 2640, 1000};
+constexpr OutputPoint kCalibOutput20mA{304, 7, 13142, 1000};
+constexpr OutputPoint kCalibOutput1V{306, 6, 1328, 2500};
+constexpr OutputPoint kCalibOutput10V{308, 6, 13132, 2500};
+constexpr OutputPoint kCalibOutputP1V{310, 7, 8948, 2500};
+constexpr OutputPoint kCalibOutputP10V{312, 7, 14850, 2500};
+// The pause between an input point's two samples, ms.
+constexpr int kSamplePauseMs = 1000;
+// Ends a drive: 352, command 13, value 0.
+constexpr int kExitAddress = 352;
+constexpr int kExitCommand = 13;
+
 }  // namespace hesk

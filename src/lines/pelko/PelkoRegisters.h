@@ -32,6 +32,13 @@ constexpr int kDevId = 656;
 constexpr int kCalib0 = 658;         // output words of the calibration points
 constexpr int kCalib4mA = 660;
 constexpr int kCalib20mA = 662;
+// Calibration: command 12 drives the output with a raw value given to a calibration word; a
+// stored raw value must lie within 33535 to 65535.
+constexpr std::uint8_t kDriveCommand = 12;
+constexpr int kCalibRawMin = 33535;
+constexpr int kCalibRawMax = 65535;
+constexpr int kDevIdMax = 60000;
+constexpr int kVoltageOutputKind = 2;
 
 // Output currents (or voltages) that signal a fault: the entered value x100 and the output word.
 struct AlarmOutputWords
