@@ -44,12 +44,16 @@ Framings:
               the store at 511 (13) and the linearisation tables (20, 21)
   rundel      a Rundel output module on the Regular framing
   hesk        a Hesk isolator on the Regular framing: its register map, no
-              store command
+              store command; samples (5, 4) and output drives (6, 7) for
+              calibration, ended by 13 at 352
   lumbo       a Lumbo splitter (one input, four outputs) on the Regular
-              framing: its register map, no store command
+              framing: its register map, no store command; input samples
+              (5), output drives (6 to 9) and the fixed output (352, 14),
+              ended by 13 at 352
   pelko       a Nabbit-Pelko converter on the Regular framing: addresses
               count 16-bit words (also for --u16), command 9 at 0 with the
-              code 0x5AA5 restores its defaults, 8 backs them up
+              code 0x5AA5 restores its defaults, 8 backs them up; 12 drives
+              the output with a raw value
   register    20-byte register framing "COMforBrennik": 12/22/32 read 1/2/4
               bytes, 11/21/31 write them, 91 commits, 92 discards, 0 is the
               link check
