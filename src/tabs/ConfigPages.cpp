@@ -21,6 +21,7 @@
 #include "lines/ostra/ConfigOstraInputDlg.h"
 #include "lines/ostra/ConfigOstraOutputDlg.h"
 #include "lines/rundel/ConfigRundelDlgs.h"
+#include "lines/sorrel/ConfigSorrelDlgs.h"
 #include "lines/yelvan/YelvanDevInfoDlg.h"
 #include "lines/yelvan/YelvanInputDlg.h"
 #include "lines/yelvan/YelvanOutputDlg.h"
@@ -72,6 +73,9 @@ void MakeConfigPages(ConfigPageSet& pages)
     pages.Set(ConfigPageId::CfgJaskPruvoOutptInfo, std::make_unique<CfgJaskPruvoOutptInfo>());
     pages.Set(ConfigPageId::CfgJaskZindelDevInfoDlg, std::make_unique<CfgJaskZindelDevInfoDlg>());
     pages.Set(ConfigPageId::CfgJaskZindelInputInfoDlg, std::make_unique<CfgJaskZindelInputInfoDlg>());
+    pages.Set(ConfigPageId::CfgSorrelDevInfo, std::make_unique<CfgSorrelDevInfo>());
+    pages.Set(ConfigPageId::CfgSorrelInputInfo, std::make_unique<CfgSorrelInputInfo>());
+    pages.Set(ConfigPageId::CfgSorrelComInfo, std::make_unique<CfgSorrelComInfo>());
     pages.Set(ConfigPageId::YelvanDevInfoDlg, std::make_unique<YelvanDevInfoDlg>());
     pages.Set(ConfigPageId::YelvanInputDlg, std::make_unique<YelvanInputDlg>());
     pages.Set(ConfigPageId::YelvanOutputDlg, std::make_unique<YelvanOutputDlg>());

@@ -10,6 +10,7 @@
 #include "devsim/LumboDevice.h"
 #include "devsim/PelkoDevice.h"
 #include "devsim/OstraDevice.h"
+#include "devsim/SorrelDevice.h"
 #include "devsim/YelvanDevice.h"
 #include "devsim/UdpPeers.h"
 #include "devsim/WendDevice.h"
@@ -57,7 +58,7 @@ Framings:
   register    20-byte register framing "COMforBrennik": 12/22/32 read 1/2/4
               bytes, 11/21/31 write them, 91 commits, 92 discards, 0 is the
               link check
-  brennik, nimbo, cavel, dorsalo
+  brennik, nimbo, cavel, dorsalo, sorrel
               a device of that line on the register framing: its register
               map (other registers and widths unanswered), commit 91 and
               discard 92 at 0 on a stored image, link check 0; requests
@@ -95,8 +96,8 @@ Options:
   --commit-needs-codes
                       brennik, nimbo, dorsalo, wend: a commit framed AA ... 55
                       is answered only after both code registers got the codes
-  --silence CMD@A     brennik ... dorsalo, wend: never answer command CMD at
-                      address A (repeatable)
+  --silence CMD@A     brennik ... dorsalo, wend, sorrel: never answer command
+                      CMD at address A (repeatable)
   --store-probe       register framing: answer the store probe (command 13)
                       as the Yelvan devices do
   --u8 A=V  --u16 A=V  --i32 A=V  --float A=V
@@ -355,7 +356,7 @@ int main(int argc, char** argv)
             memory = &d->Memory();
             sim = std::move(d);
         } else if (framing == "brennik" || framing == "nimbo" || framing == "cavel" || framing == "dorsalo"
-                   || framing == "wend") {
+                   || framing == "wend" || framing == "sorrel") {
             std::unique_ptr<devsim::RegisterMapDevice> d;
             if (framing == "brennik")
                 d = std::make_unique<devsim::BrennikDevice>(ports, com);
@@ -365,6 +366,8 @@ int main(int argc, char** argv)
                 d = std::make_unique<devsim::CavelDevice>(ports, com);
             else if (framing == "wend")
                 d = std::make_unique<devsim::WendDevice>(ports, com);
+            else if (framing == "sorrel")
+                d = std::make_unique<devsim::SorrelDevice>(ports, com);
             else
                 d = std::make_unique<devsim::DorsaloDevice>(ports, com);
             d->SetUserLocked(userLocked);
@@ -420,7 +423,8 @@ int main(int argc, char** argv)
             sim = std::move(d);
         } else {
             return Fail("--framing must be regular, ostra, rundel, hesk, lumbo, pelko, register, brennik, nimbo, "
-                        "cavel, dorsalo, wend, yelvan, modbus, jask-pruvo, jask-zindel, keithley, fluke, gateway or client");
+                        "cavel, dorsalo, wend, sorrel, yelvan, modbus, jask-pruvo, jask-zindel, keithley, fluke, gateway or "
+                        "client");
         }
     } catch (const std::exception& e) {
         return Fail(QString::fromLocal8Bit(e.what()));
