@@ -41,6 +41,14 @@ Page* Find(ConfigDlg& tab)
     return nullptr;
 }
 
+// The debug tab of the "Factory" release says once per start that the line has no read-back page.
+void ExpectOnlyTheNoReadBackNote(ShellFixture& shell)
+{
+    ASSERT_EQ(shell.boxes.Count(), 1u) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(shell.boxes.Last().text, LoadLangString(3850));
+    shell.boxes.Clear();
+}
+
 }  // namespace
 
 TEST(SorrelEndToEnd, ParameterFileFromOneIsolatorDownloadedIntoAnother)
@@ -58,7 +66,7 @@ TEST(SorrelEndToEnd, ParameterFileFromOneIsolatorDownloadedIntoAnother)
     ASSERT_TRUE(SelectModel(shell, QStringLiteral("Sorrel-3 ")));
     ASSERT_TRUE(shell.SelectPort(kCom));
     shell.Dlg().ModelSelect().OnBnClickedStart();
-    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ExpectOnlyTheNoReadBackNote(shell);
     ASSERT_EQ(g_CurrentPort, kCom);
 
     ConfigDlg& tab = shell.Dlg().Config();
@@ -79,7 +87,7 @@ TEST(SorrelEndToEnd, ParameterFileFromOneIsolatorDownloadedIntoAnother)
     first.reset();
     devsim::SorrelDevice second(shell.installation.PortsFolder(), kCom);
     shell.Dlg().ModelSelect().OnBnClickedStart();
-    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ExpectOnlyTheNoReadBackNote(shell);
     ASSERT_EQ(tab.ShownPages().size(), 3u);
     com = dynamic_cast<CfgSorrelComInfo*>(tab.ShownPages()[2]);
     ASSERT_NE(com, nullptr);

@@ -291,5 +291,5 @@ TEST_F(SorrelPages, ChecksAndUnknownCodes)
     EXPECT_FALSE(Download());
     EXPECT_EQ(device.Commits(), 0);
     EXPECT_EQ(device.Discards(), 0);
-    EXPECT_EQ(Written(device).back(), 35u);
+    EXPECT_EQ(Written(device).back(), 28u);  // slave address and baud rate, then silence at 33
 }
