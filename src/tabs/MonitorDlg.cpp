@@ -6,6 +6,7 @@
 #include "lines/dorsalo/MonitorDorsaloDlg.h"
 #include "lines/nimbo/MonitorNimboDlg.h"
 #include "lines/ostra/MonitorOstraDlg.h"
+#include "lines/pelko/MonitorPelkoDlg.h"
 #include "lines/wend/MonitorWendDlg.h"
 #include "lines/yelvan/MonitorYelvanDlg.h"
 #include "tabs/KeyedPageTabImpl.h"
@@ -21,7 +22,8 @@ MonitorDlg::MonitorDlg(QWidget* parent)
       m_NimboPage(std::make_unique<MonitNimboValueDlg>()),
       m_CavelPage(std::make_unique<MonitCavelValueDlg>()),
       m_YelvanPage(std::make_unique<MonitYelvanDlg>()),
-      m_WendPage(std::make_unique<MonitWendValueDlg>())
+      m_WendPage(std::make_unique<MonitWendValueDlg>()),
+      m_PelkoPage(std::make_unique<MonitNabbitDlg>())
 {
 }
 
@@ -37,7 +39,7 @@ std::vector<MonitorDlg::KeyedPage> MonitorDlg::PageTable()
         {"Monitor_Cavel", m_CavelPage.get()},
         {"Monitor_Wend", m_WendPage.get()},
         {"Monitor_Yelvan", m_YelvanPage.get()},
-        {"Monitor_Pelko", nullptr},       // MonitNabbitDlg, 217
+        {"Monitor_Pelko", m_PelkoPage.get()},
     };
 }
 

@@ -13,6 +13,7 @@ class MonitNimboValueDlg;
 class MonitCavelValueDlg;
 class MonitWendValueDlg;
 class MonitYelvanDlg;
+class MonitNabbitDlg;
 
 extern template class CKeyedPageTab<MyMoniValueDlgVP>;
 
@@ -33,6 +34,7 @@ public:
     std::unique_ptr<MonitCavelValueDlg> m_CavelPage;
     std::unique_ptr<MonitYelvanDlg> m_YelvanPage;
     std::unique_ptr<MonitWendValueDlg> m_WendPage;
+    std::unique_ptr<MonitNabbitDlg> m_PelkoPage;
 
 protected:
     std::vector<KeyedPage> PageTable() override;

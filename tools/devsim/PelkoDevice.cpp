@@ -16,6 +16,8 @@ PelkoDevice::PelkoDevice(const QString& portsFolder, int comNumber) : RegularMap
     for (const Frequency& words : {kRangeLow, kRangeHigh, kAlarmLow, kAlarmHigh, kDeadLow, kDeadHigh})
         for (unsigned address : {words.lo, words.mid, words.marker, words.hzLo, words.hzHi})
             AddRegister(address);
+    for (unsigned address : {kFrequencyLow, kFrequencyHigh, kAlarmState, kFaultState})
+        AddRegister(address, false);
 
     RegisterMemory& m = Memory();
     m.SetU16(kInputErrorTenths, 25);  // 2.5 s

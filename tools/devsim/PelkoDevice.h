@@ -34,6 +34,12 @@ public:
         kCalib0 = 658,
         kCalib4mA = 660,
         kCalib20mA = 662,
+        // Live state (read-only): the input frequency in 1/10000 Hz as low + high x 65535, the
+        // alarm and relay bits, the input fault bits.
+        kFrequencyLow = 378,
+        kFrequencyHigh = 380,
+        kAlarmState = 411,
+        kFaultState = 537,
     };
     // Setting and output words of the three fault outputs, current and voltage.
     struct AlarmOutput

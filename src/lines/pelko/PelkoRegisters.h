@@ -40,6 +40,12 @@ constexpr int kCalibRawMax = 65535;
 constexpr int kDevIdMax = 60000;
 constexpr int kVoltageOutputKind = 2;
 
+// Live state, read by the monitoring page.
+constexpr int kFrequencyLow = 378;   // input frequency in 1/10000 Hz: low + high x 65535
+constexpr int kFrequencyHigh = 380;
+constexpr int kAlarmState = 411;     // first byte bit 1: relay 2 released; second byte: alarm and relay 1 bits
+constexpr int kFaultState = 537;     // second byte: short, open, no input, ... bits
+
 // Output currents (or voltages) that signal a fault: the entered value x100 and the output word.
 struct AlarmOutputWords
 {
