@@ -30,6 +30,13 @@ const std::vector<RegisterDef>& CavelDevice::Map()
         {ReadingCH2, 4, false, "ReadingCH2"},
         {SignCH2AD1, 1, false, "SignCH2AD1"},
         {SignCH2AD2, 1, false, "SignCH2AD2"},
+        {CJC, 4, false, "CJC"},
+        {PVCH1, 4, false, "PVCH1"},
+        {RTDCH1, 4, false, "RTDCH1"},
+        {MVCH1, 4, false, "MVCH1"},
+        {PVCH2, 4, false, "PVCH2"},
+        {RTDCH2, 4, false, "RTDCH2"},
+        {MVCH2, 4, false, "MVCH2"},
     };
     return map;
 }

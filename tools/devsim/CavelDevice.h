@@ -1,7 +1,7 @@
 #pragma once
 // The Cavel two-channel temperature input on the register framing: device number, firmware
 // version, and per channel the type byte, the 16-bit sensor code and the offset; one PV unit;
-// the calibration registers.
+// the calibration registers and the live values (read-only).
 #include "devsim/RegisterMapDevice.h"
 
 namespace devsim {
@@ -33,6 +33,14 @@ enum : unsigned {
     ReadingCH2 = 200,
     SignCH2AD1 = 201,
     SignCH2AD2 = 202,
+    // Live values (read-only); channel 2's are channel 1's plus 52, one cold junction.
+    CJC = 104,
+    PVCH1 = 116,
+    RTDCH1 = 128,
+    MVCH1 = 144,
+    PVCH2 = 168,
+    RTDCH2 = 180,
+    MVCH2 = 196,
 };
 }  // namespace cavel
 

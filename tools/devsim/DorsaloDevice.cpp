@@ -69,6 +69,8 @@ DorsaloDevice::DorsaloDevice(const QString& portsFolder, int comNumber)
     : RegisterMapDevice(portsFolder, comNumber, kBrennikCodes)
 {
     AddMap(Map());
+    // The diagnosis code is read as a word where the diagnosis switch is written as a byte.
+    AddReadWidth(DiagnoseSwitch, 2);
     AddWriteCommand(58, 1);
     SetCodeRegisters(CodeFirst, CodeSecond);
     RegisterMemory& m = Memory();

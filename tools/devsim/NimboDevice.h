@@ -44,6 +44,7 @@ enum : unsigned {
     SignCH2AD = 155,
     CountCH1AD = 156,
     CountCH2AD = 160,
+    // Live values (read-only).
     RtdClass0 = 164,
     RtdClass1 = 168,
     RtdClass3 = 176,

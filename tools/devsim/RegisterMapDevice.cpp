@@ -77,6 +77,7 @@ RegisterMapDevice::RegisterMapDevice(const QString& portsFolder, int comNumber, 
             if (AddressOf(r) == 0)
                 m_output.reset();
         }
+        m_live.Record(r.command, AddressOf(r), false, true);
         Log({RegisterAccess::Kind::LinkCheck, r.command, AddressOf(r), r.value, FramedByCodes()});
         return r.value;
     });
@@ -115,6 +116,12 @@ void RegisterMapDevice::AddMap(const std::vector<RegisterDef>& map)
 void RegisterMapDevice::AddWriteCommand(std::uint8_t command, int width)
 {
     SetHandler(command, [this, width](const RegisterRequest& r, RegisterMemory& m) { return Serve(r, m, width, true); });
+}
+
+void RegisterMapDevice::AddReadWidth(unsigned address, int width)
+{
+    std::lock_guard lock(m_mapMutex);
+    m_readWidths.insert({address, width});
 }
 
 bool RegisterMapDevice::HasRegister(unsigned address) const
@@ -297,11 +304,13 @@ RegisterMapDevice::Reply RegisterMapDevice::Serve(const RegisterRequest& request
     {
         std::lock_guard lock(m_mapMutex);
         auto it = m_map.find(address);
-        const bool refused = m_silent.count({request.command, address}) || it == m_map.end()
-                             || it->second.width != width || (write && !it->second.writable)
+        const bool refused = m_silent.count({request.command, address}) || m_live.Silenced(address) || it == m_map.end()
+                             || (it->second.width != width && (write || !m_readWidths.count({address, width})))
+                             || (write && !it->second.writable)
                              || (write && m_userLocked && !m_framedByCodes);
         if (refused) {
             ++m_refused;
+            m_live.Record(request.command, address, write, false);
             return std::nullopt;
         }
         if (write && m_hasCodeRegisters) {
@@ -322,12 +331,14 @@ RegisterMapDevice::Reply RegisterMapDevice::Serve(const RegisterRequest& request
             memory.Write(address, {std::uint8_t(bits >> 24), std::uint8_t(bits >> 16), std::uint8_t(bits >> 8),
                                    std::uint8_t(bits)});
         }
+        m_live.BeforeRead(address, memory);
         const Bytes data = memory.Read(address, size);
         for (std::size_t i = 0; i < size; ++i)
             value[i] = data[i];
     }
     Log({write ? RegisterAccess::Kind::Write : RegisterAccess::Kind::Read, request.command, address,
          write ? request.value : value, m_framedByCodes});
+    m_live.Record(request.command, address, write, true);
     return value;
 }
 
@@ -337,9 +348,10 @@ RegisterMapDevice::Reply RegisterMapDevice::Store(const RegisterRequest& request
         std::lock_guard lock(m_mapMutex);
         const bool codesMissing = commit && m_commitNeedsCodes && !m_framedByCodes
                                   && !(m_codeReceived[0] && m_codeReceived[1]);
-        if (AddressOf(request) != 0 || m_silent.count({request.command, 0u}) || codesMissing
-            || (m_userLocked && !m_framedByCodes)) {
+        if (AddressOf(request) != 0 || m_silent.count({request.command, 0u}) || m_live.Silenced(AddressOf(request))
+            || codesMissing || (m_userLocked && !m_framedByCodes)) {
             ++m_refused;
+            m_live.Record(request.command, AddressOf(request), true, false);
             return std::nullopt;
         }
         m_codeReceived[0] = m_codeReceived[1] = false;
@@ -350,6 +362,7 @@ RegisterMapDevice::Reply RegisterMapDevice::Store(const RegisterRequest& request
         memory.Discard();
     Log({commit ? RegisterAccess::Kind::Commit : RegisterAccess::Kind::Discard, request.command, 0, request.value,
          m_framedByCodes});
+    m_live.Record(request.command, 0, true, true);
     return request.value;
 }
 

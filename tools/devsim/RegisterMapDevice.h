@@ -12,6 +12,7 @@
 //
 // A line's device derives from this and declares its map in one table (see BrennikDevice.cpp).
 #include "devsim/Devices.h"
+#include "devsim/LiveRegisters.h"
 
 #include <array>
 #include <map>
@@ -64,6 +65,8 @@ public:
     void AddRegister(const RegisterDef& def);
     // Another command that writes a register of the map (width bytes), as 11/21/31 do.
     void AddWriteCommand(std::uint8_t command, int width);
+    // A register that also answers reads of another width.
+    void AddReadWidth(unsigned address, int width);
     void AddMap(const std::vector<RegisterDef>& map);
     bool HasRegister(unsigned address) const;
     // The name a map gives an address ("" when it has none).
@@ -107,6 +110,10 @@ public:
     // The log as text lines ("write 114 OutputCurse = 1"), for failure output.
     QStringList LogText() const;
 
+    // Scripted readings, silenced registers and the timestamped log of every request (answered
+    // or not), as a running device's live values need.
+    LiveRegisters& Live() { return m_live; }
+
 protected:
     using Reply = std::optional<std::array<std::uint8_t, 4>>;
     Bytes Answer(const Bytes& request, Fault fault) override;
@@ -141,6 +148,8 @@ private:
     };
     std::map<unsigned, std::vector<unsigned>> m_modeBytes;
     std::map<std::pair<unsigned, std::vector<std::uint8_t>>, ModeScript> m_modeScripts;
+    LiveRegisters m_live;
+    std::set<std::pair<unsigned, int>> m_readWidths;
 };
 
 }  // namespace devsim

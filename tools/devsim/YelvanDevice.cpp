@@ -42,6 +42,9 @@ const Register kMap[] = {
     {318, 6100}, {350, 30500}, // input-current points
     {320, 4000}, {322, 20000}, // output points, µA
     {374, 0, false}, {378, 0, false}, {382, 0, false}, {386, 0, false},  // live values
+    {257, 0},                  // cold-junction compensation on (255: off)
+    {362, 0, false}, {364, 0, false},  // process value: (value + 300) x 256 over two words
+    {412, 0, false}, {420, 0, false},  // relay 2 and relay 1 alarm states
 };
 
 unsigned AddressOf(const RegisterRequest& request)
@@ -159,9 +162,13 @@ YelvanDevice::Reply YelvanDevice::Refuse()
 YelvanDevice::Reply YelvanDevice::Read(const RegisterRequest& request, RegisterMemory& memory)
 {
     const unsigned address = AddressOf(request);
-    if (!Find(address) || Silenced(request))
+    if (!Find(address) || Silenced(request) || m_live.Silenced(address)) {
+        m_live.Record(request.command, address, false, false);
         return Refuse();
+    }
+    m_live.BeforeRead(address, memory);
     std::uint16_t value = memory.U16(address);
+    m_live.Record(request.command, address, false, true);
     const int mode = memory.U16(272) & 0xFF;
     std::lock_guard lock(m_logMutex);
     if (auto it = m_readings.find({request.command, address, mode}); it != m_readings.end())
@@ -176,8 +183,11 @@ YelvanDevice::Reply YelvanDevice::Write(const RegisterRequest& request, Register
 {
     const unsigned address = AddressOf(request);
     const Register* r = Find(address);
-    if (!r || !r->writable || Silenced(request))
+    if (!r || !r->writable || Silenced(request) || m_live.Silenced(address)) {
+        m_live.Record(request.command, address, true, false);
         return Refuse();
+    }
+    m_live.Record(request.command, address, true, true);
     // At once and for good: the line has no commit.
     memory.Preset(address, {request.value[0], request.value[1]});
     std::lock_guard lock(m_logMutex);

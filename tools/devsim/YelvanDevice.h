@@ -1,7 +1,7 @@
 #pragma once
 // A Yelvan temperature relay on the register framing: 16-bit registers at byte addresses, read
-// with command 2 and written with command 1; a write takes effect at once (the line has no
-// commit). Command 13 at 511 (the identity probe and the calibration's resume) is answered and
+// with command 2 (the live values also with 3) and written with command 1; a write takes effect
+// at once (the line has no commit). Command 13 at 511 (the identity probe and the calibration's resume) is answered and
 // stores nothing. Requests for registers outside the map, and writes of the read-only firmware
 // version (268), go unanswered. In the "User" release the program frames its requests with the
 // line's write-authorisation codes (195 and 60): SetAuthorisation.
@@ -12,6 +12,7 @@
 // output (320 and 322: the calibration points, 511: a raw value) as output state, not memory;
 // 13 at 511 resumes measuring and ends it.
 #include "devsim/Devices.h"
+#include "devsim/LiveRegisters.h"
 
 #include <map>
 #include <optional>
@@ -59,6 +60,9 @@ public:
     int Refused() const;
     void ResetLog();
 
+    // Scripted readings, silenced registers and the timestamped log of every request.
+    LiveRegisters& Live() { return m_live; }
+
 private:
     using Reply = std::optional<std::array<std::uint8_t, 4>>;
     Reply Read(const RegisterRequest& request, RegisterMemory& memory);
@@ -74,6 +78,7 @@ private:
     std::map<std::tuple<std::uint8_t, unsigned, int>, std::uint16_t> m_readings;
     std::set<std::pair<std::uint8_t, unsigned>> m_silent;
     std::optional<std::pair<unsigned, std::uint16_t>> m_output;
+    LiveRegisters m_live;
 };
 
 }  // namespace devsim

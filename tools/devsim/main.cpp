@@ -7,6 +7,7 @@
 #include "devsim/LineIdentity.h"
 #include "devsim/NimboDevice.h"
 #include "devsim/HeskDevice.h"
+#include "devsim/LiveRegisters.h"
 #include "devsim/LumboDevice.h"
 #include "devsim/PelkoDevice.h"
 #include "devsim/OstraDevice.h"
@@ -102,6 +103,11 @@ Options:
                       as the Yelvan devices do
   --u8 A=V  --u16 A=V  --i32 A=V  --float A=V
                       preset memory at address A (decimal or 0x hex)
+  --script-u8 A=V,V,...  --script-u16 A=V,V,...  --script-i32 A=V,V,...
+  --script-float A=V,V,...
+                      map devices (ostra ... pelko, brennik ... sorrel, yelvan):
+                      live readings of register A, each read takes the next,
+                      the last one stays (a process value that moves)
   --holding R=V  --input R=V
                       preset a Modbus holding or input register
   --type NAME         jask-pruvo: register map "Vorlant" or "Ulmetra"
@@ -227,6 +233,7 @@ int main(int argc, char** argv)
     bool wordAddressed = false, authRequired = false, verbose = false, storeProbe = false;
     bool userLocked = false, commitNeedsCodes = false;
     QStringList silences;
+    QStringList scripts;
     int authStart = -1, authEnd = -1;
     double reading = 0;
     QStringList presets, faults;
@@ -280,6 +287,9 @@ int main(int argc, char** argv)
             storeProbe = true;
         } else if ((a == "--u8" || a == "--u16" || a == "--i32" || a == "--float" || a == "--holding" || a == "--input") && next(v)) {
             presets << a + ' ' + v;
+        } else if ((a == "--script-u8" || a == "--script-u16" || a == "--script-i32" || a == "--script-float")
+                   && next(v)) {
+            scripts << a + ' ' + v;
         } else if (a == "--reading" && next(v)) {
             reading = v.toDouble();
         } else if (a == "--readings" && next(v)) {
@@ -327,6 +337,7 @@ int main(int argc, char** argv)
     devsim::RegisterMemory* memory = nullptr;
     devsim::ModbusDevice* modbus = nullptr;
     devsim::JaskDevice* jask = nullptr;
+    devsim::LiveRegisters* live = nullptr;
     try {
         if (framing == "regular") {
             auto d = std::make_unique<devsim::RegularDevice>(ports, com);
@@ -334,7 +345,7 @@ int main(int argc, char** argv)
             sim = std::move(d);
         } else if (framing == "ostra" || framing == "rundel" || framing == "hesk" || framing == "lumbo"
                    || framing == "pelko") {
-            std::unique_ptr<devsim::RegularDevice> d;
+            std::unique_ptr<devsim::RegularMapDevice> d;
             if (framing == "ostra")
                 d = std::make_unique<devsim::OstraDevice>(ports, com);
             else if (framing == "rundel")
@@ -345,6 +356,7 @@ int main(int argc, char** argv)
                 d = std::make_unique<devsim::LumboDevice>(ports, com);
             else
                 d = std::make_unique<devsim::PelkoDevice>(ports, com);
+            live = &d->Live();
             memory = &d->Memory();
             sim = std::move(d);
         } else if (framing == "register") {
@@ -380,6 +392,7 @@ int main(int argc, char** argv)
                     return Fail("bad --silence " + silence);
                 d->SilenceAt(static_cast<std::uint8_t>(command), address);
             }
+            live = &d->Live();
             memory = &d->Memory();
             sim = std::move(d);
         } else if (framing == "modbus") {
@@ -390,6 +403,7 @@ int main(int argc, char** argv)
             auto d = std::make_unique<devsim::YelvanDevice>(ports, com);
             if (authStart >= 0)
                 d->SetAuthorisation(static_cast<std::uint8_t>(authStart), static_cast<std::uint8_t>(authEnd), authRequired);
+            live = &d->Live();
             memory = &d->Memory();
             sim = std::move(d);
         } else if (framing == "jask-pruvo" || framing == "jask-zindel") {
@@ -471,6 +485,41 @@ int main(int argc, char** argv)
         }
         if (!ok)
             return Fail("bad value in " + p);
+    }
+    for (const QString& p : scripts) {
+        const QString kind = p.section(' ', 0, 0);
+        unsigned address = 0;
+        QString values;
+        if (!live)
+            return Fail(kind + " needs a map device (ostra ... pelko, brennik ... sorrel, yelvan)");
+        if (!ParsePair(p.section(' ', 1), address, values))
+            return Fail("bad script " + p);
+        std::vector<devsim::LiveRegisters::Reading> readings;
+        for (const QString& text : values.split(',')) {
+            bool ok = false;
+            devsim::RegisterMemory scratch(8);
+            if (kind == "--script-float") {
+                scratch.SetFloat(0, text.toFloat(&ok));
+                readings.push_back(scratch.Read(0, 4));
+            } else {
+                const long long n = text.toLongLong(&ok, 0);
+                if (kind == "--script-u8") {
+                    ok = ok && n >= 0 && n <= 255;
+                    readings.push_back({static_cast<std::uint8_t>(n)});
+                } else if (kind == "--script-u16") {
+                    ok = ok && n >= 0 && n <= 65535;
+                    scratch.SetU16(0, static_cast<std::uint16_t>(n));
+                    readings.push_back(scratch.Read(0, 2));
+                } else {
+                    ok = ok && n >= INT32_MIN && n <= 4294967295LL;
+                    scratch.SetI32(0, static_cast<std::int32_t>(static_cast<std::uint32_t>(n)));
+                    readings.push_back(scratch.Read(0, 4));
+                }
+            }
+            if (!ok)
+                return Fail("bad value in " + p);
+        }
+        live->Script(address, readings);
     }
     for (const QString& f : faults) {
         const auto fault = devsim::FaultFromName(f.section(':', 0, 0));

@@ -4,6 +4,7 @@
 #include "framework/CustomControls.h"
 #include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
+#include "framework/PageOperation.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/Sleep.h"
@@ -13,31 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
-
-CMonitorPage::Operation::Operation(CMonitorPage& page) : m_Page(&page)
-{
-    ++page.m_Operations;
-}
-
-CMonitorPage::Operation::~Operation()
-{
-    if (m_Page)
-        --m_Page->m_Operations;
-}
-
-bool CMonitorPage::Busy() const
-{
-    return m_Polling || m_Operations > 0;
-}
-
-void CMonitorPage::PollTick()
-{
-    m_Polling = true;
-    const QPointer<CMonitorPage> self(this);
-    MyMoniValueDlgVP::PollTick();
-    if (self)
-        m_Polling = false;
-}
 
 bool CMonitorPage::PollValues()
 {
@@ -104,21 +80,12 @@ bool CMonitorPage::SaveChecked()
     return true;
 }
 
-void CMonitorPage::OnTimer(unsigned id)
-{
-    // A tick inside an operation, or while the channel is taken, would only fail and untick
-    // every value: it is skipped and the next one comes a second later.
-    if (id == TIMER_PAGE_POLL && (Busy() || ApplicationBusy() || (m_pComm && m_pComm->m_Busy)))
-        return;
-    MyMoniValueDlgVP::OnTimer(id);
-}
-
 bool CMonitorPage::OnRangeButton(CSetObjProcess& point)
 {
-    if (Busy() || ApplicationBusy())
+    const PageOperation op;
+    if (!op)
         return false;
     const PageGuard guard(this);
-    const Operation operation(*this);
     KillTimer(TIMER_PAGE_POLL);
     BlockingSleep(kSettleMs);
     const bool read = point.ReadFromDevice(m_pComm);
@@ -148,20 +115,25 @@ void CMonitorPage::OnSelectAll()
         SelectValues(&m_Values, true);
         flag = true;
     }
-    if (Busy() || ApplicationBusy())
-        return;
-    const Operation operation(*this);
-    AfterSelectAll();
+    const PageOperation op;
+    if (op)
+        AfterSelectAll();
 }
 
 bool CMonitorPage::OnSave()
 {
-    if (Busy() || ApplicationBusy())
-        return false;
-    const Operation operation(*this);
-    if (!MaySave())
-        return false;
     return CheckAndSave();
+}
+
+bool CMonitorPage::CheckAndSave()
+{
+    const PageOperation op;
+    if (!op || !MaySave())
+        return false;
+    const PageGuard guard(this);
+    if (!VerifyChecked() || !guard.Alive())
+        return false;
+    return SaveChecked();
 }
 
 bool CMonitorPage::RefuseWithoutSensor(const QString& display, int messageId)
@@ -213,7 +185,6 @@ void CMonitorPage::OnDestroyPage()
     MyMoniValueDlgVP::OnDestroyPage();
     m_pSelectAllButton = nullptr;
     m_pSaveButton = nullptr;
-    m_Polling = false;
 }
 
 bool PartnerNumber(const CSetObjProcess& point, double* value)

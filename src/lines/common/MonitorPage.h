@@ -1,14 +1,12 @@
 #pragma once
 // What every monitoring page shares beyond the framework's base: the select-all toggle with its
 // run-long flag, select boxes that enable their items, the range buttons (stop the poll, let the
-// input settle, measure, poll again) and the save button, and one device operation at a time:
-// a button pressed while a poll or another operation runs is refused, and a poll tick that
-// comes during an operation (or while the channel is busy) is skipped with the boxes kept.
+// input settle, measure, poll again) and the save button, and one device operation at a time
+// (the framework's page operations): a button pressed while a poll or another operation runs
+// is refused, and a poll tick that comes during an operation (or while the channel is busy) is
+// skipped with the boxes kept.
 #include "framework/PageLayout.h"
 #include "framework/SettingPageBase.h"
-#include "platform/BusyGuard.h"
-
-#include <QPointer>
 
 class QPushButton;
 
@@ -23,25 +21,20 @@ public:
     virtual void OnSelectAll();
     virtual bool OnSave();
 
-    void PollTick() override;
+    // As the base, with the page's own precondition (MaySave) first.
+    bool CheckAndSave() override;
     // As the base, except that a failing read of an item without a box (a state the others
     // use) ends the poll like a ticked item's.
     bool PollValues() override;
     // As the base, then StoreAfterPoints once something was written; "Complete" only after it.
     bool SaveChecked() override;
-    void OnTimer(unsigned id) override;
 
-    // A poll or a device operation of this page is running.
-    bool Busy() const;
     QPushButton* SelectAllButton() const { return m_pSelectAllButton; }
     QPushButton* SaveButton() const { return m_pSaveButton; }
 
     static constexpr unsigned kSettleMs = 500;
 
 protected:
-    // Holds the page's operation (and the application's busy state) while it lives.
-    class Operation;
-
     // The select-all flag of the page class: kept for the whole run.
     virtual bool& SelectAllFlag() = 0;
     // After the toggle has ticked or unticked the values (Ostra: identify the sensor).
@@ -64,21 +57,6 @@ protected:
 
     QPushButton* m_pSelectAllButton = nullptr;
     QPushButton* m_pSaveButton = nullptr;
-    int m_Operations = 0;
-    bool m_Polling = false;
-};
-
-class CMonitorPage::Operation
-{
-public:
-    explicit Operation(CMonitorPage& page);
-    ~Operation();
-    Operation(const Operation&) = delete;
-    Operation& operator=(const Operation&) = delete;
-
-private:
-    QPointer<CMonitorPage> m_Page;
-    BusyGuard m_Busy;
 };
 
 // The text of an unticked partner set point as a number: empty reads 0; false (after message

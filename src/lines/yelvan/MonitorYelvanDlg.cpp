@@ -4,6 +4,7 @@
 #include "config/ConfigGlobals.h"
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
+#include "framework/PageOperation.h"
 #include "lines/common/CodeTables.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -84,10 +85,10 @@ void MonitYelvanDlg::OnDestroyPage()
 
 bool MonitYelvanDlg::OnCompensationSwitch()
 {
-    if (Busy() || ApplicationBusy())
+    const PageOperation op;
+    if (!op)
         return false;
     const PageGuard guard(this);
-    const Operation operation(*this);
     std::uint16_t state = 0;
     if (!m_pComm || !m_pComm->ReadU16(kCompensation, 2, &state) || !guard.Alive())
         return false;
@@ -102,10 +103,10 @@ bool MonitYelvanDlg::OnCompensationSwitch()
 
 bool MonitYelvanDlg::OnRelayRelease()
 {
-    if (Busy() || ApplicationBusy())
+    const PageOperation op;
+    if (!op)
         return false;
     const PageGuard guard(this);
-    const Operation operation(*this);
     const bool released = m_pComm && m_pComm->WriteU16(kRelease1, 1, 0) && m_pComm->WriteU16(kRelease2, 1, 0);
     if (!guard.Alive())
         return false;

@@ -1,11 +1,12 @@
-// The Brennik monitoring page against a simulated register-framing device.
+// The Brennik monitoring page against the simulated Brennik device.
 #include "lines/common/RegisterMonitorFixture.h"
 
+#include "devsim/BrennikDevice.h"
 #include "lines/brennik/MonitorBrennikDlg.h"
 
 namespace {
 
-using BrennikMonitor = RegisterMonitorTest<MonitBrennikValueDlg>;
+using BrennikMonitor = RegisterMonitorTest<MonitBrennikValueDlg, devsim::BrennikDevice>;
 
 }  // namespace
 

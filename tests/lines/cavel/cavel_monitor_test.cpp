@@ -1,11 +1,12 @@
-// The Cavel monitoring page against a simulated register-framing device.
+// The Cavel monitoring page against the simulated Cavel device.
 #include "lines/common/RegisterMonitorFixture.h"
 
+#include "devsim/CavelDevice.h"
 #include "lines/cavel/MonitorCavelDlg.h"
 
 namespace {
 
-using CavelMonitor = RegisterMonitorTest<MonitCavelValueDlg>;
+using CavelMonitor = RegisterMonitorTest<MonitCavelValueDlg, devsim::CavelDevice>;
 
 }  // namespace
 

@@ -1,9 +1,10 @@
 #pragma once
-// Register-framing monitoring pages against a live-register device.
+// Register-framing monitoring pages against the simulated device of their line (its map with
+// the live registers); a line without one yet uses the answer-everything stand-in.
 #include "lines/common/LiveRegisterDevice.h"
 #include "lines/common/MonitorPagesFixture.h"
 
-template <class Page>
+template <class Page, class Device = LiveRegisterDevice>
 class RegisterMonitorTest : public MonitorPagesTest
 {
 protected:
@@ -17,7 +18,7 @@ protected:
     {
         page.DestroyPage();
         UseModel(QString::fromUtf8(model));
-        device = &Start<LiveRegisterDevice>("COMforBrennik", 19200);
+        device = &Start<Device>("COMforBrennik", 19200);
         Build(page);
         page.KillTimer(TIMER_PAGE_POLL);
     }
@@ -44,5 +45,5 @@ protected:
     }
 
     Page page;
-    LiveRegisterDevice* device = nullptr;
+    Device* device = nullptr;
 };

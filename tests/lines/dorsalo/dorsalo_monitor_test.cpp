@@ -1,11 +1,12 @@
-// The Dorsalo monitoring page against a simulated register-framing device.
+// The Dorsalo monitoring page against the simulated Dorsalo device.
 #include "lines/common/RegisterMonitorFixture.h"
 
+#include "devsim/DorsaloDevice.h"
 #include "lines/dorsalo/MonitorDorsaloDlg.h"
 
 namespace {
 
-using DorsaloMonitor = RegisterMonitorTest<MonitDorsaloValueDlg>;
+using DorsaloMonitor = RegisterMonitorTest<MonitDorsaloValueDlg, devsim::DorsaloDevice>;
 
 }  // namespace
 

@@ -1,11 +1,12 @@
-// The Nimbo monitoring page against a simulated register-framing device.
+// The Nimbo monitoring page against the simulated Nimbo device.
 #include "lines/common/RegisterMonitorFixture.h"
 
+#include "devsim/NimboDevice.h"
 #include "lines/nimbo/MonitorNimboDlg.h"
 
 namespace {
 
-using NimboMonitor = RegisterMonitorTest<MonitNimboValueDlg>;
+using NimboMonitor = RegisterMonitorTest<MonitNimboValueDlg, devsim::NimboDevice>;
 
 }  // namespace
 

@@ -466,7 +466,7 @@ TEST_F(OstraMonitor, TicksDuringASaveAreSkippedAndButtonsDuringAPollRefused)
     device->ResetRequests();
     Type(page.m_UpperCH1, "7");
     page.m_UpperCH1.FetchValue();
-    page.PollTick();
+    page.OnTimer(TIMER_PAGE_POLL);  // the poll holds the page operation
     EXPECT_TRUE(pressed);
     EXPECT_TRUE(refused);
     EXPECT_EQ(Shown(page.m_UpperCH1), "7");

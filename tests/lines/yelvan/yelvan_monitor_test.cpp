@@ -1,11 +1,12 @@
-// The Yelvan monitoring page against a simulated register-framing device.
+// The Yelvan monitoring page against the simulated Yelvan device.
 #include "lines/common/RegisterMonitorFixture.h"
 
+#include "devsim/YelvanDevice.h"
 #include "lines/yelvan/MonitorYelvanDlg.h"
 
 namespace {
 
-using YelvanMonitor = RegisterMonitorTest<MonitYelvanDlg>;
+using YelvanMonitor = RegisterMonitorTest<MonitYelvanDlg, devsim::YelvanDevice>;
 
 }  // namespace
 
