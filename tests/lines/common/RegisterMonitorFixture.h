@@ -1,10 +1,9 @@
 #pragma once
 // Register-framing monitoring pages against the simulated device of their line (its map with
-// the live registers); a line without one yet uses the answer-everything stand-in.
-#include "lines/common/LiveRegisterDevice.h"
+// the live registers).
 #include "lines/common/MonitorPagesFixture.h"
 
-template <class Page, class Device = LiveRegisterDevice>
+template <class Page, class Device>
 class RegisterMonitorTest : public MonitorPagesTest
 {
 protected:

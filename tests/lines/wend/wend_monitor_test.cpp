@@ -1,11 +1,12 @@
-// The Wend monitoring page against a simulated register-framing device.
+// The Wend monitoring page against the simulated Wend device.
 #include "lines/common/RegisterMonitorFixture.h"
 
+#include "devsim/WendDevice.h"
 #include "lines/wend/MonitorWendDlg.h"
 
 namespace {
 
-class WendMonitor : public RegisterMonitorTest<MonitWendValueDlg>
+class WendMonitor : public RegisterMonitorTest<MonitWendValueDlg, devsim::WendDevice>
 {
 protected:
     GraduationEntry& ChooseWendSensor()
