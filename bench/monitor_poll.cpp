@@ -3,8 +3,8 @@
 // the real page timer each. The timer restarts a second after each poll ends, so tick 60 should
 // come 59 × (1000 ms + mean poll) after tick 1 (within 1 %), and the program should be all but
 // idle between polls (CPU under 2 % of the wall time there).
+#include "BenchSupport.h"
 #include "comm/DeviceComm.h"
-#include "comm/DeviceReplyTiming.h"
 #include "config/ConfigGlobals.h"
 #include "devsim/Devices.h"
 #include "devsim/OstraDevice.h"
@@ -13,7 +13,6 @@
 #include "lines/ostra/MonitorOstraDlg.h"
 #include "platform/SerialDevice.h"
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -28,20 +27,6 @@
 namespace {
 
 constexpr int kTicks = 60;
-
-class MainWindowStandIn : public MessageTarget
-{
-public:
-    LRESULT OnMessage(unsigned id, WPARAM wParam, LPARAM lParam) override
-    {
-        if (id == WM_SERIAL_SENT)
-            return DeviceReplyTiming::OnSerialSent(wParam, lParam);
-        if (id == WM_SERIAL_BYTE)
-            return DeviceReplyTiming::OnSerialByte(wParam, lParam);
-        return 0;
-    }
-    void OnTimer(unsigned id) override { DeviceReplyTiming::OnTimer(id); }
-};
 
 double CpuSeconds()
 {
@@ -82,18 +67,6 @@ public:
     QEventLoop* m_Loop = nullptr;
 };
 
-bool OpenChannel(const char* profileName, int baud, int com)
-{
-    PortTypeRecord profile;
-    profile.NameID = QString::fromLatin1(profileName);
-    profile.BaudRate = baud;
-    profile.Parity = QStringLiteral("N");
-    profile.DataBits = 8;
-    profile.StopBits = 1;
-    g_Selection.version.seiralPortType = profile.NameID;
-    return g_DeviceComm.OpenPort(com, profile);
-}
-
 template <class Page>
 void RunTicks(benchmark::State& state, TimedPage<Page>& page)
 {
@@ -131,12 +104,11 @@ void BM_OstraU2AllTicked(benchmark::State& state)
     SetSerialPortsFolder(dir.path());
     devsim::OstraDevice device(dir.path(), 3);
     device.Memory().SetU16(272, 16);
-    MainWindowStandIn window;
-    g_DeviceComm.m_Owner = &window;
+    bench::MainWindowStandIn window;
     g_Selection.version.SOstraQarv.inputType = QStringLiteral("UniV");
     g_Selection.version.SOstraQarv.solutionMCU = QStringLiteral("Aducm361");
     g_Selection.version.SOstraQarv.numOfCH = QStringLiteral("2In2Out");
-    if (!OpenChannel("COMforRegular", 9600, 3)) {
+    if (!bench::OpenChannel(window, "COMforRegular", 9600, 3)) {
         state.SkipWithError("cannot open the simulator's port");
         return;
     }
@@ -144,8 +116,7 @@ void BM_OstraU2AllTicked(benchmark::State& state)
         TimedPage<MonitOstraValueDlg> page;
         RunTicks(state, page);
     }
-    g_DeviceComm.ClosePort();
-    g_DeviceComm.m_Owner = nullptr;
+    bench::CloseChannel();
 }
 BENCHMARK(BM_OstraU2AllTicked)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -155,10 +126,9 @@ void BM_BrennikThermocouple(benchmark::State& state)
     SetSerialPortsFolder(dir.path());
     devsim::RegisterDevice device(dir.path(), 4);
     device.Memory().SetFloat(148, 25.0f);
-    MainWindowStandIn window;
-    g_DeviceComm.m_Owner = &window;
+    bench::MainWindowStandIn window;
     g_Selection.version.SBrennik.inputType = QStringLiteral("TC");
-    if (!OpenChannel("COMforBrennik", 19200, 4)) {
+    if (!bench::OpenChannel(window, "COMforBrennik", 19200, 4)) {
         state.SkipWithError("cannot open the simulator's port");
         return;
     }
@@ -166,8 +136,7 @@ void BM_BrennikThermocouple(benchmark::State& state)
         TimedPage<MonitBrennikValueDlg> page;
         RunTicks(state, page);
     }
-    g_DeviceComm.ClosePort();
-    g_DeviceComm.m_Owner = nullptr;
+    bench::CloseChannel();
 }
 BENCHMARK(BM_BrennikThermocouple)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -175,10 +144,5 @@ BENCHMARK(BM_BrennikThermocouple)->Iterations(1)->UseManualTime()->Unit(benchmar
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunOffscreen(argc, argv);
 }

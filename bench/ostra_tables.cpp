@@ -2,15 +2,14 @@
 // Regular frame per word (a thermocouple sends some 180). Each write waits for its reply and the
 // reply's 30 ms of silence, so the download's time per word should stay within a few
 // milliseconds of that floor plus the 14 bytes on the wire at 9600 baud.
+#include "BenchSupport.h"
 #include "comm/DeviceComm.h"
-#include "comm/DeviceReplyTiming.h"
 #include "config/ConfigGlobals.h"
 #include "config/ConfigXml.h"
 #include "devsim/OstraDevice.h"
 #include "lines/ostra/ConfigOstraInputDlg.h"
 #include "platform/SerialDevice.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -20,20 +19,6 @@
 #include <chrono>
 
 namespace {
-
-class MainWindowStandIn : public MessageTarget
-{
-public:
-    LRESULT OnMessage(unsigned id, WPARAM wParam, LPARAM lParam) override
-    {
-        if (id == WM_SERIAL_SENT)
-            return DeviceReplyTiming::OnSerialSent(wParam, lParam);
-        if (id == WM_SERIAL_BYTE)
-            return DeviceReplyTiming::OnSerialByte(wParam, lParam);
-        return 0;
-    }
-    void OnTimer(unsigned id) override { DeviceReplyTiming::OnTimer(id); }
-};
 
 QString SampleFolder()
 {
@@ -63,16 +48,8 @@ void BM_OstraTableDownload(benchmark::State& state)
     QTemporaryDir dir;
     SetSerialPortsFolder(dir.path());
     devsim::OstraDevice device(dir.path(), 3);
-    MainWindowStandIn window;
-    g_DeviceComm.m_Owner = &window;
-    PortTypeRecord profile;
-    profile.NameID = QStringLiteral("COMforRegular");
-    profile.BaudRate = 9600;
-    profile.Parity = QStringLiteral("N");
-    profile.DataBits = 8;
-    profile.StopBits = 1;
-    g_Selection.version.seiralPortType = profile.NameID;
-    if (!g_DeviceComm.OpenPort(3, profile)) {
+    bench::MainWindowStandIn window;
+    if (!bench::OpenChannel(window, "COMforRegular", 9600, 3)) {
         state.SkipWithError("cannot open the simulator's port");
         return;
     }
@@ -93,8 +70,7 @@ void BM_OstraTableDownload(benchmark::State& state)
         state.counters["ms_per_word"] = took / (words + 1);
         state.counters["above_floor_ms_per_word"] = took / (words + 1) - kReplySilenceMs;
     }
-    g_DeviceComm.ClosePort();
-    g_DeviceComm.m_Owner = nullptr;
+    bench::CloseChannel();
 }
 BENCHMARK(BM_OstraTableDownload)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -102,10 +78,5 @@ BENCHMARK(BM_OstraTableDownload)->Iterations(2)->UseManualTime()->Unit(benchmark
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunOffscreen(argc, argv);
 }

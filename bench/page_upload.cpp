@@ -1,8 +1,8 @@
 // A full page upload against a simulated register-framing device: twenty float parameters read
 // through the framework and the real channel. The protocol's floor is 30 ms of silence per
 // reply, so the upload's time per item should stay within a couple of milliseconds of it.
+#include "BenchSupport.h"
 #include "comm/DeviceComm.h"
-#include "comm/DeviceReplyTiming.h"
 #include "config/ConfigGlobals.h"
 #include "devsim/Devices.h"
 #include "framework/ConfigPageBase.h"
@@ -10,7 +10,6 @@
 #include "framework/PageLayout.h"
 #include "platform/SerialDevice.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -19,20 +18,6 @@
 #include <vector>
 
 namespace {
-
-class MainWindowStandIn : public MessageTarget
-{
-public:
-    LRESULT OnMessage(unsigned id, WPARAM wParam, LPARAM lParam) override
-    {
-        if (id == WM_SERIAL_SENT)
-            return DeviceReplyTiming::OnSerialSent(wParam, lParam);
-        if (id == WM_SERIAL_BYTE)
-            return DeviceReplyTiming::OnSerialByte(wParam, lParam);
-        return 0;
-    }
-    void OnTimer(unsigned id) override { DeviceReplyTiming::OnTimer(id); }
-};
 
 constexpr int kItems = 20;
 
@@ -61,16 +46,8 @@ void BM_PageUpload(benchmark::State& state)
     devsim::RegisterDevice device(dir.path(), 3);
     for (int i = 0; i < kItems; ++i)
         device.Memory().SetFloat(unsigned(0x10 + 4 * i), float(i) + 0.5f);
-    MainWindowStandIn window;
-    g_Selection.version.seiralPortType = QStringLiteral("COMforBrennik");
-    g_DeviceComm.m_Owner = &window;
-    PortTypeRecord profile;
-    profile.NameID = QStringLiteral("COMforBrennik");
-    profile.BaudRate = 9600;
-    profile.Parity = QStringLiteral("N");
-    profile.DataBits = 8;
-    profile.StopBits = 1;
-    if (!g_DeviceComm.OpenPort(3, profile)) {
+    bench::MainWindowStandIn window;
+    if (!bench::OpenChannel(window, "COMforBrennik", 9600, 3)) {
         state.SkipWithError("cannot open the simulator's port");
         return;
     }
@@ -89,8 +66,7 @@ void BM_PageUpload(benchmark::State& state)
         state.counters["ms_per_item"] = took / kItems;
         state.counters["above_floor_ms_per_item"] = took / kItems - kReplySilenceMs;
     }
-    g_DeviceComm.ClosePort();
-    g_DeviceComm.m_Owner = nullptr;
+    bench::CloseChannel();
 }
 BENCHMARK(BM_PageUpload)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -98,10 +74,5 @@ BENCHMARK(BM_PageUpload)->Iterations(5)->UseManualTime()->Unit(benchmark::kMilli
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunOffscreen(argc, argv);
 }

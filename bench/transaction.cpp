@@ -2,8 +2,8 @@
 // the 30 ms of silence that ends every reply (plus wire time, nothing on a pseudo-terminal):
 // target, median no more than 2 ms above it. A run of 200 reads: the process's CPU time stays
 // under 5 % of the wall time (the waits block, they do not spin).
+#include "BenchSupport.h"
 #include "comm/DeviceComm.h"
-#include "comm/DeviceReplyTiming.h"
 #include "config/ConfigGlobals.h"
 #include "devsim/Devices.h"
 #include "platform/SerialDevice.h"
@@ -29,20 +29,6 @@ double ProcessCpuSeconds()
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-class MainWindowStandIn : public MessageTarget
-{
-public:
-    LRESULT OnMessage(unsigned id, WPARAM wParam, LPARAM lParam) override
-    {
-        if (id == WM_SERIAL_SENT)
-            return DeviceReplyTiming::OnSerialSent(wParam, lParam);
-        if (id == WM_SERIAL_BYTE)
-            return DeviceReplyTiming::OnSerialByte(wParam, lParam);
-        return 0;
-    }
-    void OnTimer(unsigned id) override { DeviceReplyTiming::OnTimer(id); }
-};
-
 // The simulator runs as its own process (the devsim command beside this benchmark), so that the
 // CPU time measured is the program's alone; in-process when the command is not there.
 struct Setup
@@ -60,20 +46,11 @@ struct Setup
             device = std::make_unique<devsim::RegisterDevice>(dir.path(), 3);
             device->Memory().SetFloat(0x10, 25.5f);
         }
-        g_Selection.version.seiralPortType = QStringLiteral("COMforBrennik");
-        g_DeviceComm.m_Owner = &window;
-        PortTypeRecord profile;
-        profile.NameID = QStringLiteral("COMforBrennik");
-        profile.BaudRate = 9600;
-        profile.Parity = QStringLiteral("N");
-        profile.DataBits = 8;
-        profile.StopBits = 1;
-        ok = g_DeviceComm.OpenPort(3, profile);
+        ok = bench::OpenChannel(window, "COMforBrennik", 9600, 3);
     }
     ~Setup()
     {
-        g_DeviceComm.ClosePort();
-        g_DeviceComm.m_Owner = nullptr;
+        bench::CloseChannel();
         if (simulator.state() != QProcess::NotRunning) {
             simulator.terminate();
             simulator.waitForFinished(5000);
@@ -81,7 +58,7 @@ struct Setup
     }
     QTemporaryDir dir;
     QProcess simulator;
-    MainWindowStandIn window;
+    bench::MainWindowStandIn window;
     std::unique_ptr<devsim::RegisterDevice> device;
     bool ok = false;
 };
