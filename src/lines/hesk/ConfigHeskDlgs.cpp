@@ -46,23 +46,6 @@ bool CheckSpan(const CConfigObjProcess& upper, const CConfigObjProcess& lower, i
 
 }  // namespace
 
-// ---- Device information ----
-
-ConfigHeskDevDlg::ConfigHeskDevDlg(QWidget* parent) : CMyDlgVP(182, parent) {}
-ConfigHeskDevDlg::~ConfigHeskDevDlg() = default;
-
-bool ConfigHeskDevDlg::OnInitDialog()
-{
-    CMyDlgVP::OnInitDialog();
-    m_Group.m_NameCn = m_Group.m_NameEn = LoadLangString(3152);
-    m_Group.m_Items.clear();
-    PageLayout layout(this);
-    layout.Add(this, m_DevID, ItemDecl("DevID", 3154, ItemControl::Edit, kFilterDigits));
-    layout.Add(this, m_DevFirmVer, ItemDecl("DevFirmVer", 3156, ItemControl::Edit, kFilterReadOnly));
-    SelectAll(true);
-    return true;
-}
-
 // ---- Type item ----
 
 QStringList CHeskTypeItem::Entries(const QString& attribute, bool outputSide)

@@ -3,32 +3,20 @@
 // signal type (one byte of the shared type pair) with an upper and a lower limit whose register
 // and scaling follow the unit label the type sets. No commit: a download writes the registers.
 #include "framework/ConfigPageBase.h"
+#include "lines/common/RegularDevInfoPage.h"
 #include "lines/common/RegularItems.h"
 #include "lines/hesk/HeskRegisters.h"
 
 class QLabel;
 
-class ConfigHeskDevDlg : public CMyDlgVP
+class ConfigHeskDevDlg : public RegularDevInfoPage
 {
     Q_OBJECT
 public:
-    explicit ConfigHeskDevDlg(QWidget* parent = nullptr);
-    ~ConfigHeskDevDlg() override;
-    bool OnInitDialog() override;
-
-    class CObjDevID : public CDeviceNumber32Item
+    explicit ConfigHeskDevDlg(QWidget* parent = nullptr)
+        : RegularDevInfoPage(182, hesk::kDevIdLow, hesk::kDevIdHigh, hesk::kFirmwareVersion, parent)
     {
-    public:
-        CObjDevID() : CDeviceNumber32Item(hesk::kDevIdLow, hesk::kDevIdHigh) {}
-    };
-    class CObjDevFirmVer : public CFirmwareVersionItem
-    {
-    public:
-        CObjDevFirmVer() : CFirmwareVersionItem(hesk::kFirmwareVersion) {}
-    };
-
-    CObjDevID m_DevID;
-    CObjDevFirmVer m_DevFirmVer;
+    }
 };
 
 // One side of the type pair: the input type is its first byte, the output type its second.

@@ -44,23 +44,6 @@ void AddType(CMyDlgVP* page, PageLayout& layout, CLumboTypeItem& item, const QSt
 
 }  // namespace
 
-// ---- Device information ----
-
-CfgLumboDevInfoDlg::CfgLumboDevInfoDlg(QWidget* parent) : CMyDlgVP(128, parent) {}
-CfgLumboDevInfoDlg::~CfgLumboDevInfoDlg() = default;
-
-bool CfgLumboDevInfoDlg::OnInitDialog()
-{
-    CMyDlgVP::OnInitDialog();
-    m_Group.m_NameCn = m_Group.m_NameEn = LoadLangString(3152);
-    m_Group.m_Items.clear();
-    PageLayout layout(this);
-    layout.Add(this, m_DevID, ItemDecl("DevID", 3154, ItemControl::Edit, kFilterDigits));
-    layout.Add(this, m_DevFirmVer, ItemDecl("DevFirmVer", 3156, ItemControl::Edit, kFilterReadOnly));
-    SelectAll(true);
-    return true;
-}
-
 // ---- Type items ----
 
 bool CLumboTypeItem::VoltageOf(const QString& text, bool* voltage)

@@ -4,6 +4,7 @@
 // A limit's register follows its unit label, which follows its type however the type is set.
 // No commit: a download writes the registers.
 #include "framework/ConfigPageBase.h"
+#include "lines/common/RegularDevInfoPage.h"
 #include "lines/common/RegularItems.h"
 #include "lines/lumbo/LumboRegisters.h"
 
@@ -11,27 +12,14 @@
 
 class QLabel;
 
-class CfgLumboDevInfoDlg : public CMyDlgVP
+class CfgLumboDevInfoDlg : public RegularDevInfoPage
 {
     Q_OBJECT
 public:
-    explicit CfgLumboDevInfoDlg(QWidget* parent = nullptr);
-    ~CfgLumboDevInfoDlg() override;
-    bool OnInitDialog() override;
-
-    class CObjDevID : public CDeviceNumber32Item
+    explicit CfgLumboDevInfoDlg(QWidget* parent = nullptr)
+        : RegularDevInfoPage(128, lumbo::kDevIdLow, lumbo::kDevIdHigh, lumbo::kFirmwareVersion, parent)
     {
-    public:
-        CObjDevID() : CDeviceNumber32Item(lumbo::kDevIdLow, lumbo::kDevIdHigh) {}
-    };
-    class CObjDevFirmVer : public CFirmwareVersionItem
-    {
-    public:
-        CObjDevFirmVer() : CFirmwareVersionItem(lumbo::kFirmwareVersion) {}
-    };
-
-    CObjDevID m_DevID;
-    CObjDevFirmVer m_DevFirmVer;
+    }
 };
 
 // A current/voltage type combo (3314, 3315) with the two unit labels it sets.
