@@ -2,12 +2,15 @@
 
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
+#include "framework/PageLayout.h"
 #include "framework/SettingPageBase.h"
 #include "platform/Numbers.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 
 namespace {
 
@@ -50,4 +53,46 @@ void FollowSlider(CMySliderCtrl* slider, QLineEdit* percent, QLineEdit* current)
                      [percent = QPointer<QLineEdit>(percent), current = QPointer<QLineEdit>(current)](int position) {
                          ShowSliderPosition(position, percent, current);
                      });
+}
+
+void AddFixedOutput(QWidget* page, PageLayout& layout, const FixedOutputControls& controls, QWidget* lead)
+{
+    layout.AddTitle(LoadLangString(4082));
+    controls.slider = new CMySliderCtrl(page);
+    controls.slider->setOrientation(Qt::Horizontal);
+    controls.percent = new QLineEdit(page);
+    controls.percent->setEnabled(false);
+    controls.current = new QLineEdit(page);
+    controls.output = new QPushButton(LoadLangString(3450), page);
+    controls.exit = new QPushButton(LoadLangString(4085), page);
+    auto* percentSign = new QLabel(QStringLiteral("%"), page);
+    if (lead)
+        layout.AddWidgets({lead, controls.slider, controls.percent, percentSign});
+    else
+        layout.AddWidgets({controls.slider, controls.percent, percentSign});
+    layout.AddWidgets({new QLabel(LoadLangString(4083), page), controls.current, new QLabel(QStringLiteral("mA"), page),
+                       controls.output, controls.exit});
+}
+
+void AddCalibrationButtons(CMySettingDlgVP* page, PageLayout& layout, const CalibrationButtons& buttons)
+{
+    page->m_pProgress = new CMyProgressCtrl(page);
+    page->m_pStatus = new QLabel(page);
+    page->m_pStatus->setTextFormat(Qt::PlainText);
+    buttons.save = new QPushButton(LoadLangString(4080), page);
+    buttons.setPointToggle = new QPushButton(LoadLangString(3053), page);
+    buttons.valueToggle = new QPushButton(LoadLangString(3054), page);
+    layout.AddWidgets({page->m_pProgress, page->m_pStatus, buttons.setPointToggle, buttons.valueToggle, buttons.save});
+}
+
+void ShowCalibrationStart(CMySettingDlgVP* page, CMySliderCtrl* slider, QLineEdit* percent, QLineEdit* current)
+{
+    for (CSetObjProcess* point : page->m_SetPoints.m_Items)
+        point->ShowItemControls(true);
+    page->SelectSetPoints(page->m_pSetPoints, true);
+    page->EnableSetPoints(page->m_pSetPoints, true);
+    page->SelectValues(page->m_pValues, false);
+    page->EnableValues(page->m_pValues, false);
+    slider->InitRange();
+    FollowSlider(slider, percent, current);
 }

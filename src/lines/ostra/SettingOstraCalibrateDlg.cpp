@@ -378,7 +378,6 @@ bool SettingOstraCalibrateDlg::OnInitDialog()
     }
 
     // Fixed output and exit.
-    layout.AddTitle(LoadLangString(4082));
     m_pChannel = new QComboBox(this);
     if (oneOut) {
         m_pChannel->hide();
@@ -386,44 +385,22 @@ bool SettingOstraCalibrateDlg::OnInitDialog()
         m_pChannel->addItems({QStringLiteral("CH1"), QStringLiteral("CH2")});
         m_pChannel->setCurrentIndex(0);
     }
-    m_pSlider = new CMySliderCtrl(this);
-    m_pSlider->setOrientation(Qt::Horizontal);
-    m_pPercent = new QLineEdit(this);
-    m_pPercent->setEnabled(false);
-    m_pCurrent = new QLineEdit(this);
-    m_pOutput = new QPushButton(LoadLangString(3450), this);
-    m_pExit = new QPushButton(LoadLangString(4085), this);
-    layout.AddWidgets({m_pChannel, m_pSlider, m_pPercent, new QLabel(QStringLiteral("%"), this)});
-    layout.AddWidgets({new QLabel(LoadLangString(4083), this), m_pCurrent, new QLabel(QStringLiteral("mA"), this),
-                       m_pOutput, m_pExit});
+    AddFixedOutput(this, layout, {m_pSlider, m_pPercent, m_pCurrent, m_pOutput, m_pExit}, m_pChannel);
     ConnectOperation(m_pOutput, [this] { return OnOutput(); });
     ConnectOperation(m_pExit, [this] {
         OnExit();
         return true;
     });
 
-    m_pProgress = new CMyProgressCtrl(this);
-    m_pStatus = new QLabel(this);
-    m_pStatus->setTextFormat(Qt::PlainText);
+    AddCalibrationButtons(this, layout, {m_pSave, m_pSetPointToggle, m_pValueToggle});
     m_pStatus->hide();
-    m_pSave = new QPushButton(LoadLangString(4080), this);
-    m_pSetPointToggle = new QPushButton(LoadLangString(3053), this);
-    m_pValueToggle = new QPushButton(LoadLangString(3054), this);
-    layout.AddWidgets({m_pProgress, m_pStatus, m_pSetPointToggle, m_pValueToggle, m_pSave});
     // CheckAndSave is itself a page operation.
     connect(m_pSave, &QPushButton::clicked, this, [this] { CheckAndSave(); });
     connect(m_pSetPointToggle, &QPushButton::clicked, this,
             [this] { m_SetPointToggle.ToggleSetPoints(this, m_pSetPointToggle); });
     connect(m_pValueToggle, &QPushButton::clicked, this, [this] { m_ValueToggle.ToggleValues(this, m_pValueToggle); });
 
-    for (CSetObjProcess* point : m_SetPoints.m_Items)
-        point->ShowItemControls(true);
-    SelectSetPoints(m_pSetPoints, true);
-    EnableSetPoints(m_pSetPoints, true);
-    SelectValues(m_pValues, false);
-    EnableValues(m_pValues, false);
-    m_pSlider->InitRange();
-    FollowSlider(m_pSlider, m_pPercent, m_pCurrent);
+    ShowCalibrationStart(this, m_pSlider, m_pPercent, m_pCurrent);
     return true;
 }
 
