@@ -143,7 +143,7 @@ QString SampleFolder()
 {
     const QByteArray source = qgetenv("TESSARIN_SOURCE_DIR");
     const QString root = source.isEmpty()
-                             ? QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath("..")
+                             ? QStringLiteral(TESSARIN_SOURCE_TREE)
                              : QString::fromLocal8Bit(source);
     return QDir(root).filePath("data/ConfigFile/ConfigXML");
 }

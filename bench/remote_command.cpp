@@ -84,7 +84,7 @@ struct Program
 
     Program()
     {
-        const QString sample = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../data");
+        const QString sample = QStringLiteral(TESSARIN_SOURCE_TREE "/data");
         if (!dir.isValid() || !CopyTree(sample, dir.path())) {
             error = QStringLiteral("cannot copy the sample installation");
             return;

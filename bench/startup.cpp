@@ -49,7 +49,7 @@ void BM_StartupWithoutSplash(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString sample =
-        QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../data");
+        QStringLiteral(TESSARIN_SOURCE_TREE "/data");
     if (!dir.isValid() || !CopyTree(sample, dir.path())) {
         state.SkipWithError("cannot copy the sample installation");
         return;
