@@ -1,10 +1,10 @@
 // Building pages: a start of communication or a language switch rebuilds every page of every
 // tab, so laying a page out from its declarations must stay well under a frame (16 ms) for a
 // large page. Also the framework's own cost per item of a read-all (without device traffic).
+#include "BenchSupport.h"
 #include "framework/ConfigPageBase.h"
 #include "framework/PageLayout.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -62,12 +62,4 @@ BENCHMARK(BM_ReadAllWithoutDevice)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunOffscreen(argc, argv); }
