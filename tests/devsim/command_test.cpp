@@ -18,6 +18,24 @@ QString Command()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/devsim");
 }
+
+// One register-framing request on an open raw line; false when no valid reply came.
+bool RegisterExchange(int fd, const RegisterRequest& request, RegisterReply& reply)
+{
+    const Bytes frame = BuildRegisterFrame(request);
+    if (::write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size()))
+        return false;
+    Bytes rx;
+    pollfd p{fd, POLLIN, 0};
+    while (rx.size() < kRegisterFrameSize && ::poll(&p, 1, 5000) > 0) {
+        std::uint8_t buf[64];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        rx.insert(rx.end(), buf, buf + n);
+    }
+    return ParseRegisterReply(rx, request, false, reply);
+}
 }  // namespace
 
 TEST(DevsimCommand, HelpAndBadArguments)
@@ -125,6 +143,68 @@ TEST(DevsimCommand, ServesAPelkoConverterWhoseAddressesCountWords)
     }
     ::close(fd);
     EXPECT_EQ(words, (std::vector<std::pair<int, int>>{{0x03, 0x02}, {0, 42}}));
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(10000));
+}
+
+// A calibration page by hand: readings follow the measuring mode the page switched to.
+TEST(DevsimCommand, ScriptsReadingsByMeasuringMode)
+{
+    if (!QFileInfo::exists(Command()))
+        GTEST_SKIP() << "devsim is not built";
+    QProcess bad;
+    bad.start(Command(), {"--framing", "nimbo", "--com", "6", "--script-mode", "208@2,3=1:300.1"});
+    ASSERT_TRUE(bad.waitForFinished(10000));
+    EXPECT_NE(bad.exitCode(), 0) << "two mode bytes, one mode";
+
+    QTemporaryDir dir;
+    QProcess sim;
+    sim.start(Command(), {"--framing", "nimbo", "--com", "6", "--ports", dir.path(), "--script-mode",
+                          "208@2,3=0,1:300.1,300.2", "--script-mode", "208@2,3=1,0:100.5"});
+    QByteArray out;
+    while (!out.contains('\n') && sim.waitForReadyRead(20000))
+        out += sim.readAllStandardOutput();
+    ASSERT_TRUE(out.startsWith("devsim: nimbo device on COM6")) << out.constData();
+    const int fd = ::open(QFile::encodeName(dir.filePath(QStringLiteral("com6"))).constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios tio{};
+    tcgetattr(fd, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(fd, TCSANOW, &tio);
+    const auto readFloat = [fd](float* value) {
+        RegisterRequest read;
+        read.command = 32;
+        read.addressLow = 208;
+        RegisterReply reply;
+        if (!RegisterExchange(fd, read, reply))
+            return false;
+        const std::uint32_t bits = std::uint32_t(reply.value[0]) << 24 | std::uint32_t(reply.value[1]) << 16
+                                   | std::uint32_t(reply.value[2]) << 8 | reply.value[3];
+        std::memcpy(value, &bits, sizeof bits);
+        return true;
+    };
+    const auto setMode = [fd](std::uint8_t high, std::uint8_t low) {
+        for (const auto& [address, mode] : {std::pair{2, high}, std::pair{3, low}}) {
+            RegisterRequest write;
+            write.command = 11;
+            write.addressLow = static_cast<std::uint8_t>(address);
+            write.value = {mode, 0, 0, 0};
+            RegisterReply reply;
+            if (!RegisterExchange(fd, write, reply))
+                return false;
+        }
+        return true;
+    };
+    std::vector<float> readings(5);
+    ASSERT_TRUE(readFloat(&readings[0]));  // Pt100 (0, 1) at start
+    ASSERT_TRUE(readFloat(&readings[1]));
+    ASSERT_TRUE(readFloat(&readings[2]));  // the last reading stays
+    ASSERT_TRUE(setMode(1, 0));
+    ASSERT_TRUE(readFloat(&readings[3]));
+    ASSERT_TRUE(setMode(2, 0));            // no script: the last measurement stays
+    ASSERT_TRUE(readFloat(&readings[4]));
+    ::close(fd);
+    EXPECT_EQ(readings, (std::vector<float>{300.1f, 300.2f, 300.2f, 100.5f, 100.5f}));
     sim.terminate();
     ASSERT_TRUE(sim.waitForFinished(10000));
 }

@@ -18,9 +18,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -108,6 +110,10 @@ Options:
                       map devices (ostra ... pelko, brennik ... sorrel, yelvan):
                       live readings of register A, each read takes the next,
                       the last one stays (a process value that moves)
+  --script-mode A@B,B=M,M:V,V,...
+                      brennik ... dorsalo, wend, sorrel: float readings of
+                      register A while the bytes at B,B hold the modes M,M
+                      (a calibration page's measuring mode); repeatable
   --holding R=V  --input R=V
                       preset a Modbus holding or input register
   --type NAME         jask-pruvo: register map "Vorlant" or "Ulmetra"
@@ -153,6 +159,42 @@ bool ParsePair(const QString& text, unsigned& a, QString& value)
     a = text.left(eq).toUInt(&ok, 0);
     value = text.mid(eq + 1);
     return ok;
+}
+
+// "A@B,B=M,M:V,V,...": readings of float register A while the bytes B hold the modes M.
+bool AddModeScript(devsim::RegisterMapDevice& device, const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^([^@]+)@([^=]+)=([^:]+):(.+)$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return false;
+    bool ok = false;
+    const unsigned address = m.captured(1).toUInt(&ok, 0);
+    if (!ok || address > 0xFFFF)
+        return false;
+    std::vector<unsigned> modeBytes;
+    for (const QString& b : m.captured(2).split(',')) {
+        modeBytes.push_back(b.toUInt(&ok, 0));
+        if (!ok || modeBytes.back() > 0xFFFF)
+            return false;
+    }
+    std::vector<std::uint8_t> modes;
+    for (const QString& mode : m.captured(3).split(',')) {
+        const unsigned n = mode.toUInt(&ok, 0);
+        if (!ok || n > 255)
+            return false;
+        modes.push_back(static_cast<std::uint8_t>(n));
+    }
+    if (modes.size() != modeBytes.size())
+        return false;
+    std::vector<float> readings;
+    for (const QString& r : m.captured(4).split(',')) {
+        readings.push_back(r.toFloat(&ok));
+        if (!ok || !std::isfinite(readings.back()))
+            return false;
+    }
+    device.ScriptByMode(address, modeBytes, modes, readings);
+    return true;
 }
 
 int Fail(const QString& message)
@@ -233,6 +275,7 @@ int main(int argc, char** argv)
     bool wordAddressed = false, authRequired = false, verbose = false, storeProbe = false;
     bool userLocked = false, commitNeedsCodes = false;
     QStringList silences;
+    QStringList modeScripts;
     QStringList scripts;
     int authStart = -1, authEnd = -1;
     double reading = 0;
@@ -283,6 +326,8 @@ int main(int argc, char** argv)
             commitNeedsCodes = true;
         } else if (a == "--silence" && next(v)) {
             silences << v;
+        } else if (a == "--script-mode" && next(v)) {
+            modeScripts << v;
         } else if (a == "--store-probe") {
             storeProbe = true;
         } else if ((a == "--u8" || a == "--u16" || a == "--i32" || a == "--float" || a == "--holding" || a == "--input") && next(v)) {
@@ -333,6 +378,9 @@ int main(int argc, char** argv)
     // Before the link exists: a signal from then on still removes it on the way out.
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    const QStringList registerMapFramings{"brennik", "nimbo", "cavel", "dorsalo", "wend", "sorrel"};
+    if (!modeScripts.isEmpty() && !registerMapFramings.contains(framing))
+        return Fail("--script-mode needs a register map device (brennik ... dorsalo, wend, sorrel)");
     std::unique_ptr<devsim::Simulator> sim;
     devsim::RegisterMemory* memory = nullptr;
     devsim::ModbusDevice* modbus = nullptr;
@@ -367,8 +415,7 @@ int main(int argc, char** argv)
                 devsim::AnswerStoreProbe(*d);
             memory = &d->Memory();
             sim = std::move(d);
-        } else if (framing == "brennik" || framing == "nimbo" || framing == "cavel" || framing == "dorsalo"
-                   || framing == "wend" || framing == "sorrel") {
+        } else if (registerMapFramings.contains(framing)) {
             std::unique_ptr<devsim::RegisterMapDevice> d;
             if (framing == "brennik")
                 d = std::make_unique<devsim::BrennikDevice>(ports, com);
@@ -392,6 +439,9 @@ int main(int argc, char** argv)
                     return Fail("bad --silence " + silence);
                 d->SilenceAt(static_cast<std::uint8_t>(command), address);
             }
+            for (const QString& script : modeScripts)
+                if (!AddModeScript(*d, script))
+                    return Fail("bad --script-mode " + script);
             live = &d->Live();
             memory = &d->Memory();
             sim = std::move(d);
