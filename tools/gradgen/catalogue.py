@@ -155,24 +155,24 @@ def lumbo():
                 port="COMforRegular", flow="AutoCali_Lumbo")
 
 
-def brennik():
+def brennik(flow):
     return keys("DevInfo_Brennik", "InputInfo_Brennik", "OutputInfo_Brennik",
                 cal="SetCalibrate_Brennik", debug="DebugGetPara_Brennik",
                 calc="DebugCalculator_Brennik", monitor="Monitor_Brennik", check="Feature_Brennik",
-                port="COMforBrennik", flow="AutoCali_Brennik")
+                port="COMforBrennik", flow=flow)
 
 
-def dorsalo():
+def dorsalo(flow):
     return keys("DevInfo_Dorsalo", "InputInfo_Dorsalo", "OutputInfo_Dorsalo",
                 cal="SetCalibrate_Dorsalo", debug="DebugGetPara_Dorsalo",
                 calc="DebugCalculator_Dorsalo", monitor="Monitor_Dorsalo", check="Feature_Brennik",
-                port="COMforBrennik", flow="AutoCali_Dorsalo")
+                port="COMforBrennik", flow=flow)
 
 
-def nimbo():
+def nimbo(flow):
     return keys("DevInfo_Nimbo", "InputInfo_Nimbo", "OutputInfo_Nimbo", cal="SetCalibrate_Nimbo",
                 debug="DebugGetPara_Nimbo", monitor="Monitor_Nimbo", check="Feature_Nimbo",
-                port="COMforBrennik", flow="AutoCali_Nimbo")
+                port="COMforBrennik", flow=flow)
 
 
 def cavel():
@@ -284,23 +284,23 @@ SERIES = [
     ]),
     ("Brennik", "智能温度变送器", "smart temperature transmitters", [
         model("Brennik", "R", "Brennik-R 热电阻变送器", "Brennik-R RTD transmitter",
-              [v("V2.0", brennik(), s_brennik("RTD"))]),
+              [v("V2.0", brennik("AutoCali_Brennik_RTD"), s_brennik("RTD"))]),
         model("Brennik", "T", "Brennik-T 热电偶变送器", "Brennik-T thermocouple transmitter",
-              [v("V2.0", brennik(), s_brennik("TC", have_mv="Yes"))]),
+              [v("V2.0", brennik("AutoCali_Brennik_TC"), s_brennik("TC", have_mv="Yes"))]),
         model("Brennik", "TX", "Brennik-TX 热电偶变送器(外置冷端)", "Brennik-TX thermocouple, external cold junction",
-              [v("V2.0", brennik(), s_brennik("TC", cjc="OUT"))]),
+              [v("V2.0", brennik("AutoCali_Brennik_TC_CJC"), s_brennik("TC", cjc="OUT"))]),
     ]),
     ("Dorsalo", "双输出温度变送器", "dual-output temperature transmitters", [
         model("Dorsalo", "R", "Dorsalo-R 热电阻双输出变送器", "Dorsalo-R RTD, two outputs",
-              [v("V1.0", dorsalo(), s_brennik("RTD", layout="1In2Out"))]),
+              [v("V1.0", dorsalo("AutoCali_Dorsalo_RTD"), s_brennik("RTD", layout="1In2Out"))]),
         model("Dorsalo", "T", "Dorsalo-T 热电偶双输出变送器", "Dorsalo-T thermocouple, two outputs",
-              [v("V1.0", dorsalo(), s_brennik("TC", layout="1In2Out"))]),
+              [v("V1.0", dorsalo("AutoCali_Dorsalo_TC"), s_brennik("TC", layout="1In2Out"))]),
     ]),
     ("Nimbo", "导轨式温度变送器", "rail-mounted temperature transmitters", [
         model("Nimbo", "R", "Nimbo-R 热电阻变送器", "Nimbo-R RTD transmitter",
-              [v("V1.0", nimbo(), s_brennik("RTD"))]),
+              [v("V1.0", nimbo("AutoCali_Nimbo_RTD"), s_brennik("RTD"))]),
         model("Nimbo", "T", "Nimbo-T 热电偶变送器", "Nimbo-T thermocouple transmitter",
-              [v("V1.0", nimbo(), s_brennik("TC"))]),
+              [v("V1.0", nimbo("AutoCali_Nimbo_TC"), s_brennik("TC"))]),
     ]),
     ("Cavel", "双通道温度采集器", "two-channel temperature inputs", [
         model("Cavel", "2", "Cavel-2 双通道温度采集器", "Cavel-2 two-channel temperature input",
@@ -335,7 +335,7 @@ SERIES = [
         model("Yelvan", "R", "Yelvan-R 热电阻温度继电器", "Yelvan-R RTD temperature relay",
               [v("V1.0", yelvan(True), s_yelvan("RTD", "C8051F350"))]),
         model("Yelvan", "T", "Yelvan-T 热电偶温度继电器", "Yelvan-T thermocouple temperature relay",
-              [v("V1.0", yelvan(False), s_yelvan("TC", "Aducm361", has_out=False))]),
+              [v("V1.0", yelvan(False, "AutoCali_Yelvan_TC"), s_yelvan("TC", "Aducm361", has_out=False))]),
         model("Yelvan", "A", "Yelvan-A 电流输入继电器", "Yelvan-A current input relay",
               [v("V1.0", yelvan(True, "AutoCali_Yelvan_mA"), s_yelvan("mA", "C8051F350", modbus=True))]),
         model("Yelvan", "C", "Yelvan-C 固定量程电流继电器", "Yelvan-C fixed-range current relay",

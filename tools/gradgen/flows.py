@@ -63,6 +63,12 @@ def calibrator_output(key, label):
             step(f"校准仪测量{label}", "SettingCalibrate", "MC6MeasureI", key, "", ""), save(key)]
 
 
+def pelko_point(key, label):
+    """A Nabbit-Pelko point is a raw converter value the technician trims on the page until the
+    meter shows the point (no reading can stand for it); the flow drives and stores that value."""
+    return [measure(key, f"输出{label}原始值"), wait(1000), save(key)]
+
+
 def config_check(keys):
     steps = [show("ConfigDlg"), step("上传全部组态参数", "Config", "UploadToScreen", "AllObject")]
     for k in keys:
@@ -78,6 +84,11 @@ def flows():
     ostra_out = output_point("Cali4mACH1", "4mA") + output_point("Cali20mACH1", "20mA")
     ostra_v = (output_point("Cali4mACH1", "2V", formula="") +
                output_point("Cali20mACH1", "10V", formula=""))
+    # The Brennik family's pages show the input points of the model's input type only.
+    family_rest = (output_point("Cali4mA", "4mA") + output_point("Cali20mA", "20mA")
+                   + [step("读取温度", "SettingGetValue", "GetValueToData", "GetValuePV")] + done())
+    brennik_rest = [measure("CaliMasterVCC12V", "测量12V电源"), save("CaliMasterVCC12V"),
+                    measure("CaliMasterVCC3V", "测量3V电源"), save("CaliMasterVCC3V")] + family_rest
     return [
         ("AutoCali_Ostra", "Ostra",
          [show("SettingDlg")] + input_point("CaliRtdCH1", "300.1Ω") + ostra_out
@@ -111,20 +122,23 @@ def flows():
          + calibrator_output("CalibOutput20mACH1", "CH1 20mA")
          + calibrator_output("CalibOutput4mACH2", "CH2 4mA")
          + calibrator_output("CalibOutput20mACH2", "CH2 20mA") + done()),
-        ("AutoCali_Brennik", "Brennik",
+        ("AutoCali_Brennik_RTD", "Brennik",
+         [show("SettingDlg")] + input_point("CaliRtd", "300.1Ω") + brennik_rest),
+        ("AutoCali_Brennik_TC", "Brennik",
+         [show("SettingDlg")] + input_point("CaliMV", "100mV") + brennik_rest),
+        ("AutoCali_Brennik_TC_CJC", "Brennik",
+         [show("SettingDlg")] + input_point("CaliRtd", "冷端300.1Ω")
+         + input_point("CaliMV", "100mV") + brennik_rest),
+        ("AutoCali_Dorsalo_RTD", "Dorsalo",
+         [show("SettingDlg")] + input_point("CaliRtd", "300.1Ω") + family_rest),
+        ("AutoCali_Dorsalo_TC", "Dorsalo",
          [show("SettingDlg")] + input_point("CaliRtd", "300.1Ω") + input_point("CaliMV", "100mV")
-         + [measure("CaliMasterVCC12V", "测量12V电源"), save("CaliMasterVCC12V"),
-            measure("CaliMasterVCC3V", "测量3V电源"), save("CaliMasterVCC3V")]
-         + output_point("Cali4mA", "4mA") + output_point("Cali20mA", "20mA")
-         + [step("读取温度", "SettingGetValue", "GetValueToData", "GetValuePV")] + done()),
-        ("AutoCali_Dorsalo", "Dorsalo",
+         + family_rest),
+        ("AutoCali_Nimbo_RTD", "Nimbo",
+         [show("SettingDlg")] + input_point("CaliRtd", "300.1Ω") + family_rest),
+        ("AutoCali_Nimbo_TC", "Nimbo",
          [show("SettingDlg")] + input_point("CaliRtd", "300.1Ω") + input_point("CaliMV", "100mV")
-         + output_point("Cali4mA", "4mA") + output_point("Cali20mA", "20mA")
-         + [step("读取温度", "SettingGetValue", "GetValueToData", "GetValuePV")] + done()),
-        ("AutoCali_Nimbo", "Nimbo",
-         [show("SettingDlg")] + input_point("CaliRtd", "300.1Ω")
-         + output_point("Cali4mA", "4mA") + output_point("Cali20mA", "20mA")
-         + [step("读取温度", "SettingGetValue", "GetValueToData", "GetValuePV")] + done()),
+         + family_rest),
         ("AutoCali_Cavel", "Cavel",
          [show("SettingDlg")] + input_point("CaliRtdCH1", "CH1 300.1Ω")
          + input_point("CaliRtdCH2", "CH2 300.1Ω") + input_point("CaliMVCH1", "CH1 100mV")
@@ -140,6 +154,9 @@ def flows():
          [show("SettingDlg")] + input_point("CaliRtdCH1", "300.1Ω")
          + output_point("Cali4mACH1", "4mA") + output_point("Cali20mACH1", "20mA")
          + config_check(["TemUpper", "AlarmHigh"]) + done()),
+        ("AutoCali_Yelvan_TC", "Yelvan",
+         [show("SettingDlg")] + input_point("CaliRtdCH1", "300.1Ω")
+         + input_point("CaliMVCH1", "100mV") + config_check(["TemUpper", "AlarmHigh"]) + done()),
         ("AutoCali_Yelvan_mA", "Yelvan",
          [show("SettingDlg")] + source_point("MC64mAOut", "CaliYelvan4mAInput", "4mA")
          + source_point("MC620mAOut", "CaliYelvan20mAInput", "20mA")
@@ -153,8 +170,11 @@ def flows():
         ("AutoCali_JaskZindel", "Jask-Zindel",
          config_check(["InputType", "InputUpper", "InputLower"]) + done()),
         ("AutoCali_Pelko", "Nabbit-Pelko",
-         [show("SettingDlg")] + output_point("Calib4mA", "4mA") + output_point("Calib20mA", "20mA")
-         + config_check(["DevID"]) + done()),
+         [show("SettingDlg"),
+          ask("SettingDlg", "请确认标定页面上0mA、4mA、20mA三点的原始值已调好"
+                            "（按点的按钮输出，用上下箭头微调到万用表显示该点）")]
+         + pelko_point("Calib0mA", "0mA") + pelko_point("Calib4mA", "4mA")
+         + pelko_point("Calib20mA", "20mA") + config_check(["DevID"]) + done()),
     ]
 
 
