@@ -2,7 +2,13 @@
 #include "ShellFixture.h"
 
 #include "config/ConfigGlobals.h"
+#include "devsim/PelkoDevice.h"
+#include "lines/pelko/SettingCalibrateDlg.h"
+#include "platform/WindowMessages.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,4 +95,51 @@ TEST(AutoCaliFlow, EverySampleFlowFindsItsTargetsOnItsModelsPages)
     for (const std::string& line : missing)
         list += line + "\n";
     EXPECT_TRUE(missing.empty()) << list;
+}
+
+// The Nabbit-Pelko points are raw converter values the technician trims on the page: the sample
+// flow drives each trimmed value and stores it; an untrimmed (empty) point or one outside the
+// page's raw range ends the run at that point, and the points after it are not written.
+TEST(AutoCaliFlow, SamplePelkoFlowDrivesAndStoresTheTrimmedRawPoints)
+{
+    using D = devsim::PelkoDevice;
+    ShellFixture shell(QStringLiteral("Test"));
+    D device(shell.installation.PortsFolder(), 9);
+    ASSERT_TRUE(shell.Start());
+    ASSERT_TRUE(shell.SelectModelByFeature(QStringLiteral("Feature_Nabbit")));
+    ASSERT_TRUE(shell.SelectPort(9));
+    shell.Dlg().ModelSelect().OnBnClickedStart();
+    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ASSERT_EQ(g_CurrentFlow.name, QStringLiteral("AutoCali_Pelko"));
+    auto* page = dynamic_cast<SettingCalibrateDlg*>(shell.Dlg().Setting().CurrentPage());
+    ASSERT_NE(page, nullptr);
+    SendMessage(&shell.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
+    ASSERT_EQ(shell.Dlg().Assistant().StepList()->count(), int(g_CurrentFlow.steps.size()));
+
+    page->m_Calib0mA.m_pEdit->setText(QStringLiteral("34000"));
+    page->m_Calib4mA.m_pEdit->setText(QStringLiteral("40000"));
+    page->m_Calib20mA.m_pEdit->setText(QStringLiteral("60000"));
+    shell.Dlg().Assistant().OnBnClickedStart();
+    EXPECT_EQ(shell.Dlg().Assistant().StatusLine()->text(), QStringLiteral("自动标定流程完成！"))
+        << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(device.Memory().U16(D::kCalib0), 34000);
+    EXPECT_EQ(device.Memory().U16(D::kCalib4mA), 40000);
+    EXPECT_EQ(device.Memory().U16(D::kCalib20mA), 60000);
+    ASSERT_TRUE(device.OutputDrive());
+    EXPECT_EQ(device.OutputDrive()->value, 60000);
+
+    struct Case
+    {
+        const char* calib4mA;
+        const char* status;
+    };
+    for (const Case& c : {Case{"", "标定失败！"}, Case{"33534", "数据保存失败！"}}) {
+        SCOPED_TRACE(c.calib4mA);
+        page->m_Calib4mA.m_pEdit->setText(QString::fromLatin1(c.calib4mA));
+        page->m_Calib20mA.m_pEdit->setText(QStringLiteral("61000"));
+        shell.Dlg().Assistant().OnBnClickedStart();
+        EXPECT_EQ(shell.Dlg().Assistant().StatusLine()->text(), QString::fromUtf8(c.status));
+        EXPECT_EQ(device.Memory().U16(D::kCalib4mA), 40000);
+        EXPECT_EQ(device.Memory().U16(D::kCalib20mA), 60000);
+    }
 }
