@@ -78,6 +78,12 @@ void CalibratorGateway::SetValueText(const std::string& text)
     m_value = text;
 }
 
+void CalibratorGateway::ScriptValues(std::vector<std::string> texts)
+{
+    std::lock_guard lock(m_mutex);
+    m_script.assign(texts.begin(), texts.end());
+}
+
 void CalibratorGateway::SetLateMs(int ms)
 {
     std::lock_guard lock(m_mutex);
@@ -143,7 +149,6 @@ void CalibratorGateway::Run()
             m_lastAddress = from.sin_addr.s_addr;
             m_lastPort = ntohs(from.sin_port);
             mode = m_mode;
-            value = m_value;
             lateMs = m_lateMs;
         }
         m_changed.notify_all();
@@ -151,6 +156,15 @@ void CalibratorGateway::Run()
         const bool measureI = Contains(text, "<actionCommand>MC6MeasureI</actionCommand>");
         if (!measureV && !measureI)
             continue;  // a source command: the calibrator just does it
+        {
+            // Each measurement takes the next scripted value, whatever the mode answers.
+            std::lock_guard lock(m_mutex);
+            value = m_value;
+            if (!m_script.empty()) {
+                value = m_script.front();
+                m_script.pop_front();
+            }
+        }
         const unsigned address = from.sin_addr.s_addr;
         const unsigned short port = ntohs(from.sin_port);
         switch (mode) {

@@ -2,6 +2,7 @@
 // The program's UDP peers on the local machine: the calibrator gateway and a control system.
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,6 +34,8 @@ public:
     unsigned short Port() const { return m_port; }
     void SetMode(Mode mode);
     void SetValueText(const std::string& text);
+    // Value texts for the next measurements, one each, in order; then the value text again.
+    void ScriptValues(std::vector<std::string> texts);
     void SetLateMs(int ms);
     // Sends a text now, unasked, to where the last step came from (or to port on 127.0.0.1).
     void SendUnasked(const std::string& text, unsigned short port = 0);
@@ -53,6 +56,7 @@ private:
     mutable std::condition_variable m_changed;
     Mode m_mode = Mode::Value;
     std::string m_value = "1.00000";
+    std::deque<std::string> m_script;
     int m_lateMs = 300;
     std::vector<std::string> m_texts;
     unsigned m_lastAddress = 0;

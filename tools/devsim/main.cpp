@@ -128,6 +128,8 @@ Options:
   --gateway-mode M    value (default), echo (MC6V/MC6I first), garbage,
                       silence, late, wrong-source (from 127.0.0.2)
   --value TEXT        gateway: the value text (default 1.00000)
+  --values T,T,...    gateway: value texts for the next measurements, in order,
+                      then --value again
   --late-ms MS        gateway: delay of the late mode (default 300)
   --to P --send TEXT  client: the program's remote port and the command
   --from ADDRESS      client: source address (default 127.0.0.1; any
@@ -213,8 +215,8 @@ QString Hex(const devsim::Bytes& bytes)
 
 }  // namespace
 
-int RunUdpPeer(const QString& framing, int udpPort, const QString& mode, const QString& value, int lateMs,
-               int to, const QString& send, const QString& from)
+int RunUdpPeer(const QString& framing, int udpPort, const QString& mode, const QString& value,
+               const QStringList& values, int lateMs, int to, const QString& send, const QString& from)
 {
     try {
         if (framing == "client") {
@@ -247,6 +249,10 @@ int RunUdpPeer(const QString& framing, int udpPort, const QString& mode, const Q
             return Fail("bad --gateway-mode " + mode);
         if (!value.isNull())
             gateway.SetValueText(value.toStdString());
+        std::vector<std::string> script;
+        for (const QString& v : values)
+            script.push_back(v.toStdString());
+        gateway.ScriptValues(std::move(script));
         gateway.SetLateMs(lateMs);
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
@@ -277,6 +283,7 @@ int main(int argc, char** argv)
     QStringList silences;
     QStringList modeScripts;
     QStringList scripts;
+    QStringList gatewayValues;
     int authStart = -1, authEnd = -1;
     double reading = 0;
     QStringList presets, faults;
@@ -352,6 +359,8 @@ int main(int argc, char** argv)
             gatewayMode = v;
         } else if (a == "--value" && next(v)) {
             gatewayValue = v;
+        } else if (a == "--values" && next(v)) {
+            gatewayValues = v.split(',');
         } else if (a == "--late-ms" && next(v)) {
             lateMs = v.toInt();
         } else if (a == "--to" && next(v)) {
@@ -371,7 +380,7 @@ int main(int argc, char** argv)
         }
     }
     if (framing == "gateway" || framing == "client")
-        return RunUdpPeer(framing, udpPort, gatewayMode, gatewayValue, lateMs, to, send, from);
+        return RunUdpPeer(framing, udpPort, gatewayMode, gatewayValue, gatewayValues, lateMs, to, send, from);
     if (com < 1 || com > 255)
         return Fail("--com N (1 to 255) is required");
 
