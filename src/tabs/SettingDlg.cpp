@@ -21,7 +21,7 @@ std::vector<SettingDlg::KeyedPage> SettingDlg::PageTable()
         {"SetCalibrate_Nimbo", &m_NimboPage},
         {"SetCalibrate_Wend", &m_WendPage},
         {"SetCalibrate_Cavel", &m_CavelPage},
-        {"SetCalibrate_Sorrel", nullptr},       // SetSorrelCalibrateDlg, 180
+        {"SetCalibrate_Sorrel", &m_SorrelPage},
         {"SetCalibrate_Hesk", &m_HeskPage},
         {"SetCalibrate_Yelvan", &m_YelvanPage},
         {"SetCalibrate_Pelko", &m_PelkoPage},

@@ -10,6 +10,7 @@
 #include "lines/ostra/SettingOstraCalibrateDlg.h"
 #include "lines/pelko/SettingCalibrateDlg.h"
 #include "lines/rundel/SettingRundelCalibrateDlg.h"
+#include "lines/sorrel/SetSorrelCalibrateDlg.h"
 #include "lines/wend/SetWendCalibrateDlg.h"
 #include "lines/yelvan/YelvanCalibrateDlg.h"
 #include "tabs/KeyedPageTab.h"
@@ -36,6 +37,7 @@ public:
     SetNimboCalibrateDlg m_NimboPage;
     SetWendCalibrateDlg m_WendPage;
     SetCavelCalibrateDlg m_CavelPage;
+    SetSorrelCalibrateDlg m_SorrelPage;
 
 protected:
     std::vector<KeyedPage> PageTable() override;

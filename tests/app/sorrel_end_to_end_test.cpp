@@ -1,17 +1,20 @@
 // A Sorrel isolator through the real main window: start, upload, a parameter file saved from one
-// device and opened for another, download with the silent commit last.
+// device and opened for another, download with the silent commit last; calibration of an input
+// and an output point stored in the device.
 #include "ShellFixture.h"
 
 #include "config/ConfigGlobals.h"
 #include "devsim/SorrelDevice.h"
 #include "framework/LangString.h"
 #include "lines/sorrel/ConfigSorrelDlgs.h"
+#include "lines/sorrel/SetSorrelCalibrateDlg.h"
 #include "platform/Files.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,4 +110,40 @@ TEST(SorrelEndToEnd, ParameterFileFromOneIsolatorDownloadedIntoAnother)
     EXPECT_EQ(second.Memory().StoredFloat(84), 12.5f);
     EXPECT_EQ(second.Memory().ReadStored(16, 4), (std::vector<std::uint8_t>{0, 0, 0x03, 0x09}));
     SetFileDialogHandler(previous);
+}
+
+TEST(SorrelEndToEnd, CalibratesAnInputAndAnOutputPointInFactory)
+{
+    ShellFixture shell(QStringLiteral("Factory"));
+    devsim::SorrelDevice device(shell.installation.PortsFolder(), kCom);
+    device.Memory().SetFloat(236, 20.0637f);  // CH2's measurement of the 20 mA applied
+    ASSERT_TRUE(shell.Start());
+    ASSERT_TRUE(SelectModel(shell, QStringLiteral("Sorrel-3 ")));
+    ASSERT_TRUE(shell.SelectPort(kCom));
+    shell.Dlg().ModelSelect().OnBnClickedStart();
+    ExpectOnlyTheNoReadBackNote(shell);
+    auto* page = dynamic_cast<SetSorrelCalibrateDlg*>(shell.Dlg().Setting().CurrentPage());
+    ASSERT_NE(page, nullptr);
+    page->KillTimer(TIMER_PAGE_POLL);
+
+    qobject_cast<QPushButton*>(page->m_CalibInput20mACH2.m_pButton)->click();
+    EXPECT_EQ(page->m_CalibInput20mACH2.m_pEdit->text(), "20.064");
+    qobject_cast<QPushButton*>(page->m_CalibOutput4mACH3.m_pButton)->click();
+    ASSERT_TRUE(device.Output());
+    EXPECT_EQ(device.Output()->command, 55);
+    page->m_CalibOutput4mACH3.m_pEdit->setText(QStringLiteral("4.012"));
+    page->SelectSetPoints(page->m_pSetPoints, false);
+    for (CSetObjProcess* point : {static_cast<CSetObjProcess*>(&page->m_CalibInput20mACH2),
+                                  static_cast<CSetObjProcess*>(&page->m_CalibOutput4mACH3)}) {
+        point->m_pSelectBox->setChecked(true);
+        point->EnableItemControls(true);
+    }
+    device.ResetLog();
+    page->m_pSave->click();
+    EXPECT_EQ(page->m_pStatus->text(), LoadLangString(4152)) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(shell.boxes.Count(), 0u);
+    EXPECT_EQ(device.Commits(), 2);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(100), 20.064f);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(116), 4.012f);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(104), 20.0f);  // CH3's input point untouched
 }
