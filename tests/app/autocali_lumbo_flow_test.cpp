@@ -4,10 +4,12 @@
 #include "AutomationFixture.h"
 
 #include "automation/Calibrator.h"
+#include "automation/MyUdp.h"
 #include "automation/StepCodes.h"
 #include "config/ConfigGlobals.h"
 #include "devsim/LumboDevice.h"
 #include "lines/lumbo/SetLumboCalibrateDlg.h"
+#include "platform/NestedLoop.h"
 #include "platform/Sleep.h"
 
 #include <QLabel>
@@ -108,10 +110,24 @@ TEST(AutoCaliLumboFlow, StoresWhatTheCalibratorMeasured)
         EXPECT_EQ(ReplyField(texts[i], "modelName"), QStringLiteral("Lumbo")) << texts[i];
         EXPECT_EQ(texts[i].find("<?xml"), std::string::npos);
     }
+
+    // The same flow started by the control system: its command waits while the measurements
+    // take their values from the calibrator's link, and answers 1 once the flow has run.
+    f.EnableRemote();
+    f.gateway.ScriptValues({"4.001", "20.002", "4.003", "20.004"});
+    const auto reply = f.Command(StepXml({{"region", "Null"}, {"actionCommand", "StartAutoCali"}}), 120000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
+    EXPECT_EQ(device.Memory().U16(calib[0].low4mA), 4001);
+    EXPECT_EQ(device.Memory().U16(calib[0].high20mA), 20002);
+    EXPECT_EQ(device.Memory().U16(calib[1].low4mA), 4003);
+    EXPECT_EQ(device.Memory().U16(calib[1].high20mA), 20004);
+    EXPECT_EQ(f.gateway.Texts().size(), 2 * expected.size());
 }
 
-// A gateway that stays silent or answers without a number: the run stops at the measurement
-// with "标定失败！", and the point it measured is not stored.
+// A gateway that stays silent, answers without a number or from another address: the run stops
+// at the measurement with "标定失败！", and the point it measured is not stored. A value that came
+// unasked before the measurement does not count for it.
 TEST(AutoCaliLumboFlow, SilentOrGarbledGatewayStopsTheRunAtItsMeasurement)
 {
     AutomationFixture f;
@@ -125,9 +141,17 @@ TEST(AutoCaliLumboFlow, SilentOrGarbledGatewayStopsTheRunAtItsMeasurement)
     ASSERT_EQ(g_CurrentFlow.steps[std::size_t(measure)].actionCommand, QStringLiteral("MC6MeasureI"));
 
     using Mode = devsim::CalibratorGateway::Mode;
-    for (Mode mode : {Mode::Silence, Mode::Garbage}) {
-        SCOPED_TRACE(mode == Mode::Silence ? "silence" : "garbage");
+    const std::pair<Mode, const char*> cases[] = {
+        {Mode::Silence, "silence after an unasked value"}, {Mode::Garbage, "garbage"},
+        {Mode::WrongSource, "from 127.0.0.2"}};
+    for (const auto& [mode, name] : cases) {
+        SCOPED_TRACE(name);
         f.gateway.SetMode(mode);
+        if (mode == Mode::Silence) {
+            f.gateway.SendUnasked("4.000", g_CalibratorUdp.m_Socket.LocalPort());
+            ASSERT_TRUE(RunNestedLoopUntil([] { return g_CalibratorUdp.m_ReceivedText == QLatin1String("4.000"); },
+                                           20000));
+        }
         device.ResetLog();
         const std::size_t sent = f.gateway.Texts().size();
         f.shell.boxes.Clear();
