@@ -11,17 +11,12 @@
 #include <QListWidget>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iterator>
 #include <string>
 #include <vector>
 
 // Every step of every sample flow names something that exists where the flow runs: its tabs,
 // the configuration parameters of the model's pages, the set points and values of its
 // calibration page.
-// Calibration pages not built yet: their flows' set points are not looked for.
-const char* const kPagesNotBuilt[] = {"SetCalibrate_Sorrel"};
-
 TEST(AutoCaliFlow, EverySampleFlowFindsItsTargetsOnItsModelsPages)
 {
     ShellFixture shell(QStringLiteral("Factory"));
@@ -68,11 +63,7 @@ TEST(AutoCaliFlow, EverySampleFlowFindsItsTargetsOnItsModelsPages)
                     } else if (step.region == QLatin1String("Config")) {
                         found = target == QLatin1String("AllObject") || dlg.Config().FindParameter(target);
                     } else if (step.region == QLatin1String("SettingCalibrate")) {
-                        const bool pageBuilt = std::none_of(
-                            std::begin(kPagesNotBuilt), std::end(kPagesNotBuilt),
-                            [&](const char* key) { return version.typeDlgSetCalibrate == QLatin1String(key); });
-                        if (pageBuilt && (!action.startsWith(QLatin1String("MC6")) ||
-                                          action.startsWith(QLatin1String("MC6Measure")))) {
+                        if (!action.startsWith(QLatin1String("MC6")) || action.startsWith(QLatin1String("MC6Measure"))) {
                             found = false;
                             if (page && page->IsCreated())
                                 for (const CSetObjProcess* point : page->m_pSetPoints->m_Items)
