@@ -46,6 +46,7 @@ TEST_F(SorrelCalibration, NinePointsNineValuesAndTheToggles)
     EXPECT_EQ(page.m_CalibInput20mACH2.m_Caption, Text(4053));
     EXPECT_EQ(page.m_CalibOutput4mACH3.m_Caption, Text(4060));
     EXPECT_EQ(page.m_GetValueOutputCH3.m_Caption, Text(4215));
+    EXPECT_EQ(page.m_GetValueADCH3.m_pSelectBox->text(), Text(4208));
     EXPECT_EQ(ButtonText(page.m_CalibOutput4mACH2), "CH2:4mA");
     for (const CSetObjProcess* p : page.m_SetPoints.m_Items)
         EXPECT_TRUE(p->IsChecked() && p->m_pEdit->isEnabled() && p->m_pEdit->text().isEmpty()) << p->m_Key.toStdString();
