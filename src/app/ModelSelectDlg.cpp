@@ -345,6 +345,16 @@ bool ModelSelectDlg::UpdatePortList(const std::vector<SeriesRecord>&)
 
 bool ModelSelectDlg::Identify(const ModelRecord& model)
 {
+    // The started version's flow; without a match the flow keeps its name and has no steps.
+    const auto chooseFlow = [](const ModelVersionRecord& version) {
+        g_CurrentFlow.steps.clear();
+        for (const FlowRecord& flow : g_FlowList) {
+            if (flow.name == version.autoSetFlow) {
+                g_CurrentFlow = flow;
+                break;
+            }
+        }
+    };
     bool identified = false;
     for (const ModelVersionRecord& version : model.versions) {
         g_Selection.version = version;
@@ -357,15 +367,13 @@ bool ModelSelectDlg::Identify(const ModelRecord& model)
         if (!identified)
             continue;
         g_Selection.version = version;
-        g_CurrentFlow.steps.clear();
-        for (const FlowRecord& flow : g_FlowList) {
-            if (flow.name == version.autoSetFlow) {
-                g_CurrentFlow = flow;
-                break;
-            }
-        }
-        break;
+        chooseFlow(version);
+        return true;
     }
+    // A line without an identity check starts on its last version, and its flow is that one's:
+    // otherwise such a line's flow could never be run.
+    if (identified)
+        chooseFlow(g_Selection.version);
     return identified;
 }
 

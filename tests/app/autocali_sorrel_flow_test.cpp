@@ -61,11 +61,7 @@ TEST(AutoCaliSorrelFlow, StoresTheMeasuredInputAndTheCalibratorsOutputReadings)
     device.Memory().SetFloat(232, 20.0137f);  // CH1's measurement of the sourced 20 mA
     const ShortWaits quick;
     ASSERT_TRUE(StartSorrel(f)) << f.shell.boxes.Last().text.toStdString();
-    // The line has no identity check, and the start chooses a flow only after one passed: the
-    // version's flow is taken here as such a start would.
-    for (const FlowRecord& flow : g_FlowList)
-        if (flow.name == g_Selection.version.autoSetFlow)
-            g_CurrentFlow = flow;
+    // The line has no identity check: the start still chooses its version's flow.
     ASSERT_EQ(g_CurrentFlow.name, QStringLiteral("AutoCali_Sorrel"));
     ASSERT_NE(dynamic_cast<SetSorrelCalibrateDlg*>(f.Dlg().Setting().CurrentPage()), nullptr);
 

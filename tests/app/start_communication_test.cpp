@@ -122,9 +122,9 @@ TEST_P(StartEveryLine, IdentifiesTheDeviceAndUnlocksTheTabs)
     EXPECT_EQ(written.nrComForInstrument, kCom);
     EXPECT_EQ(written.nameOfModel, model.modelName);
     EXPECT_EQ(written.nameOfSeries, g_Selection.seriesName);
-    if (!version.typeFeature.isEmpty()) {
-        EXPECT_EQ(g_CurrentFlow.name, version.autoSetFlow);
-    }
+    // Also a line without an identity check gets its flow.
+    EXPECT_EQ(g_CurrentFlow.name, g_Selection.version.autoSetFlow);
+    EXPECT_EQ(g_CurrentFlow.steps.empty(), g_Selection.version.autoSetFlow.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
