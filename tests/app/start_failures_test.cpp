@@ -179,13 +179,14 @@ TEST(VersionSearch, AVersionWithoutCheckCountsOnlyUntilALaterCheckFails)
     ASSERT_EQ(shell.boxes.Count(), 1u);
     EXPECT_EQ(shell.boxes.Last().text, LoadLangString(3030));
 
-    // The other way round the start succeeds with the unchecked version, without a flow.
+    // The other way round the start succeeds with the unchecked version and that version's flow.
     shell.boxes.Clear();
     SelectedModelRecord().versions = {wend, unchecked};
     shell.Dlg().ModelSelect().OnBnClickedStart();
     EXPECT_EQ(shell.boxes.Count(), 0u);
     EXPECT_EQ(g_Selection.version.typeFeature, QStringLiteral("feature_ostra_qarv"));
-    EXPECT_TRUE(g_CurrentFlow.steps.empty());
+    EXPECT_EQ(g_CurrentFlow.name, unchecked.autoSetFlow);
+    EXPECT_FALSE(g_CurrentFlow.steps.empty());
     EXPECT_FALSE(shell.Dlg().TabCtrl().m_TabLock);
 }
 
