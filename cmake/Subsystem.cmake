@@ -26,7 +26,12 @@ function(tessarin_test_folder name)
     return()
   endif()
   add_executable(test_${name} ${srcs})
-  set_target_properties(test_${name} PROPERTIES AUTOMOC ON)
+  # Test sources share their heavy headers (test framework, widgets, simulators): compiled in
+  # batches the suite builds in about half the time. Their helpers in anonymous namespaces then
+  # meet in one unit, hence unique names; the fixture classes there trip subobject-linkage.
+  set_target_properties(test_${name} PROPERTIES AUTOMOC ON UNITY_BUILD ${TESSARIN_UNITY_TESTS}
+                        UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(test_${name} PRIVATE -Wno-subobject-linkage)
   target_link_libraries(test_${name} PRIVATE test_support ${ARG_DEPS})
   gtest_discover_tests(test_${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin

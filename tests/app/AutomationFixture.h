@@ -3,9 +3,13 @@
 // control system and calibrator gateway on free local ports.
 #include "ShellFixture.h"
 
+#include "automation/Calibrator.h"
 #include "config/FlowRecords.h"
 #include "devsim/OstraDevice.h"
 #include "devsim/UdpPeers.h"
+#include "platform/Sleep.h"
+
+#include <QLabel>
 
 #include <memory>
 #include <optional>
@@ -45,3 +49,34 @@ std::string StepXml(std::initializer_list<std::pair<const char*, const char*>> f
 QString ReplyField(const std::string& reply, const char* name);
 StepRecord MakeStep(const char* region, const char* action, const char* target = "",
                     const char* valueRecv = "", const char* valueSend = "");
+
+// The simulated multimeter's port.
+inline constexpr int kMeterCom = 12;
+
+// Pauses shortened for a test's lifetime.
+struct SleepShortened
+{
+    SleepShortened() { SetSleepScale(0.05); }
+    ~SleepShortened() { SetSleepScale(1); }
+};
+
+// Pauses shortened and the calibrator's wait bounded at 1.5 s for a test's lifetime.
+struct ShortWaits
+{
+    ShortWaits()
+    {
+        SetSleepScale(0.05);
+        g_CalibratorWaitMs = 1500;
+    }
+    ~ShortWaits()
+    {
+        SetSleepScale(1);
+        g_CalibratorWaitMs = 30000;
+    }
+};
+
+// The flow assistant's status line.
+inline QString Status(CTessarinDlg& dlg)
+{
+    return dlg.Assistant().StatusLine()->text();
+}

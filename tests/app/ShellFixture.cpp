@@ -1,12 +1,14 @@
 #include "ShellFixture.h"
 
 #include "comm/DeviceComm.h"
+#include "framework/SetPointObjects.h"
 #include "config/ConfigGlobals.h"
 #include "platform/MessageBox.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QListWidget>
+#include <QPushButton>
 
 namespace {
 
@@ -86,4 +88,25 @@ bool ShellFixture::SelectPort(int com)
         return false;
     ports->setCurrentIndex(row);
     return true;
+}
+
+bool SelectModelByName(ShellFixture& shell, const QString& prefix)
+{
+    for (std::size_t s = 0; s < g_SeriesList.size(); ++s) {
+        const SeriesRecord& series = g_SeriesList[s];
+        for (std::size_t m = 0; m < series.models.size(); ++m) {
+            if (!series.models[m].modelNameEng.startsWith(prefix))
+                continue;
+            ModelSelectDlg& page = shell.Dlg().ModelSelect();
+            page.SeriesList()->setCurrentRow(int(s));
+            page.ModelList()->setCurrentRow(int(m));
+            return g_Selection.seriesIndex == int(s) && g_Selection.modelIndex == int(m);
+        }
+    }
+    return false;
+}
+
+void Click(const CSetObjProcess& point)
+{
+    qobject_cast<QPushButton*>(point.m_pButton)->click();
 }

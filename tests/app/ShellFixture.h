@@ -1,12 +1,15 @@
 #pragma once
 // A temporary copy of the sample installation with the main window started on it.
 #include "app/TessarinDlg.h"
+#include "tabs/ConfigDlg.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstallation.h"
 
 #include <QByteArray>
 #include <QString>
 #include <memory>
+
+class CSetObjProcess;
 
 class ShellFixture
 {
@@ -33,3 +36,22 @@ private:
 };
 
 QByteArray ReadFileBytes(const QString& path);
+
+// The simulated device's port in the end-to-end runs.
+inline constexpr int kCom = 7;
+
+// Selects the first model whose English name starts with the prefix; false when none does.
+bool SelectModelByName(ShellFixture& shell, const QString& prefix);
+
+// The configuration tab's shown page of this class, or nullptr.
+template <class Page>
+Page* FindShownPage(ConfigDlg& tab)
+{
+    for (CMyDlgVP* page : tab.ShownPages())
+        if (auto* found = dynamic_cast<Page*>(page))
+            return found;
+    return nullptr;
+}
+
+// Presses a set point's action button.
+void Click(const CSetObjProcess& point);

@@ -20,13 +20,6 @@
 
 namespace {
 
-constexpr int kMeterCom = 12;
-
-struct SleepShortened
-{
-    SleepShortened() { SetSleepScale(0.05); }
-    ~SleepShortened() { SetSleepScale(1); }
-};
 
 // Starts the Ostra, scripts its RTD counts and makes the Keithley the tested meter.
 bool StartOstraWithMeter(AutomationFixture& f, devsim::MeterDevice& meter)
@@ -43,8 +36,6 @@ bool StartOstraWithMeter(AutomationFixture& f, devsim::MeterDevice& meter)
     meter.SetReading(1.0);
     return page.TestMeter();
 }
-
-QString Status(CTessarinDlg& dlg) { return dlg.Assistant().StatusLine()->text(); }
 
 }  // namespace
 

@@ -24,20 +24,6 @@ namespace {
 
 constexpr int kLumboCom = 8;
 
-struct ShortWaits
-{
-    ShortWaits()
-    {
-        SetSleepScale(0.05);
-        g_CalibratorWaitMs = 1500;
-    }
-    ~ShortWaits()
-    {
-        SetSleepScale(1);
-        g_CalibratorWaitMs = 30000;
-    }
-};
-
 // Starts the first Lumbo model (one input, two outputs) with the simulated splitter.
 bool StartLumbo(AutomationFixture& f)
 {
@@ -61,8 +47,6 @@ int RowOf(const QString& commandText)
             return int(i);
     return -1;
 }
-
-QString Status(CTessarinDlg& dlg) { return dlg.Assistant().StatusLine()->text(); }
 
 }  // namespace
 

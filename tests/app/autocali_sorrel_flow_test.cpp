@@ -18,20 +18,6 @@ namespace {
 
 constexpr int kSorrelCom = 8;
 
-struct ShortWaits
-{
-    ShortWaits()
-    {
-        SetSleepScale(0.05);
-        g_CalibratorWaitMs = 1500;
-    }
-    ~ShortWaits()
-    {
-        SetSleepScale(1);
-        g_CalibratorWaitMs = 30000;
-    }
-};
-
 bool StartSorrel(AutomationFixture& f)
 {
     if (!f.shell.Start())

@@ -17,19 +17,12 @@
 
 namespace {
 
-constexpr int kMeterCom = 12;
 
 unsigned short FreePort()
 {
     devsim::ControlClient probe;
     return probe.Port();
 }
-
-struct SleepShortened
-{
-    SleepShortened() { SetSleepScale(0.05); }
-    ~SleepShortened() { SetSleepScale(1); }
-};
 
 }  // namespace
 

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kCom = 11;
 
 bool SelectModel(ShellFixture& shell, const QString& prefix)
 {
@@ -50,11 +49,6 @@ Page* StartCalibration(ShellFixture& shell, const char* model)
     if (page)
         page->KillTimer(TIMER_PAGE_POLL);
     return page;
-}
-
-void Click(const CSetObjProcess& point)
-{
-    qobject_cast<QPushButton*>(point.m_pButton)->click();
 }
 
 class SleepScale

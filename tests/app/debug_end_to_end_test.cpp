@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kCom = 8;
 
 enum class Kind { Ostra, Rundel, Regular, Register, Yelvan };
 

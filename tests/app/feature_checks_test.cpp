@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr int kCom = 5;
+constexpr int kCheckCom = 5;
+
 
 struct LayoutCase
 {
@@ -59,7 +60,7 @@ class OstraLayoutCheck : public ChannelTest, public ::testing::WithParamInterfac
 TEST_P(OstraLayoutCheck, WritesOrReadsRegister256AsTheReleaseAndLayoutSay)
 {
     const LayoutCase& c = GetParam();
-    devsim::RegularDevice device(Ports(), kCom);
+    devsim::RegularDevice device(Ports(), kCheckCom);
     if (c.preset)
         devsim::SetChannelType(device, *c.preset);
     else
@@ -74,7 +75,7 @@ TEST_P(OstraLayoutCheck, WritesOrReadsRegister256AsTheReleaseAndLayoutSay)
     g_Selection.version.seiralPortType = QStringLiteral("COMforRegular");
     g_Selection.version.SOstraQarv.solutionMCU = QString::fromLatin1(c.chip);
     g_Selection.version.SOstraQarv.numOfCH = QString::fromLatin1(c.layout);
-    ASSERT_TRUE(g_DeviceComm.OpenPort(kCom, Profile("COMforRegular")));
+    ASSERT_TRUE(g_DeviceComm.OpenPort(kCheckCom, Profile("COMforRegular")));
     SetSleepScale(0.1);
     CFeature_RegularOstra check;
     const bool passed = check.IdentifyDevice();
@@ -103,6 +104,7 @@ TEST_P(OstraLayoutCheck, WritesOrReadsRegister256AsTheReleaseAndLayoutSay)
 }
 
 namespace {
+
 // Stands for the text of string 3177 (the primitive's closing message).
 std::vector<QString> Boxes3177() { return {QStringLiteral("@3177")}; }
 }  // namespace
@@ -130,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ChannelTest, LumboAndHeskChecksExchangeNothing)
 {
-    devsim::RegularDevice device(Ports(), kCom);
-    ASSERT_TRUE(g_DeviceComm.OpenPort(kCom, Profile("COMforRegular")));
+    devsim::RegularDevice device(Ports(), kCheckCom);
+    ASSERT_TRUE(g_DeviceComm.OpenPort(kCheckCom, Profile("COMforRegular")));
     CFeature_QarvLumbo lumbo;
     CFeature_QarvHesk hesk;
     for (CTypeFeature* check : std::initializer_list<CTypeFeature*>{&lumbo, &hesk}) {

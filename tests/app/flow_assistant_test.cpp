@@ -22,8 +22,6 @@ void UseFlow(std::vector<StepRecord> steps)
     g_CurrentFlow.steps = std::move(steps);
 }
 
-QString Status(CTessarinDlg& dlg) { return dlg.Assistant().StatusLine()->text(); }
-
 }  // namespace
 
 TEST(FlowAssistant, FirstFailingStepEndsTheRun)

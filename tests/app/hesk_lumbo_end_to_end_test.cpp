@@ -16,16 +16,6 @@
 
 namespace {
 
-constexpr int kCom = 8;
-
-template <class Page>
-Page* FindPage(ConfigDlg& tab)
-{
-    for (CMyDlgVP* page : tab.ShownPages())
-        if (auto* found = dynamic_cast<Page*>(page))
-            return found;
-    return nullptr;
-}
 
 void Choose(CConfigObjProcess& item, int index)
 {
@@ -52,7 +42,7 @@ TEST(HeskEndToEnd, StartUploadChangeTheOutputAndDownload)
 
     ConfigDlg& tab = shell.Dlg().Config();
     ASSERT_EQ(tab.ShownPages().size(), 3u);
-    auto* output = FindPage<ConfigHeskOutputDlg>(tab);
+    auto* output = FindShownPage<ConfigHeskOutputDlg>(tab);
     ASSERT_NE(output, nullptr);
     tab.OnBnClickedUpload();
     ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
@@ -78,7 +68,7 @@ TEST(LumboEndToEnd, StartUploadChangeAnOutputAndDownload)
     ASSERT_TRUE(StartLine(shell, "Feature_Lumbo")) << shell.boxes.Last().text.toStdString();
 
     ConfigDlg& tab = shell.Dlg().Config();
-    auto* output = FindPage<CfgLumboOutputInfoDlg>(tab);
+    auto* output = FindShownPage<CfgLumboOutputInfoDlg>(tab);
     ASSERT_NE(output, nullptr);
     ASSERT_EQ(output->m_ChannelCount, 2);
     tab.OnBnClickedUpload();

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kCom = 9;
 
 // Selects the model whose English name starts with prefix.
 bool SelectModel(ShellFixture& shell, const QString& prefix)
@@ -32,15 +31,6 @@ bool SelectModel(ShellFixture& shell, const QString& prefix)
         }
     }
     return false;
-}
-
-template <class Page>
-Page* Find(ConfigDlg& tab)
-{
-    for (CMyDlgVP* page : tab.ShownPages())
-        if (auto* p = dynamic_cast<Page*>(page))
-            return p;
-    return nullptr;
 }
 
 class JaskEndToEnd : public ::testing::Test
@@ -69,7 +59,7 @@ TEST_F(JaskEndToEnd, PruvoVorlantUploadChangeTheAlarmAndDownload)
     StartOn(shell, "Jask-Pruvo-V ");
     ConfigDlg& tab = shell.Dlg().Config();
     ASSERT_EQ(tab.ShownPages().size(), 3u);
-    auto* input = Find<CfgJaskPruvoInputInfo>(tab);
+    auto* input = FindShownPage<CfgJaskPruvoInputInfo>(tab);
     ASSERT_NE(input, nullptr);
 
     tab.OnBnClickedUpload();
@@ -93,7 +83,7 @@ TEST_F(JaskEndToEnd, ZindelUploadChangeTheTypeAndDownload)
     StartOn(shell, "Jask-Zindel ");
     ConfigDlg& tab = shell.Dlg().Config();
     ASSERT_EQ(tab.ShownPages().size(), 2u);
-    auto* input = Find<CfgJaskZindelInputInfoDlg>(tab);
+    auto* input = FindShownPage<CfgJaskZindelInputInfoDlg>(tab);
     ASSERT_NE(input, nullptr);
 
     tab.OnBnClickedUpload();

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kCom = 8;
 
 int TabOf(CTessarinDlg& dlg, QWidget* page)
 {
@@ -29,20 +28,6 @@ int TabOf(CTessarinDlg& dlg, QWidget* page)
         if (pages[i] == page)
             return int(i);
     return -1;
-}
-
-bool SelectModelByName(ShellFixture& shell, const QString& prefix)
-{
-    for (std::size_t s = 0; s < g_SeriesList.size(); ++s) {
-        for (std::size_t m = 0; m < g_SeriesList[s].models.size(); ++m) {
-            if (!g_SeriesList[s].models[m].modelNameEng.startsWith(prefix))
-                continue;
-            shell.Dlg().ModelSelect().SeriesList()->setCurrentRow(int(s));
-            shell.Dlg().ModelSelect().ModelList()->setCurrentRow(int(m));
-            return g_Selection.seriesIndex == int(s) && g_Selection.modelIndex == int(m);
-        }
-    }
-    return false;
 }
 
 }  // namespace

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kCom = 7;
 
 ConfigOstraInputDlg* InputPage(ConfigDlg& tab)
 {

@@ -17,17 +17,7 @@
 
 namespace {
 
-constexpr int kCom = 9;
 using D = devsim::PelkoDevice;
-
-template <class Page>
-Page* FindPage(ConfigDlg& tab)
-{
-    for (CMyDlgVP* page : tab.ShownPages())
-        if (auto* found = dynamic_cast<Page*>(page))
-            return found;
-    return nullptr;
-}
 
 }  // namespace
 
@@ -44,8 +34,8 @@ TEST(PelkoEndToEnd, StartUploadSwitchToRevolutionsDownloadAndRestore)
 
     ConfigDlg& tab = shell.Dlg().Config();
     ASSERT_EQ(tab.ShownPages().size(), 3u);
-    auto* input = FindPage<ConfigInputInfoDlg>(tab);
-    auto* output = FindPage<ConfigOutputInfoDlg>(tab);
+    auto* input = FindShownPage<ConfigInputInfoDlg>(tab);
+    auto* output = FindShownPage<ConfigOutputInfoDlg>(tab);
     ASSERT_NE(input, nullptr);
     ASSERT_NE(output, nullptr);
     EXPECT_EQ(output->m_pInputPage, input);

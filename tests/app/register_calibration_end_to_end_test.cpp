@@ -21,23 +21,6 @@
 
 namespace {
 
-constexpr int kCom = 9;
-
-bool SelectModelByName(ShellFixture& shell, const QString& prefix)
-{
-    for (std::size_t s = 0; s < g_SeriesList.size(); ++s) {
-        const SeriesRecord& series = g_SeriesList[s];
-        for (std::size_t m = 0; m < series.models.size(); ++m) {
-            if (!series.models[m].modelNameEng.startsWith(prefix))
-                continue;
-            ModelSelectDlg& page = shell.Dlg().ModelSelect();
-            page.SeriesList()->setCurrentRow(int(s));
-            page.ModelList()->setCurrentRow(int(m));
-            return g_Selection.seriesIndex == int(s) && g_Selection.modelIndex == int(m);
-        }
-    }
-    return false;
-}
 
 // Starts communication with the model; the calibration tab's page of the line.
 template <class Page>
@@ -49,11 +32,6 @@ Page* StartCalibration(ShellFixture& shell, const char* model)
     shell.Dlg().ModelSelect().OnBnClickedStart();
     EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
     return dynamic_cast<Page*>(shell.Dlg().Setting().CurrentPage());
-}
-
-void Click(const CSetObjProcess& point)
-{
-    qobject_cast<QPushButton*>(point.m_pButton)->click();
 }
 
 struct SleepScaleReset

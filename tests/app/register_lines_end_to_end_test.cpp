@@ -22,34 +22,8 @@
 
 namespace {
 
-constexpr int kCom = 8;
 
 // Selects the model whose English name starts with prefix.
-bool SelectModelByName(ShellFixture& shell, const QString& prefix)
-{
-    for (std::size_t s = 0; s < g_SeriesList.size(); ++s) {
-        const SeriesRecord& series = g_SeriesList[s];
-        for (std::size_t m = 0; m < series.models.size(); ++m) {
-            if (!series.models[m].modelNameEng.startsWith(prefix))
-                continue;
-            ModelSelectDlg& page = shell.Dlg().ModelSelect();
-            page.SeriesList()->setCurrentRow(int(s));
-            page.ModelList()->setCurrentRow(int(m));
-            return g_Selection.seriesIndex == int(s) && g_Selection.modelIndex == int(m);
-        }
-    }
-    return false;
-}
-
-template <class Page>
-Page* Find(ConfigDlg& tab)
-{
-    for (CMyDlgVP* page : tab.ShownPages())
-        if (auto* p = dynamic_cast<Page*>(page))
-            return p;
-    return nullptr;
-}
-
 // Starts communication with the model and uploads every page.
 void StartAndUpload(ShellFixture& shell, const char* model)
 {
@@ -73,7 +47,7 @@ TEST(RegisterLinesEndToEnd, BrennikUserReleaseCommitsAfterTheQuestion)
     device.SetUserLocked(true);
     StartAndUpload(shell, "Brennik-R ");
     ConfigDlg& tab = shell.Dlg().Config();
-    auto* output = Find<CfgBrennikOutputInfoDlg>(tab);
+    auto* output = FindShownPage<CfgBrennikOutputInfoDlg>(tab);
     ASSERT_NE(output, nullptr);
     EXPECT_EQ(output->m_OutHigh.m_pEdit->text(), "20.000");
     output->m_OutHigh.m_pEdit->setText(QStringLiteral("19.5"));
@@ -93,7 +67,7 @@ TEST(RegisterLinesEndToEnd, DorsaloFactoryReleaseSendsTheCodesThenCommits)
     device.SetCommitNeedsCodes(true);
     StartAndUpload(shell, "Dorsalo-R ");
     ConfigDlg& tab = shell.Dlg().Config();
-    auto* ch2 = Find<CfgDorsaloOutputInfoCH2Dlg>(tab);
+    auto* ch2 = FindShownPage<CfgDorsaloOutputInfoCH2Dlg>(tab);
     ASSERT_NE(ch2, nullptr);
     ch2->m_OutLow.m_pEdit->setText(QStringLiteral("4.25"));
     tab.OnBnClickedDownload();
@@ -109,7 +83,7 @@ TEST(RegisterLinesEndToEnd, NimboWritesTheRangeToTheWorkingImage)
     devsim::NimboDevice device(shell.installation.PortsFolder(), kCom);
     StartAndUpload(shell, "Nimbo-R ");
     ConfigDlg& tab = shell.Dlg().Config();
-    auto* input = Find<CfgNimboInputInfoDlg>(tab);
+    auto* input = FindShownPage<CfgNimboInputInfoDlg>(tab);
     ASSERT_NE(input, nullptr);
     EXPECT_EQ(input->m_TemUpper.m_pEdit->text(), "100.00");
     input->m_TemUpper.m_pEdit->setText(QStringLiteral("250"));
@@ -124,7 +98,7 @@ TEST(RegisterLinesEndToEnd, CavelWritesTheDeviceNumber)
     devsim::CavelDevice device(shell.installation.PortsFolder(), kCom);
     StartAndUpload(shell, "Cavel-2 ");
     ConfigDlg& tab = shell.Dlg().Config();
-    auto* info = Find<CfgCavelDevInfoDlg>(tab);
+    auto* info = FindShownPage<CfgCavelDevInfoDlg>(tab);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->m_DevID.m_pEdit->text(), "2468");
     info->m_DevID.m_pEdit->setText(QStringLiteral("13579"));

@@ -22,12 +22,6 @@
 
 namespace {
 
-constexpr int kCom = 8;
-
-void Click(const CSetObjProcess& point)
-{
-    qobject_cast<QPushButton*>(point.m_pButton)->click();
-}
 
 // Starts the first model of the feature key; the calibration tab's page.
 template <class Page>

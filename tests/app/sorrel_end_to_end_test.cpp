@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kCom = 11;
 
 bool SelectModel(ShellFixture& shell, const QString& prefix)
 {
@@ -33,15 +32,6 @@ bool SelectModel(ShellFixture& shell, const QString& prefix)
         }
     }
     return false;
-}
-
-template <class Page>
-Page* Find(ConfigDlg& tab)
-{
-    for (CMyDlgVP* page : tab.ShownPages())
-        if (auto* p = dynamic_cast<Page*>(page))
-            return p;
-    return nullptr;
 }
 
 // The debug tab of the "Factory" release says once per start that the line has no read-back page.

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kCom = 7;
 const QString kLocalEntry = QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml");
 
 enum class Framing { Regular, Register, Modbus };

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kCom = 7;
 
 ModelRecord& SelectedModelRecord()
 {

@@ -23,32 +23,6 @@
 
 namespace {
 
-constexpr int kCom = 9;
-
-bool SelectModelByName(ShellFixture& shell, const QString& prefix)
-{
-    for (std::size_t s = 0; s < g_SeriesList.size(); ++s) {
-        const SeriesRecord& series = g_SeriesList[s];
-        for (std::size_t m = 0; m < series.models.size(); ++m) {
-            if (!series.models[m].modelNameEng.startsWith(prefix))
-                continue;
-            ModelSelectDlg& page = shell.Dlg().ModelSelect();
-            page.SeriesList()->setCurrentRow(int(s));
-            page.ModelList()->setCurrentRow(int(m));
-            return g_Selection.seriesIndex == int(s) && g_Selection.modelIndex == int(m);
-        }
-    }
-    return false;
-}
-
-template <class Page>
-Page* Find(ConfigDlg& tab)
-{
-    for (CMyDlgVP* page : tab.ShownPages())
-        if (auto* p = dynamic_cast<Page*>(page))
-            return p;
-    return nullptr;
-}
 
 void StartAndUpload(ShellFixture& shell, const char* model)
 {
@@ -73,14 +47,14 @@ TEST(WendLinesEndToEnd, WendUserReleaseAsksOnBothOutputPages)
     StartAndUpload(shell, "Wend-U ");
     ConfigDlg& tab = shell.Dlg().Config();
     EXPECT_EQ(tab.ShownPages().size(), 8u);
-    auto* output = Find<ConfigWendOutputInfoDlg>(tab);
-    auto* output2 = Find<ConfigWendOutputInfoDlg2>(tab);
+    auto* output = FindShownPage<ConfigWendOutputInfoDlg>(tab);
+    auto* output2 = FindShownPage<ConfigWendOutputInfoDlg2>(tab);
     ASSERT_TRUE(output && output2);
     EXPECT_EQ(output->m_OutHigh.m_pEdit->text(), "20.000");
     output->m_OutHigh.m_pEdit->setText(QStringLiteral("19.5"));
     output2->m_OutLow.m_pEdit->setText(QStringLiteral("4.5"));
     // The second relay page holds nothing the device could give: it is left out.
-    auto* relay2 = Find<ConfigWendRelayDlg2>(tab);
+    auto* relay2 = FindShownPage<ConfigWendRelayDlg2>(tab);
     ASSERT_NE(relay2, nullptr);
     relay2->SelectAll(false);
     device.ResetLog();
@@ -112,7 +86,7 @@ TEST(WendLinesEndToEnd, CavelInputCommitsItsItems)
     devsim::CavelDevice device(shell.installation.PortsFolder(), kCom);
     StartAndUpload(shell, "Cavel-2 ");
     ConfigDlg& tab = shell.Dlg().Config();
-    auto* input = Find<ConfigCavelInputDlg>(tab);
+    auto* input = FindShownPage<ConfigCavelInputDlg>(tab);
     ASSERT_NE(input, nullptr);
     EXPECT_EQ(input->m_TemOffsetCH2.m_pEdit->text(), "0.00");
     input->m_TemOffsetCH2.m_pEdit->setText(QStringLiteral("-2.5"));
@@ -131,7 +105,7 @@ TEST(WendLinesEndToEnd, NimboTestReleaseCommitsTwice)
     device.Memory().SetU8(devsim::nimbo::SensorCodeLow, 1);
     StartAndUpload(shell, "Nimbo-T ");
     ConfigDlg& tab = shell.Dlg().Config();
-    auto* output = Find<CfgNimboOutputInfoDlg>(tab);
+    auto* output = FindShownPage<CfgNimboOutputInfoDlg>(tab);
     ASSERT_NE(output, nullptr);
     output->m_OutMin.m_pEdit->setText(QStringLiteral("3.25"));
     tab.OnBnClickedDownload();

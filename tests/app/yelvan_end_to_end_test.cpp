@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kCom = 10;
 
 bool SelectModel(ShellFixture& shell, const QString& prefix)
 {
@@ -30,15 +29,6 @@ bool SelectModel(ShellFixture& shell, const QString& prefix)
         }
     }
     return false;
-}
-
-template <class Page>
-Page* Find(ConfigDlg& tab)
-{
-    for (CMyDlgVP* page : tab.ShownPages())
-        if (auto* p = dynamic_cast<Page*>(page))
-            return p;
-    return nullptr;
 }
 
 }  // namespace
@@ -65,8 +55,8 @@ TEST(YelvanEndToEnd, CurrentRelayInTheUserRelease)
 
     ConfigDlg& tab = shell.Dlg().Config();
     ASSERT_EQ(tab.ShownPages().size(), 3u);
-    auto* info = Find<YelvanDevInfoDlg>(tab);
-    auto* input = Find<YelvanInputDlg>(tab);
+    auto* info = FindShownPage<YelvanDevInfoDlg>(tab);
+    auto* input = FindShownPage<YelvanInputDlg>(tab);
     ASSERT_TRUE(info && input);
     EXPECT_TRUE(info->m_DevID.m_pEdit->isReadOnly());
     tab.OnBnClickedUpload();

@@ -8,7 +8,7 @@
 
 using devsim::BrennikDevice;
 using devsim::RegisterAccess;
-namespace reg = devsim::brennik;
+namespace brennikReg = devsim::brennik;
 
 namespace {
 
@@ -28,41 +28,41 @@ TEST_F(RegisterMapDeviceTest, AnswersItsMapOnlyAndLogsInOrder)
     float f = 0;
     std::uint16_t version = 0;
     std::uint8_t byte = 0;
-    ASSERT_TRUE(g_DeviceComm.ReadFloat(reg::TemUpper, 32, &f));
+    ASSERT_TRUE(g_DeviceComm.ReadFloat(brennikReg::TemUpper, 32, &f));
     EXPECT_FLOAT_EQ(f, 100.0f);
-    ASSERT_TRUE(g_DeviceComm.ReadU16(reg::SoftVersion, 22, &version));
+    ASSERT_TRUE(g_DeviceComm.ReadU16(brennikReg::SoftVersion, 22, &version));
     EXPECT_EQ(version, 210);
-    ASSERT_TRUE(g_DeviceComm.WriteU8(reg::OutputCurse, 11, 1));
-    ASSERT_TRUE(g_DeviceComm.WriteFloat(reg::TemOffset, 31, 2.5f));
+    ASSERT_TRUE(g_DeviceComm.WriteU8(brennikReg::OutputCurse, 11, 1));
+    ASSERT_TRUE(g_DeviceComm.WriteFloat(brennikReg::TemOffset, 31, 2.5f));
 
     // Unmapped, read-only, and the wrong width go unanswered; nothing changes.
     EXPECT_FALSE(g_DeviceComm.ReadU8(200, 12, &byte));
-    EXPECT_FALSE(g_DeviceComm.WriteU16(reg::SoftVersion, 21, 5));
-    EXPECT_FALSE(g_DeviceComm.ReadU8(reg::TemUpper, 12, &byte));
-    EXPECT_EQ(device.Memory().U16(reg::SoftVersion), 210);
+    EXPECT_FALSE(g_DeviceComm.WriteU16(brennikReg::SoftVersion, 21, 5));
+    EXPECT_FALSE(g_DeviceComm.ReadU8(brennikReg::TemUpper, 12, &byte));
+    EXPECT_EQ(device.Memory().U16(brennikReg::SoftVersion), 210);
     EXPECT_GT(device.Refused(), 0);
 
     const auto log = device.Accesses();
     ASSERT_EQ(log.size(), 4u) << Log();
     EXPECT_EQ(log[0].kind, RegisterAccess::Kind::Read);
-    EXPECT_EQ(log[0].address, unsigned(reg::TemUpper));
+    EXPECT_EQ(log[0].address, unsigned(brennikReg::TemUpper));
     EXPECT_EQ(log[2].kind, RegisterAccess::Kind::Write);
     EXPECT_EQ(log[2].U8(), 1);
     EXPECT_FLOAT_EQ(log[3].Float(), 2.5f);
-    EXPECT_EQ(device.WrittenAddresses(), (std::set<unsigned>{reg::OutputCurse, reg::TemOffset}));
-    EXPECT_EQ(device.RegisterName(reg::OutputCurse), "OutputCurse");
+    EXPECT_EQ(device.WrittenAddresses(), (std::set<unsigned>{brennikReg::OutputCurse, brennikReg::TemOffset}));
+    EXPECT_EQ(device.RegisterName(brennikReg::OutputCurse), "OutputCurse");
 }
 
 TEST_F(RegisterMapDeviceTest, CommitStoresDiscardRestoresLinkCheckEchoes)
 {
     auto& device = Start<BrennikDevice>();
-    ASSERT_TRUE(g_DeviceComm.WriteFloat(reg::OutHigh, 31, 19.5f));
-    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(reg::OutHigh), 20.0f);
+    ASSERT_TRUE(g_DeviceComm.WriteFloat(brennikReg::OutHigh, 31, 19.5f));
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(brennikReg::OutHigh), 20.0f);
     ASSERT_TRUE(g_DeviceComm.WriteInt32(0, 91, 0));
-    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(reg::OutHigh), 19.5f);
-    ASSERT_TRUE(g_DeviceComm.WriteFloat(reg::OutHigh, 31, 18.0f));
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(brennikReg::OutHigh), 19.5f);
+    ASSERT_TRUE(g_DeviceComm.WriteFloat(brennikReg::OutHigh, 31, 18.0f));
     ASSERT_TRUE(g_DeviceComm.WriteInt32(0, 92, 0));
-    EXPECT_FLOAT_EQ(device.Memory().Float(reg::OutHigh), 19.5f);
+    EXPECT_FLOAT_EQ(device.Memory().Float(brennikReg::OutHigh), 19.5f);
     int echo = 0;
     EXPECT_TRUE(g_DeviceComm.WriteInt32(0, 0, 0));
     EXPECT_FALSE(g_DeviceComm.ReadInt32(4, 91, &echo));  // commit only at address 0
@@ -75,20 +75,20 @@ TEST_F(RegisterMapDeviceTest, UserFramingAndTheCommitThatWaitsForTheCodes)
     auto& device = Start<BrennikDevice>();
     device.SetCommitNeedsCodes(true);
     EXPECT_FALSE(g_DeviceComm.WriteInt32(0, 91, 0));
-    ASSERT_TRUE(g_DeviceComm.WriteU8(reg::CodeFirst, 11, 165));
+    ASSERT_TRUE(g_DeviceComm.WriteU8(brennikReg::CodeFirst, 11, 165));
     EXPECT_FALSE(g_DeviceComm.WriteInt32(0, 91, 0));  // one code is not enough
-    ASSERT_TRUE(g_DeviceComm.WriteU8(reg::CodeSecond, 11, 90));
+    ASSERT_TRUE(g_DeviceComm.WriteU8(brennikReg::CodeSecond, 11, 90));
     EXPECT_TRUE(g_DeviceComm.WriteInt32(0, 91, 0));
     EXPECT_FALSE(g_DeviceComm.WriteInt32(0, 91, 0));  // used up by the commit
 
     // "User": the program frames every request by the codes; a locked device takes only those.
     device.SetUserLocked(true);
-    EXPECT_FALSE(g_DeviceComm.WriteU8(reg::SwitchCJC, 11, 1));
+    EXPECT_FALSE(g_DeviceComm.WriteU8(brennikReg::SwitchCJC, 11, 1));
     g_FrameInfo.Release = QStringLiteral("User");
-    EXPECT_TRUE(g_DeviceComm.WriteU8(reg::SwitchCJC, 11, 1));
+    EXPECT_TRUE(g_DeviceComm.WriteU8(brennikReg::SwitchCJC, 11, 1));
     EXPECT_TRUE(g_DeviceComm.WriteInt32(0, 91, 0));
     EXPECT_TRUE(device.Accesses().back().framedByCodes);
-    EXPECT_EQ(device.Memory().ReadStored(reg::SwitchCJC, 1).front(), 1);
+    EXPECT_EQ(device.Memory().ReadStored(brennikReg::SwitchCJC, 1).front(), 1);
 }
 
 TEST_F(RegisterMapDeviceTest, DorsaloMapHasBothOutputBlocks)

@@ -1,5 +1,6 @@
 // Message boxes: the real QMessageBox (modal, plain text, timers alive inside it), the scripted
 // recorder, and boxes asked for by worker threads.
+#include "support/TestTexts.h"
 #include "platform/MessageBox.h"
 #include "platform/NestedLoop.h"
 #include "platform/WindowMessages.h"
@@ -17,8 +18,6 @@
 #include <thread>
 
 namespace {
-
-constexpr int kGenerousMs = 20000;
 
 QMessageBox* OpenBox()
 {

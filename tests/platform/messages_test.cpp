@@ -1,4 +1,5 @@
 // Numbered messages, window timers and nested loops on a real Qt event loop.
+#include "support/TestTexts.h"
 #include "platform/NestedLoop.h"
 #include "platform/WindowMessages.h"
 
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kGenerousMs = 20000;  // "did not hang" bound; never reached when things work
 
 constexpr unsigned kA = WM_USER + 500;
 constexpr unsigned kB = WM_USER + 501;

@@ -1,5 +1,6 @@
 // The configuration tab's parameter files: save and open round trips through real files,
 // the model check, applying rules, and the default parameters of each branch.
+#include "support/TestTexts.h"
 #include "StandInPages.h"
 
 #include "config/ConfigGlobals.h"
@@ -20,16 +21,6 @@
 namespace {
 
 using Id = ConfigPageId;
-
-const LanguageModule& English()
-{
-    static LanguageModule module;
-    if (!module.IsLoaded())
-        module.Load(QStringLiteral("English"));
-    return module;
-}
-
-QString S(int id) { return English().String(id); }
 
 class ParamFilesTest : public ::testing::Test
 {

@@ -1,6 +1,7 @@
 // The configuration tab with stand-in pages: page selection and tree, upload, validation and
 // download with their status texts, progress and notice, the select toggle, one-parameter
 // transfers, and the guard against a second transfer inside the first.
+#include "support/TestTexts.h"
 #include "StandInPages.h"
 
 #include "config/ConfigGlobals.h"
@@ -19,16 +20,6 @@
 namespace {
 
 using Id = ConfigPageId;
-
-const LanguageModule& English()
-{
-    static LanguageModule module;
-    if (!module.IsLoaded())
-        module.Load(QStringLiteral("English"));
-    return module;
-}
-
-QString S(int id) { return English().String(id); }
 
 class ConfigTabTest : public ::testing::Test
 {

@@ -11,7 +11,7 @@
 #include <QLineEdit>
 
 using devsim::BrennikDevice;
-namespace reg = devsim::brennik;
+namespace brennikReg = devsim::brennik;
 
 namespace {
 
@@ -31,8 +31,8 @@ protected:
     BrennikDevice& Device() { return static_cast<BrennikDevice&>(*m_Device); }
     void Counts(int ad1, int ad2)
     {
-        Device().Memory().SetI32(reg::CountCH1, ad1);
-        Device().Memory().SetI32(reg::CountCH2, ad2);
+        Device().Memory().SetI32(brennikReg::CountCH1, ad1);
+        Device().Memory().SetI32(brennikReg::CountCH2, ad2);
     }
 };
 
@@ -177,11 +177,11 @@ TEST_F(BrennikCalibration, SavedPointsAreWrittenAndStored)
         EXPECT_EQ(page.m_pStatus->text(), Text(4152));
     }
     devsim::RegisterMemory& m = Device().Memory();
-    EXPECT_EQ(m.StoredFloat(reg::CaliOut4mA), 4.0f);
-    EXPECT_EQ(m.StoredFloat(reg::CaliOut20mA), 20.01f);
-    EXPECT_EQ(m.StoredFloat(reg::CaliRtd), 300.2f);
-    EXPECT_EQ(m.StoredU16(reg::MasterFlashCRC), 4660);
-    EXPECT_EQ(m.ReadStored(reg::OutputMode, 1)[0], 0);
+    EXPECT_EQ(m.StoredFloat(brennikReg::CaliOut4mA), 4.0f);
+    EXPECT_EQ(m.StoredFloat(brennikReg::CaliOut20mA), 20.01f);
+    EXPECT_EQ(m.StoredFloat(brennikReg::CaliRtd), 300.2f);
+    EXPECT_EQ(m.StoredU16(brennikReg::MasterFlashCRC), 4660);
+    EXPECT_EQ(m.ReadStored(brennikReg::OutputMode, 1)[0], 0);
     EXPECT_EQ(ButtonText(page.m_Cali4mA), "4mA");
     page.m_pRange->setCurrentIndex(1);
     EXPECT_EQ(ButtonText(page.m_Cali4mA), "1V");
@@ -194,7 +194,7 @@ TEST_F(BrennikCalibration, MeasurementsReadTheDevice)
     Click(page.m_CaliMasterVCC12V);
     EXPECT_EQ(page.m_CaliMasterVCC12V.m_pEdit->text(), "11.875");
     EXPECT_EQ(Sent(), L({"57 0=12"}));
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{reg::RawVcc12V}));
+    EXPECT_EQ(Reads(), (std::vector<unsigned>{brennikReg::RawVcc12V}));
     Click(page.m_CaliMasterVCC3V);
     EXPECT_EQ(page.m_CaliMasterVCC3V.m_pEdit->text(), "2.999");
     Click(page.m_CaliSlaverFlashCRC);
@@ -259,7 +259,7 @@ TEST_F(BrennikCalibration, OutOfLimitsAsksAndNoStoresNothing)
     EXPECT_TRUE(SaveOnly(page.m_Cali4mA, "1.2"));
     EXPECT_EQ(LastBox().first, Text(3183) + "0.95-1.05" + Text(3184));
     EXPECT_EQ(Sent(), L({"11 110=1", "31 18=4.8", "91 0=0"}));
-    EXPECT_EQ(Device().Memory().StoredFloat(reg::CaliOut4mA), 4.8f);
+    EXPECT_EQ(Device().Memory().StoredFloat(brennikReg::CaliOut4mA), 4.8f);
 
     // Nothing ticked: nothing sent, success.
     Device().ResetLog();
@@ -271,16 +271,16 @@ TEST_F(BrennikCalibration, OutOfLimitsAsksAndNoStoresNothing)
 TEST_F(BrennikCalibration, AFailedWriteStopsSaveEarlierPointsStayStored)
 {
     Open("Brennik-R ");
-    Device().SilenceAt(31, reg::CaliOut20mA);
+    Device().SilenceAt(31, brennikReg::CaliOut20mA);
     Only({&page.m_CaliRtd, &page.m_Cali4mA, &page.m_Cali20mA});
     page.m_CaliRtd.m_pEdit->setText("300.0");
     page.m_Cali4mA.m_pEdit->setText("4.01");
     page.m_Cali20mA.m_pEdit->setText("20.0");
     EXPECT_FALSE(page.CheckAndSave());
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
-    EXPECT_EQ(Device().Memory().StoredFloat(reg::CaliRtd), 300.0f);
-    EXPECT_EQ(Device().Memory().StoredFloat(reg::CaliOut4mA), 4.01f);
-    EXPECT_EQ(Device().Memory().StoredFloat(reg::CaliOut20mA), 20.0f);  // the factory value
+    EXPECT_EQ(Device().Memory().StoredFloat(brennikReg::CaliRtd), 300.0f);
+    EXPECT_EQ(Device().Memory().StoredFloat(brennikReg::CaliOut4mA), 4.01f);
+    EXPECT_EQ(Device().Memory().StoredFloat(brennikReg::CaliOut20mA), 20.0f);  // the factory value
     EXPECT_EQ(Device().Commits(), 2);
 }
 
@@ -301,7 +301,7 @@ TEST_F(BrennikCalibration, DiagnosisSwitchShowsItsOutcome)
     EXPECT_TRUE(page.CheckAndSave());
     EXPECT_EQ(Sent(), L({"11 98=1", "91 0=0"}));
 
-    Device().SilenceAt(11, reg::DiagnoseSwitch);
+    Device().SilenceAt(11, brennikReg::DiagnoseSwitch);
     page.m_pCloseDiagnosis->click();
     EXPECT_EQ(page.m_DiagnoseSwitch.m_pEdit->text(), "Close diagnosis failure");
     g_LocalEntry.typeOfLanguadge = QStringLiteral("Chinese");
@@ -311,24 +311,24 @@ TEST_F(BrennikCalibration, DiagnosisSwitchShowsItsOutcome)
     Device().SilenceAt(91, 0);
     page.m_pOpenDiagnosis->click();
     EXPECT_EQ(page.m_DiagnoseSwitch.m_pEdit->text(), QString::fromUtf8("诊断开启失败"));
-    EXPECT_EQ(Device().Memory().ReadStored(reg::DiagnoseSwitch, 1)[0], 1);  // the last good open
+    EXPECT_EQ(Device().Memory().ReadStored(brennikReg::DiagnoseSwitch, 1)[0], 1);  // the last good open
 }
 
 TEST_F(BrennikCalibration, ReadBacksDecodeTheirRegisters)
 {
     Open("Brennik-T ");
     devsim::RegisterMemory& m = Device().Memory();
-    m.SetI32(reg::CountCH1, 12345);
-    m.SetU8(reg::SignCH1, 1);
-    m.SetI32(reg::CountCH2, 12345);
-    m.SetU8(reg::SignCH2, 0);
-    m.SetU16(reg::DiagnosisCode, 21);
-    m.SetU16(reg::AlarmCode, 12);
-    m.SetFloat(reg::ProcessValue, 25.5f);
-    m.SetFloat(reg::ResistanceTc, 109.73f);
-    m.SetFloat(reg::Millivolts, 1.234f);
-    m.SetFloat(reg::ColdJunction, 23.25f);
-    m.SetFloat(reg::OutputCurrent, 8.0f);
+    m.SetI32(brennikReg::CountCH1, 12345);
+    m.SetU8(brennikReg::SignCH1, 1);
+    m.SetI32(brennikReg::CountCH2, 12345);
+    m.SetU8(brennikReg::SignCH2, 0);
+    m.SetU16(brennikReg::DiagnosisCode, 21);
+    m.SetU16(brennikReg::AlarmCode, 12);
+    m.SetFloat(brennikReg::ProcessValue, 25.5f);
+    m.SetFloat(brennikReg::ResistanceTc, 109.73f);
+    m.SetFloat(brennikReg::Millivolts, 1.234f);
+    m.SetFloat(brennikReg::ColdJunction, 23.25f);
+    m.SetFloat(brennikReg::OutputCurrent, 8.0f);
     page.m_pValueToggle->click();
     EXPECT_EQ(page.m_pValueToggle->text(), Text(3053));
     page.PollTick();
@@ -371,7 +371,7 @@ TEST_F(BrennikCalibration, PollsWaitForOperationsAndStopAfterAFailedRead)
     EXPECT_TRUE(page.m_GetValuePV.IsChecked());
     page.KillTimer(TIMER_PAGE_POLL);
 
-    Device().SilenceAt(32, reg::ProcessValue);
+    Device().SilenceAt(32, brennikReg::ProcessValue);
     page.PollTick();
     for (const CConfigObjProcess* value : page.m_Values.m_Items)
         EXPECT_FALSE(value->IsChecked() || value->m_pEdit->isEnabled()) << value->m_Key.toStdString();

@@ -1,6 +1,7 @@
 // The Brennik configuration pages against the simulated Brennik transmitter: what an upload
 // shows, what a download writes (asserted in the device's working and stored images), the
 // checks and their messages, and the commit at the end of the output page in each release.
+#include "support/TestTexts.h"
 #include "lines/common/RegisterPagesFixture.h"
 
 #include "devsim/BrennikDevice.h"
@@ -10,11 +11,10 @@
 
 using devsim::BrennikDevice;
 using devsim::RegisterAccess;
-namespace reg = devsim::brennik;
+namespace brennikReg = devsim::brennik;
 
 namespace {
 
-const QString kCelsius = QString(QChar(0x2103));
 
 class BrennikPages : public RegisterPagesTest
 {
@@ -51,9 +51,9 @@ TEST_F(BrennikPages, DeviceInformationShowsTypeNumberAndVersion)
                           {2, 3160, 0, "0.00"},   {4, 3164, 210, "2.10"}, {255, 3164, 210, "2.10"}};
     for (const Case& c : cases) {
         auto& device = Open();
-        device.Memory().SetU8(reg::SensorClass, c.type);
-        device.Memory().SetU16(reg::SoftVersion, c.version);
-        device.Memory().SetI32(reg::DeviceNumber, -1);
+        device.Memory().SetU8(brennikReg::SensorClass, c.type);
+        device.Memory().SetU16(brennikReg::SoftVersion, c.version);
+        device.Memory().SetI32(brennikReg::DeviceNumber, -1);
         CfgBrennikDevInfoDlg page;
         Build(page);
         ASSERT_TRUE(page.ReadAll());
@@ -66,7 +66,7 @@ TEST_F(BrennikPages, DeviceInformationShowsTypeNumberAndVersion)
 TEST_F(BrennikPages, DeviceNumberGoesBackAsItsThirtyTwoBits)
 {
     auto& device = Open();
-    device.Memory().SetI32(reg::DeviceNumber, -1);
+    device.Memory().SetI32(brennikReg::DeviceNumber, -1);
     CfgBrennikDevInfoDlg page;
     Build(page);
     ASSERT_TRUE(page.ReadAll());
@@ -74,8 +74,8 @@ TEST_F(BrennikPages, DeviceNumberGoesBackAsItsThirtyTwoBits)
     ASSERT_TRUE(page.ValidateAll());
     ASSERT_TRUE(page.WriteAll());
     ASSERT_EQ(device.Writes().size(), 1u) << Log();
-    EXPECT_EQ(device.Writes()[0].address, unsigned(reg::DeviceNumber));
-    EXPECT_EQ(device.Memory().I32(reg::DeviceNumber), -1);
+    EXPECT_EQ(device.Writes()[0].address, unsigned(brennikReg::DeviceNumber));
+    EXPECT_EQ(device.Memory().I32(brennikReg::DeviceNumber), -1);
 
     struct Bad
     {
@@ -94,7 +94,7 @@ TEST_F(BrennikPages, DeviceNumberGoesBackAsItsThirtyTwoBits)
     // A leading number keeps its digits: "77abc" writes 77.
     page.m_DevID.m_Value = QStringLiteral("77abc");
     ASSERT_TRUE(page.m_DevID.WriteToDevice(nullptr));
-    EXPECT_EQ(device.Memory().I32(reg::DeviceNumber), 77);
+    EXPECT_EQ(device.Memory().I32(brennikReg::DeviceNumber), 77);
 }
 
 TEST_F(BrennikPages, DeviceInformationBeforeAnyUploadRefusesTheDownload)
@@ -125,9 +125,9 @@ TEST_F(BrennikPages, SensorEncodingsOfEachClass)
         auto& device = Open();
         g_Selection.version.SBrennik.inputType = QString::fromLatin1(c.inputType);
         g_Selection.version.SBrennik.IsHaveMV = QStringLiteral("No");
-        device.Memory().SetU8(reg::SensorClass, c.cls);
-        device.Memory().SetU8(reg::SensorCodeA, c.a);
-        device.Memory().SetU8(reg::SensorCodeB, c.b);
+        device.Memory().SetU8(brennikReg::SensorClass, c.cls);
+        device.Memory().SetU8(brennikReg::SensorCodeA, c.a);
+        device.Memory().SetU8(brennikReg::SensorCodeB, c.b);
         CfgBrennikInputInfoDlg page;
         Build(page);
         ASSERT_TRUE(page.m_Graduation.ReadFromDevice(nullptr));
@@ -141,18 +141,18 @@ TEST_F(BrennikPages, SensorEncodingsOfEachClass)
         EXPECT_EQ(RegisterSensor().inputTypeCode, c.code);
 
         // Written back: class 2 writes only the class byte.
-        device.Memory().SetU8(reg::SensorClass, 9);
+        device.Memory().SetU8(brennikReg::SensorClass, 9);
         device.ResetLog();
         ASSERT_TRUE(page.m_Graduation.WriteToDevice(nullptr));
         std::vector<unsigned> written;
         for (const RegisterAccess& w : device.Writes())
             written.push_back(w.address);
         const std::vector<unsigned> expected =
-            c.cls == 0 ? std::vector<unsigned>{reg::SensorCodeA, reg::SensorClass}
-            : c.cls == 1 ? std::vector<unsigned>{reg::SensorCodeB, reg::SensorClass}
-                         : std::vector<unsigned>{reg::SensorClass};
+            c.cls == 0 ? std::vector<unsigned>{brennikReg::SensorCodeA, brennikReg::SensorClass}
+            : c.cls == 1 ? std::vector<unsigned>{brennikReg::SensorCodeB, brennikReg::SensorClass}
+                         : std::vector<unsigned>{brennikReg::SensorClass};
         EXPECT_EQ(written, expected);
-        EXPECT_EQ(device.Memory().U8(reg::SensorClass), c.cls);
+        EXPECT_EQ(device.Memory().U8(brennikReg::SensorClass), c.cls);
     }
 }
 
@@ -166,8 +166,8 @@ TEST_F(BrennikPages, HiddenMillivoltEntriesAreReadButRefused)
     EXPECT_FALSE(list.contains(Entry(265).strDisplay));
     EXPECT_TRUE(RegisterSensor().strDisplay == " ");  // nothing published at initialisation
 
-    device.Memory().SetU8(reg::SensorClass, 1);
-    device.Memory().SetU8(reg::SensorCodeB, 9);  // 265: left out of the list
+    device.Memory().SetU8(brennikReg::SensorClass, 1);
+    device.Memory().SetU8(brennikReg::SensorCodeB, 9);  // 265: left out of the list
     ASSERT_TRUE(page.ReadAll());
     EXPECT_EQ(page.m_Graduation.m_Value, Entry(265).strDisplay);
     EXPECT_EQ(Shown(page.m_Graduation), kUnknownValue);
@@ -255,8 +255,8 @@ TEST_F(BrennikPages, InputChecksAndTheirMessages)
 TEST_F(BrennikPages, PvUnitAndSwitchRoundTrips)
 {
     auto& device = Open();
-    device.Memory().SetU8(reg::PvUnit, 33);  // ℉
-    device.Memory().SetU8(reg::SwitchCJC, 1);
+    device.Memory().SetU8(brennikReg::PvUnit, 33);  // ℉
+    device.Memory().SetU8(brennikReg::SwitchCJC, 1);
     CfgBrennikInputInfoDlg page;
     Build(page);
     ASSERT_TRUE(page.ReadAll());
@@ -266,12 +266,12 @@ TEST_F(BrennikPages, PvUnitAndSwitchRoundTrips)
     ASSERT_TRUE(page.ValidateAll()) << LastBox().first.toStdString();
     device.ResetLog();
     ASSERT_TRUE(page.WriteAll());
-    EXPECT_EQ(device.Memory().U8(reg::PvUnit), 33);  // read and written back, not 32
-    EXPECT_EQ(device.Memory().U8(reg::SwitchCJC), 1);
+    EXPECT_EQ(device.Memory().U8(brennikReg::PvUnit), 33);  // read and written back, not 32
+    EXPECT_EQ(device.Memory().U8(brennikReg::SwitchCJC), 1);
 
     // A code outside the table reads "Unknown" and is refused, never replaced by 32.
-    device.Memory().SetU8(reg::PvUnit, 99);
-    device.Memory().SetU8(reg::SwitchCJC, 2);
+    device.Memory().SetU8(brennikReg::PvUnit, 99);
+    device.Memory().SetU8(brennikReg::SwitchCJC, 2);
     ASSERT_TRUE(page.ReadAll());
     EXPECT_EQ(page.m_PvUnit.m_Value, kUnknownValue);
     EXPECT_EQ(Shown(page.m_SwitchCJC), Text(3058));
@@ -281,8 +281,8 @@ TEST_F(BrennikPages, PvUnitAndSwitchRoundTrips)
     ASSERT_TRUE(page.ValidateAll());
     device.ResetLog();
     ASSERT_TRUE(page.WriteAll());
-    EXPECT_EQ(device.Memory().U8(reg::PvUnit), 99);
-    EXPECT_EQ(device.Memory().U8(reg::SwitchCJC), 0);  // a stray byte goes back as 0
+    EXPECT_EQ(device.Memory().U8(brennikReg::PvUnit), 99);
+    EXPECT_EQ(device.Memory().U8(brennikReg::SwitchCJC), 0);  // a stray byte goes back as 0
 }
 
 // ---- Output ----
@@ -362,8 +362,8 @@ TEST_F(BrennikPages, DownloadWritesInOrderAndEndsWithTheCommit)
         auto& device = Open(c.model, c.release);
         device.SetCommitNeedsCodes(true);
         if (QString::fromLatin1(c.model) != "Brennik-R ") {
-            device.Memory().SetU8(reg::SensorClass, 1);  // K
-            device.Memory().SetU8(reg::SensorCodeB, 1);
+            device.Memory().SetU8(brennikReg::SensorClass, 1);  // K
+            device.Memory().SetU8(brennikReg::SensorCodeB, 1);
         }
         if (QString::fromLatin1(c.release) == "User")
             device.SetUserLocked(true);
@@ -396,28 +396,28 @@ TEST_F(BrennikPages, DownloadWritesInOrderAndEndsWithTheCommit)
         if (factory) {
             // The codes come after the last visible item, the commit right after them.
             ASSERT_GE(log.size(), 3u);
-            EXPECT_EQ(log[log.size() - 3].address, unsigned(reg::CodeFirst));
-            EXPECT_EQ(log[log.size() - 2].address, unsigned(reg::CodeSecond));
-            EXPECT_EQ(log[log.size() - 4].address, unsigned(reg::OutputGain));
+            EXPECT_EQ(log[log.size() - 3].address, unsigned(brennikReg::CodeFirst));
+            EXPECT_EQ(log[log.size() - 2].address, unsigned(brennikReg::CodeSecond));
+            EXPECT_EQ(log[log.size() - 4].address, unsigned(brennikReg::OutputGain));
             EXPECT_EQ(boxes.Count(), 0u);
         } else {
-            EXPECT_EQ(log[log.size() - 2].address, unsigned(reg::OutputGain));
+            EXPECT_EQ(log[log.size() - 2].address, unsigned(brennikReg::OutputGain));
             EXPECT_EQ(boxes.Boxes().front().text, Text(3256));
         }
         // A discard restores the working image from the stored one.
-        EXPECT_EQ(device.Memory().Float(reg::OutHigh), c.committed ? 19.5f : 20.0f);
-        EXPECT_EQ(device.Memory().U8(reg::OutputCurse), c.committed ? 1 : 0);
-        EXPECT_EQ(device.Memory().Float(reg::TemUpper), c.committed ? 300.0f : 100.0f);
-        EXPECT_TRUE(device.WrittenAddresses().count(reg::TemUpper));
-        EXPECT_EQ(device.Memory().StoredFloat(reg::OutHigh), c.committed ? 19.5f : 20.0f);
-        EXPECT_EQ(device.Memory().ReadStored(reg::OutputCurse, 1).front(), c.committed ? 1 : 0);
+        EXPECT_EQ(device.Memory().Float(brennikReg::OutHigh), c.committed ? 19.5f : 20.0f);
+        EXPECT_EQ(device.Memory().U8(brennikReg::OutputCurse), c.committed ? 1 : 0);
+        EXPECT_EQ(device.Memory().Float(brennikReg::TemUpper), c.committed ? 300.0f : 100.0f);
+        EXPECT_TRUE(device.WrittenAddresses().count(brennikReg::TemUpper));
+        EXPECT_EQ(device.Memory().StoredFloat(brennikReg::OutHigh), c.committed ? 19.5f : 20.0f);
+        EXPECT_EQ(device.Memory().ReadStored(brennikReg::OutputCurse, 1).front(), c.committed ? 1 : 0);
     }
 }
 
 TEST_F(BrennikPages, AFailedWriteStopsBeforeTheCommit)
 {
     auto& device = Open();
-    device.SilenceAt(31, reg::OutBreak);
+    device.SilenceAt(31, brennikReg::OutBreak);
     CfgBrennikOutputInfoDlg page;
     Build(page);
     ASSERT_TRUE(page.ReadAll());
@@ -425,8 +425,8 @@ TEST_F(BrennikPages, AFailedWriteStopsBeforeTheCommit)
     ASSERT_TRUE(page.ValidateAll());
     EXPECT_FALSE(page.WriteAll());
     EXPECT_EQ(device.Commits(), 0);
-    EXPECT_EQ(device.Writes().back().address, unsigned(reg::OutMin));
-    EXPECT_FALSE(device.WrittenAddresses().count(reg::CodeFirst));
+    EXPECT_EQ(device.Writes().back().address, unsigned(brennikReg::OutMin));
+    EXPECT_FALSE(device.WrittenAddresses().count(brennikReg::CodeFirst));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <QCheckBox>
 
 using devsim::CavelDevice;
-namespace reg = devsim::cavel;
+namespace cavelReg = devsim::cavel;
 
 namespace {
 
@@ -33,8 +33,8 @@ protected:
 TEST_F(CavelCalibration, PointsReadTheirChannelAndEachSaveIsStored)
 {
     CavelDevice& device = Open();
-    device.Memory().SetFloat(reg::ReadingCH1, 300.125f);
-    device.Memory().SetFloat(reg::ReadingCH2, 100.0625f);
+    device.Memory().SetFloat(cavelReg::ReadingCH1, 300.125f);
+    device.Memory().SetFloat(cavelReg::ReadingCH2, 100.0625f);
     Build();
     EXPECT_EQ(SetPointKeys(), L({"CaliRtdCH1", "CaliMVCH1", "CaliRtdCH2", "CaliMVCH2"}));
     EXPECT_EQ(ValueKeys(), L({"GetValueCalCH1RTD", "GetValueCalCH1RTD", "GetValueCalCH2RTD", "GetValueCalCH2RTD",
@@ -56,7 +56,7 @@ TEST_F(CavelCalibration, PointsReadTheirChannelAndEachSaveIsStored)
     Only({&page.m_CaliMVCH2});
     page.m_pSave->click();
     EXPECT_EQ(Writes(), L({"31 32=100.062", "91 0=0"})) << Log();
-    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(reg::CaliMVCH2), 100.062f);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(cavelReg::CaliMVCH2), 100.062f);
     EXPECT_EQ(page.m_pStatus->text(), Text(4152));
 
     page.m_CaliRtdCH1.m_pEdit->setText(QStringLiteral("300.1"));
@@ -65,7 +65,7 @@ TEST_F(CavelCalibration, PointsReadTheirChannelAndEachSaveIsStored)
     device.ResetLog();
     page.m_pSave->click();
     EXPECT_EQ(Writes(), L({"31 20=300.1", "91 0=0", "31 24=299.9", "91 0=0"}));
-    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(reg::CaliRtdCH2), 299.9f);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(cavelReg::CaliRtdCH2), 299.9f);
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
@@ -114,16 +114,16 @@ TEST_F(CavelCalibration, ASilentDeviceEndsTheSaveAndKeepsEarlierPoints)
     page.m_CaliMVCH1.m_pEdit->setText(QStringLiteral("100.1"));
     page.m_CaliRtdCH2.m_pEdit->setText(QStringLiteral("300.3"));
     Only({&page.m_CaliRtdCH1, &page.m_CaliMVCH1, &page.m_CaliRtdCH2});
-    device.SilenceAt(31, reg::CaliMVCH1);
+    device.SilenceAt(31, cavelReg::CaliMVCH1);
     page.m_pSave->click();
-    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(reg::CaliRtdCH1), 300.2f);
-    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(reg::CaliMVCH1), 100.0f);
-    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(reg::CaliRtdCH2), 300.1f);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(cavelReg::CaliRtdCH1), 300.2f);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(cavelReg::CaliMVCH1), 100.0f);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(cavelReg::CaliRtdCH2), 300.1f);
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
     EXPECT_GT(boxes.Count(), 0u);  // the channel's own message
 
     // A measurement that gets no reply leaves the edit empty.
-    device.SilenceAt(32, reg::ReadingCH2);
+    device.SilenceAt(32, cavelReg::ReadingCH2);
     page.m_CaliRtdCH2.m_pEdit->setText(QStringLiteral("1"));
     Click(page.m_CaliRtdCH2);
     EXPECT_TRUE(page.m_CaliRtdCH2.m_pEdit->text().isEmpty());
@@ -132,13 +132,13 @@ TEST_F(CavelCalibration, ASilentDeviceEndsTheSaveAndKeepsEarlierPoints)
 TEST_F(CavelCalibration, ReadBacksShowStoredValuesAndSignedCounts)
 {
     CavelDevice& device = Open();
-    device.Memory().SetFloat(reg::CaliMVCH1, 100.016f);
-    device.Memory().SetI32(reg::CountCH1AD1, 1234);
-    device.Memory().SetU8(reg::SignCH1AD1, 1);
-    device.Memory().SetI32(reg::CountCH1AD2, 1234);
-    device.Memory().SetU8(reg::SignCH1AD2, 2);
-    device.Memory().SetI32(reg::CountCH2AD1, 77);
-    device.Memory().SetU8(reg::SignCH2AD1, 0);
+    device.Memory().SetFloat(cavelReg::CaliMVCH1, 100.016f);
+    device.Memory().SetI32(cavelReg::CountCH1AD1, 1234);
+    device.Memory().SetU8(cavelReg::SignCH1AD1, 1);
+    device.Memory().SetI32(cavelReg::CountCH1AD2, 1234);
+    device.Memory().SetU8(cavelReg::SignCH1AD2, 2);
+    device.Memory().SetI32(cavelReg::CountCH2AD1, 77);
+    device.Memory().SetU8(cavelReg::SignCH2AD1, 0);
     Build();
     for (const CConfigObjProcess* value : page.m_Values.m_Items)
         EXPECT_FALSE(value->IsChecked()) << value->m_Key.toStdString();
@@ -153,7 +153,7 @@ TEST_F(CavelCalibration, ReadBacksShowStoredValuesAndSignedCounts)
     EXPECT_EQ(page.m_pValueToggle->text(), Text(3053));
 
     // A failed read unticks every value.
-    device.SilenceAt(12, reg::SignCH2AD2);
+    device.SilenceAt(12, cavelReg::SignCH2AD2);
     page.PollTick();
     for (const CConfigObjProcess* value : page.m_Values.m_Items)
         EXPECT_FALSE(value->IsChecked()) << value->m_Key.toStdString();

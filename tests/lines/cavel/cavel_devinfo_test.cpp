@@ -8,7 +8,7 @@
 #include <QDateEdit>
 
 using devsim::CavelDevice;
-namespace reg = devsim::cavel;
+namespace cavelReg = devsim::cavel;
 
 namespace {
 
@@ -36,8 +36,8 @@ TEST_F(CavelDevInfo, NumberIsEditedAndWrittenVersionOnlyRead)
     device.ResetLog();
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll());
     ASSERT_EQ(device.Writes().size(), 1u);
-    EXPECT_EQ(device.Writes()[0].address, unsigned(reg::DeviceNumber));
-    EXPECT_EQ(device.Memory().I32(reg::DeviceNumber), -1);
+    EXPECT_EQ(device.Writes()[0].address, unsigned(cavelReg::DeviceNumber));
+    EXPECT_EQ(device.Memory().I32(cavelReg::DeviceNumber), -1);
     EXPECT_EQ(device.Commits(), 0);  // the commit comes with the input page
 }
 

@@ -1,6 +1,7 @@
 // The Cavel input page against the simulated Cavel: sensors listed by catalogue position, the
 // type byte that follows the sensor, a commit after every item, and the commit at the end of
 // the page that also stores the device number of the device-information page.
+#include "support/TestTexts.h"
 #include "lines/common/RegisterPagesFixture.h"
 
 #include "devsim/CavelDevice.h"
@@ -9,11 +10,10 @@
 
 using devsim::CavelDevice;
 using devsim::RegisterAccess;
-namespace reg = devsim::cavel;
+namespace cavelReg = devsim::cavel;
 
 namespace {
 
-const QString kCelsius = QString(QChar(0x2103));
 
 class CavelInput : public RegisterPagesTest
 {
@@ -47,9 +47,9 @@ protected:
 TEST_F(CavelInput, ListsByPositionAndReadsBothChannels)
 {
     auto& device = Open();
-    device.Memory().SetU16(reg::SensorCodeCH2, 258);  // J
-    device.Memory().SetFloat(reg::TemOffsetCH1, -1.25f);
-    device.Memory().SetU8(reg::PvUnit, 35);
+    device.Memory().SetU16(cavelReg::SensorCodeCH2, 258);  // J
+    device.Memory().SetFloat(cavelReg::TemOffsetCH1, -1.25f);
+    device.Memory().SetU8(cavelReg::PvUnit, 35);
     ConfigCavelInputDlg page;
     Build(page);
     EXPECT_EQ(Keys(page), (std::vector<QString>{"Unit", "CH1Graduation", "TemOffsetCH1", "CH2Graduation",
@@ -66,8 +66,8 @@ TEST_F(CavelInput, ListsByPositionAndReadsBothChannels)
     EXPECT_EQ(device.Commits(), 0);
 
     // A unit outside the list, and a sensor code outside the eleven: "Unknown", refused.
-    device.Memory().SetU8(reg::PvUnit, 49);
-    device.Memory().SetU16(reg::SensorCodeCH1, 4);  // Cu100 is not among them
+    device.Memory().SetU8(cavelReg::PvUnit, 49);
+    device.Memory().SetU16(cavelReg::SensorCodeCH1, 4);  // Cu100 is not among them
     ASSERT_TRUE(page.ReadAll());
     EXPECT_EQ(page.m_PvUnit.m_Value, "mV");
     EXPECT_EQ(page.m_CH1Graduation.m_Value, kUnknownValue);
@@ -95,12 +95,12 @@ TEST_F(CavelInput, EveryItemCommitsAfterItsWrites)
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll()) << LastBox().first.toStdString() << Log();
     EXPECT_EQ(Steps(), (std::vector<std::string>{"w60", "c", "w52", "w1", "c", "w36", "c", "w54", "w2", "c", "w40",
                                                  "c"}));
-    EXPECT_EQ(device.Memory().ReadStored(reg::PvUnit, 1).front(), 35);
-    EXPECT_EQ(device.Memory().StoredU16(reg::SensorCodeCH1), 2);
-    EXPECT_EQ(device.Memory().ReadStored(reg::TypeCH1, 1).front(), 1);
-    EXPECT_EQ(device.Memory().StoredU16(reg::SensorCodeCH2), 264);
-    EXPECT_EQ(device.Memory().ReadStored(reg::TypeCH2, 1).front(), 2);
-    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(reg::TemOffsetCH2), -0.5f);
+    EXPECT_EQ(device.Memory().ReadStored(cavelReg::PvUnit, 1).front(), 35);
+    EXPECT_EQ(device.Memory().StoredU16(cavelReg::SensorCodeCH1), 2);
+    EXPECT_EQ(device.Memory().ReadStored(cavelReg::TypeCH1, 1).front(), 1);
+    EXPECT_EQ(device.Memory().StoredU16(cavelReg::SensorCodeCH2), 264);
+    EXPECT_EQ(device.Memory().ReadStored(cavelReg::TypeCH2, 1).front(), 2);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(cavelReg::TemOffsetCH2), -0.5f);
 
     // Cu50 is among the first three RTDs (type 1); a K sensor among the first eight thermocouples.
     page.SelectAll(false);
@@ -110,7 +110,7 @@ TEST_F(CavelInput, EveryItemCommitsAfterItsWrites)
         device.ResetLog();
         ASSERT_TRUE(page.ValidateAll() && page.WriteAll());
         EXPECT_EQ(Steps(), (std::vector<std::string>{"w52", "w1", "c"}));
-        EXPECT_EQ(device.Memory().U8(reg::TypeCH1), type);
+        EXPECT_EQ(device.Memory().U8(cavelReg::TypeCH1), type);
     }
 }
 
@@ -152,7 +152,7 @@ TEST_F(CavelInput, DeviceNumberIsStoredByTheClosingCommit)
     device.ResetLog();
     ASSERT_TRUE(info.ValidateAll() && info.WriteAll() && input.ValidateAll() && input.WriteAll()) << Log();
     EXPECT_EQ(Steps(), (std::vector<std::string>{"w16", "c"}));
-    EXPECT_EQ(device.Memory().ReadStored(reg::DeviceNumber, 4).back(), 97531 & 0xFF);
+    EXPECT_EQ(device.Memory().ReadStored(cavelReg::DeviceNumber, 4).back(), 97531 & 0xFF);
 
     // With an item written, its own commit stores the number; the closing one is not sent again.
     input.m_TemOffsetCH1.m_pSelectBox->setChecked(true);
@@ -162,7 +162,7 @@ TEST_F(CavelInput, DeviceNumberIsStoredByTheClosingCommit)
     EXPECT_EQ(Steps(), (std::vector<std::string>{"w16", "w36", "c"}));
 
     // A failed write leaves its commit unsent; a failed closing commit says so (3261).
-    device.SilenceAt(31, reg::TemOffsetCH1);
+    device.SilenceAt(31, cavelReg::TemOffsetCH1);
     device.ResetLog();
     EXPECT_FALSE(input.WriteAll());
     EXPECT_EQ(device.Commits(), 0);

@@ -11,7 +11,7 @@
 #include <QLineEdit>
 
 using devsim::DorsaloDevice;
-namespace reg = devsim::dorsalo;
+namespace dorsaloReg = devsim::dorsalo;
 
 namespace {
 

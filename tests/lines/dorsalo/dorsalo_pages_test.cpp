@@ -12,7 +12,7 @@
 
 using devsim::DorsaloDevice;
 using devsim::RegisterAccess;
-namespace reg = devsim::dorsalo;
+namespace dorsaloReg = devsim::dorsalo;
 
 namespace {
 
@@ -66,7 +66,7 @@ protected:
 TEST_F(DorsaloPages, DeviceInformationIsReadOnly)
 {
     auto& device = Open();
-    device.Memory().SetU8(reg::SensorClass, 2);
+    device.Memory().SetU8(dorsaloReg::SensorClass, 2);
     CfgDorsaloDevInfoDlg page;
     Build(page);
     EXPECT_EQ(Keys(page), (std::vector<QString>{"DevType", "DevSoftVer", "DevHardVer"}));
@@ -91,16 +91,16 @@ TEST_F(DorsaloPages, SensorOnTwentyAndTwentyOne)
         std::vector<unsigned> written;
     };
     const Case cases[] = {
-        {"RTD", 0, 2, 2, {reg::SensorCode, reg::SensorClass}},
-        {"TC", 1, 3, 259, {reg::SensorCode, reg::SensorClass}},
-        {"mV", 2, 77, 512, {reg::SensorClass}},
+        {"RTD", 0, 2, 2, {dorsaloReg::SensorCode, dorsaloReg::SensorClass}},
+        {"TC", 1, 3, 259, {dorsaloReg::SensorCode, dorsaloReg::SensorClass}},
+        {"mV", 2, 77, 512, {dorsaloReg::SensorClass}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         auto& device = Open();
         g_Selection.version.SBrennik.inputType = QString::fromLatin1(c.inputType);
-        device.Memory().SetU8(reg::SensorClass, c.cls);
-        device.Memory().SetU8(reg::SensorCode, c.code);
+        device.Memory().SetU8(dorsaloReg::SensorClass, c.cls);
+        device.Memory().SetU8(dorsaloReg::SensorCode, c.code);
         CfgDorsaloInputInfoDlg page;
         Build(page);
         device.ResetLog();
@@ -108,7 +108,7 @@ TEST_F(DorsaloPages, SensorOnTwentyAndTwentyOne)
         std::vector<unsigned> read;
         for (const RegisterAccess& a : device.Accesses())
             read.push_back(a.address);
-        EXPECT_EQ(read, (std::vector<unsigned>{reg::SensorClass, reg::SensorCode, reg::SensorCode}));
+        EXPECT_EQ(read, (std::vector<unsigned>{dorsaloReg::SensorClass, dorsaloReg::SensorCode, dorsaloReg::SensorCode}));
         EXPECT_EQ(RegisterSensor().inputTypeCode, c.expected);
         device.ResetLog();
         ASSERT_TRUE(page.m_Graduation.WriteToDevice(nullptr));
@@ -136,9 +136,9 @@ TEST_F(DorsaloPages, RangeLimitsAreNotComparedWithEachOther)
 TEST_F(DorsaloPages, ChannelPagesHaveTheirOwnRegistersAndLiterals)
 {
     auto& device = Open();
-    device.Memory().SetFloat(reg::kCh1.outHigh, 19);
-    device.Memory().SetFloat(reg::kCh2.outHigh, 18);
-    device.Memory().SetU8(reg::kCh2.outputCurse, 7);
+    device.Memory().SetFloat(dorsaloReg::kCh1.outHigh, 19);
+    device.Memory().SetFloat(dorsaloReg::kCh2.outHigh, 18);
+    device.Memory().SetU8(dorsaloReg::kCh2.outputCurse, 7);
     DorsaloPageSet pages;
     BuildAll(pages);
     EXPECT_EQ(Shown(pages.ch1.m_OutHigh), "19.000");
@@ -181,8 +181,8 @@ TEST_F(DorsaloPages, DownloadCommitsOnceAfterBothChannels)
         SCOPED_TRACE(c.release);
         auto& device = Open("Dorsalo-T ", c.release);
         device.SetCommitNeedsCodes(true);
-        device.Memory().SetU8(reg::SensorClass, 1);  // K
-        device.Memory().SetU8(reg::SensorCode, 1);
+        device.Memory().SetU8(dorsaloReg::SensorClass, 1);  // K
+        device.Memory().SetU8(dorsaloReg::SensorCode, 1);
         DorsaloPageSet pages;
         BuildAll(pages);
         Type(pages.ch1.m_OutLow, QStringLiteral("4.5"));
@@ -200,27 +200,27 @@ TEST_F(DorsaloPages, DownloadCommitsOnceAfterBothChannels)
         EXPECT_EQ(log.back().kind, c.last) << Log();
         EXPECT_EQ(device.Commits() + device.Discards(), 1);
         const bool factory = QString::fromLatin1(c.release) != "User";
-        EXPECT_EQ(log[log.size() - 2].address, unsigned(factory ? reg::CodeSecond : reg::kCh1.outputGain)) << Log();
+        EXPECT_EQ(log[log.size() - 2].address, unsigned(factory ? dorsaloReg::CodeSecond : dorsaloReg::kCh1.outputGain)) << Log();
         EXPECT_EQ(boxes.Count(), factory ? 0u : 2u);
-        EXPECT_TRUE(device.WrittenAddresses().count(reg::kCh1.outLow));
-        EXPECT_FLOAT_EQ(device.Memory().Float(reg::kCh2.outLow), 4.0f);  // CH2 unticked
-        EXPECT_FALSE(device.WrittenAddresses().count(reg::kCh2.outLow));
+        EXPECT_TRUE(device.WrittenAddresses().count(dorsaloReg::kCh1.outLow));
+        EXPECT_FLOAT_EQ(device.Memory().Float(dorsaloReg::kCh2.outLow), 4.0f);  // CH2 unticked
+        EXPECT_FALSE(device.WrittenAddresses().count(dorsaloReg::kCh2.outLow));
         const bool stored = c.last == RegisterAccess::Kind::Commit;
-        EXPECT_EQ(device.Memory().StoredFloat(reg::kCh1.outLow), stored ? 4.5f : 4.0f);
+        EXPECT_EQ(device.Memory().StoredFloat(dorsaloReg::kCh1.outLow), stored ? 4.5f : 4.0f);
     }
 }
 
 TEST_F(DorsaloPages, ParameterFileGivesEachChannelItsOwnValues)
 {
     auto& first = Open("Dorsalo-R ");
-    first.Memory().SetU8(reg::PvUnit, 33);  // ℉
-    first.Memory().SetU8(reg::SensorCode, 2);  // Pt1000
-    first.Memory().SetFloat(reg::TemUpper, 400);
-    first.Memory().SetFloat(reg::kCh1.outHigh, 19.5f);
-    first.Memory().SetFloat(reg::kCh2.outHigh, 18.25f);
-    first.Memory().SetFloat(reg::kCh1.damping, 2.5f);
-    first.Memory().SetFloat(reg::kCh2.damping, 7);
-    first.Memory().SetU8(reg::kCh1.outputCurse, 1);
+    first.Memory().SetU8(dorsaloReg::PvUnit, 33);  // ℉
+    first.Memory().SetU8(dorsaloReg::SensorCode, 2);  // Pt1000
+    first.Memory().SetFloat(dorsaloReg::TemUpper, 400);
+    first.Memory().SetFloat(dorsaloReg::kCh1.outHigh, 19.5f);
+    first.Memory().SetFloat(dorsaloReg::kCh2.outHigh, 18.25f);
+    first.Memory().SetFloat(dorsaloReg::kCh1.damping, 2.5f);
+    first.Memory().SetFloat(dorsaloReg::kCh2.damping, 7);
+    first.Memory().SetU8(dorsaloReg::kCh1.outputCurse, 1);
     DorsaloPageSet source;
     BuildAll(source);
     EXPECT_EQ(Shown(source.input.m_PvUnit), kFahrenheit);
@@ -232,8 +232,8 @@ TEST_F(DorsaloPages, ParameterFileGivesEachChannelItsOwnValues)
             record.params.push_back({item->m_Key, item->m_Value});
     const QString path = inst.Path(QStringLiteral("DorsaloConfig.xml"));
     ASSERT_TRUE(CConfigXml::SaveParamFile(path, record));
-    const unsigned floats[] = {reg::kCh1.outHigh, reg::kCh2.outHigh, reg::kCh1.damping, reg::kCh2.damping,
-                               reg::TemUpper};
+    const unsigned floats[] = {dorsaloReg::kCh1.outHigh, dorsaloReg::kCh2.outHigh, dorsaloReg::kCh1.damping, dorsaloReg::kCh2.damping,
+                               dorsaloReg::TemUpper};
     std::map<unsigned, float> expected;
     for (unsigned address : floats)
         expected[address] = first.Memory().Float(address);
@@ -248,13 +248,13 @@ TEST_F(DorsaloPages, ParameterFileGivesEachChannelItsOwnValues)
     EXPECT_EQ(RegisterSensor().inputTypeCode, 2);
     ASSERT_TRUE(Download(target)) << LastBox().first.toStdString() << Log();
 
-    for (unsigned address : {unsigned(reg::kCh1.outHigh), unsigned(reg::kCh2.outHigh), unsigned(reg::kCh1.damping),
-                             unsigned(reg::kCh2.damping), unsigned(reg::TemUpper)})
+    for (unsigned address : {unsigned(dorsaloReg::kCh1.outHigh), unsigned(dorsaloReg::kCh2.outHigh), unsigned(dorsaloReg::kCh1.damping),
+                             unsigned(dorsaloReg::kCh2.damping), unsigned(dorsaloReg::TemUpper)})
         EXPECT_FLOAT_EQ(second.Memory().StoredFloat(address), expected[address]) << address;
-    EXPECT_EQ(second.Memory().ReadStored(reg::PvUnit, 1).front(), 33);
-    EXPECT_EQ(second.Memory().ReadStored(reg::SensorCode, 1).front(), 2);
-    EXPECT_EQ(second.Memory().ReadStored(reg::kCh1.outputCurse, 1).front(), 1);
-    EXPECT_EQ(second.Memory().ReadStored(reg::kCh2.outputCurse, 1).front(), 0);
+    EXPECT_EQ(second.Memory().ReadStored(dorsaloReg::PvUnit, 1).front(), 33);
+    EXPECT_EQ(second.Memory().ReadStored(dorsaloReg::SensorCode, 1).front(), 2);
+    EXPECT_EQ(second.Memory().ReadStored(dorsaloReg::kCh1.outputCurse, 1).front(), 1);
+    EXPECT_EQ(second.Memory().ReadStored(dorsaloReg::kCh2.outputCurse, 1).front(), 0);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ using devsim::HeskDevice;
 
 namespace {
 
-using Access = std::tuple<int, unsigned, int>;  // command, address, value
+using LoggedAccess = std::tuple<int, unsigned, int>;  // command, address, value
 
 class HeskCalibration : public RegularPagesTest
 {
@@ -77,9 +77,9 @@ protected:
             p->EnableItemControls(true);
         }
     }
-    static std::vector<Access> Writes(const HeskDevice& d)
+    static std::vector<LoggedAccess> Writes(const HeskDevice& d)
     {
-        std::vector<Access> writes;
+        std::vector<LoggedAccess> writes;
         for (const devsim::RegularAccess& a : d.Writes())
             writes.emplace_back(a.command, a.address, a.data0 * 256 + a.data1);
         return writes;
@@ -174,7 +174,7 @@ TEST_F(HeskCalibration, AnInputPointShowsTheSecondOfTwoSamplesWithItsCommand)
         Only({p});
         d.ResetLog();
         page.m_pSave->click();
-        EXPECT_EQ(Writes(d), (std::vector<Access>{{1, c.address, 2222}, {13, 352, 0}}));
+        EXPECT_EQ(Writes(d), (std::vector<LoggedAccess>{{1, c.address, 2222}, {13, 352, 0}}));
         page.DestroyPage();
     }
     // A second sample that fails leaves the edit empty.
@@ -192,7 +192,7 @@ TEST_F(HeskCalibration, OutputPointsDriveTheirCodeAndStoreTheReadingTimesTheirFa
     {
         const char* out;
         const char* key;
-        Access drive;
+        LoggedAccess drive;
         const char* typed;
         int stored;
     };
@@ -211,12 +211,12 @@ TEST_F(HeskCalibration, OutputPointsDriveTheirCodeAndStoreTheReadingTimesTheirFa
         ASSERT_NE(p, nullptr);
         Click(*p);
         ASSERT_TRUE(d.OutputDrive());
-        EXPECT_EQ(Access(d.OutputDrive()->command, d.OutputDrive()->address, d.OutputDrive()->value), c.drive);
+        EXPECT_EQ(LoggedAccess(d.OutputDrive()->command, d.OutputDrive()->address, d.OutputDrive()->value), c.drive);
         p->m_pEdit->setText(QString::fromLatin1(c.typed));
         Only({p});
         d.ResetLog();
         page.m_pSave->click();
-        EXPECT_EQ(Writes(d), (std::vector<Access>{{1, std::get<1>(c.drive), c.stored}, {13, 352, 0}}));
+        EXPECT_EQ(Writes(d), (std::vector<LoggedAccess>{{1, std::get<1>(c.drive), c.stored}, {13, 352, 0}}));
         EXPECT_FALSE(d.OutputDrive());
         EXPECT_EQ(page.m_pStatus->text(), Text(4152));
         page.DestroyPage();
@@ -230,7 +230,7 @@ TEST_F(HeskCalibration, EverySaveEndsWithTheExitCommand)
     {
         const char* name;
         std::function<void()> prepare;
-        std::vector<Access> writes;
+        std::vector<LoggedAccess> writes;
         int status;
     };
     const Case cases[] = {

@@ -1,4 +1,5 @@
 // The three Jask-Pruvo pages against simulated devices of both register maps.
+#include "support/TestTexts.h"
 #include "lines/jask/JaskPagesFixture.h"
 
 #include "lines/jask/ConfigJaskPruvoDlgs.h"
@@ -11,8 +12,6 @@ using Regs = std::vector<std::uint16_t>;
 
 namespace {
 
-const QString kCelsius = QString::fromUtf8("℃");
-const QString kOhm = QString::fromUtf8("Ω");
 
 class JaskPruvoPages : public JaskPagesTest
 {

@@ -14,7 +14,7 @@
 #include <QLineEdit>
 
 using devsim::NimboDevice;
-namespace reg = devsim::nimbo;
+namespace nimboReg = devsim::nimbo;
 
 namespace {
 
@@ -46,8 +46,8 @@ protected:
         f.CaliLimit20mAMax = 20.2;
         f.CaliLimit20mAMin = 19.8;
         NimboDevice& device = Start<NimboDevice>();
-        device.Memory().SetU8(reg::SensorCodeHigh, 1);
-        device.Memory().SetU8(reg::SensorCodeLow, 5);
+        device.Memory().SetU8(nimboReg::SensorCodeHigh, 1);
+        device.Memory().SetU8(nimboReg::SensorCodeLow, 5);
         return device;
     }
     static std::uint8_t Stored(NimboDevice& device, unsigned address) { return device.Memory().ReadStored(address, 1)[0]; }
@@ -99,8 +99,8 @@ TEST_F(NimboCalibration, EachInputKindMeasuresInItsModeAndSavesToItsRegister)
         SCOPED_TRACE(c.kind);
         NimboDevice& device = Open("R");
         // A reading in any other mode shows a missed switch.
-        device.Memory().SetFloat(reg::Reading, -1.0f);
-        device.ScriptByMode(reg::Reading, {reg::SensorCodeHigh, reg::SensorCodeLow}, c.mode, {300.1f});
+        device.Memory().SetFloat(nimboReg::Reading, -1.0f);
+        device.ScriptByMode(nimboReg::Reading, {nimboReg::SensorCodeHigh, nimboReg::SensorCodeLow}, c.mode, {300.1f});
         Build();
         page.m_pInputKind->setCurrentIndex(c.kind);
         EXPECT_EQ(ButtonText(page.m_CaliRtd), QString::fromUtf8(c.button));
@@ -111,8 +111,8 @@ TEST_F(NimboCalibration, EachInputKindMeasuresInItsModeAndSavesToItsRegister)
         Click(page.m_CaliRtd);
         EXPECT_EQ(page.m_CaliRtd.m_pEdit->text(), QStringLiteral("300.100"));
         EXPECT_EQ(Writes(), c.switches) << Log();
-        EXPECT_EQ(Stored(device, reg::SensorCodeHigh), 1);
-        EXPECT_EQ(Stored(device, reg::SensorCodeLow), 5);
+        EXPECT_EQ(Stored(device, nimboReg::SensorCodeHigh), 1);
+        EXPECT_EQ(Stored(device, nimboReg::SensorCodeLow), 5);
         device.ResetLog();
         Only({&page.m_CaliRtd});
         page.m_pSave->click();
@@ -124,23 +124,23 @@ TEST_F(NimboCalibration, EachInputKindMeasuresInItsModeAndSavesToItsRegister)
 TEST_F(NimboCalibration, MillivoltMeasurementAndASilencedReadingRestoreTheClassInBothImages)
 {
     NimboDevice& device = Open();
-    device.Memory().SetU8(reg::SensorCodeHigh, 0);
-    device.Memory().SetFloat(reg::Reading, -1.0f);
-    device.ScriptByMode(reg::Reading, {reg::SensorCodeHigh}, {1}, {100.0625f});
+    device.Memory().SetU8(nimboReg::SensorCodeHigh, 0);
+    device.Memory().SetFloat(nimboReg::Reading, -1.0f);
+    device.ScriptByMode(nimboReg::Reading, {nimboReg::SensorCodeHigh}, {1}, {100.0625f});
     Build();
     device.ResetLog();
     Click(page.m_CaliMV);
     EXPECT_EQ(page.m_CaliMV.m_pEdit->text(), QStringLiteral("100.062"));
     EXPECT_EQ(Writes(), L({"11 2=1", "91 0=0", "11 2=0", "91 0=0"}));
 
-    device.SilenceAt(32, reg::Reading);
+    device.SilenceAt(32, nimboReg::Reading);
     device.ResetLog();
     Click(page.m_CaliMV);
     EXPECT_GT(boxes.Count(), 0u);
     EXPECT_EQ(page.m_CaliMV.m_pEdit->text(), QStringLiteral(" "));
     EXPECT_EQ(Writes(), L({"11 2=1", "91 0=0", "11 2=0", "91 0=0"}));
-    EXPECT_EQ(device.Memory().U8(reg::SensorCodeHigh), 0);
-    EXPECT_EQ(Stored(device, reg::SensorCodeHigh), 0);
+    EXPECT_EQ(device.Memory().U8(nimboReg::SensorCodeHigh), 0);
+    EXPECT_EQ(Stored(device, nimboReg::SensorCodeHigh), 0);
 }
 
 TEST_F(NimboCalibration, OutputPointsDriveAndSaveClearsTheOutputByteFirst)
@@ -157,8 +157,8 @@ TEST_F(NimboCalibration, OutputPointsDriveAndSaveClearsTheOutputByteFirst)
     device.ResetLog();
     page.m_pSave->click();
     EXPECT_EQ(Writes(), L({"11 128=0", "31 36=4.002", "91 0=0", "11 128=0", "31 40=20.01", "91 0=0"}));
-    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(reg::CaliOut20mA), 20.01f);
-    EXPECT_EQ(Stored(device, reg::OutputCalibrating), 0);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(nimboReg::CaliOut20mA), 20.01f);
+    EXPECT_EQ(Stored(device, nimboReg::OutputCalibrating), 0);
     page.m_pExit->click();
     EXPECT_FALSE(device.Output());
     page.m_pRange->setCurrentIndex(0);
@@ -206,14 +206,14 @@ TEST_F(NimboCalibration, ReadBacksFollowTheSensorClass)
 {
     NimboDevice& device = Open();
     devsim::RegisterMemory& m = device.Memory();
-    m.SetU8(reg::PvUnit, 162);
-    m.SetFloat(reg::RtdClass3, 9.5f);
-    m.SetFloat(reg::RtdClass1, 120.5f);
-    m.SetFloat(reg::MvClass1, 12.25f);
-    m.SetFloat(reg::CjcClass1, 21.5f);
-    m.SetU16(reg::Alarm, 12);
-    m.SetI32(reg::CountCH1AD, 4321);
-    m.SetU8(reg::SignCH1AD, 1);
+    m.SetU8(nimboReg::PvUnit, 162);
+    m.SetFloat(nimboReg::RtdClass3, 9.5f);
+    m.SetFloat(nimboReg::RtdClass1, 120.5f);
+    m.SetFloat(nimboReg::MvClass1, 12.25f);
+    m.SetFloat(nimboReg::CjcClass1, 21.5f);
+    m.SetU16(nimboReg::Alarm, 12);
+    m.SetI32(nimboReg::CountCH1AD, 4321);
+    m.SetU8(nimboReg::SignCH1AD, 1);
     Build();
     page.m_pValueToggle->click();
     page.PollTick();
@@ -224,12 +224,12 @@ TEST_F(NimboCalibration, ReadBacksFollowTheSensorClass)
     EXPECT_EQ(page.m_GetValueAlarm.m_pEdit->text(), QStringLiteral("Unknown"));
     EXPECT_EQ(page.m_GetValueOut.m_pEdit->text(), QStringLiteral("12.000"));
     EXPECT_EQ(page.m_GetValuePV.m_pEdit->text(), QStringLiteral("100.000"));
-    m.SetU8(reg::SensorCodeHigh, 3);
+    m.SetU8(nimboReg::SensorCodeHigh, 3);
     page.PollTick();
     EXPECT_EQ(page.m_GetValueRtd.m_pEdit->text(), QStringLiteral("9.500"));
     EXPECT_EQ(qobject_cast<QLabel*>(page.m_GetValueRtd.m_pUnit)->text(), QString::fromUtf8("kΩ"));
     EXPECT_EQ(page.m_GetValueMV.m_pEdit->text(), Text(3830));
-    m.SetU8(reg::SensorCodeHigh, 2);
+    m.SetU8(nimboReg::SensorCodeHigh, 2);
     device.ResetLog();
     page.PollTick();
     EXPECT_EQ(page.m_GetValueRtd.m_pEdit->text(), Text(3830));
@@ -253,7 +253,7 @@ TEST_F(NimboCalibration, APollInsideAMeasurementIsSkippedAndKeepsTheBoxes)
     device.ResetLog();
     Click(page.m_CaliMV);
     EXPECT_TRUE(polled);
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{2, reg::Reading}));
+    EXPECT_EQ(Reads(), (std::vector<unsigned>{2, nimboReg::Reading}));
     for (const CConfigObjProcess* value : page.m_Values.m_Items)
         EXPECT_TRUE(value->IsChecked()) << value->m_Key.toStdString();
 }

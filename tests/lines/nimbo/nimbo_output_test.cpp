@@ -8,7 +8,7 @@
 
 using devsim::NimboDevice;
 using devsim::RegisterAccess;
-namespace reg = devsim::nimbo;
+namespace nimboReg = devsim::nimbo;
 
 namespace {
 
@@ -26,9 +26,9 @@ protected:
 TEST_F(NimboOutput, ReadsItsRegistersAndChecksItsBounds)
 {
     auto& device = Open();
-    device.Memory().SetFloat(reg::Damp, 2.5f);
-    device.Memory().SetFloat(reg::OutShort, 3.25f);
-    device.Memory().SetU8(reg::OutputCurse, 2);
+    device.Memory().SetFloat(nimboReg::Damp, 2.5f);
+    device.Memory().SetFloat(nimboReg::OutShort, 3.25f);
+    device.Memory().SetU8(nimboReg::OutputCurse, 2);
     CfgNimboOutputInfoDlg page;
     Build(page);
     ASSERT_TRUE(page.ReadAll()) << Log();
@@ -118,35 +118,35 @@ TEST_F(NimboOutput, DownloadEndsAsEachReleaseAsks)
         EXPECT_EQ(device.Commits(), c.commits) << Log();
         EXPECT_EQ(device.Discards(), c.discards);
         const auto writes = device.Writes();
-        EXPECT_EQ(writes.front().address, unsigned(reg::Damp));
+        EXPECT_EQ(writes.front().address, unsigned(nimboReg::Damp));
         EXPECT_FLOAT_EQ(writes.front().Float(), 5.0f);
-        EXPECT_EQ(device.WrittenAddresses().count(reg::CodeFirst) == 1, c.codes);
+        EXPECT_EQ(device.WrittenAddresses().count(nimboReg::CodeFirst) == 1, c.codes);
         if (c.codes) {
-            EXPECT_EQ(writes[writes.size() - 2].address, unsigned(reg::CodeFirst));
-            EXPECT_EQ(writes.back().address, unsigned(reg::CodeSecond));
+            EXPECT_EQ(writes[writes.size() - 2].address, unsigned(nimboReg::CodeFirst));
+            EXPECT_EQ(writes.back().address, unsigned(nimboReg::CodeSecond));
             EXPECT_EQ(writes.back().U8(), 90);
             EXPECT_EQ(boxes.Count(), 0u);
         } else {
-            EXPECT_EQ(writes.back().address, unsigned(reg::OutputGain));
+            EXPECT_EQ(writes.back().address, unsigned(nimboReg::OutputGain));
             EXPECT_EQ(boxes.Boxes().front().text, Text(3256));
         }
         const bool stored = c.commits > 0;
-        EXPECT_FLOAT_EQ(device.Memory().StoredFloat(reg::OutLow), stored ? 3.5f : 4.0f);
-        EXPECT_EQ(device.Memory().ReadStored(reg::OutputCurse, 1).front(), stored ? 1 : 0);
+        EXPECT_FLOAT_EQ(device.Memory().StoredFloat(nimboReg::OutLow), stored ? 3.5f : 4.0f);
+        EXPECT_EQ(device.Memory().ReadStored(nimboReg::OutputCurse, 1).front(), stored ? 1 : 0);
     }
 }
 
 TEST_F(NimboOutput, FailuresStopBeforeTheCommit)
 {
     auto& device = Open("Factory");
-    device.SilenceAt(11, reg::CodeSecond);
+    device.SilenceAt(11, nimboReg::CodeSecond);
     CfgNimboOutputInfoDlg page;
     Build(page);
     ASSERT_TRUE(page.ReadAll());
     Type(page.m_OutHigh, "19");
     EXPECT_FALSE(page.ValidateAll() && page.WriteAll());
     EXPECT_EQ(device.Commits(), 0);
-    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(reg::OutHigh), 20.0f);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(nimboReg::OutHigh), 20.0f);
 
     auto& user = Open("User");
     user.SilenceAt(91, 0);

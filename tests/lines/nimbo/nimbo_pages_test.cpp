@@ -1,6 +1,7 @@
 // The Nimbo device-information and input pages against the simulated Nimbo transmitter: the
 // two-byte sensor code, the PV unit whose list and labels follow the unit family, range checks in
 // one base unit per family, and the recursive filter bytes.
+#include "support/TestTexts.h"
 #include "lines/common/RegisterPagesFixture.h"
 
 #include "devsim/NimboDevice.h"
@@ -8,13 +9,11 @@
 #include "lines/nimbo/CfgNimboInputInfoDlg.h"
 
 using devsim::NimboDevice;
-namespace reg = devsim::nimbo;
+namespace nimboReg = devsim::nimbo;
 
 namespace {
 
-const QString kCelsius = QString(QChar(0x2103));
 const QString kFahrenheit = QString(QChar(0x2109));
-const QString kOhm = QString(QChar(0x03A9));
 const QString kKiloOhm = QStringLiteral("k") + kOhm;
 const QString kMegaOhm = QStringLiteral("M") + kOhm;
 
@@ -44,9 +43,9 @@ protected:
 TEST_F(NimboPages, DeviceInformationOnItsOwnRegisters)
 {
     auto& device = Open();
-    device.Memory().SetU8(reg::SensorCodeHigh, 1);
-    device.Memory().SetI32(reg::DeviceNumber, -1);
-    device.Memory().SetU16(reg::SoftVersion, 250);
+    device.Memory().SetU8(nimboReg::SensorCodeHigh, 1);
+    device.Memory().SetI32(nimboReg::DeviceNumber, -1);
+    device.Memory().SetU16(nimboReg::SoftVersion, 250);
     CfgNimboDevInfoDlg page;
     Build(page);
     EXPECT_EQ(page.m_DevSoftVer.m_Caption, Text(3165));
@@ -57,30 +56,30 @@ TEST_F(NimboPages, DeviceInformationOnItsOwnRegisters)
     device.ResetLog();
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll());
     ASSERT_EQ(device.Writes().size(), 1u);
-    EXPECT_EQ(device.Writes()[0].address, unsigned(reg::DeviceNumber));
-    EXPECT_EQ(device.Memory().I32(reg::DeviceNumber), -1);
+    EXPECT_EQ(device.Writes()[0].address, unsigned(nimboReg::DeviceNumber));
+    EXPECT_EQ(device.Memory().I32(nimboReg::DeviceNumber), -1);
 }
 
 TEST_F(NimboPages, SensorCodeInTwoBytesAndTheFullList)
 {
     auto& device = Open("Nimbo-T ");
     g_Selection.version.SBrennik.IsHaveMV = QStringLiteral("Yes");
-    device.Memory().SetU8(reg::SensorCodeHigh, 1);
-    device.Memory().SetU8(reg::SensorCodeLow, 3);
+    device.Memory().SetU8(nimboReg::SensorCodeHigh, 1);
+    device.Memory().SetU8(nimboReg::SensorCodeLow, 3);
     CfgNimboInputInfoDlg page;
     Build(page);
     EXPECT_TRUE(ComboTexts(page.m_Graduation).contains(Entry(266).strDisplay));  // every entry listed
     ASSERT_TRUE(page.m_Graduation.ReadFromDevice(nullptr));
     EXPECT_EQ(page.m_Graduation.m_Value, Entry(259).strDisplay);
     EXPECT_EQ(RegisterSensor().inputTypeCode, 259);
-    device.Memory().SetU8(reg::SensorCodeHigh, 0);
-    device.Memory().SetU8(reg::SensorCodeLow, 0);
+    device.Memory().SetU8(nimboReg::SensorCodeHigh, 0);
+    device.Memory().SetU8(nimboReg::SensorCodeLow, 0);
     device.ResetLog();
     ASSERT_TRUE(page.m_Graduation.WriteToDevice(nullptr));
     ASSERT_EQ(device.Writes().size(), 2u);
-    EXPECT_EQ(device.Writes()[0].address, unsigned(reg::SensorCodeHigh));
-    EXPECT_EQ(device.Memory().U8(reg::SensorCodeHigh), 1);
-    EXPECT_EQ(device.Memory().U8(reg::SensorCodeLow), 3);
+    EXPECT_EQ(device.Writes()[0].address, unsigned(nimboReg::SensorCodeHigh));
+    EXPECT_EQ(device.Memory().U8(nimboReg::SensorCodeHigh), 1);
+    EXPECT_EQ(device.Memory().U8(nimboReg::SensorCodeLow), 3);
 }
 
 TEST_F(NimboPages, PvUnitListAndLabelsFollowTheFamily)
@@ -90,7 +89,7 @@ TEST_F(NimboPages, PvUnitListAndLabelsFollowTheFamily)
     Build(page);
     EXPECT_EQ(ComboTexts(page.m_PvUnit).size(), 9);
 
-    device.Memory().SetU8(reg::PvUnit, 162);
+    device.Memory().SetU8(nimboReg::PvUnit, 162);
     ASSERT_TRUE(page.ReadAll());
     EXPECT_EQ(ComboTexts(page.m_PvUnit), (QStringList{kKiloOhm, kOhm, kMegaOhm}));
     EXPECT_EQ(Shown(page.m_PvUnit), kKiloOhm);
@@ -103,7 +102,7 @@ TEST_F(NimboPages, PvUnitListAndLabelsFollowTheFamily)
     EXPECT_EQ(Labels(page), (QStringList{kCelsius, kCelsius, kCelsius}));
 
     // A read of a temperature code gives that family in the device's order.
-    device.Memory().SetU8(reg::PvUnit, 35);
+    device.Memory().SetU8(nimboReg::PvUnit, 35);
     ASSERT_TRUE(page.ReadAll());
     EXPECT_EQ(ComboTexts(page.m_PvUnit), (QStringList{kCelsius, kFahrenheit, "R", "K"}));
     EXPECT_EQ(Labels(page), (QStringList{"K", "K", "K"}));
@@ -116,7 +115,7 @@ TEST_F(NimboPages, PvUnitListAndLabelsFollowTheFamily)
 
     // A code outside the table: "Unknown"; the list is the one of the sensor read before it,
     // and the check refuses the unit.
-    device.Memory().SetU8(reg::PvUnit, 64);
+    device.Memory().SetU8(nimboReg::PvUnit, 64);
     ASSERT_TRUE(page.ReadAll());
     EXPECT_EQ(page.m_PvUnit.m_Value, kUnknownValue);
     EXPECT_EQ(ComboTexts(page.m_PvUnit), (QStringList{kCelsius, kFahrenheit, "K", "R"}));
@@ -174,7 +173,7 @@ TEST_F(NimboPages, RangeChecksCompareInOneBaseUnit)
 TEST_F(NimboPages, FilterBytesAndCjcSwitch)
 {
     auto& device = Open();
-    device.Memory().SetU8(reg::FilterCoef, 255);
+    device.Memory().SetU8(nimboReg::FilterCoef, 255);
     CfgNimboInputInfoDlg page;
     Build(page);
     ASSERT_TRUE(page.ReadAll());
@@ -193,14 +192,14 @@ TEST_F(NimboPages, FilterBytesAndCjcSwitch)
     for (const Case& c : {Case{"\xe5\xbc\x80\xe5\x90\xaf", 0}, Case{"\xe5\x85\xb3\xe9\x97\xad", 1}, Case{"Close", 1}}) {
         page.m_SwitchCJC.m_Value = QString::fromUtf8(c.cjc);
         ASSERT_TRUE(page.m_SwitchCJC.WriteToDevice(nullptr));
-        EXPECT_EQ(device.Memory().U8(reg::SwitchCJC), c.written) << c.cjc;
+        EXPECT_EQ(device.Memory().U8(nimboReg::SwitchCJC), c.written) << c.cjc;
     }
     Type(page.m_RecrsFilterCoef, QStringLiteral("44"));
     Type(page.m_RecrsFilterThreshold, QStringLiteral("7"));
     ASSERT_TRUE(page.ValidateAll());
     ASSERT_TRUE(page.WriteAll());
-    EXPECT_EQ(device.Memory().U8(reg::FilterCoef), 44);
-    EXPECT_EQ(device.Memory().U8(reg::FilterThreshold), 7);
+    EXPECT_EQ(device.Memory().U8(nimboReg::FilterCoef), 44);
+    EXPECT_EQ(device.Memory().U8(nimboReg::FilterThreshold), 7);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ using devsim::PelkoDevice;
 
 namespace {
 
-using Access = std::tuple<int, unsigned, int>;  // command, address, value
+using LoggedAccess = std::tuple<int, unsigned, int>;  // command, address, value
 
 class PelkoCalibration : public RegularPagesTest
 {
@@ -45,9 +45,9 @@ protected:
         }
     }
     // Writes of the points and items (not the six parameters' words).
-    static std::vector<Access> ItemWrites(const PelkoDevice& d)
+    static std::vector<LoggedAccess> ItemWrites(const PelkoDevice& d)
     {
-        std::vector<Access> writes;
+        std::vector<LoggedAccess> writes;
         for (const devsim::RegularAccess& a : d.Writes())
             if (a.address >= 655 && a.address <= 662)
                 writes.emplace_back(a.command, a.address, a.data0 * 256 + a.data1);
@@ -101,7 +101,7 @@ TEST_F(PelkoCalibration, LimitsOfThePointsAndTheDeviceNumber)
     {
         CSetObjProcess* point;
         const char* typed;
-        std::vector<Access> writes;
+        std::vector<LoggedAccess> writes;
         QString message;
     };
     const Case cases[] = {
@@ -137,7 +137,7 @@ TEST_F(PelkoCalibration, PointsDriveTheirRawValueAndTheArrowsStepIt)
     page.m_Calib4mA.m_pEdit->setText(QStringLiteral("40000"));
     Click(page.m_Calib4mA);
     ASSERT_TRUE(d.OutputDrive());
-    EXPECT_EQ(Access(d.OutputDrive()->command, d.OutputDrive()->address, d.OutputDrive()->value), Access(12, 660, 40000));
+    EXPECT_EQ(LoggedAccess(d.OutputDrive()->command, d.OutputDrive()->address, d.OutputDrive()->value), LoggedAccess(12, 660, 40000));
     EXPECT_EQ(d.Memory().U16(660), 2000);  // driving is not memory
 
     page.m_pUp[1]->click();
@@ -210,10 +210,10 @@ TEST_F(PelkoCalibration, BackupAndLoadDefaultsSendTheConfirmationCode)
     page.m_pLoadDefaults->click();
     EXPECT_EQ(LastBox(), std::make_pair(Text(4158), QStringLiteral("Success")));
     EXPECT_EQ(d.Restores(), 1);
-    std::vector<Access> writes;
+    std::vector<LoggedAccess> writes;
     for (const devsim::RegularAccess& a : d.Writes())
         writes.emplace_back(a.command, a.address, a.data0 * 256 + a.data1);
-    EXPECT_EQ(writes, (std::vector<Access>{{8, 0, 0x5AA5}, {9, 0, 0x5AA5}}));
+    EXPECT_EQ(writes, (std::vector<LoggedAccess>{{8, 0, 0x5AA5}, {9, 0, 0x5AA5}}));
 
     d.Live().Silence(0);
     page.m_pBackup->click();

@@ -13,7 +13,7 @@
 #include <QLineEdit>
 
 using devsim::WendDevice;
-namespace reg = devsim::wend;
+namespace wendReg = devsim::wend;
 
 namespace {
 
@@ -54,10 +54,10 @@ protected:
         f.Password55 = 107;
         WendDevice& device = Start<WendDevice>();
         // Modes the page must switch away from; a reading in them is -1.
-        device.Memory().SetU8(reg::SensorHigh1, 2);
-        device.Memory().SetU8(reg::SensorLow1, 7);
-        device.Memory().SetU8(reg::SensorHigh2, 3);
-        device.Memory().SetFloat(reg::Reading, -1.0f);
+        device.Memory().SetU8(wendReg::SensorHigh1, 2);
+        device.Memory().SetU8(wendReg::SensorLow1, 7);
+        device.Memory().SetU8(wendReg::SensorHigh2, 3);
+        device.Memory().SetFloat(wendReg::Reading, -1.0f);
         return device;
     }
     static std::uint8_t Stored(WendDevice& device, unsigned address) { return device.Memory().ReadStored(address, 1)[0]; }
@@ -118,8 +118,8 @@ TEST_F(WendCalibration, EachVariantOffersItsPointsAndValues)
 TEST_F(WendCalibration, RtdMeasurementAveragesBothSeriesAndSaveStoresTheHeldMean)
 {
     WendDevice& device = Open();
-    device.ScriptByMode(reg::Reading, {reg::SensorHigh1, reg::SensorLow1}, {0, 1}, {100.0f, 100.5f});
-    device.ScriptByMode(reg::Reading, {reg::SensorHigh1, reg::SensorLow1}, {0, 4}, {50.0f, 51.0f});
+    device.ScriptByMode(wendReg::Reading, {wendReg::SensorHigh1, wendReg::SensorLow1}, {0, 1}, {100.0f, 100.5f});
+    device.ScriptByMode(wendReg::Reading, {wendReg::SensorHigh1, wendReg::SensorLow1}, {0, 4}, {50.0f, 51.0f});
     Build();
     // Without a measurement in this page window there is no second mean: refused, nothing sent.
     page.m_CaliRtdCH1.m_pEdit->setText(QStringLiteral("300.1"));
@@ -136,9 +136,9 @@ TEST_F(WendCalibration, RtdMeasurementAveragesBothSeriesAndSaveStoresTheHeldMean
     EXPECT_EQ(Writes(), L({"11 40=0", "11 41=1", "91 0=0", "11 41=4", "91 0=0", "11 41=1", "91 0=0", "11 41=4",
                            "91 0=0", "11 40=2", "11 41=7", "91 0=0"}));
     const std::vector<unsigned> reads = Reads();
-    EXPECT_EQ(std::count(reads.begin(), reads.end(), unsigned(reg::Reading)), 4);
-    EXPECT_EQ(Stored(device, reg::SensorHigh1), 2);
-    EXPECT_EQ(Stored(device, reg::SensorLow1), 7);
+    EXPECT_EQ(std::count(reads.begin(), reads.end(), unsigned(wendReg::Reading)), 4);
+    EXPECT_EQ(Stored(device, wendReg::SensorHigh1), 2);
+    EXPECT_EQ(Stored(device, wendReg::SensorLow1), 7);
 
     page.m_CaliRtdCH1.m_pEdit->setText(QStringLiteral("300.1"));
     device.ResetLog();
@@ -172,30 +172,30 @@ TEST_F(WendCalibration, SignalResistanceAndChannelTwoInputsMeasureInTheirModes)
         std::vector<QString> saved;
     };
     const Case cases[] = {
-        {"V", 1, [](SetWendCalibrateDlg& p) -> CSetObjProcess* { return &p.m_CaliMVCH1; }, {reg::SensorHigh1}, {5},
+        {"V", 1, [](SetWendCalibrateDlg& p) -> CSetObjProcess* { return &p.m_CaliMVCH1; }, {wendReg::SensorHigh1}, {5},
          {5.0f, 5.5f}, "5.2500", L({"11 40=5", "91 0=0", "11 40=2", "91 0=0"}), "5.0", L({"31 404=5", "91 0=1"})},
-        {"mA", 1, [](SetWendCalibrateDlg& p) -> CSetObjProcess* { return &p.m_CaliMVCH1; }, {reg::SensorHigh1}, {4},
+        {"mA", 1, [](SetWendCalibrateDlg& p) -> CSetObjProcess* { return &p.m_CaliMVCH1; }, {wendReg::SensorHigh1}, {4},
          {100.0f, 100.5f}, "100.2500", L({"11 40=4", "91 0=0", "11 40=2", "91 0=0"}), "15", L({"31 400=15", "91 0=1"})},
-        {"TC", 1, [](SetWendCalibrateDlg& p) -> CSetObjProcess* { return &p.m_CaliMVCH1; }, {reg::SensorHigh1}, {1},
+        {"TC", 1, [](SetWendCalibrateDlg& p) -> CSetObjProcess* { return &p.m_CaliMVCH1; }, {wendReg::SensorHigh1}, {1},
          {100.0f, 100.5f}, "100.250", L({"11 40=1", "91 0=0", "11 40=2", "91 0=0"}), "100", L({"31 388=100", "91 0=1"})},
-        {"R", 1, [](SetWendCalibrateDlg& p) -> CSetObjProcess* { return &p.m_CaliRCH1; }, {reg::SensorLow1}, {0},
+        {"R", 1, [](SetWendCalibrateDlg& p) -> CSetObjProcess* { return &p.m_CaliRCH1; }, {wendReg::SensorLow1}, {0},
          {2999.0f, 3000.0f}, "2999.500", L({"11 41=0", "91 0=0", "11 41=7", "91 0=0"}), "2999", L({"31 392=2999", "91 0=1"})},
-        {"TC", 2, [](SetWendCalibrateDlg& p) -> CSetObjProcess* { return &p.m_CaliMVCH2; }, {reg::SensorHigh2}, {1},
+        {"TC", 2, [](SetWendCalibrateDlg& p) -> CSetObjProcess* { return &p.m_CaliMVCH2; }, {wendReg::SensorHigh2}, {1},
          {99.75f}, "99.750", L({"11 64=1", "91 0=0", "11 64=3", "91 0=0"}), "100", L({"31 428=100", "91 0=0"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.inputs));
         WendDevice& device = Open(c.type, c.inputs);
-        device.ScriptByMode(reg::Reading, c.modeBytes, c.mode, c.readings);
+        device.ScriptByMode(wendReg::Reading, c.modeBytes, c.mode, c.readings);
         Build();
         CSetObjProcess& point = *c.point(page);
         device.ResetLog();
         Click(point);
         EXPECT_EQ(point.m_pEdit->text(), QString::fromUtf8(c.shown));
         EXPECT_EQ(Writes(), c.writes) << Log();
-        EXPECT_EQ(Stored(device, reg::SensorHigh1), 2);
-        EXPECT_EQ(Stored(device, reg::SensorLow1), 7);
-        EXPECT_EQ(Stored(device, reg::SensorHigh2), 3);
+        EXPECT_EQ(Stored(device, wendReg::SensorHigh1), 2);
+        EXPECT_EQ(Stored(device, wendReg::SensorLow1), 7);
+        EXPECT_EQ(Stored(device, wendReg::SensorHigh2), 3);
         point.m_pEdit->setText(QString::fromUtf8(c.typed));
         Only({&point});
         device.ResetLog();
@@ -214,7 +214,7 @@ TEST_F(WendCalibration, ChannelTwoRtdReadsItsOwnRegister)
     device.ResetLog();
     Click(page.m_CaliRtdCH2);
     EXPECT_EQ(page.m_CaliRtdCH2.m_pEdit->text(), QStringLiteral("300.125"));
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{reg::SensorHigh2, 424}));
+    EXPECT_EQ(Reads(), (std::vector<unsigned>{wendReg::SensorHigh2, 424}));
     EXPECT_EQ(Writes(), L({"11 64=0", "91 0=0", "11 64=3", "91 0=0"}));
 }
 
@@ -222,15 +222,15 @@ TEST_F(WendCalibration, ASilencedReadingLeavesTheModeBytesRestoredInBothImages)
 {
     WendDevice& device = Open();
     Build();
-    device.SilenceAt(32, reg::Reading);
+    device.SilenceAt(32, wendReg::Reading);
     device.ResetLog();
     Click(page.m_CaliRtdCH1);
     EXPECT_GT(boxes.Count(), 0u);
     EXPECT_EQ(page.m_CaliRtdCH1.m_pEdit->text(), QStringLiteral(" "));
     EXPECT_EQ(Writes(), L({"11 40=0", "11 41=1", "91 0=0", "11 40=2", "11 41=7", "91 0=0"}));
-    EXPECT_EQ(device.Memory().U8(reg::SensorHigh1), 2);
-    EXPECT_EQ(Stored(device, reg::SensorHigh1), 2);
-    EXPECT_EQ(Stored(device, reg::SensorLow1), 7);
+    EXPECT_EQ(device.Memory().U8(wendReg::SensorHigh1), 2);
+    EXPECT_EQ(Stored(device, wendReg::SensorHigh1), 2);
+    EXPECT_EQ(Stored(device, wendReg::SensorLow1), 7);
     // The failed measurement holds no mean.
     page.m_CaliRtdCH1.m_pEdit->setText(QStringLiteral("300"));
     Only({&page.m_CaliRtdCH1});
@@ -348,8 +348,8 @@ TEST_F(WendCalibration, ReadBacksFollowTheModeBytes)
 {
     WendDevice& device = Open("TC", 2, 2);
     devsim::RegisterMemory& m = device.Memory();
-    m.SetU8(reg::SensorHigh1, 1);
-    m.SetU8(reg::SensorHigh2, 2);
+    m.SetU8(wendReg::SensorHigh1, 1);
+    m.SetU8(wendReg::SensorHigh2, 2);
     m.SetFloat(632, 110.5f);
     m.SetFloat(628, 12.25f);
     m.SetFloat(636, 21.5f);
@@ -370,16 +370,16 @@ TEST_F(WendCalibration, ReadBacksFollowTheModeBytes)
     EXPECT_EQ(page.m_GetValueMVCH2.m_pEdit->text(), QStringLiteral("33.000"));
     EXPECT_EQ(page.m_GetValueOutCH1.m_pEdit->text(), QStringLiteral("12.000"));
 
-    m.SetU8(reg::SensorHigh1, 2);
-    m.SetU8(reg::SensorHigh2, 3);
-    m.SetU8(reg::PvUnit2, 163);
+    m.SetU8(wendReg::SensorHigh1, 2);
+    m.SetU8(wendReg::SensorHigh2, 3);
+    m.SetU8(wendReg::PvUnit2, 163);
     m.SetFloat(720, 1.5f);
     page.PollTick();
     EXPECT_EQ(page.m_GetValueRTDCH1.m_pEdit->text(), QString::fromUtf8("禁用"));
     EXPECT_EQ(page.m_GetValueCJCCH1.m_pEdit->text(), Text(3830));
     EXPECT_EQ(page.m_GetValueRTDCH2.m_pEdit->text(), QStringLiteral("1.500"));
     EXPECT_EQ(qobject_cast<QLabel*>(page.m_GetValueRTDCH2.m_pUnit)->text(), QString::fromUtf8("MΩ"));
-    m.SetU8(reg::SensorHigh1, 0);
+    m.SetU8(wendReg::SensorHigh1, 0);
     page.PollTick();
     EXPECT_EQ(page.m_GetValueMVCH1.m_pEdit->text(), QString::fromUtf8("禁用"));
     EXPECT_TRUE(page.m_GetValueRTDCH1.IsChecked());

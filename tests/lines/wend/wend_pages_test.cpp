@@ -2,6 +2,7 @@
 // download writes (asserted in the device's working and stored images and its write log), the
 // checks with their messages, the commit of both output pages in every release, the second
 // relay page that sends nothing, and a parameter file carried to a second device.
+#include "support/TestTexts.h"
 #include "lines/common/RegisterPagesFixture.h"
 
 #include "config/ParamFileRecord.h"
@@ -18,13 +19,11 @@
 
 using devsim::RegisterAccess;
 using devsim::WendDevice;
-namespace reg = devsim::wend;
+namespace wendReg = devsim::wend;
 
 namespace {
 
-const QString kCelsius = QString(QChar(0x2103));
 const QString kFahrenheit = QString(QChar(0x2109));
-const QString kOhm = QString(QChar(0x03A9));
 
 void LoadWendSensors()
 {
@@ -131,12 +130,12 @@ TEST_F(WendPages, DeviceTypeAndFirmwareAreOnlyRead)
     Build(page);
     EXPECT_EQ(Keys(page), (std::vector<QString>{"DevType", "DevHardVer"}));
     for (const auto& [code, text] : types) {
-        device.Memory().SetU8(reg::SensorHigh1, code);
+        device.Memory().SetU8(wendReg::SensorHigh1, code);
         ASSERT_TRUE(page.ReadAll());
         EXPECT_EQ(Shown(page.m_DevType), Text(text)) << int(code);
     }
     for (const auto& [raw, shown] : {std::pair<std::uint16_t, const char*>{105, "1.05"}, {5, "0.05"}, {65535, "655.35"}}) {
-        device.Memory().SetU16(reg::HardVersion, raw);
+        device.Memory().SetU16(wendReg::HardVersion, raw);
         ASSERT_TRUE(page.ReadAll());
         EXPECT_EQ(Shown(page.m_DevHardVer), shown);
     }
@@ -154,8 +153,8 @@ TEST_F(WendPages, DeviceTypeAndFirmwareAreOnlyRead)
 TEST_F(WendPages, ModbusCodesListsAndSlaveAddress)
 {
     auto& device = Open("Wend-A ");
-    device.Memory().SetU16(reg::CheckBit, 1);
-    device.Memory().SetU16(reg::SlaveAddress, 17);
+    device.Memory().SetU16(wendReg::CheckBit, 1);
+    device.Memory().SetU16(wendReg::SlaveAddress, 17);
     ConfigWendModbusInfoDlg page;
     Build(page);
     EXPECT_EQ(Keys(page), (std::vector<QString>{"BaudRate", "CheckBit", "DataBit", "StopBit", "Slave Address"}));
@@ -172,15 +171,15 @@ TEST_F(WendPages, ModbusCodesListsAndSlaveAddress)
     Type(page.m_SlaveAddress, "255");
     device.ResetLog();
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll()) << Log();
-    EXPECT_EQ(WrittenInOrder(), (std::vector<unsigned>{reg::BaudRate, reg::CheckBit, reg::DataBit, reg::StopBit,
-                                                       reg::SlaveAddress}));
-    EXPECT_EQ(device.Memory().I32(reg::BaudRate), 115200);
-    EXPECT_EQ(device.Memory().U16(reg::CheckBit), 2);
-    EXPECT_EQ(device.Memory().U16(reg::StopBit), 2);
-    EXPECT_EQ(device.Memory().U16(reg::SlaveAddress), 255);
+    EXPECT_EQ(WrittenInOrder(), (std::vector<unsigned>{wendReg::BaudRate, wendReg::CheckBit, wendReg::DataBit, wendReg::StopBit,
+                                                       wendReg::SlaveAddress}));
+    EXPECT_EQ(device.Memory().I32(wendReg::BaudRate), 115200);
+    EXPECT_EQ(device.Memory().U16(wendReg::CheckBit), 2);
+    EXPECT_EQ(device.Memory().U16(wendReg::StopBit), 2);
+    EXPECT_EQ(device.Memory().U16(wendReg::SlaveAddress), 255);
     Choose(page.m_CheckBit, "Even");
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll());
-    EXPECT_EQ(device.Memory().U16(reg::CheckBit), 0);
+    EXPECT_EQ(device.Memory().U16(wendReg::CheckBit), 0);
 
     // The address is checked as typed, before the 16-bit cut.
     for (const char* bad : {"0", "256", "65537"}) {
@@ -194,8 +193,8 @@ TEST_F(WendPages, ModbusCodesListsAndSlaveAddress)
     EXPECT_EQ(LastBox().first, Text(3182));
 
     // Values the device holds outside the lists: "Unknown", refused, nothing written.
-    device.Memory().SetI32(reg::BaudRate, 1200);
-    device.Memory().SetU16(reg::CheckBit, 3);
+    device.Memory().SetI32(wendReg::BaudRate, 1200);
+    device.Memory().SetU16(wendReg::CheckBit, 3);
     ASSERT_TRUE(page.ReadAll());
     EXPECT_EQ(page.m_CheckBit.m_Value, kUnknownValue);
     EXPECT_EQ(Shown(page.m_BaudRate), kUnknownValue);
@@ -255,14 +254,14 @@ TEST_F(WendPages, SensorUnitAndRowsOfEachSensorType)
 TEST_F(WendPages, BothInputsOnTheirOwnRegisters)
 {
     auto& device = Open("Wend-U ");
-    device.Memory().SetU8(reg::SensorLow1, 16);   // K
-    device.Memory().SetU8(reg::PvUnit1, 33);      // ℉
-    device.Memory().SetU8(reg::SwitchCJC1, 1);
-    device.Memory().SetFloat(reg::TemUpper1, 500);
-    device.Memory().SetU8(reg::SensorLow2, 2);    // Pt1000
-    device.Memory().SetU8(reg::PvUnit2, 161);     // Ω
-    device.Memory().SetFloat(reg::TemUpper2, 200.125f);
-    device.Memory().SetFloat(reg::TemOffset2, -1.5f);
+    device.Memory().SetU8(wendReg::SensorLow1, 16);   // K
+    device.Memory().SetU8(wendReg::PvUnit1, 33);      // ℉
+    device.Memory().SetU8(wendReg::SwitchCJC1, 1);
+    device.Memory().SetFloat(wendReg::TemUpper1, 500);
+    device.Memory().SetU8(wendReg::SensorLow2, 2);    // Pt1000
+    device.Memory().SetU8(wendReg::PvUnit2, 161);     // Ω
+    device.Memory().SetFloat(wendReg::TemUpper2, 200.125f);
+    device.Memory().SetFloat(wendReg::TemOffset2, -1.5f);
     ConfigWendInputInfoDlg first;
     ConfigWendInputInfoDlg2 second;
     Build(first);
@@ -295,16 +294,16 @@ TEST_F(WendPages, BothInputsOnTheirOwnRegisters)
     ASSERT_TRUE(first.ValidateAll() && first.WriteAll() && second.ValidateAll() && second.WriteAll())
         << LastBox().first.toStdString() << Log();
     EXPECT_EQ(WrittenInOrder(),
-              (std::vector<unsigned>{reg::SensorHigh1, reg::SensorLow1, reg::PvUnit1, reg::TemOffset1, reg::TemUpper1,
-                                     reg::TemLower1, reg::SwitchCJC1, reg::SensorHigh2, reg::SensorLow2, reg::PvUnit2,
-                                     reg::TemOffset2, reg::TemUpper2, reg::TemLower2, reg::SwitchCJC2}));
-    EXPECT_EQ(device.Memory().U8(reg::SensorLow1), 17);
-    EXPECT_EQ(device.Memory().U8(reg::PvUnit1), 35);
-    EXPECT_FLOAT_EQ(device.Memory().Float(reg::TemUpper1), 800.0f);
-    EXPECT_EQ(device.Memory().U8(reg::SwitchCJC1), 1);
-    EXPECT_EQ(device.Memory().U8(reg::SensorLow2), 4);
-    EXPECT_EQ(device.Memory().U8(reg::PvUnit2), 161);
-    EXPECT_EQ(device.Memory().U8(reg::SwitchCJC2), 1);
+              (std::vector<unsigned>{wendReg::SensorHigh1, wendReg::SensorLow1, wendReg::PvUnit1, wendReg::TemOffset1, wendReg::TemUpper1,
+                                     wendReg::TemLower1, wendReg::SwitchCJC1, wendReg::SensorHigh2, wendReg::SensorLow2, wendReg::PvUnit2,
+                                     wendReg::TemOffset2, wendReg::TemUpper2, wendReg::TemLower2, wendReg::SwitchCJC2}));
+    EXPECT_EQ(device.Memory().U8(wendReg::SensorLow1), 17);
+    EXPECT_EQ(device.Memory().U8(wendReg::PvUnit1), 35);
+    EXPECT_FLOAT_EQ(device.Memory().Float(wendReg::TemUpper1), 800.0f);
+    EXPECT_EQ(device.Memory().U8(wendReg::SwitchCJC1), 1);
+    EXPECT_EQ(device.Memory().U8(wendReg::SensorLow2), 4);
+    EXPECT_EQ(device.Memory().U8(wendReg::PvUnit2), 161);
+    EXPECT_EQ(device.Memory().U8(wendReg::SwitchCJC2), 1);
     EXPECT_EQ(device.Commits(), 0);  // the output pages commit
 }
 
@@ -369,8 +368,8 @@ TEST_F(WendPages, FirstInputRangeInTheChosenUnit)
 TEST_F(WendPages, UnitsSensorsAndOffsetsOutsideTheLists)
 {
     auto& device = Open("Wend-O ");
-    device.Memory().SetU8(reg::SensorLow1, 32);  // 0 ~ 400 Ω
-    device.Memory().SetU8(reg::PvUnit1, 36);
+    device.Memory().SetU8(wendReg::SensorLow1, 32);  // 0 ~ 400 Ω
+    device.Memory().SetU8(wendReg::PvUnit1, 36);
     ConfigWendInputInfoDlg page;
     Build(page);
     ASSERT_TRUE(page.ReadAll());
@@ -390,13 +389,13 @@ TEST_F(WendPages, UnitsSensorsAndOffsetsOutsideTheLists)
     Type(page.m_ResisOffset, "1.5");
     device.ResetLog();
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll());
-    EXPECT_EQ(device.Memory().U8(reg::PvUnit1), 161);
-    EXPECT_FLOAT_EQ(device.Memory().Float(reg::ResisOffset1), 1.5f);
-    EXPECT_FALSE(device.WrittenAddresses().count(reg::TemOffset1));
+    EXPECT_EQ(device.Memory().U8(wendReg::PvUnit1), 161);
+    EXPECT_FLOAT_EQ(device.Memory().Float(wendReg::ResisOffset1), 1.5f);
+    EXPECT_FALSE(device.WrittenAddresses().count(wendReg::TemOffset1));
 
     // A sensor code the catalogue does not list: "Unknown", no sensor written.
-    device.Memory().SetU8(reg::SensorHigh1, 1);
-    device.Memory().SetU8(reg::SensorLow1, 5);
+    device.Memory().SetU8(wendReg::SensorHigh1, 1);
+    device.Memory().SetU8(wendReg::SensorLow1, 5);
     ASSERT_TRUE(page.ReadAll());
     EXPECT_EQ(page.m_Graduation.m_Value, kUnknownValue);
     device.ResetLog();
@@ -408,8 +407,8 @@ TEST_F(WendPages, UnitsSensorsAndOffsetsOutsideTheLists)
 TEST_F(WendPages, SecondInputChecksItsOwnSensorWithWholeNumbers)
 {
     auto& device = Open("Wend-U ");
-    device.Memory().SetU8(reg::SensorLow1, 16);  // K on input 1: -200 ~ 1372
-    device.Memory().SetU8(reg::SensorLow2, 3);   // Cu50 on input 2: -50 ~ 150, span 10
+    device.Memory().SetU8(wendReg::SensorLow1, 16);  // K on input 1: -200 ~ 1372
+    device.Memory().SetU8(wendReg::SensorLow2, 3);   // Cu50 on input 2: -50 ~ 150, span 10
     ConfigWendInputInfoDlg first;
     ConfigWendInputInfoDlg2 second;
     Build(first);
@@ -470,11 +469,11 @@ TEST_F(WendPages, SecondInputChecksItsOwnSensorWithWholeNumbers)
 TEST_F(WendPages, RelayPageReadsWritesAndChecks)
 {
     auto& device = Open("Wend-U ");
-    device.Memory().SetFloat(reg::AlarmHigh, 850);
-    device.Memory().SetU8(reg::Relay1AlarmState, 9);
-    device.Memory().SetU8(reg::Relay2AlarmState, 5);
-    device.Memory().SetU8(reg::Relay2WorkState, 1);
-    device.Memory().SetI32(reg::Relay1Time, 2500);
+    device.Memory().SetFloat(wendReg::AlarmHigh, 850);
+    device.Memory().SetU8(wendReg::Relay1AlarmState, 9);
+    device.Memory().SetU8(wendReg::Relay2AlarmState, 5);
+    device.Memory().SetU8(wendReg::Relay2WorkState, 1);
+    device.Memory().SetI32(wendReg::Relay1Time, 2500);
     ConfigWendInputInfoDlg input;
     ConfigWendRelayDlg page;
     Build(input);
@@ -525,15 +524,15 @@ TEST_F(WendPages, RelayPageReadsWritesAndChecks)
     Choose(page.m_Relay1WorkState, QString::fromUtf8("常闭（报警时断开）"));
     device.ResetLog();
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll()) << LastBox().first.toStdString();
-    EXPECT_EQ(WrittenInOrder(), (std::vector<unsigned>{reg::AlarmHigh, reg::AlarmLow, reg::DeadHigh, reg::DeadLow,
-                                                       reg::Relay1AlarmState, reg::Relay2AlarmState,
-                                                       reg::Relay1WorkState, reg::Relay2WorkState, reg::Relay1Time}));
-    EXPECT_FLOAT_EQ(device.Memory().Float(reg::AlarmLow), -20.5f);
-    EXPECT_FLOAT_EQ(device.Memory().Float(reg::DeadHigh), 2.5f);
-    EXPECT_EQ(device.Memory().U8(reg::Relay1AlarmState), 9);
-    EXPECT_EQ(device.Memory().U8(reg::Relay2AlarmState), 3);
-    EXPECT_EQ(device.Memory().U8(reg::Relay1WorkState), 1);
-    EXPECT_EQ(device.Memory().I32(reg::Relay1Time), 30000);
+    EXPECT_EQ(WrittenInOrder(), (std::vector<unsigned>{wendReg::AlarmHigh, wendReg::AlarmLow, wendReg::DeadHigh, wendReg::DeadLow,
+                                                       wendReg::Relay1AlarmState, wendReg::Relay2AlarmState,
+                                                       wendReg::Relay1WorkState, wendReg::Relay2WorkState, wendReg::Relay1Time}));
+    EXPECT_FLOAT_EQ(device.Memory().Float(wendReg::AlarmLow), -20.5f);
+    EXPECT_FLOAT_EQ(device.Memory().Float(wendReg::DeadHigh), 2.5f);
+    EXPECT_EQ(device.Memory().U8(wendReg::Relay1AlarmState), 9);
+    EXPECT_EQ(device.Memory().U8(wendReg::Relay2AlarmState), 3);
+    EXPECT_EQ(device.Memory().U8(wendReg::Relay1WorkState), 1);
+    EXPECT_EQ(device.Memory().I32(wendReg::Relay1Time), 30000);
 
     // A current input's dead band ends at 20.
     Open("Wend-A ");
@@ -662,7 +661,7 @@ TEST_F(WendPages, OutputLimitsOfBothPages)
 TEST_F(WendPages, OutputReadFormatsOfBothPages)
 {
     auto& device = Open("Wend-U ");
-    for (const auto& block : {reg::kOut1, reg::kOut2}) {
+    for (const auto& block : {wendReg::kOut1, wendReg::kOut2}) {
         device.Memory().SetFloat(block.damp, 2.6f);
         device.Memory().SetFloat(block.outputGain, 1.25f);
         device.Memory().SetFloat(block.currentOffset, 0.125f);
@@ -702,7 +701,7 @@ TEST_F(WendPages, ResistanceInputHidesTheShortCircuitRowButWritesIt)
     Type(page.m_OutShort, "3.25");
     device.ResetLog();
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll()) << LastBox().first.toStdString();
-    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(reg::kOut1.outShort), 3.25f);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(wendReg::kOut1.outShort), 3.25f);
     EXPECT_EQ(g_Selection.version.SWend.outputcount, 1);
     EXPECT_EQ(page.m_Group.m_NameEn, "Output");
 }
@@ -748,18 +747,18 @@ TEST_F(WendPages, DownloadEndsWithTheCodesAndQuestionsOfEachRelease)
         EXPECT_EQ(questions, c.questions);
         EXPECT_EQ(device.Commits(), c.commits) << Log();
         EXPECT_EQ(device.Discards(), c.discards);
-        EXPECT_EQ(device.WrittenAddresses().count(reg::CodeFirst) == 1, c.codes);
+        EXPECT_EQ(device.WrittenAddresses().count(wendReg::CodeFirst) == 1, c.codes);
         if (c.codes) {
             // The codes follow output 2's last item and come right before its question.
             const auto writes = WrittenInOrder();
             ASSERT_GE(writes.size(), 3u);
-            EXPECT_EQ(writes[writes.size() - 3], unsigned(reg::kOut2.currentOffset));
-            EXPECT_EQ(writes[writes.size() - 2], unsigned(reg::CodeFirst));
-            EXPECT_EQ(writes.back(), unsigned(reg::CodeSecond));
+            EXPECT_EQ(writes[writes.size() - 3], unsigned(wendReg::kOut2.currentOffset));
+            EXPECT_EQ(writes[writes.size() - 2], unsigned(wendReg::CodeFirst));
+            EXPECT_EQ(writes.back(), unsigned(wendReg::CodeSecond));
         }
         const bool secondStored = c.answers.back() == MbAnswer::Yes;
-        EXPECT_FLOAT_EQ(device.Memory().StoredFloat(reg::kOut2.outHigh), secondStored ? 18.5f : 20.0f);
-        EXPECT_EQ(device.Memory().ReadStored(reg::kOut2.outputCurse, 1).front(), secondStored ? 1 : 0);
+        EXPECT_FLOAT_EQ(device.Memory().StoredFloat(wendReg::kOut2.outHigh), secondStored ? 18.5f : 20.0f);
+        EXPECT_EQ(device.Memory().ReadStored(wendReg::kOut2.outputCurse, 1).front(), secondStored ? 1 : 0);
     }
 }
 
@@ -793,7 +792,7 @@ TEST_F(WendPages, CommitFailuresStopWithTheirMessages)
     }
     // A failed code write ends before the commit; the stored image is kept.
     auto& device = Open("Wend-U ", "Factory");
-    device.SilenceAt(11, reg::CodeSecond);
+    device.SilenceAt(11, wendReg::CodeSecond);
     ConfigWendOutputInfoDlg2 second;
     Build(second);
     ASSERT_TRUE(second.ReadAll());
@@ -801,7 +800,7 @@ TEST_F(WendPages, CommitFailuresStopWithTheirMessages)
     boxes.Clear();
     EXPECT_FALSE(second.ValidateAll() && second.WriteAll());
     EXPECT_EQ(device.Commits(), 0);
-    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(reg::kOut2.outHigh), 20.0f);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(wendReg::kOut2.outHigh), 20.0f);
     for (const auto& box : boxes.Boxes())
         EXPECT_NE(box.text, Text(3256));
 }
@@ -812,25 +811,25 @@ TEST_F(WendPages, ParameterFileCarriesBothChannelsToASecondDevice)
 {
     auto& first = Open("Wend-U ");
     devsim::RegisterMemory& m = first.Memory();
-    m.SetU8(reg::SensorLow1, 17);  // J
-    m.SetU8(reg::PvUnit1, 33);
-    m.SetFloat(reg::TemUpper1, 600);
-    m.SetFloat(reg::TemOffset1, 1.25f);
-    m.SetU8(reg::SensorLow2, 2);   // Pt1000
-    m.SetFloat(reg::TemUpper2, 300);
-    m.SetFloat(reg::TemOffset2, -2.5f);
-    m.SetU8(reg::SwitchCJC2, 1);
-    m.SetI32(reg::BaudRate, 19200);
-    m.SetU16(reg::SlaveAddress, 42);
-    m.SetFloat(reg::kOut1.outHigh, 19.5f);
-    m.SetFloat(reg::kOut2.outHigh, 18.25f);
-    m.SetFloat(reg::kOut2.damp, 2.5f);
-    m.SetU8(reg::kOut2.outputCurse, 1);
-    m.SetFloat(reg::kOut2.outputGain, 0.5f);
-    m.SetFloat(reg::kOut2.currentOffset, 1.5f);
-    m.SetFloat(reg::AlarmHigh, 700);
-    m.SetU8(reg::Relay1AlarmState, 11);
-    m.SetI32(reg::Relay1Time, 45000);
+    m.SetU8(wendReg::SensorLow1, 17);  // J
+    m.SetU8(wendReg::PvUnit1, 33);
+    m.SetFloat(wendReg::TemUpper1, 600);
+    m.SetFloat(wendReg::TemOffset1, 1.25f);
+    m.SetU8(wendReg::SensorLow2, 2);   // Pt1000
+    m.SetFloat(wendReg::TemUpper2, 300);
+    m.SetFloat(wendReg::TemOffset2, -2.5f);
+    m.SetU8(wendReg::SwitchCJC2, 1);
+    m.SetI32(wendReg::BaudRate, 19200);
+    m.SetU16(wendReg::SlaveAddress, 42);
+    m.SetFloat(wendReg::kOut1.outHigh, 19.5f);
+    m.SetFloat(wendReg::kOut2.outHigh, 18.25f);
+    m.SetFloat(wendReg::kOut2.damp, 2.5f);
+    m.SetU8(wendReg::kOut2.outputCurse, 1);
+    m.SetFloat(wendReg::kOut2.outputGain, 0.5f);
+    m.SetFloat(wendReg::kOut2.currentOffset, 1.5f);
+    m.SetFloat(wendReg::AlarmHigh, 700);
+    m.SetU8(wendReg::Relay1AlarmState, 11);
+    m.SetI32(wendReg::Relay1Time, 45000);
     WendPageSet source;
     BuildAll(source);
     // The second relay page has nothing to read: its values come from the technician.
@@ -857,11 +856,11 @@ TEST_F(WendPages, ParameterFileCarriesBothChannelsToASecondDevice)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("<Slave_x0020_Address>42</Slave_x0020_Address>"));
 
-    const unsigned floats[] = {reg::TemUpper1, reg::TemOffset1, reg::TemUpper2, reg::TemOffset2, reg::kOut1.outHigh,
-                               reg::kOut2.outHigh, reg::kOut2.damp, reg::kOut2.outputGain, reg::kOut2.currentOffset,
-                               reg::AlarmHigh};
-    const unsigned bytes[] = {reg::SensorLow1, reg::PvUnit1, reg::SensorLow2, reg::SwitchCJC2,
-                              reg::kOut2.outputCurse, reg::Relay1AlarmState};
+    const unsigned floats[] = {wendReg::TemUpper1, wendReg::TemOffset1, wendReg::TemUpper2, wendReg::TemOffset2, wendReg::kOut1.outHigh,
+                               wendReg::kOut2.outHigh, wendReg::kOut2.damp, wendReg::kOut2.outputGain, wendReg::kOut2.currentOffset,
+                               wendReg::AlarmHigh};
+    const unsigned bytes[] = {wendReg::SensorLow1, wendReg::PvUnit1, wendReg::SensorLow2, wendReg::SwitchCJC2,
+                              wendReg::kOut2.outputCurse, wendReg::Relay1AlarmState};
     std::map<unsigned, float> expectedFloats;
     std::map<unsigned, int> expectedBytes;
     for (unsigned a : floats)
@@ -884,9 +883,9 @@ TEST_F(WendPages, ParameterFileCarriesBothChannelsToASecondDevice)
         EXPECT_FLOAT_EQ(second.Memory().StoredFloat(a), expectedFloats[a]) << a;
     for (unsigned a : bytes)
         EXPECT_EQ(second.Memory().ReadStored(a, 1).front(), expectedBytes[a]) << a;
-    EXPECT_EQ(second.Memory().I32(reg::BaudRate), 19200);
-    EXPECT_EQ(second.Memory().U16(reg::SlaveAddress), 42);
-    EXPECT_EQ(second.Memory().I32(reg::Relay1Time), 45000);
+    EXPECT_EQ(second.Memory().I32(wendReg::BaudRate), 19200);
+    EXPECT_EQ(second.Memory().U16(wendReg::SlaveAddress), 42);
+    EXPECT_EQ(second.Memory().I32(wendReg::Relay1Time), 45000);
 }
 
 }  // namespace
