@@ -19,6 +19,28 @@ QString Command()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/devsim");
 }
 
+// The simulator's first line, which says it is ready (the link appears while it is set up).
+QByteArray ReadyLine(QProcess& sim)
+{
+    QByteArray out;
+    while (!out.contains('\n') && sim.waitForReadyRead(20000))
+        out += sim.readAllStandardOutput();
+    return out;
+}
+
+// The simulator's end of the link, opened raw; -1 when it cannot be opened.
+int OpenRaw(const QString& link)
+{
+    const int fd = ::open(QFile::encodeName(link).constData(), O_RDWR | O_NOCTTY);
+    if (fd < 0)
+        return fd;
+    termios tio{};
+    tcgetattr(fd, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(fd, TCSANOW, &tio);
+    return fd;
+}
+
 // One register-framing request on an open raw line; false when no valid reply came.
 bool RegisterExchange(int fd, const RegisterRequest& request, RegisterReply& reply)
 {
@@ -64,36 +86,19 @@ TEST(DevsimCommand, ServesARegisterDevice)
     QProcess sim;
     sim.start(Command(), {"--framing", "register", "--com", "4", "--ports", dir.path(), "--float", "0x10=25.5"});
     const QString link = dir.filePath(QStringLiteral("com4"));
-    // The link appears while the device is still being set up; its first line says it is ready.
-    QByteArray out;
-    while (!out.contains('\n') && sim.waitForReadyRead(20000))
-        out += sim.readAllStandardOutput();
+    const QByteArray out = ReadyLine(sim);
     ASSERT_TRUE(out.startsWith("devsim: register device on COM4")) << out.constData();
     ASSERT_TRUE(QFileInfo::exists(link));
 
-    const int fd = ::open(QFile::encodeName(link).constData(), O_RDWR | O_NOCTTY);
+    const int fd = OpenRaw(link);
     ASSERT_GE(fd, 0);
-    termios tio{};
-    tcgetattr(fd, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(fd, TCSANOW, &tio);
     RegisterRequest read;
     read.command = 32;
     read.addressLow = 0x10;
-    const Bytes frame = BuildRegisterFrame(read);
-    ASSERT_EQ(::write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
-    Bytes rx;
-    pollfd p{fd, POLLIN, 0};
-    while (rx.size() < kRegisterFrameSize && ::poll(&p, 1, 5000) > 0) {
-        std::uint8_t buf[64];
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0)
-            break;
-        rx.insert(rx.end(), buf, buf + n);
-    }
-    ::close(fd);
     RegisterReply reply;
-    ASSERT_TRUE(ParseRegisterReply(rx, read, false, reply));
+    const bool answered = RegisterExchange(fd, read, reply);
+    ::close(fd);
+    ASSERT_TRUE(answered);
     EXPECT_EQ(reply.value, (std::array<std::uint8_t, 4>{0x41, 0xCC, 0, 0}));
 
     sim.terminate();
@@ -108,17 +113,11 @@ TEST(DevsimCommand, ServesAPelkoConverterWhoseAddressesCountWords)
     QTemporaryDir dir;
     QProcess sim;
     sim.start(Command(), {"--framing", "pelko", "--com", "5", "--ports", dir.path(), "--u16", "655=0x0302"});
-    QByteArray out;
-    while (!out.contains('\n') && sim.waitForReadyRead(20000))
-        out += sim.readAllStandardOutput();
+    const QByteArray out = ReadyLine(sim);
     ASSERT_TRUE(out.startsWith("devsim: pelko device on COM5")) << out.constData();
 
-    const int fd = ::open(QFile::encodeName(dir.filePath(QStringLiteral("com5"))).constData(), O_RDWR | O_NOCTTY);
+    const int fd = OpenRaw(dir.filePath(QStringLiteral("com5")));
     ASSERT_GE(fd, 0);
-    termios tio{};
-    tcgetattr(fd, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(fd, TCSANOW, &tio);
     // 655 and 656 are neighbouring words: each keeps its own value.
     std::vector<std::pair<int, int>> words;
     for (int address : {655, 656}) {
@@ -161,16 +160,10 @@ TEST(DevsimCommand, ScriptsReadingsByMeasuringMode)
     QProcess sim;
     sim.start(Command(), {"--framing", "nimbo", "--com", "6", "--ports", dir.path(), "--script-mode",
                           "208@2,3=0,1:300.1,300.2", "--script-mode", "208@2,3=1,0:100.5"});
-    QByteArray out;
-    while (!out.contains('\n') && sim.waitForReadyRead(20000))
-        out += sim.readAllStandardOutput();
+    const QByteArray out = ReadyLine(sim);
     ASSERT_TRUE(out.startsWith("devsim: nimbo device on COM6")) << out.constData();
-    const int fd = ::open(QFile::encodeName(dir.filePath(QStringLiteral("com6"))).constData(), O_RDWR | O_NOCTTY);
+    const int fd = OpenRaw(dir.filePath(QStringLiteral("com6")));
     ASSERT_GE(fd, 0);
-    termios tio{};
-    tcgetattr(fd, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(fd, TCSANOW, &tio);
     const auto readFloat = [fd](float* value) {
         RegisterRequest read;
         read.command = 32;
