@@ -173,15 +173,20 @@ bool CRegisterFloatPoint::WriteToDevice(CDeviceComm* comm)
     return Channel(comm)->WriteFloat(m_Register, 31, value) && RegisterStore(comm, m_StoreValue);
 }
 
+bool DriveOutputPoint(CSetObjProcess& point, CDeviceComm* comm, std::uint8_t prepareCommand)
+{
+    point.m_Value.clear();
+    point.ClearValue();
+    if (!Channel(comm)->WriteU8(0, prepareCommand, 0))
+        return false;
+    if (point.m_pEdit)
+        point.m_pEdit->setFocus();
+    return true;
+}
+
 bool CRegisterOutputPoint::ReadFromDevice(CDeviceComm* comm)
 {
-    m_Value.clear();
-    ClearValue();
-    if (!Channel(comm)->WriteU8(0, m_PrepareCommand, 0))
-        return false;
-    if (m_pEdit)
-        m_pEdit->setFocus();
-    return true;
+    return DriveOutputPoint(*this, comm, m_PrepareCommand);
 }
 
 bool CRegisterOutputPoint::CheckLimits()

@@ -107,6 +107,11 @@ public:
     std::function<std::pair<double, double>()> m_Limits;
 };
 
+// Empties the point's value and has the device drive its outputs at the point (command 55
+// for the low, 56 for the high point, address 0, value 0); the edit takes the focus for the
+// meter reading.
+bool DriveOutputPoint(CSetObjProcess& point, CDeviceComm* comm, std::uint8_t prepareCommand);
+
 // An output point: its button empties the value and has the device drive the point (command
 // 55 for the low, 56 for the high point, address 0), the technician types the meter reading;
 // Save writes the mode byte (current or the 1-5 V range of the point's range combo), then the

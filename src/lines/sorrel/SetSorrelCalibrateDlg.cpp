@@ -50,13 +50,7 @@ bool SetSorrelCalibrateDlg::CInputPoint::ReadFromDevice(CDeviceComm* comm)
 
 bool SetSorrelCalibrateDlg::COutputPoint::ReadFromDevice(CDeviceComm* comm)
 {
-    m_Value.clear();
-    ClearValue();
-    if (!Channel(comm)->WriteU8(0, m_PrepareCommand, 0))
-        return false;
-    if (m_pEdit)
-        m_pEdit->setFocus();
-    return true;
+    return DriveOutputPoint(*this, comm, m_PrepareCommand);
 }
 
 bool SetSorrelCalibrateDlg::OnInitDialog()
