@@ -2,6 +2,7 @@
 
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
+#include "framework/CalibrationControls.h"
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
@@ -99,13 +100,7 @@ bool SetCavelCalibrateDlg::OnInitDialog()
     count(m_CH2AD1, "GetValueCH2AD1", 4207, "CH2_ADCH1", kCountCH2AD1, kSignCH2AD1);
     count(m_CH2AD2, "GetValueCH2AD2", 3198, "CH2_ADCH2", kCountCH2AD2, kSignCH2AD2);
 
-    m_pProgress = new CMyProgressCtrl(this);
-    m_pStatus = new QLabel(this);
-    m_pStatus->setTextFormat(Qt::PlainText);
-    m_pSave = new QPushButton(LoadLangString(4080), this);
-    m_pSetPointToggle = new QPushButton(LoadLangString(3053), this);
-    m_pValueToggle = new QPushButton(LoadLangString(3054), this);
-    layout.AddWidgets({m_pProgress, m_pStatus, m_pSetPointToggle, m_pValueToggle, m_pSave});
+    AddCalibrationButtons(this, layout, {m_pSave, m_pSetPointToggle, m_pValueToggle});
     // CheckAndSave is itself a page operation.
     connect(m_pSave, &QPushButton::clicked, this, [this] { CheckAndSave(); });
     connect(m_pSetPointToggle, &QPushButton::clicked, this,

@@ -2,6 +2,7 @@
 
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
+#include "framework/CalibrationControls.h"
 #include "framework/CustomControls.h"
 #include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
@@ -235,31 +236,14 @@ bool SetNimboCalibrateDlg::OnInitDialog()
     SelectValues(m_pValues, false);
     EnableValues(m_pValues, false);
 
-    // Fixed output.
-    layout.AddTitle(LoadLangString(4082));
-    m_pSlider = new CMySliderCtrl(this);
-    m_pSlider->setOrientation(Qt::Horizontal);
-    m_pPercent = new QLineEdit(this);
-    m_pPercent->setEnabled(false);
-    m_pCurrent = new QLineEdit(this);
-    m_pOutput = new QPushButton(LoadLangString(3450), this);
-    m_pExit = new QPushButton(LoadLangString(4085), this);
-    layout.AddWidgets({m_pSlider, m_pPercent, new QLabel(QStringLiteral("%"), this)});
-    layout.AddWidgets({new QLabel(LoadLangString(4083), this), m_pCurrent, new QLabel(QStringLiteral("mA"), this),
-                       m_pOutput, m_pExit});
+    AddFixedOutput(this, layout, {m_pSlider, m_pPercent, m_pCurrent, m_pOutput, m_pExit});
     ConnectOperation(m_pOutput, [this] { return OnOutput(); });
     ConnectOperation(m_pExit, [this] {
         OnExit();
         return true;
     });
 
-    m_pProgress = new CMyProgressCtrl(this);
-    m_pStatus = new QLabel(this);
-    m_pStatus->setTextFormat(Qt::PlainText);
-    m_pSave = new QPushButton(LoadLangString(4080), this);
-    m_pSetPointToggle = new QPushButton(LoadLangString(3053), this);
-    m_pValueToggle = new QPushButton(LoadLangString(3054), this);
-    layout.AddWidgets({m_pProgress, m_pStatus, m_pSetPointToggle, m_pValueToggle, m_pSave});
+    AddCalibrationButtons(this, layout, {m_pSave, m_pSetPointToggle, m_pValueToggle});
     // CheckAndSave is itself a page operation.
     connect(m_pSave, &QPushButton::clicked, this, [this] { CheckAndSave(); });
     connect(m_pSetPointToggle, &QPushButton::clicked, this,

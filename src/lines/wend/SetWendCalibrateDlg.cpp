@@ -2,6 +2,7 @@
 
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
+#include "framework/CalibrationControls.h"
 #include "framework/CustomControls.h"
 #include "framework/DecimalValues.h"
 #include "framework/LangString.h"
@@ -417,13 +418,7 @@ bool SetWendCalibrateDlg::OnInitDialog()
         OnExit();
         return true;
     });
-    m_pProgress = new CMyProgressCtrl(this);
-    m_pStatus = new QLabel(this);
-    m_pStatus->setTextFormat(Qt::PlainText);
-    m_pSave = new QPushButton(LoadLangString(4080), this);
-    m_pSetPointToggle = new QPushButton(LoadLangString(3053), this);
-    m_pValueToggle = new QPushButton(LoadLangString(3054), this);
-    layout.AddWidgets({m_pProgress, m_pStatus, m_pSetPointToggle, m_pValueToggle, m_pSave});
+    AddCalibrationButtons(this, layout, {m_pSave, m_pSetPointToggle, m_pValueToggle});
     ConnectOperation(m_pSave, [this] { return OnSave(); });
     connect(m_pSetPointToggle, &QPushButton::clicked, this,
             [this] { m_SetPointToggle.ToggleSetPoints(this, m_pSetPointToggle); });
