@@ -4,3 +4,7 @@
 // Caption + this: the value's register form does not fit its register (signed or unsigned);
 // refused before anything is written, never sent wrapped.
 constexpr int kMsgRegisterTooSmall = 9121;
+
+// A measurement found the device still in a measuring mode (an earlier one was cut off after
+// its switch): refused before anything is sent, as keeping that mode would store it.
+constexpr int kMsgMeasuringModeHeld = 9320;

@@ -145,8 +145,8 @@ bool ModeSwitch::Restore(int storeValue)
     bool ok = true;
     for (const auto& [address, value] : m_Kept)
         ok = Channel(m_Comm)->WriteU8(address, 11, value) && ok;
-    ok = RegisterStore(m_Comm, storeValue) && ok;
-    return m_Result = ok;
+    // A store after a failed write-back would keep the measuring mode.
+    return m_Result = ok && RegisterStore(m_Comm, storeValue);
 }
 
 bool CRegisterFloatPoint::StoredValue(float* value) const

@@ -77,8 +77,9 @@ public:
     bool Keep(int address);
     // Writes value to a kept byte.
     bool Set(int address, std::uint8_t value);
-    // Writes every kept byte back (in the order kept) and stores with storeValue; true when all
-    // of it succeeded. Runs once; later calls only return the first result.
+    // Writes every kept byte back (in the order kept) and, only when all of them went in,
+    // stores with storeValue; true when all of it succeeded. Runs once; later calls only
+    // return the first result.
     bool Restore(int storeValue = 0);
     bool Switched() const { return m_Switched; }
 

@@ -6,6 +6,7 @@
 #include "framework/DecimalValues.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "lines/common/LineStrings.h"
 #include "lines/common/RegularItems.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -20,6 +21,8 @@
 #include <initializer_list>
 
 namespace {
+
+constexpr std::uint8_t kRtdMode = 64;  // low byte of 272 while the device measures an RTD count
 
 const AnalogFeatureRecord* Feature()
 {
@@ -96,19 +99,24 @@ bool SettingOstraCalibrateDlg::CRtdPoint::ReadFromDevice(CDeviceComm* comm)
     std::uint8_t first = 0, code = 0;
     if (!c->RegularReadPair(272, 2, &first, &code))
         return false;
-    // Once 272 may hold the RTD code, every path writes the kept code back before the end
-    // command stores the registers: the RTD code is never stored.
+    // Once 272 may hold the RTD code, every path writes the kept code back, and the end
+    // command stores the registers only when that succeeded: the RTD code is never stored.
     const bool switches = f.inputType != QLatin1String("R");
+    if (switches && code == kRtdMode) {
+        // Left by a measurement cut off after its switch: keeping it would store it.
+        ErrorBox(LoadLangString(kMsgMeasuringModeHeld));
+        return false;
+    }
     bool counted = false;
     int ad1 = 0, ad2 = 0;
-    if (!switches || c->RegularWritePair(272, 1, first, 64)) {
+    if (!switches || c->RegularWritePair(272, 1, first, kRtdMode)) {
         if (switches)
             BlockingSleep(1500);
         BlockingSleep(1500);
         counted = ReadCount(c, m_Count1, 10, &ad1) && ReadCount(c, m_Count2, 10, &ad2);
     }
     const bool restored = !switches || c->RegularWritePair(272, 1, first, code);
-    const bool ended = RegularEndCommand(c);
+    const bool ended = restored && RegularEndCommand(c);
     if (!counted || !restored || !ended)
         return false;
 
@@ -147,9 +155,9 @@ bool SettingOstraCalibrateDlg::CRtdPoint::WriteToDevice(CDeviceComm* comm)
     int high = 0, low = 0;
     if (!SplitInput(m_Value, 100, true, &high, &low))
         return false;
-    if (!c->RegularWritePair(m_High, 1, 0, std::uint8_t(high)) || !c->RegularWriteU16(m_Low, 1, low))
-        return false;
-    return !m_Page->EndsInputs(this) || RegularEndCommand(c);
+    // Stored only whole: the end command follows both halves, never a half-written point.
+    return c->RegularWritePair(m_High, 1, 0, std::uint8_t(high)) && c->RegularWriteU16(m_Low, 1, low)
+           && RegularEndCommand(c);
 }
 
 bool SettingOstraCalibrateDlg::CMvPoint::ReadFromDevice(CDeviceComm* comm)
@@ -192,18 +200,7 @@ bool SettingOstraCalibrateDlg::CMvPoint::WriteToDevice(CDeviceComm* comm)
         return false;
     const bool highWritten = m_Channel2 ? c->RegularWriteU16(m_High, 1, high)
                                         : c->RegularWritePair(m_High, 1, 0, std::uint8_t(high));
-    if (!highWritten || !c->RegularWriteU16(m_Low, 1, low))
-        return false;
-    return !m_Page->EndsInputs(this) || RegularEndCommand(c);
-}
-
-bool SettingOstraCalibrateDlg::EndsInputs(const CSetObjProcess* point) const
-{
-    const CSetObjProcess* last = nullptr;
-    for (const CSetObjProcess* p : m_SetPoints.m_Items)
-        if (p->IsChecked() && (dynamic_cast<const CRtdPoint*>(p) || dynamic_cast<const CMvPoint*>(p)))
-            last = p;
-    return last == point;
+    return highWritten && c->RegularWriteU16(m_Low, 1, low) && RegularEndCommand(c);
 }
 
 // ---- Read-backs ----
@@ -256,14 +253,12 @@ bool SettingOstraCalibrateDlg::OnInitDialog()
         ConnectOperation(qobject_cast<QAbstractButton*>(point.m_pButton), [this, &point] { return Measure(point); });
     };
     auto rtdPoint = [&](CRtdPoint& point, int count1, int count2, int high, int low) {
-        point.m_Page = this;
         point.m_Count1 = count1;
         point.m_Count2 = count2;
         point.m_High = aducm ? low : high;
         point.m_Low = aducm ? high : low;
     };
     auto mvPoint = [&](CMvPoint& point, int count, int high, int low, bool channel2) {
-        point.m_Page = this;
         point.m_Count = count;
         point.m_High = aducm ? low : high;
         point.m_Low = aducm ? high : low;

@@ -32,7 +32,6 @@ public:
         bool WriteToDevice(CDeviceComm* comm) override;
         bool CheckLimits() override;
 
-        SettingOstraCalibrateDlg* m_Page = nullptr;
         int m_Count1 = 0, m_Count2 = 0;  // conversion registers (command 10)
         int m_High = 0, m_Low = 0;       // where Save stores the halves
     };
@@ -45,7 +44,6 @@ public:
         bool WriteToDevice(CDeviceComm* comm) override;
         bool CheckLimits() override;
 
-        SettingOstraCalibrateDlg* m_Page = nullptr;
         int m_Count = 0;
         int m_High = 0, m_Low = 0;
         bool m_Channel2 = false;
@@ -129,8 +127,6 @@ protected:
     void OnDestroyPage() override;
 
 private:
-    // The end command that closes a Save's input writes: sent after the last ticked input.
-    bool EndsInputs(const CSetObjProcess* point) const;
     // Empties the point's edit, waits 500 ms and measures it.
     bool Measure(CSetObjProcess& point);
 };

@@ -143,6 +143,25 @@ TEST_F(NimboCalibration, MillivoltMeasurementAndASilencedReadingRestoreTheClassI
     EXPECT_EQ(Stored(device, nimboReg::SensorCodeHigh), 0);
 }
 
+TEST_F(NimboCalibration, AnIgnoredWriteBackIsNeverStored)
+{
+    NimboDevice& device = Open();
+    device.Memory().SetU8(nimboReg::SensorCodeHigh, 0);
+    device.ScriptByMode(nimboReg::Reading, {nimboReg::SensorCodeHigh}, {1}, {100.0625f});
+    Build();
+    device.ResetLog();
+    // Keep, switch, store and reading answered; every attempt of the write-back ignored.
+    device.InjectFault(devsim::Fault::None, 4);
+    device.InjectFault(devsim::Fault::Silence, 5);
+    Click(page.m_CaliMV);
+    device.ClearFaults();
+    EXPECT_GT(boxes.Count(), 0u);
+    EXPECT_EQ(page.m_CaliMV.m_pEdit->text(), QStringLiteral(" "));
+    // No store follows: the class the device still works in is not kept by this measurement.
+    EXPECT_EQ(Writes(), L({"11 2=1", "91 0=0"}));
+    EXPECT_EQ(device.Memory().U8(nimboReg::SensorCodeHigh), 1);
+}
+
 TEST_F(NimboCalibration, OutputPointsDriveAndSaveClearsTheOutputByteFirst)
 {
     NimboDevice& device = Open();

@@ -275,7 +275,7 @@ TEST_F(OstraCalibration, MillivoltMeasurementRefusesTinyCountsAndChannelTwoTrunc
     EXPECT_EQ(LastBox(), std::make_pair(QString::fromUtf8("标定值溢出，请检查mV输入信号！"), QStringLiteral("error")));
 }
 
-TEST_F(OstraCalibration, SaveStoresInputHalvesAndOutputsWithOneEndCommandAfterTheInputs)
+TEST_F(OstraCalibration, SaveStoresEachPointWithItsOwnEndCommand)
 {
     Variant("TC", "2In2Out", "Aducm361");
     Feature().CaliLimitRtdMax = 20000;
@@ -299,8 +299,10 @@ TEST_F(OstraCalibration, SaveStoresInputHalvesAndOutputsWithOneEndCommandAfterTh
     // 65535 + 18724; (10000 + 15) x 2 = 20030.
     EXPECT_EQ(Writes(), (std::vector<std::tuple<int, unsigned, int>>{{1, 298, 0},
                                                                       {1, 296, 30010},
+                                                                      {13, 511, 0},
                                                                       {1, 306, 15},
                                                                       {1, 304, 16975},
+                                                                      {13, 511, 0},
                                                                       {1, 318, 14},
                                                                       {1, 316, 18724},
                                                                       {13, 511, 0},
@@ -310,6 +312,58 @@ TEST_F(OstraCalibration, SaveStoresInputHalvesAndOutputsWithOneEndCommandAfterTh
              {298, 0}, {296, 30010}, {306, 15}, {304, 16975}, {318, 14}, {316, 18724}, {322, 20030}})
         EXPECT_EQ(device.Memory().StoredU16(address), value) << address;
     EXPECT_EQ(page.m_pStatus->text(), Text(4152));
+}
+
+TEST_F(OstraCalibration, AFailingSecondInputPointLeavesTheFirstStoredAndTheSaveFailed)
+{
+    Variant("RTD", "2In2Out", "Aducm361");
+    Feature().CaliLimitRtdMax = 20000;
+    Feature().CaliLimitRtdMin = 0;
+    OstraDevice& device = Start<OstraDevice>();
+    Build();
+    page.m_CaliRtdCH1.m_pEdit->setText(QStringLiteral("300.10"));
+    page.m_CaliRtdCH2.m_pEdit->setText(QStringLiteral("10000.00"));
+    Only({&page.m_CaliRtdCH1, &page.m_CaliRtdCH2});
+    device.Live().Silence(304);  // CH2's second half
+    device.ResetLog();
+    page.m_pSave->click();
+    EXPECT_EQ(device.Memory().StoredU16(296), 30010);
+    EXPECT_EQ(device.Memory().StoredU16(298), 0);
+    // CH2's first half reached its working register only: never stored half-written.
+    EXPECT_EQ(device.Memory().U16(306), 15);
+    EXPECT_NE(device.Memory().StoredU16(306), 15);
+    EXPECT_EQ(Writes(), (std::vector<std::tuple<int, unsigned, int>>{{1, 298, 0}, {1, 296, 30010}, {13, 511, 0}, {1, 306, 15}}));
+    EXPECT_EQ(page.m_pStatus->text(), Text(4153));
+}
+
+TEST_F(OstraCalibration, TheRtdCodeIsNeverStored)
+{
+    Variant("RTD", "1In1Out");
+    OstraDevice& device = Start<OstraDevice>();
+    device.Memory().SetU16(272, 0x0508);
+    Build();
+
+    // The device takes the switch and answers the counts but ignores all three write-backs:
+    // no end command may follow, so the stored sensor code stays.
+    device.ResetLog();
+    device.InjectFault(devsim::Fault::None, 4);
+    device.InjectFault(devsim::Fault::Silence, 3);
+    Click(page.m_CaliRtdCH1);
+    device.ClearFaults();
+    EXPECT_TRUE(page.m_CaliRtdCH1.m_pEdit->text().isEmpty());
+    EXPECT_FALSE((boxes.Count() == 0));
+    EXPECT_EQ(device.Memory().U16(272), 0x0540);
+    EXPECT_EQ(device.Memory().StoredU16(272), 0x0508);
+    EXPECT_EQ(Writes(), (std::vector<std::tuple<int, unsigned, int>>{{1, 272, 0x0540}}));
+
+    // The next measurement finds the RTD code still in 272: refused before anything is sent.
+    boxes.Clear();
+    device.ResetLog();
+    Click(page.m_CaliRtdCH1);
+    EXPECT_TRUE(page.m_CaliRtdCH1.m_pEdit->text().isEmpty());
+    EXPECT_EQ(LastBox(), std::make_pair(Text(9320), QStringLiteral("error")));
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_EQ(device.Memory().StoredU16(272), 0x0508);
 }
 
 TEST_F(OstraCalibration, OutputPointsDriveTheRawPointAndStoreTheDecimalTyped)
