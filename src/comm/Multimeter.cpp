@@ -109,10 +109,16 @@ bool CMyMultimeter::ParseReply(const QString& reply, double* out) const
         return false;
     const long long exponent = CParseInteger(text.right(3));
     QString mantissa = text.left(text.size() - 4);
-    if (m_MeterType == 1)
+    if (m_MeterType == 1) {
+        // The meter's last mantissa digit is dropped only in its full form: in a shorter
+        // reading that digit is significant, and dropping it would change the value.
+        static const QRegularExpression full(QStringLiteral("^[+-][0-9]\\.[0-9]{8}E[+-][0-9]{2}$"));
+        if (!full.match(text).hasMatch())
+            return false;
         mantissa.chop(1);
-    else if (m_MeterType != 2)
+    } else if (m_MeterType != 2) {
         return false;
+    }
     // A reading is a finite decimal number; "+nan0000000E+00" is a garbled line, not NaN.
     int used = 0;
     const double digits = CParseDouble(mantissa, &used);

@@ -119,4 +119,13 @@ TEST(AutoCaliFlow, FactoryMeterThatLagsFailsOnceThenReads)
     ASSERT_TRUE(reply);
     EXPECT_EQ(ReplyField(*reply, "statusCode"), "2");
     EXPECT_EQ(ReplyField(*reply, "valueSend").toDouble(), 4.0);
+
+    // A short reading is no reading: with a digit dropped it would store 4 mA for 4.5.
+    meter.SetLag(false);
+    meter.SetReplyKind(devsim::MeterDevice::Reply::ShortForm);
+    meter.SetReading(0.0045);
+    reply = f.Command(StepXml({{"region", "SettingCalibrate"}, {"actionCommand", "ReadMuiltimeterToData"},
+                               {"targetObject", "Cali4mACH1"}, {"valueSend", "*1000"}}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "12");
 }

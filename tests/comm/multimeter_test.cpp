@@ -37,6 +37,17 @@ TEST(Multimeter, ParseReply)
     ASSERT_TRUE(meter.ParseReply(QStringLiteral("-2.50000000E+01"), &v));
     EXPECT_DOUBLE_EQ(v, -25.0);
     EXPECT_FALSE(meter.ParseReply(QStringLiteral("E+1"), &v));
+    // A Keithley reading not in the full form is refused, never read with a digit dropped;
+    // the Fluke takes the same texts as they stand.
+    for (const char* shortForm : {"+4.5E-03", "4.50000000E-03", "+4.500000000E-03", "+45.0000000E-04"}) {
+        v = 7;
+        meter.m_MeterType = 1;
+        EXPECT_FALSE(meter.ParseReply(QString::fromLatin1(shortForm), &v)) << shortForm;
+        EXPECT_EQ(v, 7);
+        meter.m_MeterType = 2;
+        ASSERT_TRUE(meter.ParseReply(QString::fromLatin1(shortForm), &v)) << shortForm;
+        EXPECT_DOUBLE_EQ(v, 0.0045) << shortForm;
+    }
     // Garbled lines are refused, never read as NaN, infinity or a hexadecimal number.
     v = 7;
     for (int type : {1, 2}) {

@@ -124,6 +124,12 @@ Bytes MeterDevice::Answer(const Bytes&, Fault fault)
     case Reply::LonePrompt:
         text = "=>\r\n";
         break;
+    case Reply::ShortForm: {
+        char shortText[32];
+        std::snprintf(shortText, sizeof shortText, "%+.1E\r\n", value);
+        text = shortText;
+        break;
+    }
     }
     if (prompt && kind != Reply::LonePrompt)
         text += "=>\r\n";

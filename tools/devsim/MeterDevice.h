@@ -19,6 +19,7 @@ public:
         Garbage,     // text that is no number
         HalfNumber,  // the reading cut off before its exponent
         LonePrompt,  // only the prompt and a line end
+        ShortForm,   // the reading with two significant digits ("+4.5E-03")
     };
 
     MeterDevice(const QString& portsFolder, int comNumber, Model model);

@@ -120,7 +120,8 @@ Options:
   --reading V         multimeter reading (default 0)
   --readings V,V,...  readings for the next queries, in order
   --meter-reply KIND  reading (default), garbage, half (number cut off before
-                      its exponent) or prompt (only "=>")
+                      its exponent), prompt (only "=>") or short (two
+                      significant digits, "+4.5E-03")
   --prompt            Fluke: "=>" prompt after every answer
   --lag               a query runs only at the next line end, so each request
                       gets the answer to the one before it
@@ -491,6 +492,8 @@ int main(int argc, char** argv)
                 d->SetReplyKind(R::HalfNumber);
             else if (meterReply == "prompt")
                 d->SetReplyKind(R::LonePrompt);
+            else if (meterReply == "short")
+                d->SetReplyKind(R::ShortForm);
             else if (meterReply != "reading")
                 return Fail("bad --meter-reply " + meterReply);
             sim = std::move(d);
