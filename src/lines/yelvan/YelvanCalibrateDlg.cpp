@@ -13,6 +13,7 @@
 #include "platform/Numbers.h"
 #include "platform/Sleep.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -316,8 +317,10 @@ bool YelvanCalibrateDlg::OnInitDialog()
     layout.AddTitle(LoadLangString(4200));
     const auto value = [&](CObjEditProcess& item, const char* key, int caption, const QString& unit, const QString& box) {
         layout.AddValue(this, item, ItemDecl(QLatin1String(key), caption, ItemControl::Edit, kFilterReadOnly, unit).ReadOnly());
-        if (item.m_pSelectBox)
+        if (item.m_pSelectBox) {
             item.m_pSelectBox->setText(box);
+            connect(item.m_pSelectBox, &QCheckBox::clicked, this, [&item](bool on) { item.EnableItemControls(on); });
+        }
         item.ShowItemControls(true);
     };
     const auto live = [](CLiveValue& item, int reg, double divisor, const char* format, bool skip) {

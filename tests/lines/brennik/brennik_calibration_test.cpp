@@ -2,6 +2,7 @@
 // variant offers, the measurements from the device's counts, what Save sends and stores, the
 // diagnosis switch, the read-backs and the fixed output.
 #include "lines/common/CalibrationPageFixture.h"
+#include "lines/common/ReadBackBoxes.h"
 
 #include "devsim/BrennikDevice.h"
 #include "framework/PageOperation.h"
@@ -448,4 +449,10 @@ TEST_F(BrennikCalibration, TogglesKeepTheirStateOverRebuilds)
     EXPECT_EQ(page.m_pSetPointToggle->text(), Text(3053));
     page.m_pValueToggle->click();
     EXPECT_FALSE(page.m_GetValuePV.IsChecked());
+}
+
+TEST_F(BrennikCalibration, ReadBackBoxesEnableTheirEdits)
+{
+    Open("Brennik-R ");
+    ExpectReadBackBoxesEnableTheirEdits(page);
 }

@@ -7,6 +7,7 @@
 #include "framework/SettingPageBase.h"
 #include "platform/Sleep.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 
 template <class Page>
@@ -49,10 +50,13 @@ protected:
         auto* button = qobject_cast<QPushButton*>(point.m_pButton);
         return button ? button->text() : QString();
     }
+    // Clicks the value's own box, as the technician does.
     static void Tick(CConfigObjProcess& value, bool on)
     {
-        value.m_pSelectBox->setChecked(on);
-        value.EnableItemControls(on);
+        ASSERT_NE(value.m_pSelectBox, nullptr) << value.m_Key.toStdString();
+        if (value.m_pSelectBox->isChecked() != on)
+            value.m_pSelectBox->click();
+        ASSERT_EQ(value.m_pSelectBox->isChecked(), on) << value.m_Key.toStdString();
     }
     // Ticks only these points.
     void Only(std::initializer_list<CSetObjProcess*> points)

@@ -3,6 +3,7 @@
 // stored by Save's closing sequence (or after a flow's save), the diagnosis switch and the
 // read-backs.
 #include "lines/common/CalibrationPageFixture.h"
+#include "lines/common/ReadBackBoxes.h"
 
 #include "devsim/DorsaloDevice.h"
 #include "lines/dorsalo/SetDorsaloCalibrateDlg.h"
@@ -219,4 +220,10 @@ TEST_F(DorsaloCalibration, ReadBacksDecodeCountsAndTheTwoChannelAlarms)
     g_LocalEntry.typeOfLanguadge = QStringLiteral("Chinese");
     page.PollTick();
     EXPECT_EQ(page.m_GetValueAlarm.m_pEdit->text(), QString::fromUtf8("未知"));
+}
+
+TEST_F(DorsaloCalibration, ReadBackBoxesEnableTheirEdits)
+{
+    Open("Dorsalo-T");
+    ExpectReadBackBoxesEnableTheirEdits(page);
 }

@@ -2,6 +2,7 @@
 // measurements in the device's calibration modes (the mode word always written back), the
 // split and scaled values Save writes, the read-backs and the fixed output.
 #include "lines/common/RegularPagesFixture.h"
+#include "lines/common/ReadBackBoxes.h"
 
 #include "devsim/YelvanDevice.h"
 #include "lines/yelvan/YelvanCalibrateDlg.h"
@@ -326,4 +327,10 @@ TEST_F(YelvanCalibration, ReadBacksScaleTheirRegisters)
     page.SelectValues(page.m_pValues, true);
     page.PollTick();
     EXPECT_EQ(page.m_GetValueInCH1.m_pEdit->text(), "4.002");
+}
+
+TEST_F(YelvanCalibration, ReadBackBoxesEnableTheirEdits)
+{
+    Open("Yelvan-R");
+    ExpectReadBackBoxesEnableTheirEdits(page);
 }
