@@ -193,7 +193,8 @@ bool MonitWendValueDlg::VerifyChecked()
     // Each channel's limits in order; values a float cannot hold are refused before traffic.
     const std::pair<CSetObjProcess*, CSetObjProcess*> pairs[] = {{&m_UpperCH1, &m_LowerCH1}, {&m_UpperCH2, &m_LowerCH2}};
     for (const auto& [upper, lower] : pairs) {
-        if (!upper->m_pEdit)
+        // A channel with neither point ticked is not saved: its old texts refuse nothing.
+        if (!upper->m_pEdit || (!upper->IsChecked() && !lower->IsChecked()))
             continue;
         float up = 0, low = 0;
         if (!RangeValue(*upper, &up, !upper->IsChecked()) || !RangeValue(*lower, &low, !lower->IsChecked()))

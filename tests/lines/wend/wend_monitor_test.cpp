@@ -149,6 +149,34 @@ TEST_F(WendMonitor, RangeRecalibrationPerChannel)
     EXPECT_TRUE(device->Live().Accesses().empty());
 }
 
+TEST_F(WendMonitor, AChannelWithNeitherPointTickedIsNotChecked)
+{
+    Open("Wend-U ");
+    ChooseWendSensor();
+    Type(page.m_UpperCH1, "150");
+    Type(page.m_LowerCH1, "-50");
+    Tick(page.m_UpperCH2, false);
+    Tick(page.m_LowerCH2, false);
+    for (const auto& [upper, lower] : std::vector<std::pair<const char*, const char*>>{{"abc", "4"}, {"10", "20"}}) {
+        SCOPED_TRACE(upper);
+        Type(page.m_UpperCH2, upper);
+        Type(page.m_LowerCH2, lower);
+        boxes.Clear();
+        device->Live().ClearAccesses();
+        EXPECT_TRUE(page.OnSave());
+        EXPECT_EQ(device->Live().WriteAddresses(), (std::vector<unsigned>{48, 0, 52, 0}));
+        EXPECT_EQ(device->Memory().StoredFloat(48), 150.0f);
+    }
+    // With one of its points ticked the channel is checked, the empty partner reading 0.
+    Tick(page.m_LowerCH2, true);
+    Type(page.m_UpperCH2, "");
+    Type(page.m_LowerCH2, "5");
+    device->Live().ClearAccesses();
+    EXPECT_FALSE(page.OnSave());
+    EXPECT_EQ(LastBox(), std::make_pair(Text(3553), QStringLiteral("error")));
+    EXPECT_TRUE(device->Live().Accesses().empty());
+}
+
 TEST_F(WendMonitor, SelectAllWithASilentDeviceStillTogglesTheBoxes)
 {
     Open("Wend-R ");
