@@ -447,25 +447,25 @@ bool MonitOstraValueDlg::CObjRange::ReadFromDevice(CDeviceComm* comm)
         m_Value = LoadLangString(kNotApplicable);
         return true;
     }
+    // The process value first; a resistance or millivolt input then replaces it with its own
+    // measurement.
+    double pv = 0;
+    if (!DevicePV(comm, &pv))
+        return false;
+    QString value = CFormat("%.2f", pv);
     const QString& type = InputType();
     if (Is(type, "R")) {
         int raw = 0;
         if (!ReadU16(comm, kRtdCH1, &raw))
             return false;
-        m_Value = CFormat("%.3f", raw / 100.0);
-        return true;
-    }
-    if (Is(type, "mV")) {
+        value = CFormat("%.3f", raw / 100.0);
+    } else if (Is(type, "mV")) {
         int raw = 0;
         if (!ReadU16(comm, kMvCH1, &raw))
             return false;
-        m_Value = CFormat("%.2f", (raw - 15000) / 100.0);
-        return true;
+        value = CFormat("%.2f", (raw - 15000) / 100.0);
     }
-    double pv = 0;
-    if (!DevicePV(comm, &pv))
-        return false;
-    m_Value = CFormat("%.2f", pv);
+    m_Value = value;
     return true;
 }
 

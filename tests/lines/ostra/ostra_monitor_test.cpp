@@ -267,8 +267,14 @@ TEST_F(OstraMonitor, RangeButtonsMeasureTheLiveInput)
     device->Live().ClearAccesses();
     EXPECT_TRUE(page.OnRangeButton(page.m_UpperCH1));
     EXPECT_EQ(Shown(page.m_UpperCH1), "512.340");
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{378}));
+    EXPECT_EQ(Reads(), (std::vector<unsigned>{362, 364, 378}));
     EXPECT_TRUE(page.IsTimerRunning(TIMER_PAGE_POLL));
+    // The process value is read first: when it fails the button fails, the edit kept.
+    device->Live().Silence(362);
+    device->Memory().SetU16(378, 40000);
+    EXPECT_FALSE(page.OnRangeButton(page.m_UpperCH1));
+    EXPECT_EQ(Shown(page.m_UpperCH1), "512.340");
+    device->Live().Silence(362, false);
 
     page.DestroyPage();
     Open("Ostra-U2 ");
