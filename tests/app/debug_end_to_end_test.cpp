@@ -5,9 +5,12 @@
 
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
+#include "devsim/DorsaloDevice.h"
 #include "devsim/LineIdentity.h"
 #include "devsim/OstraDevice.h"
 #include "framework/LangString.h"
+#include "lines/common/ReadBackItems.h"
+#include "lines/dorsalo/DebugDorsaloDlg.h"
 #include "tabs/DebugCalculatorFreq.h"
 #include "tabs/DebugOstraCalculatorDlg.h"
 
@@ -180,7 +183,7 @@ TEST_F(DebugEndToEnd, EveryFamilyUploadsWhatTheDeviceHolds)
     }
 }
 
-TEST_F(DebugEndToEnd, BrennikCalculatorAndLumboRefusal)
+TEST_F(DebugEndToEnd, BrennikCalculatorUploadsTheDevicesRange)
 {
     CMyDebugGetParaDlgVP* page = Start({"Feature_Brennik", "", Kind::Register,
                                         [](devsim::RegisterMemory& m) {
@@ -201,6 +204,42 @@ TEST_F(DebugEndToEnd, BrennikCalculatorAndLumboRefusal)
     EXPECT_EQ(calculator->m_Coefficient->text(), "unknown");
     EXPECT_EQ(calculator->m_InputHigh->text(), "150.00");
     EXPECT_EQ(calculator->m_OutputLow->text(), "4.000");
+}
+
+// The Dorsalo shares its identity check with the Brennik: chosen by name, against its own device.
+TEST_F(DebugEndToEnd, DorsaloUploadsBothChannelsPoints)
+{
+    owned = std::make_unique<ShellFixture>(QStringLiteral("Factory"));
+    ShellFixture& shell = *owned;
+    auto dorsalo = std::make_unique<devsim::DorsaloDevice>(shell.installation.PortsFolder(), kCom);
+    devsim::RegisterMemory& m = dorsalo->Memory();
+    m.SetFloat(136, 300.1f);
+    m.SetFloat(140, 100.05f);
+    m.SetFloat(212, 4.002f);
+    m.SetFloat(216, 20.004f);
+    m.SetFloat(180, 3.998f);
+    m.SetFloat(184, 19.996f);
+    m.SetU8(312, 255);
+    devsim::DorsaloDevice& d = *dorsalo;
+    device = std::move(dorsalo);
+    ASSERT_TRUE(shell.Start());
+    ASSERT_TRUE(SelectModelByName(shell, QStringLiteral("Dorsalo-R ")));
+    ASSERT_TRUE(shell.SelectPort(kCom));
+    shell.Dlg().ModelSelect().OnBnClickedStart();
+    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    auto* page = dynamic_cast<DebugDorsaloGetParaDlg*>(shell.Dlg().Debug().CurrentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->isHidden());
+    d.ResetLog();
+    Upload(page);
+    const std::pair<CReadBackItem*, const char*> rows[] = {
+        {&page->m_Rtd, "300.100"},    {&page->m_MV, "100.050"},     {&page->m_4mACH1, "4.002"},
+        {&page->m_20mACH1, "20.004"}, {&page->m_4mACH2, "3.998"},   {&page->m_20mACH2, "19.996"}};
+    for (const auto& [item, text] : rows)
+        EXPECT_EQ(item->m_pEdit->text(), QString::fromUtf8(text)) << item->m_Key.toStdString();
+    EXPECT_EQ(page->m_DiagnoseSwitch.m_pEdit->text(), SwitchText(255));
+    // A read-back only: nothing written.
+    EXPECT_TRUE(d.Live().WriteAddresses().empty());
 }
 
 TEST_F(DebugEndToEnd, LumboCalculatorReadsNothing)

@@ -5,16 +5,28 @@
 
 #include "config/ConfigGlobals.h"
 #include "devsim/BrennikDevice.h"
+#include "devsim/CavelDevice.h"
+#include "devsim/DorsaloDevice.h"
 #include "devsim/OstraDevice.h"
+#include "devsim/PelkoDevice.h"
+#include "devsim/WendDevice.h"
+#include "devsim/YelvanDevice.h"
 #include "framework/LangString.h"
 #include "lines/brennik/MonitorBrennikDlg.h"
+#include "lines/cavel/MonitorCavelDlg.h"
+#include "lines/dorsalo/MonitorDorsaloDlg.h"
 #include "lines/ostra/MonitorOstraDlg.h"
+#include "lines/pelko/MonitorPelkoDlg.h"
+#include "lines/pelko/PelkoState.h"
+#include "lines/wend/MonitorWendDlg.h"
+#include "lines/yelvan/MonitorYelvanDlg.h"
 #include "platform/Sleep.h"
 
 #include <QLabel>
 #include <QListWidget>
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -30,7 +42,137 @@ int TabOf(CTessarinDlg& dlg, QWidget* page)
     return -1;
 }
 
+// A line's monitoring page through the main window: the model started against its simulated
+// device in the Factory release (the configuration uploaded first when the page needs the
+// device's sensor), the tab shown and every value ticked with the page's own button.
+template <class Page, class Device>
+class MonitorRun
+{
+public:
+    MonitorRun(const char* model, bool upload) : device(shell.installation.PortsFolder(), kCom), m_Model(model), m_Upload(upload) {}
+    ~MonitorRun()
+    {
+        Page::s_SelectAll = false;
+        SetSleepScale(1);
+    }
+    // The shown page, or null (with the failure recorded).
+    Page* Open()
+    {
+        SetSleepScale(0.05);
+        EXPECT_TRUE(shell.Start());
+        EXPECT_TRUE(SelectModelByName(shell, QString::fromUtf8(m_Model)));
+        EXPECT_TRUE(shell.SelectPort(kCom));
+        shell.Dlg().ModelSelect().OnBnClickedStart();
+        EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+        if (m_Upload) {
+            ConfigDlg& config = shell.Dlg().Config();
+            config.OnBnClickedUpload();
+            EXPECT_EQ(config.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+        }
+        shell.Dlg().show();
+        MonitorDlg& tab = shell.Dlg().Monitor();
+        const int index = TabOf(shell.Dlg(), &tab);
+        EXPECT_GE(index, 0);
+        shell.Dlg().SelectTab(index);
+        auto* page = dynamic_cast<Page*>(tab.CurrentPage());
+        EXPECT_NE(page, nullptr);
+        if (!page || !page->isVisible() || !page->SelectAllButton())
+            return nullptr;
+        page->SelectAllButton()->click();
+        return page;
+    }
+    static bool Shows(const CConfigObjProcess& item, const char* text)
+    {
+        return QTest::qWaitFor([&] { return item.m_pEdit->text() == QString::fromUtf8(text); }, 30000);
+    }
+    // The live input read at each range button, then the page's Save; the polls go on meanwhile.
+    template <class Script>
+    void Recalibrate(Page& page, CSetObjProcess& upper, CSetObjProcess& lower, Script script)
+    {
+        script(80.0f);
+        qobject_cast<QPushButton*>(upper.m_pButton)->click();
+        script(20.0f);
+        qobject_cast<QPushButton*>(lower.m_pButton)->click();
+        EXPECT_EQ(upper.m_pEdit->text(), "80.000");
+        EXPECT_EQ(lower.m_pEdit->text(), "20.000");
+        shell.boxes.Clear();
+        ASSERT_NE(page.SaveButton(), nullptr);
+        page.SaveButton()->click();
+        EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+        EXPECT_TRUE(page.IsTimerRunning(TIMER_PAGE_POLL));
+    }
+
+    ShellFixture shell{QStringLiteral("Factory")};
+    Device device;
+
+private:
+    const char* m_Model;
+    bool m_Upload;
+};
+
 }  // namespace
+
+TEST(MonitorEndToEnd, DorsaloPollsAndStoresARangeFromTheLiveInput)
+{
+    MonitorRun<MonitDorsaloValueDlg, devsim::DorsaloDevice> run("Dorsalo-R ", true);
+    run.device.Live().ScriptFloat(260, {37.5f});
+    run.device.Memory().SetFloat(300, 12.0f);
+    MonitDorsaloValueDlg* page = run.Open();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(run.Shows(page->m_PV, "37.500"));
+    EXPECT_TRUE(run.Shows(page->m_OutCH1, "12.000"));
+    run.Recalibrate(*page, page->m_CaliTemUpper, page->m_CaliTemLower,
+                    [&](float v) { run.device.Live().ScriptFloat(260, {v}); });
+    EXPECT_EQ(run.device.Memory().StoredFloat(28), 80.0f);
+    EXPECT_EQ(run.device.Memory().StoredFloat(32), 20.0f);
+}
+
+TEST(MonitorEndToEnd, WendPollsAndStoresARangeFromTheLiveInput)
+{
+    MonitorRun<MonitWendValueDlg, devsim::WendDevice> run("Wend-R ", true);
+    run.device.Live().ScriptFloat(620, {37.5f});
+    run.device.Memory().SetFloat(748, 12.0f);
+    MonitWendValueDlg* page = run.Open();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(run.Shows(page->m_PVCH1, "37.500"));
+    EXPECT_TRUE(run.Shows(page->m_OutCH1, "12.000"));
+    run.Recalibrate(*page, page->m_UpperCH1, page->m_LowerCH1, [&](float v) { run.device.Live().ScriptFloat(620, {v}); });
+    EXPECT_EQ(run.device.Memory().StoredFloat(48), 80.0f);
+    EXPECT_EQ(run.device.Memory().StoredFloat(52), 20.0f);
+}
+
+TEST(MonitorEndToEnd, CavelYelvanAndPelkoPoll)
+{
+    {
+        MonitorRun<MonitCavelValueDlg, devsim::CavelDevice> run("Cavel-2", false);
+        run.device.Memory().SetU8(1, 1);  // RTD
+        run.device.Memory().SetFloat(116, 20.5f);
+        run.device.Memory().SetFloat(128, 107.9f);
+        MonitCavelValueDlg* page = run.Open();
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(run.Shows(page->m_PVCH1, "20.500"));
+        EXPECT_TRUE(run.Shows(page->m_RTDCH1, "107.900"));
+    }
+    {
+        MonitorRun<MonitYelvanDlg, devsim::YelvanDevice> run("Yelvan-R ", false);
+        run.device.Memory().SetU16(362, 0);
+        run.device.Memory().SetU16(364, 1);
+        run.device.Memory().SetU16(386, 12345);
+        MonitYelvanDlg* page = run.Open();
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(run.Shows(page->m_PV, "-44.00"));
+        EXPECT_TRUE(run.Shows(page->m_Out, "12.345"));
+    }
+    {
+        MonitorRun<MonitNabbitDlg, devsim::PelkoDevice> run("NabbitPelko", false);
+        run.device.Memory().SetU16(devsim::PelkoDevice::kFrequencyHigh, 2);
+        run.device.Memory().SetU16(devsim::PelkoDevice::kFrequencyLow, 5);
+        MonitNabbitDlg* page = run.Open();
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(run.Shows(page->m_InputFreq, "13.108"));
+        g_PelkoFlags = {};
+    }
+}
 
 TEST(MonitorEndToEnd, OstraValuesPollWhileTheTabIsShown)
 {

@@ -57,6 +57,7 @@ const std::vector<RegisterDef>& DorsaloDevice::Map()
             {OutputCH1, 4, false, "OutputCH1"},
             {OutputCH2, 4, false, "OutputCH2"},
             {AlarmCode, 2, false, "AlarmCode"},
+            {DiagnoseState, 1, false, "DiagnoseState"},
         };
         AddOutput(m, kCh2, false);
         AddOutput(m, kCh1, true);

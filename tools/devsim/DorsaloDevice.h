@@ -44,6 +44,7 @@ enum : unsigned {
     OutputCH1 = 300,
     OutputCH2 = 304,
     AlarmCode = 308,
+    DiagnoseState = 312,  // the diagnosis switch's state byte, as the read-back page reads it
 };
 // The output block of a channel: Damping, OutHigh, OutLow, OutMax, OutMin, OutBreak, OutShort
 // (floats, 4 apart), then OutputCurse (byte), then OutputGain (float).
