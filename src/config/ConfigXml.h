@@ -101,7 +101,8 @@ public:
     static std::uint8_t ParseByte(std::string_view text);
 
     // Loads a file (native path) into a document; false when it is missing, not a regular
-    // file, larger than MaxFileBytes, nested deeper than MaxDepth, empty or not well-formed.
+    // file, larger than MaxFileBytes, nested deeper than MaxDepth, with an element of more than
+    // MaxAttributes attributes, empty or not well-formed.
     static bool LoadDocument(const QString& path, TiXmlDocument& document);
     // The same checks for XML held in memory (ANSI bytes).
     static bool ParseDocument(std::string_view bytes, TiXmlDocument& document);
@@ -119,4 +120,5 @@ public:
 
     static constexpr long long MaxFileBytes = xmltext::MaxBytes;
     static constexpr int MaxDepth = xmltext::MaxDepth;
+    static constexpr int MaxAttributes = xmltext::MaxAttributes;
 };

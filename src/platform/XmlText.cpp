@@ -1,7 +1,9 @@
 #include "platform/XmlText.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <tinyxml.h>
 
@@ -30,55 +32,137 @@ const char* Describe(Refusal refusal)
         return "holds a NUL byte";
     case Refusal::TooDeep:
         return "nested deeper than 256 elements";
+    case Refusal::TooManyAttributes:
+        return "an element with more than 256 attributes";
     case Refusal::Malformed:
         return "not well-formed";
     }
     return "unknown";
 }
 
-bool NestingWithin(std::string_view s, int limit)
+namespace {
+
+// TinyXML's own readers of names, white space and fixed strings, so the scan reads the text
+// exactly as the parser will.
+struct Reader : TiXmlBase
 {
+    using TiXmlBase::IsAlpha;
+    using TiXmlBase::ReadName;
+    using TiXmlBase::SkipWhiteSpace;
+    using TiXmlBase::StringEqual;
+};
+
+bool At(const char* p, const char* tag, bool ignoreCase, TiXmlEncoding encoding)
+{
+    return *p && Reader::StringEqual(p, tag, ignoreCase, encoding);
+}
+
+// The "=" of one attribute outside quotes: its own, and any inside an unquoted value.
+int EqualSigns(const char* from, const char* to)
+{
+    const char* sign = std::find(from, to, '=');
+    if (sign == to)
+        return 0;
+    const char* value = sign + 1;
+    while (value < to && (*value == ' ' || (*value >= '\t' && *value <= '\r')))
+        ++value;
+    if (value < to && (*value == '"' || *value == '\''))
+        return 1;
+    return 1 + int(std::count(value, to, '='));
+}
+
+}  // namespace
+
+Shape MeasureShape(const char* p, int encodingOption, const Shape& stopAbove)
+{
+    // TinyXML recurses once per nested element and compares each attribute with all earlier
+    // ones of its element. This walks the text the way its parser does, without recursion: the
+    // node kinds are told apart as it does and each leaf (text, comment, declaration, unknown
+    // node, attribute) is read by TinyXML itself, so no crafted text can end a node earlier
+    // here than there. Where TinyXML stops at an error the walk stops too: nothing after it
+    // is parsed.
+    Shape shape;
+    auto encoding = static_cast<TiXmlEncoding>(encodingOption);
+    if (encoding == TIXML_ENCODING_UNKNOWN && static_cast<unsigned char>(p[0]) == 0xEF &&
+        static_cast<unsigned char>(p[1]) == 0xBB && static_cast<unsigned char>(p[2]) == 0xBF)
+        encoding = TIXML_ENCODING_UTF8;
     int depth = 0;
-    std::size_t i = 0;
-    const std::size_t n = s.size();
-    auto skipPast = [&](std::size_t from, std::string_view end) {
-        const std::size_t at = s.find(end, from);
-        return at == std::string_view::npos ? n : at + end.size();
-    };
-    while ((i = s.find('<', i)) != std::string_view::npos) {
-        if (s.substr(i, 4) == "<!--") {
-            i = skipPast(i + 4, "-->");
-        } else if (s.substr(i, 9) == "<![CDATA[") {
-            i = skipPast(i + 9, "]]>");
-        } else if (i + 1 < n && (s[i + 1] == '?' || s[i + 1] == '!')) {
-            i = skipPast(i + 2, ">");
-        } else if (i + 1 < n && s[i + 1] == '/') {
-            // A stray end tag must not buy extra levels for the elements after it.
-            if (depth > 0)
-                --depth;
-            i = skipPast(i + 2, ">");
+    while (p && *p) {
+        const char* withSpace = p;
+        p = Reader::SkipWhiteSpace(p, encoding);
+        if (!p || !*p)
+            break;
+        if (*p != '<') {
+            if (depth == 0)
+                break;  // the document ends at text outside its elements
+            TiXmlText text("");
+            p = text.Parse(TiXmlBase::IsWhiteSpaceCondensed() ? p : withSpace, nullptr, encoding);
+            continue;
+        }
+        if (depth > 0 && At(p, "</", false, encoding)) {
+            // A wrong end tag is TinyXML's error: it parses nothing after it.
+            p = std::strchr(p, '>');
+            if (p)
+                ++p;
+            --depth;
+            continue;
+        }
+        if (At(p, "<?xml", true, encoding)) {
+            TiXmlDeclaration declaration;
+            p = declaration.Parse(p, nullptr, encoding);
+            if (depth == 0 && encoding == TIXML_ENCODING_UNKNOWN) {
+                const char* name = declaration.Encoding();
+                encoding = !*name || At(name, "UTF-8", true, TIXML_ENCODING_UNKNOWN) ||
+                                   At(name, "UTF8", true, TIXML_ENCODING_UNKNOWN)
+                               ? TIXML_ENCODING_UTF8
+                               : TIXML_ENCODING_LEGACY;
+            }
+        } else if (At(p, "<!--", false, encoding)) {
+            TiXmlComment comment;
+            p = comment.Parse(p, nullptr, encoding);
+        } else if (At(p, "<![CDATA[", false, encoding)) {
+            TiXmlText text("");
+            text.SetCDATA(true);
+            p = text.Parse(p, nullptr, encoding);
+        } else if (At(p, "<!", false, encoding) ||
+                   !(Reader::IsAlpha(static_cast<unsigned char>(p[1]), encoding) || p[1] == '_')) {
+            // Whatever cannot start an element is an unknown node up to its first ">".
+            TiXmlUnknown unknown;
+            p = unknown.Parse(p, nullptr, encoding);
         } else {
-            std::size_t j = i + 1;
-            char quote = 0;
-            for (; j < n; ++j) {
-                const char c = s[j];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
+            std::string name;
+            p = Reader::ReadName(Reader::SkipWhiteSpace(p + 1, encoding), &name, encoding);
+            int signs = 0;
+            while (p && *p) {
+                p = Reader::SkipWhiteSpace(p, encoding);
+                if (!p || !*p)
+                    break;
+                if (*p == '/') {
+                    p = p[1] == '>' ? p + 2 : nullptr;
                     break;
                 }
+                if (*p == '>') {
+                    ++p;
+                    if (++depth > shape.depth)
+                        shape.depth = depth;
+                    break;
+                }
+                TiXmlAttribute attribute;
+                const char* from = p;
+                p = attribute.Parse(p, nullptr, encoding);
+                if (!p || !*p)
+                    break;
+                signs += EqualSigns(from, p);
+                if (signs > shape.attributes)
+                    shape.attributes = signs;
+                if (shape.attributes > stopAbove.attributes)
+                    return shape;
             }
-            if (j >= n)
-                return true;  // truncated: the parser reports it
-            if (s[j - 1] != '/' && ++depth > limit)
-                return false;
-            i = j + 1;
+            if (shape.depth > stopAbove.depth)
+                return shape;
         }
     }
-    return true;
+    return shape;
 }
 
 Refusal ReadFile(const QString& path, std::string& bytes)
@@ -121,8 +205,6 @@ Refusal Parse(std::string text, TiXmlDocument& document, const ParseOptions& opt
         return Refusal::TooLarge;
     if (text.find('\0') != std::string::npos)
         return Refusal::NulByte;
-    if (!NestingWithin(text, MaxDepth))
-        return Refusal::TooDeep;
     if (options.normaliseLineEnds) {
         std::size_t out = 0;
         for (std::size_t i = 0; i < text.size(); ++i) {
@@ -137,6 +219,11 @@ Refusal Parse(std::string text, TiXmlDocument& document, const ParseOptions& opt
         text.resize(out);
     }
     text.append(kSpareNuls, '\0');
+    const Shape shape = MeasureShape(text.c_str(), options.encoding, {MaxDepth, MaxAttributes});
+    if (shape.depth > MaxDepth)
+        return Refusal::TooDeep;
+    if (shape.attributes > MaxAttributes)
+        return Refusal::TooManyAttributes;
     document.Parse(text.c_str(), nullptr, static_cast<TiXmlEncoding>(options.encoding));
     return document.Error() ? Refusal::Malformed : Refusal::None;
 }

@@ -1,10 +1,9 @@
 #pragma once
 // The one way XML text reaches TinyXML: configuration files, parameter files, language tables
-// and remote-control messages. Bounds the size and nesting and hands the parser a buffer it
-// cannot run off.
+// and remote-control messages. Bounds the size, the nesting and the attributes of an element,
+// and hands the parser a buffer it cannot run off.
 #include <QString>
 #include <string>
-#include <string_view>
 
 class TiXmlDocument;
 
@@ -12,6 +11,7 @@ namespace xmltext {
 
 inline constexpr long long MaxBytes = 64LL * 1024 * 1024;
 inline constexpr int MaxDepth = 256;
+inline constexpr int MaxAttributes = 256;  // TinyXML's time grows with their square
 
 enum class Refusal
 {
@@ -21,15 +21,23 @@ enum class Refusal
     TooLarge,  // more than MaxBytes
     NulByte,   // TinyXML would stop there and take a truncated text for a whole one
     TooDeep,   // nested deeper than MaxDepth
+    TooManyAttributes,  // an element with more than MaxAttributes
     Malformed, // TinyXML's error
 };
 
 // What a refusal means, for messages on standard error.
 const char* Describe(Refusal refusal);
 
-// False when the text nests elements deeper than the limit; comments, CDATA and quoted
-// attribute values are skipped, end tags never count below the outermost level.
-bool NestingWithin(std::string_view text, int limit);
+struct Shape
+{
+    int depth = 0;       // the deepest element
+    int attributes = 0;  // the most "=" outside quotes in one start tag
+};
+
+// The shape of the text as TinyXML will parse it with the given TiXmlEncoding, up to where it
+// would stop; the count ends once a figure passes the one in stopAbove. The text must end in
+// spare NULs (see Parse).
+Shape MeasureShape(const char* text, int encoding, const Shape& stopAbove);
 
 // Reads a regular file of at most MaxBytes.
 Refusal ReadFile(const QString& path, std::string& bytes);

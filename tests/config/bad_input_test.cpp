@@ -2,6 +2,8 @@
 #include "ConfigTestFiles.h"
 #include "config/ConfigXml.h"
 #include "platform/LanguageModule.h"
+#include "platform/XmlText.h"
+#include <QFileInfo>
 #include <cstring>
 #include <tinyxml.h>
 
@@ -39,10 +41,35 @@ std::string StrayEndTagsThenNesting(int stray, int depth)
     return text;
 }
 
+std::string Repeated(const std::string& piece, int times)
+{
+    std::string text;
+    text.reserve(piece.size() * std::size_t(times));
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
 }  // namespace
 
 class BadConfigText : public ConfigFileTest
 {
+protected:
+    // Every reader of files: the model catalogue, parameter files and the string tables.
+    void ExpectEveryReaderRefuses(const QString& path, const char* what)
+    {
+        std::vector<SeriesRecord> series;
+        EXPECT_FALSE(CConfigXml::ReadModelXml(path, series)) << what;
+        ParamFileRecord params;
+        EXPECT_FALSE(CConfigXml::LoadParamFile(path, params)) << what;
+        QFile::remove(PathOf("Crafted.xml"));
+        ASSERT_TRUE(QFile::copy(path, PathOf("Crafted.xml")));
+        LanguageModule module;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(module.Load("Crafted", QFileInfo(path).absolutePath())) << what;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("not loaded"), std::string::npos) << what << err;
+    }
 };
 
 TEST_F(BadConfigText, TheParserAlwaysGetsSpareNulsAfterTheText)
@@ -120,4 +147,59 @@ TEST_F(BadConfigText, LanguageTablesHaveTheSameBounds)
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find("not loaded"), std::string::npos) << err;
     }
+}
+
+TEST_F(BadConfigText, NodesTinyXmlSkipsDifferentlyBuyNoExtraNesting)
+{
+    // What TinyXML reads as one node must be one node here too, or the elements behind it go
+    // uncounted and the recursive parser exhausts the stack.
+    const struct
+    {
+        const char* what;
+        std::string head;
+    } cases[] = {
+        // Not an element: an unknown node up to its first ">", quotes and all.
+        {"digit after <", "<1 \"> "},
+        {"colon after <", "<:x \"> "},
+        // A character reference runs to the first ";" whatever lies between.
+        {"decimal reference", "<r>&#<!--#;"},
+        {"hex reference", "<r>&#x<!--x1;"},
+        // In UTF-8 a lead byte takes the bytes after it, "<" included.
+        {"lead byte", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xC3<!--"},
+        {"lead byte in a value", "\xEF\xBB\xBF<r a=\"\xC3\"<!-- \">"},
+        // The declaration's values are quoted.
+        {"quoted declaration", "<?xml version=\"> <!-- \"?><r>"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = c.head + Repeated("<a>", 100000);
+        TiXmlDocument document;
+        EXPECT_FALSE(CConfigXml::ParseDocument(text, document)) << c.what;
+        StepRecord step;
+        EXPECT_FALSE(CConfigXml::ParseStepMessage(text, step)) << c.what;
+        ExpectEveryReaderRefuses(Write("crafted.xml", text), c.what);
+    }
+    // The same heads before a nesting within the bound change nothing.
+    for (const auto& c : cases) {
+        TiXmlDocument document;
+        const std::string text = c.head + Repeated("<a>", CConfigXml::MaxDepth - 1);
+        EXPECT_EQ(xmltext::Parse(text, document, {}), xmltext::Refusal::Malformed) << c.what;
+    }
+}
+
+TEST_F(BadConfigText, AnElementWithMoreThan256AttributesIsRefused)
+{
+    auto element = [](int attributes) {
+        std::string text = "<Model Model=\"x\"><a";
+        for (int i = 1; i < attributes; ++i)
+            text += " n" + std::to_string(i) + "=\"v=1\"";
+        return text + " last=a=b/></Model>";
+    };
+    TiXmlDocument document;
+    // An unquoted value's "=" counts: the last attribute brings two.
+    EXPECT_EQ(xmltext::Parse(element(CConfigXml::MaxAttributes - 1), document, {}),
+              xmltext::Refusal::None);
+    EXPECT_EQ(xmltext::Parse(element(CConfigXml::MaxAttributes), document, {}),
+              xmltext::Refusal::TooManyAttributes);
+    // TinyXML compares each attribute with all earlier ones: these took it seconds.
+    ExpectEveryReaderRefuses(Write("many.xml", element(80000)), "80000 attributes");
 }
