@@ -25,9 +25,11 @@ QImage LoadBitmapFile(const QString& path)
 }  // namespace
 
 // The splash is a window of its own, not a child of its owner: it outlives the main window.
+// It is opaque with the default background: a translucent one shows the desktop (or black,
+// without a compositing window manager) behind the texts, which keep the default colour.
 SplashDlg::SplashDlg(QWidget*) : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(true);
     resize(664, 408);
 }
 

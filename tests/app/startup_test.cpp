@@ -14,12 +14,52 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QPainter>
 #include <QTimer>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
 
 const QString kLocalEntry = QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml");
+
+// Relative luminance of a pixel (sRGB).
+double Luminance(QRgb pixel)
+{
+    auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel)) +
+           0.0722 * channel(qBlue(pixel));
+}
+
+// The contrast ratio between the darkest and the lightest pixel of the area: 1 when it is one
+// colour, 21 for black on white.
+double Contrast(const QImage& image, const QRect& area)
+{
+    double darkest = 1, lightest = 0;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const double l = Luminance(image.pixel(x, y));
+            darkest = std::min(darkest, l);
+            lightest = std::max(lightest, l);
+        }
+    }
+    return (lightest + 0.05) / (darkest + 0.05);
+}
+
+// The window as a screen without a compositing window manager shows it: over black.
+QImage OverBlack(QWidget& window)
+{
+    QImage shown(window.size(), QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    QPainter painter(&shown);
+    painter.drawPixmap(0, 0, window.grab());
+    return shown;
+}
 
 }  // namespace
 
@@ -48,9 +88,15 @@ TEST(Startup, SplashFileShowsTheSplashForThreeSeconds)
     ASSERT_TRUE(shell.installation.CopySample(QStringLiteral("ConfigFile/splash/Splash.bmp")));
     bool visibleMeanwhile = false;
     int textsMeanwhile = 0;
+    std::vector<double> contrasts;
     QTimer::singleShot(1000, [&] {
         visibleMeanwhile = g_Splash && g_Splash->isVisible();
         textsMeanwhile = g_Splash ? int(g_Splash->TextStatics().size()) : 0;
+        if (!g_Splash)
+            return;
+        const QImage shown = OverBlack(*g_Splash);
+        for (const QLabel* text : g_Splash->TextStatics())
+            contrasts.push_back(Contrast(shown, text->geometry()));
     });
     QElapsedTimer clock;
     clock.start();
@@ -60,6 +106,10 @@ TEST(Startup, SplashFileShowsTheSplashForThreeSeconds)
     EXPECT_EQ(textsMeanwhile, int(g_SplashTexts.size()));
     EXPECT_GT(textsMeanwhile, 0);
     EXPECT_FALSE(g_Splash->isVisible());
+    // Each text can be read where it stands (4.5 is the usual bound for body text).
+    ASSERT_EQ(int(contrasts.size()), textsMeanwhile);
+    for (std::size_t i = 0; i < contrasts.size(); ++i)
+        EXPECT_GE(contrasts[i], 4.5) << "text " << i;
 }
 
 TEST(Startup, TheWindowCarriesTheProgramIconInTheSmallAndBigSizes)
