@@ -11,6 +11,7 @@
 #include "config/ConfigGlobals.h"
 #include "config/ConfigXml.h"
 #include "framework/LangString.h"
+#include "framework/PageOperation.h"
 #include "platform/BusyGuard.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
@@ -120,6 +121,12 @@ CTessarinDlg::CTessarinDlg() : m_pDeviceComm(&g_DeviceComm), m_pMeterComm(&g_Met
     setFixedSize(kWindowWidth, kWindowHeight);
     connect(&m_Tab, &QTabBar::currentChanged, this, [this] { OnTcnSelchangeTab(); });
     g_IdleListener = &m_UdpAssistant;
+    PageOperation::SetEndListener(NotifyIfIdle);
+    // A remote command's boxes: one notice that does not wait, and a line in the remote log.
+    SetUnattendedNoticeSink([this](QWidget*, const QString& text, const QString& caption) {
+        ShowNotice(m_UdpAssistant.IsCreated() ? static_cast<QWidget*>(&m_UdpAssistant) : this, text, caption);
+        m_UdpAssistant.Log(caption + QStringLiteral(": ") + text);
+    });
 }
 
 CTessarinDlg::~CTessarinDlg()
@@ -137,6 +144,8 @@ CTessarinDlg::~CTessarinDlg()
         g_Multimeter.m_Owner = nullptr;
     if (g_IdleListener == &m_UdpAssistant)
         g_IdleListener = nullptr;
+    PageOperation::SetEndListener(nullptr);
+    SetUnattendedNoticeSink(nullptr);
     CloseNotice();
     // The page objects are members: they must leave before QWidget deletes its children.
     for (CPageDialog* page : std::initializer_list<CPageDialog*>{

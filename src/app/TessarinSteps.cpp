@@ -12,6 +12,7 @@
 #include "config/ConfigGlobals.h"
 #include "framework/ConfigPageBase.h"
 #include "framework/LangString.h"
+#include "framework/PageOperation.h"
 #include "framework/ParamObjects.h"
 #include "framework/SettingPageBase.h"
 #include "platform/CodePage.h"
@@ -131,6 +132,9 @@ int CTessarinDlg::ExecuteGetValueStep(StepRecord& step)
         return STEP_NO_OBJECT;
     if (step.actionCommand != QLatin1String("GetValueToData"))
         return STEP_UNKNOWN_COMMAND;
+    const PageOperation op(page);
+    if (!op)
+        return STEP_FAILED;
     const PageGuard guard(page);
     // An old value must not pass for a fresh reading.
     if (!value->ReadFromDevice(&g_DeviceComm) || !guard.Alive())
@@ -225,6 +229,9 @@ int CTessarinDlg::ExecuteCalibrateStep(StepRecord& step)
     const PageGuard guard(page);
 
     if (action == QLatin1String("CalibrateToScreen") || action == QLatin1String("CalibrateToData")) {
+        const PageOperation op(page);
+        if (!op)
+            return STEP_FAILED;
         if (!point->ReadFromDevice(&g_DeviceComm) || !guard.Alive())
             return STEP_CALIBRATE_FAILED;
         if (action == QLatin1String("CalibrateToScreen"))
@@ -235,6 +242,10 @@ int CTessarinDlg::ExecuteCalibrateStep(StepRecord& step)
     }
     if (action == QLatin1String("SaveValueFromScreen") || action == QLatin1String("SaveValueFromData")) {
         const bool fromData = action == QLatin1String("SaveValueFromData");
+        // The save is the page's own operation, which starts below with nothing dispatched in
+        // between; inside another one the boxes must stay as they are.
+        if (PageOperation::Running())
+            return STEP_FAILED;
         page->SelectSetPoints(page->m_pSetPoints, false);
         if (point->m_pSelectBox)
             point->m_pSelectBox->setChecked(true);
@@ -251,6 +262,9 @@ int CTessarinDlg::ExecuteCalibrateStep(StepRecord& step)
     }
     if (action == QLatin1String("ReadMuiltimeterToScreen") ||
         action == QLatin1String("ReadMuiltimeterToData")) {
+        const PageOperation op(page);
+        if (!op)
+            return STEP_FAILED;
         const int code = ReadMultimeter(step, point);
         return guard.Alive() ? code : STEP_METER_FAILED;
     }
@@ -337,6 +351,8 @@ int CTessarinDlg::ExecuteControlStep(StepRecord& step)
         const int index = TabIndexByName(step.targetObject);
         if (index < 0)
             return STEP_NO_DIALOG;
+        // Showing the box is what the command asks for: it waits for the person it addresses.
+        const AttendedBoxes attended;
         MessageBox(g_FrameInfo.tabs[std::size_t(index)].page, step.valueRecv, QStringLiteral("Info"));
         return STEP_OK;
     }
@@ -359,7 +375,15 @@ LRESULT CTessarinDlg::OnRunFlowStep(LPARAM index)
 
 LRESULT CTessarinDlg::OnRunUdpCommand()
 {
-    const int code = ExecuteStep(g_UdpStep);
+    int code = STEP_FAILED;
+    {
+        // The control system gets its answer within the command's bound, whoever is at the
+        // screen.
+        const UnattendedBoxes unattended;
+        code = ExecuteStep(g_UdpStep);
+    }
+    // A Stop pressed during the command was for it.
+    g_StopWaits = false;
     if (!g_AutomationAborted)
         SendMessage(&m_UdpAssistant, WM_UDP_COMMAND_RESULT, 0, code);
     return 0;

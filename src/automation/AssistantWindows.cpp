@@ -125,8 +125,9 @@ void AutoAssistantDlg::SetStatus(const QString& text)
 
 bool AutoAssistantDlg::RefuseWhileBusy()
 {
-    // A run inside a waiting step or command would share its wait, timer and flags.
-    if (!AutomationBusy())
+    // A run inside a waiting step or command would share its wait, timer and flags, and one
+    // inside a page's operation would cut into its exchanges.
+    if (!AutomationOrPageBusy())
         return false;
     SetStatus(LoadLangString(kBusyRefusedId));
     return true;
@@ -151,7 +152,10 @@ void AutoAssistantDlg::OnBnClickedRunSelected()
 
 void AutoAssistantDlg::OnBnClickedStop()
 {
-    m_StopRequested = true;
+    // A Stop is spent on the run or command running now (a single command's wait ends with
+    // it); only one pressed while no automation runs stops the next run.
+    if (g_FlowRunning || !AutomationBusy())
+        m_StopRequested = true;
     if (MessageTarget* host = Host())
         SendMessage(host, WM_STOP_FLOW, 0, 0);
 }
@@ -167,10 +171,10 @@ void AutoAssistantDlg::ModelessOnOK()
     DestroyWindow();
 }
 
-void AutoAssistantDlg::RunFlow(int start, bool selectFirst)
+bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
 {
     if (g_FlowRunning)
-        return;
+        return false;
     // The list shows the flow as it is now.
     if (m_StepList && m_StepList->count() != int(g_CurrentFlow.steps.size())) {
         const int row = m_StepList->currentRow();
@@ -180,7 +184,7 @@ void AutoAssistantDlg::RunFlow(int start, bool selectFirst)
     }
     const int count = int(g_CurrentFlow.steps.size());
     if (start < 0 || start >= count)
-        return;
+        return false;
     g_FlowRunning = true;
     if (selectFirst && m_StepList)
         m_StepList->setCurrentRow(0);
@@ -229,11 +233,14 @@ void AutoAssistantDlg::RunFlow(int start, bool selectFirst)
         }
     }
     g_FlowRunning = false;
+    m_StopRequested = false;
+    g_StopWaits = false;
     if (m_CloseAfterRun) {
         m_CloseAfterRun = false;
         DestroyWindow();
     }
     NotifyIfIdle();
+    return true;
 }
 
 LRESULT AutoAssistantDlg::OnMessage(unsigned id, WPARAM, LPARAM lParam)
@@ -248,7 +255,11 @@ LRESULT AutoAssistantDlg::OnMessage(unsigned id, WPARAM, LPARAM lParam)
         }
         return 0;
     case WM_START_AUTO_CALIBRATION:
-        RunFlow(0, true);
+        // No flow to run is no success.
+        if (!RunFlow(0, true)) {
+            if (MessageTarget* host = Host())
+                SendMessage(host, WM_FLOW_FAILED, 0, STEP_FAILED);
+        }
         if (MessageTarget* host = Host())
             SendMessage(host, WM_FLOW_DONE, 0, 0);
         return 0;
@@ -334,7 +345,7 @@ LRESULT AutoAssisUdpDlg::OnUdpText()
         Log(QStringLiteral("命令解析错误！"));
         return 0;
     }
-    if (AutomationBusy()) {
+    if (AutomationOrPageBusy()) {
         if (m_HasHeld) {
             // Only one command waits for its turn; this one is turned away at once.
             Log(command.CommandStr + QStringLiteral(",") + LoadLangString(9151));
@@ -370,7 +381,7 @@ void AutoAssisUdpDlg::RunCommand(const StepRecord& command)
 
 void AutoAssisUdpDlg::RunHeldCommand()
 {
-    if (!m_HasHeld || AutomationBusy() || g_AutomationAborted)
+    if (!m_HasHeld || AutomationOrPageBusy() || g_AutomationAborted)
         return;
     m_HasHeld = false;
     KillTimer(kHoldTimer);

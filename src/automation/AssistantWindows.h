@@ -45,7 +45,8 @@ public:
     // Lists the command text of every step of g_CurrentFlow; false (with a message) when it
     // has none.
     bool ListFlows();
-    // The run buttons. Refused while a step or remote command executes, or a run is on.
+    // The run buttons. Refused while a step or remote command executes, a run is on or a page
+    // operation runs.
     void OnBnClickedStart();
     void OnBnClickedRunSelected();
     void OnBnClickedStop();
@@ -54,8 +55,9 @@ public:
 
     LRESULT OnMessage(unsigned id, WPARAM wParam, LPARAM lParam) override;
 
-    // Runs the steps from start to the end (or the first failure or stop).
-    void RunFlow(int start, bool selectFirst);
+    // Runs the steps from start to the end (or the first failure or stop); false when no run
+    // started (one already runs, or the flow has no step there).
+    bool RunFlow(int start, bool selectFirst);
 
     QListWidget* StepList() const { return m_StepList; }
     QLabel* StatusLine() const { return m_Status; }

@@ -30,14 +30,20 @@ int g_MeterScanDevicePort = 0;
 namespace {
 
 constexpr int kPortsRefusedId = 9155;
+constexpr int kLastChoicesNotSavedId = 9160;
 
 bool IsRelease(const char* name) { return g_FrameInfo.Release == QLatin1String(name); }
 
-bool WriteLocalEntryHere()
+// False, after the message, when the file could not be written (the old one stays).
+bool WriteLocalEntryHere(QWidget* owner)
 {
-    return CConfigXml::WriteLocalEntry(QDir::currentPath() + QStringLiteral("/") +
-                                           QString::fromLatin1(ConfigPath::LocalEntry),
-                                       g_LocalEntry);
+    if (CConfigXml::WriteLocalEntry(QDir::currentPath() + QStringLiteral("/") +
+                                        QString::fromLatin1(ConfigPath::LocalEntry),
+                                    g_LocalEntry))
+        return true;
+    MessageBox(owner, LoadLangString(kLastChoicesNotSavedId), QStringLiteral("error"), MbButtons::Ok,
+               MbIcon::Warning);
+    return false;
 }
 
 MessageTarget* MainTarget() { return dynamic_cast<MessageTarget*>(MainWindow()); }
@@ -270,8 +276,7 @@ bool AutoSetQarvMultimeterDlg::TestMeter()
     m_Reading->setText(CFormat("%.7f", value));
     g_LocalEntry.nrComForMultiMeter = port;
     g_LocalEntry.nameofMultiMeter = name;
-    WriteLocalEntryHere();
-    return true;
+    return WriteLocalEntryHere(this);
 }
 
 void AutoSetQarvMultimeterDlg::OnBnClickedAutoCalibrate()
@@ -435,7 +440,7 @@ void AutoSetQarvUdpSetDlg::OnBnClickedApplySettings()
     g_LocalEntry.extendIP = peer.toString();
     g_LocalEntry.extendPort = remotePort;
     g_LocalEntry.myPort = localPort;
-    WriteLocalEntryHere();
+    WriteLocalEntryHere(this);
 }
 
 void AutoSetQarvUdpSetDlg::OnBnClickedUdpControl()

@@ -2,6 +2,7 @@
 
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
+#include "framework/PageOperation.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 
@@ -107,7 +108,13 @@ bool CSetObjProcess::ClearValue()
 
 bool CSetObjProcess::IsChecked() const
 {
-    return m_pSelectBox && m_pSelectBox->isChecked();
+    if (!m_pSelectBox)
+        return false;
+    // A running operation keeps the points it started with, whatever is clicked meanwhile.
+    bool ticked = false;
+    if (PageOperation::TickAtStart(this, &ticked))
+        return ticked;
+    return m_pSelectBox->isChecked();
 }
 
 int CSetObjProcess::RangeIndex() const

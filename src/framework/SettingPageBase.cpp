@@ -68,7 +68,7 @@ bool CMySettingDlgVP::SaveChecked()
 
 bool CMySettingDlgVP::CheckAndSave()
 {
-    const PageOperation op;
+    const PageOperation op(this);
     if (!op)
         return false;
     const PageGuard guard(this);
@@ -187,7 +187,7 @@ void CMySettingDlgVP::OnTimer(unsigned id)
     const PageGuard guard(this);
     const bool channelBusy = m_pComm && (m_pComm->m_Busy || m_pComm->m_Waiting);
     if (!channelBusy) {
-        const PageOperation op;
+        const PageOperation op(this);
         if (op)
             PollTick();
     }
@@ -212,7 +212,7 @@ void CMySettingDlgVP::ConnectOperation(QAbstractButton* button, std::function<bo
     if (!button)
         return;
     connect(button, &QAbstractButton::clicked, this,
-            [action = std::move(action)] { RunPageOperation(action); });
+            [this, action = std::move(action)] { RunPageOperation(action, this); });
 }
 
 void CMySettingDlgVP::AttachKeyFilters()

@@ -4,8 +4,10 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QThread>
 #include <QWidget>
 
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -13,6 +15,11 @@ namespace {
 std::mutex g_handlerMutex;
 MessageBoxHandler g_handler;  // empty: the real box
 QPointer<QWidget> g_mainWindow;
+// The event-loop level of the innermost unattended command; -1 when none runs.
+int g_unattendedLevel = -1;
+NoticeSink g_noticeSink;
+
+int LoopLevel() { return QThread::currentThread()->loopLevel(); }
 
 QMessageBox::StandardButtons ToQt(MbButtons buttons)
 {
@@ -83,11 +90,25 @@ MbAnswer ShowQtBox(QWidget* owner, const QString& text, const QString& caption,
     }
 }
 
+MbAnswer AnswerUnattended(QWidget* owner, const QString& text, const QString& caption,
+                          MbButtons buttons)
+{
+    if (buttons == MbButtons::Ok) {
+        if (g_noticeSink)
+            g_noticeSink(owner, text, caption);
+        else
+            std::fprintf(stderr, "%s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
+    }
+    return Dismissed(buttons);
+}
+
 MbAnswer ShowOnUiThread(QWidget* owner, const QString& text, const QString& caption,
                         MbButtons buttons, MbIcon icon)
 {
     if (!owner)
         owner = g_mainWindow.data();
+    if (BoxesUnattended())
+        return AnswerUnattended(owner, text, caption, buttons);
     MessageBoxHandler handler;
     {
         std::lock_guard lock(g_handlerMutex);
@@ -110,6 +131,27 @@ MbAnswer MessageBox(QWidget* owner, const QString& text, const QString& caption,
     RunOnUiThread([&] { answer = ShowOnUiThread(owner, text, caption, buttons, icon); });
     return answer;
 }
+
+UnattendedBoxes::UnattendedBoxes() : m_SavedLevel(g_unattendedLevel)
+{
+    g_unattendedLevel = LoopLevel();
+}
+
+UnattendedBoxes::~UnattendedBoxes() { g_unattendedLevel = m_SavedLevel; }
+
+AttendedBoxes::AttendedBoxes() : m_SavedLevel(g_unattendedLevel)
+{
+    g_unattendedLevel = -1;
+}
+
+AttendedBoxes::~AttendedBoxes() { g_unattendedLevel = m_SavedLevel; }
+
+bool BoxesUnattended()
+{
+    return g_unattendedLevel >= 0 && IsUiThread() && LoopLevel() == g_unattendedLevel;
+}
+
+void SetUnattendedNoticeSink(NoticeSink sink) { g_noticeSink = std::move(sink); }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
 {

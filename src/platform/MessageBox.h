@@ -20,6 +20,42 @@ using MessageBoxHandler =
 // Replaces the handler (an empty handler restores the real QMessageBox). Returns the old one.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
+// Nobody need be at the screen while the control system's command runs. While one of these
+// lives, a box on its own call path (not one opened by an event a nested wait dispatches, such
+// as a technician's click) does not wait for a person: a box with only OK goes to the notice
+// sink, a question takes its refusing answer (No, Cancel). UI thread only.
+class UnattendedBoxes
+{
+public:
+    UnattendedBoxes();
+    ~UnattendedBoxes();
+    UnattendedBoxes(const UnattendedBoxes&) = delete;
+    UnattendedBoxes& operator=(const UnattendedBoxes&) = delete;
+
+private:
+    int m_SavedLevel;
+};
+
+// A box that is itself what the command asked for is shown and waited for as usual.
+class AttendedBoxes
+{
+public:
+    AttendedBoxes();
+    ~AttendedBoxes();
+    AttendedBoxes(const AttendedBoxes&) = delete;
+    AttendedBoxes& operator=(const AttendedBoxes&) = delete;
+
+private:
+    int m_SavedLevel;
+};
+
+// True when a box shown here and now would be answered without a person.
+bool BoxesUnattended();
+
+// Where the unattended boxes with only OK go (without a sink: standard error).
+using NoticeSink = std::function<void(QWidget*, const QString&, const QString&)>;
+void SetUnattendedNoticeSink(NoticeSink sink);
+
 // The main window: default owner of boxes, dialogs and the target lower layers report to.
 void SetMainWindow(QWidget* window);
 QWidget* MainWindow();

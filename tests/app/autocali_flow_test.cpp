@@ -66,12 +66,24 @@ TEST(AutoCaliFlow, TheSampleOstraFlowStoresWhatTheMeterRead)
     EXPECT_NE(std::find(texts.begin(), texts.end(), QStringLiteral("请接入300.1Ω标准信号后确定")), texts.end());
     EXPECT_EQ(texts.back(), QStringLiteral("自动标定完成"));
 
-    // The same flow started by the control system answers 1 once it has run; a meter that then
-    // answers garbage ends it at its first reading with 12, and the stored points stay.
+    // Started by the control system nobody answers the limit question: the RTD point outside
+    // its limits is not stored and the run answers 3 at that step.
     f.EnableRemote();
-    meter.ScriptReadings({0.0040, 0.0200});
+    const int storedHigh = f.ostra->Memory().StoredU16(296);
+    const int storedLow = f.ostra->Memory().StoredU16(298);
     const std::string start = StepXml({{"region", "Null"}, {"actionCommand", "StartAutoCali"}});
     auto reply = f.Command(start, 120000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "3");
+    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("数据保存失败！"));
+    EXPECT_EQ(f.ostra->Memory().StoredU16(296), storedHigh);
+    EXPECT_EQ(f.ostra->Memory().StoredU16(298), storedLow);
+
+    // Without the RTD steps the flow answers 1 once it has run; a meter that then answers
+    // garbage ends it at its first reading with 12, and the stored points stay.
+    std::erase_if(g_CurrentFlow.steps, [](const StepRecord& step) { return step.targetObject == QLatin1String("CaliRtdCH1"); });
+    meter.ScriptReadings({0.0040, 0.0200});
+    reply = f.Command(start, 120000);
     ASSERT_TRUE(reply);
     EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
     EXPECT_EQ(f.ostra->Memory().StoredU16(320), 4000);

@@ -7,6 +7,7 @@
 #include "comm/Multimeter.h"
 #include "config/ConfigGlobals.h"
 #include "devsim/MeterDevice.h"
+#include "framework/LangString.h"
 #include "platform/NestedLoop.h"
 #include "platform/Sleep.h"
 
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
+
+#include "support/FileSizeLimit.h"
 
 namespace {
 
@@ -126,4 +129,41 @@ TEST(AutomationPages, MeterTestInTheTestRelease)
     EXPECT_EQ(f.shell.boxes.Boxes()[0].text, QStringLiteral("万用表读数失败！"));
     EXPECT_EQ(f.shell.boxes.Boxes()[1].buttons, MbButtons::YesNo);
     EXPECT_FALSE(f.Dlg().Assistant().IsCreated());
+}
+
+TEST(AutomationPages, AFullDiskUnderTheTabsSavesIsReportedAndTheOldFileKept)
+{
+    AutomationFixture f;
+    devsim::MeterDevice meter(f.shell.installation.PortsFolder(), kMeterCom, devsim::MeterDevice::Model::Fluke8845);
+    meter.SetReading(1.5);
+    const SleepShortened quick;
+    ASSERT_TRUE(f.StartWithOstra());
+    const QString entryPath = f.shell.installation.Path(QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml"));
+    const QByteArray entryBefore = ReadFileBytes(entryPath);
+
+    AutoSetQarvMultimeterDlg& meterPage = f.Dlg().AutoSet().MultimeterPage();
+    meterPage.MeterList()->setCurrentIndex(1);
+    ASSERT_TRUE(meterPage.RefreshPorts(QStringLiteral("Fluck8845")));
+    meterPage.PortList()->setEditText(QStringLiteral("COM%1").arg(kMeterCom));
+    f.shell.boxes.Clear();
+    {
+        FileSizeLimit full(16);
+        ASSERT_TRUE(full.Active());
+        EXPECT_FALSE(meterPage.TestMeter()) << "the test did not save what it found";
+    }
+    ASSERT_EQ(f.shell.boxes.Count(), 1u);
+    EXPECT_EQ(f.shell.boxes.Last().text, LoadLangString(9160));
+    EXPECT_EQ(ReadFileBytes(entryPath), entryBefore);
+
+    AutoSetQarvUdpSetDlg& udpPage = f.Dlg().AutoSet().UdpPage();
+    udpPage.PeerAddressEdit()->setText(QStringLiteral("127.0.0.1"));
+    udpPage.LocalPortEdit()->setText(QString::number(FreePort()));
+    udpPage.PeerPortEdit()->setText(QString::number(f.client.Port()));
+    f.shell.boxes.Clear();
+    {
+        FileSizeLimit full(16);
+        udpPage.OnBnClickedApplySettings();
+    }
+    EXPECT_EQ(f.shell.boxes.Texts(), (std::vector<QString>{QStringLiteral("IP、端口设置成功！"), LoadLangString(9160)}));
+    EXPECT_EQ(ReadFileBytes(entryPath), entryBefore);
 }

@@ -7,7 +7,10 @@
 #include "devsim/BrennikDevice.h"
 #include "devsim/DorsaloDevice.h"
 #include "devsim/YelvanDevice.h"
+#include "framework/CustomControls.h"
 #include "framework/LangString.h"
+#include "framework/PageOperation.h"
+#include "comm/DeviceComm.h"
 #include "lines/brennik/SetBrennikCalibrateDlg.h"
 #include "lines/dorsalo/SetDorsaloCalibrateDlg.h"
 #include "lines/yelvan/YelvanCalibrateDlg.h"
@@ -17,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -143,4 +147,34 @@ TEST(CalibrationEndToEnd, YelvanRtdAndLowOutputPoint)
     EXPECT_EQ(device.U16(298), 0);
     EXPECT_EQ(device.U16(320), 4015);
     EXPECT_FALSE(device.Output());  // the output write ends with the resume
+}
+
+// A click on select-all while Save's first exchange is on the line (a timer fires it there)
+// changes the boxes, not what the Save stores.
+TEST(CalibrationEndToEnd, BrennikSelectAllDuringSaveLeavesTheSaveWhole)
+{
+    SleepScale fast;
+    ShellFixture shell(QStringLiteral("Factory"));
+    devsim::BrennikDevice device(shell.installation.PortsFolder(), kCom);
+    auto* page = StartCalibration<SetBrennikCalibrateDlg>(shell, "Brennik-R ");
+    ASSERT_NE(page, nullptr) << shell.boxes.Last().text.toStdString();
+    page->m_CaliRtd.m_pEdit->setText(QStringLiteral("300.000"));
+    page->m_Cali4mA.m_pEdit->setText(QStringLiteral("4.012"));
+    for (CSetObjProcess* point : page->m_SetPoints.m_Items) {
+        const bool wanted = point == &page->m_CaliRtd || point == &page->m_Cali4mA;
+        if (point->m_pSelectBox && point->m_pSelectBox->isChecked() != wanted)
+            point->m_pSelectBox->click();
+    }
+    SetBrennikCalibrateDlg::s_SetPointToggle.allSelected = true;  // the click unticks every box
+    bool onTheLine = false;
+    QTimer::singleShot(0, [&] {
+        onTheLine = PageOperation::Running() && g_DeviceComm.m_Waiting;
+        page->m_pSetPointToggle->click();
+    });
+    page->m_pSave->click();
+    EXPECT_TRUE(onTheLine);
+    EXPECT_EQ(page->m_pStatus->text(), LoadLangString(4152)) << shell.boxes.Last().text.toStdString();
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(devsim::brennik::CaliRtd), 300.0f);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(devsim::brennik::CaliOut4mA), 4.012f);
+    EXPECT_FALSE(page->m_CaliRtd.m_pSelectBox->isChecked()) << "the click took effect on the boxes";
 }

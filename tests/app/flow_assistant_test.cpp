@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
 #include "framework/LangString.h"
 #include <gtest/gtest.h>
@@ -110,8 +111,9 @@ TEST(FlowAssistant, StartAutoCaliFromTheControlSystem)
     auto reply = f.Command(start);
     ASSERT_TRUE(reply);
     EXPECT_EQ(ReplyField(*reply, "statusCode"), "3") << "the assistant is not open";
-    ASSERT_FALSE(f.shell.boxes.Boxes().empty());
-    EXPECT_EQ(f.shell.boxes.Boxes().front().caption, QStringLiteral("error"));
+    // Told without a box that would wait for a person.
+    EXPECT_TRUE(f.LogHas(QStringLiteral("error: ") + LoadLangString(3194)));
+    EXPECT_EQ(f.shell.boxes.Count(), 0u);
 
     SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
     f.shell.boxes.Clear();
@@ -181,4 +183,30 @@ TEST(FlowAssistant, ClosingMidRunStopsFirst)
     SendMessage(&f.Dlg(), WM_RUN_FLOW_STEP, 0, 99);
     EXPECT_TRUE(f.Dlg().Assistant().m_StepDone);
     EXPECT_EQ(f.Dlg().Assistant().m_StepResult, STEP_FAILED);
+}
+
+TEST(FlowAssistant, AStopSpentOnARemoteWaitLeavesTheNextRunAlone)
+{
+    AutomationFixture f;
+    ASSERT_TRUE(f.StartWithOstra());
+    f.EnableRemote();
+    SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
+    ASSERT_TRUE(f.client.Send(StepXml({{"region", "Null"}, {"actionCommand", "Wait"}, {"valueRecv", "600000"}}),
+                              f.RemotePort()));
+    bool pressed = false;
+    std::optional<std::string> reply;
+    ASSERT_TRUE(RunNestedLoopUntil([&] {
+        if (!pressed && f.Dlg().m_WaitActive) {
+            pressed = true;
+            f.Dlg().Assistant().StopButton()->click();
+        }
+        return (reply = f.client.TryReceive()).has_value();
+    }, 30000));
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
+
+    UseFlow({MakeStep("Null", "Wait", "", "1"), MakeStep("Null", "ShowWindow", "ConfigDlg")});
+    reply = f.Command(StepXml({{"region", "Null"}, {"actionCommand", "StartAutoCali"}}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
+    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程完成！"));
 }

@@ -6,13 +6,25 @@
 #include "automation/StepCodes.h"
 #include "automation/StepState.h"
 #include "config/ConfigGlobals.h"
+#include "automation/AutoSetDlg.h"
+#include "comm/DeviceComm.h"
+#include "devsim/MeterDevice.h"
+#include "framework/CustomControls.h"
 #include "framework/LangString.h"
+#include "framework/PageOperation.h"
+#include "lines/ostra/SettingOstraCalibrateDlg.h"
 #include "platform/NestedLoop.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 TEST(RemoteControl, ConfigDownloadAndUploadOfOneParameter)
 {
@@ -224,4 +236,185 @@ TEST(RemoteControl, ClosingTheWindowMidCommandStillReplies)
     // Shown again, the button says what remote control is now.
     SendMessage(&f.Dlg(), WM_SHOW_UDP_ASSISTANT, 0, 0);
     EXPECT_EQ(f.Dlg().UdpAssistant().ControlButton()->text(), QStringLiteral("断开udp程控"));
+}
+
+namespace {
+
+
+// Ticks exactly these points by clicking their boxes, as the technician does.
+void TickOnly(CMySettingDlgVP* page, std::initializer_list<CSetObjProcess*> points)
+{
+    for (CSetObjProcess* point : page->m_SetPoints.m_Items) {
+        if (!point->m_pSelectBox)
+            continue;
+        const bool wanted = std::find(points.begin(), points.end(), point) != points.end();
+        if (point->m_pSelectBox->isChecked() != wanted)
+            point->m_pSelectBox->click();
+    }
+}
+
+// Clicks Save with action queued to run at the first moment the program dispatches events:
+// inside Save's first exchange. False when the exchange was not on the line then.
+bool SaveWithActionDuringFirstExchange(QPushButton* save, const std::function<void()>& action)
+{
+    bool onTheLine = false;
+    QTimer::singleShot(0, [&] {
+        onTheLine = PageOperation::Running() && g_DeviceComm.m_Waiting;
+        action();
+    });
+    save->click();
+    return onTheLine;
+}
+
+}  // namespace
+
+TEST(RemoteControl, OstraSaveStoresEveryTickedPointWhateverComesDuringItsFirstExchange)
+{
+    AutomationFixture f;
+    const ShortWaits quick;
+    ASSERT_TRUE(f.StartWithOstra()) << f.shell.boxes.Last().text.toStdString();
+    auto* page = dynamic_cast<SettingOstraCalibrateDlg*>(f.Dlg().Setting().CurrentPage());
+    ASSERT_NE(page, nullptr);
+    page->KillTimer(TIMER_PAGE_POLL);
+    f.EnableRemote();
+    SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
+    g_CurrentFlow.steps = {MakeStep("SettingCalibrate", "SaveValueFromScreen", "Cali4mACH1")};
+    const std::string remoteSave = StepXml({{"CommandStr", "save 20"}, {"region", "SettingCalibrate"},
+                                            {"actionCommand", "SaveValueFromScreen"}, {"targetObject", "Cali20mACH1"}});
+
+    enum class During { FlowStep, RemoteStep, SelectAll };
+    struct Case
+    {
+        During during;
+        const char* low;
+        const char* high;
+    };
+    const Case cases[] = {{During::FlowStep, "4.011", "20.011"},
+                          {During::RemoteStep, "4.012", "20.012"},
+                          {During::SelectAll, "4.013", "20.013"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.low);
+        page->m_Cali4mACH1.m_pEdit->setText(QString::fromLatin1(c.low));
+        page->m_Cali20mACH1.m_pEdit->setText(QString::fromLatin1(c.high));
+        TickOnly(page, {&page->m_Cali4mACH1, &page->m_Cali20mACH1});
+        page->m_SetPointToggle.allSelected = true;  // a click unticks every box
+        f.ostra->ResetLog();
+        f.Dlg().Assistant().m_StepResult = 0;
+        bool ticksKept = false;
+        QString runRefusal;
+        const bool onTheLine = SaveWithActionDuringFirstExchange(page->m_pSave, [&] {
+            switch (c.during) {
+            case During::FlowStep:
+                SendMessage(&f.Dlg(), WM_RUN_FLOW_STEP, 0, 0);
+                ticksKept = page->m_Cali4mACH1.m_pSelectBox->isChecked() &&
+                            page->m_Cali20mACH1.m_pSelectBox->isChecked();
+                // The assistant's run buttons are refused as well.
+                f.Dlg().Assistant().StartButton()->click();
+                runRefusal = Status(f.Dlg());
+                break;
+            case During::RemoteStep:
+                // Sent and read while the exchange is still on the line.
+                f.client.Send(remoteSave, f.RemotePort());
+                RunNestedLoopUntil([&] { return f.Dlg().UdpAssistant().HasHeldCommand(); }, 10000);
+                break;
+            case During::SelectAll:
+                page->m_pSetPointToggle->click();
+                break;
+            }
+        });
+        EXPECT_TRUE(onTheLine);
+        EXPECT_EQ(page->m_pStatus->text(), LoadLangString(4152)) << f.shell.boxes.Last().text.toStdString();
+        EXPECT_EQ(f.ostra->Memory().StoredU16(320), QString::fromLatin1(c.low).remove('.').toInt());
+        EXPECT_TRUE(f.ostra->WrittenAddresses(1).count(322)) << "the 20 mA point was written";
+        EXPECT_EQ(f.ostra->Memory().StoredU16(322), f.ostra->Memory().U16(322)) << "and stored";
+        if (c.during == During::FlowStep) {
+            EXPECT_EQ(f.Dlg().Assistant().m_StepResult, STEP_FAILED);
+            EXPECT_TRUE(ticksKept);
+            EXPECT_EQ(runRefusal, LoadLangString(9150));
+            EXPECT_FALSE(g_FlowRunning);
+        }
+        if (c.during == During::RemoteStep) {
+            // Held while the Save ran, then run at once: its own save of the 20 mA point.
+            std::optional<std::string> reply;
+            ASSERT_TRUE(RunNestedLoopUntil([&] { return (reply = f.client.TryReceive()).has_value(); }, 20000));
+            EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
+            EXPECT_TRUE(f.LogHas(QStringLiteral("save 20,") + LoadLangString(9152)));
+        }
+    }
+}
+
+namespace {
+
+// A modal box would wait here for a person who never comes (longer than any reply is awaited).
+void NobodyAtTheScreen(AutomationFixture& f)
+{
+    f.shell.boxes.OnShow([](const RecordedBox&) { RunNestedLoopUntil([] { return false; }, 30000); });
+}
+
+}  // namespace
+
+TEST(RemoteControl, FailingMeterStepAndRunAnswerWithoutABox)
+{
+    AutomationFixture f(QStringLiteral("Factory"));
+    devsim::MeterDevice meter(f.shell.installation.PortsFolder(), kMeterCom,
+                              devsim::MeterDevice::Model::Keithley2000);
+    const ShortWaits quick;
+    ASSERT_TRUE(f.StartWithOstra());
+    meter.SetReading(0.004);
+    AutoSetQarvMultimeterDlg& page = f.Dlg().AutoSet().MultimeterPage();
+    page.MeterList()->setCurrentIndex(0);
+    ASSERT_TRUE(page.RefreshPorts(QStringLiteral("Keithley2000")));
+    page.PortList()->setEditText(QStringLiteral("COM%1").arg(kMeterCom));
+    ASSERT_TRUE(page.TestMeter()) << f.shell.boxes.Last().text.toStdString();
+    f.EnableRemote();
+    meter.SetReplyKind(devsim::MeterDevice::Reply::Garbage);
+    NobodyAtTheScreen(f);
+    f.shell.boxes.Clear();
+
+    const std::string readMeter = StepXml({{"region", "SettingCalibrate"}, {"actionCommand", "ReadMuiltimeterToData"},
+                                           {"targetObject", "Cali4mACH1"}, {"valueSend", "*1000"}});
+    auto reply = f.Command(readMeter, 10000);
+    ASSERT_TRUE(reply) << "no answer within the meter's bound";
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "12");
+    EXPECT_TRUE(f.LogHas(QStringLiteral("万用表读数失败！")));
+
+    // A run the control system started: its failing step's message does not wait either.
+    g_CurrentFlow.steps = {MakeStep("SettingCalibrate", "ReadMuiltimeterToData", "Cali4mACH1", "", "*1000"),
+                           MakeStep("Null", "Wait", "", "1")};
+    const std::string start = StepXml({{"region", "Null"}, {"actionCommand", "StartAutoCali"}});
+    reply = f.Command(start, 10000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "3") << "the assistant is not open";
+    EXPECT_TRUE(f.LogHas(LoadLangString(3194)));
+    SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
+    reply = f.Command(start, 10000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "3");
+    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("万用表读取数据失败！"));
+    EXPECT_TRUE(f.LogHas(QStringLiteral("info: 万用表读取数据失败！")));
+    EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+    EXPECT_FALSE(NoticeText().isEmpty());
+
+    // Started by the technician, the same run shows its boxes.
+    f.shell.boxes.OnShow(nullptr);
+    f.Dlg().Assistant().OnBnClickedStart();
+    EXPECT_GE(f.shell.boxes.Count(), 2u);
+    EXPECT_EQ(f.shell.boxes.Last().text, QStringLiteral("万用表读取数据失败！"));
+}
+
+TEST(RemoteControl, SilentDeviceAnswersWithoutABox)
+{
+    AutomationFixture f;
+    const ShortWaits quick;
+    ASSERT_TRUE(f.StartWithOstra());
+    f.EnableRemote();
+    NobodyAtTheScreen(f);
+    f.ostra->Live().Silence(396);
+    const auto reply = f.Command(StepXml({{"region", "Config"}, {"actionCommand", "UploadToData"},
+                                          {"targetObject", "OutHigh"}}), 20000);
+    ASSERT_TRUE(reply) << "no answer within the channel's bound";
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "4");
+    EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+    // The channel's own message went to the notice and the log.
+    EXPECT_TRUE(f.LogHas(QStringLiteral("error: ")) || f.LogHas(QStringLiteral("ERROR: ")));
 }

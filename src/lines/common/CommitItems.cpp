@@ -84,12 +84,14 @@ bool CCommitItem::Ask(CDeviceComm* comm, int yesFailureId)
         Inform(3258);
         return true;
     }
+    // Nobody answered for a remote command: the download it asked for did not happen.
+    const bool unattended = BoxesUnattended();
     if (!SendDiscard(comm)) {
         Inform(3259);
         return false;
     }
     Inform(3260);
-    return true;
+    return !unattended;
 }
 
 bool CCommitItem::WriteToDevice(CDeviceComm* comm)

@@ -82,7 +82,7 @@ bool CMonitorPage::SaveChecked()
 
 bool CMonitorPage::OnRangeButton(CSetObjProcess& point)
 {
-    const PageOperation op;
+    const PageOperation op(this);
     if (!op)
         return false;
     const PageGuard guard(this);
@@ -115,7 +115,7 @@ void CMonitorPage::OnSelectAll()
         SelectValues(&m_Values, true);
         flag = true;
     }
-    const PageOperation op;
+    const PageOperation op(this);
     if (op)
         AfterSelectAll();
 }
@@ -127,7 +127,7 @@ bool CMonitorPage::OnSave()
 
 bool CMonitorPage::CheckAndSave()
 {
-    const PageOperation op;
+    const PageOperation op(this);
     if (!op || !MaySave())
         return false;
     const PageGuard guard(this);

@@ -256,7 +256,7 @@ bool SetDorsaloCalibrateDlg::OutputPointWritten()
 
 bool SetDorsaloCalibrateDlg::CheckAndSave()
 {
-    const PageOperation op;
+    const PageOperation op(this);
     if (!op)
         return false;
     const PageGuard guard(this);
