@@ -169,7 +169,9 @@ bool CMyDlgVP::FilterKey(QWidget* target, QKeyEvent* event)
     for (CConfigObjProcess* item : m_Group.m_Items) {
         if (item->m_pEdit && target == item->m_pEdit)
             return FilterConfigCharacter(item->m_FilterKind, item->m_pEdit, character);
-        if (item->m_pCombo && item->m_pCombo->lineEdit() && target == item->m_pCombo->lineEdit())
+        // Keys typed into a focused combo arrive at the combo, not at its edit part.
+        if (item->m_pCombo && item->m_pCombo->lineEdit()
+            && (target == item->m_pCombo || target == item->m_pCombo->lineEdit()))
             return FilterConfigCharacter(item->m_FilterKind, item->m_pCombo->lineEdit(), character);
     }
     return false;
@@ -184,6 +186,14 @@ void CMyDlgVP::SelectAll(bool on)
 
 void CMyDlgVP::OnPageActivate() {}
 
+bool CMyDlgVP::HasSelectedItems() const
+{
+    for (const CConfigObjProcess* item : m_Group.m_Items)
+        if (item->IsSelected())
+            return true;
+    return false;
+}
+
 bool CMyDlgVP::UpdateTreeItemText(const QString& key)
 {
     if (CConfigObjProcess* item = m_Group.Find(key))
@@ -196,8 +206,7 @@ void CMyDlgVP::AttachKeyFilters()
 {
     for (CConfigObjProcess* item : m_Group.m_Items) {
         InstallKeyFilter(item->m_pEdit);
-        if (item->m_pCombo)
-            InstallKeyFilter(item->m_pCombo->lineEdit());
+        InstallKeyFilter(item->m_pCombo);
         InstallKeyFilter(item->m_pDatePicker);
     }
 }

@@ -32,6 +32,12 @@ public:
     virtual bool FilterKey(QWidget* target, QKeyEvent* event);
     virtual void SelectAll(bool on);
     virtual void OnPageActivate();
+    // Non-empty on a page whose values the device does not hold (they live in parameter files
+    // only): the note a transfer shows when it passes the page's ticked items by. Such a page
+    // takes no part in validation, uploads or downloads.
+    virtual QString OffDeviceNote() const { return QString(); }
+    // True when the page has an item a transfer would take (no select box, or a ticked one).
+    bool HasSelectedItems() const;
 
     bool UpdateTreeItemText(const QString& key);
     // Puts the key filter on every item's edit and combo edit part (the layout builder does

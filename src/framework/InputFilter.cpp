@@ -1,6 +1,7 @@
 #include "framework/InputFilter.h"
 
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -11,26 +12,46 @@ const char* const kFilterName = "tessarin_input_filter";
 class InputFilterObject : public QObject
 {
 public:
-    InputFilterObject(QLineEdit* edit, CharFilter filter)
-        : QObject(edit), m_edit(edit), m_filter(std::move(filter))
+    InputFilterObject(QObject* watched, QLineEdit* edit, CharFilter filter)
+        : QObject(watched), m_watched(watched), m_edit(edit), m_filter(std::move(filter))
     {
         setObjectName(QLatin1String(kFilterName));
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != m_edit || event->type() != QEvent::KeyPress)
+        if (watched != m_watched)
             return false;
-        QChar character;
-        if (!TypedCharacter(static_cast<QKeyEvent*>(event), &character))
-            return false;
-        return m_filter(m_edit, character);
+        if (event->type() == QEvent::KeyPress)
+            return Swallow(static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::InputMethod)
+            return CommitCharacterwise(m_edit, static_cast<QInputMethodEvent*>(event),
+                                       [this](QKeyEvent* key) { return Swallow(key); });
+        return false;
     }
 
 private:
+    bool Swallow(const QKeyEvent* key) const
+    {
+        QChar character;
+        return TypedCharacter(key, &character) && m_filter(m_edit, character);
+    }
+
+    QObject* m_watched;
     QLineEdit* m_edit;
     CharFilter m_filter;
 };
+
+void Install(QObject* watched, QLineEdit* edit, CharFilter filter)
+{
+    if (QObject* old = watched->findChild<QObject*>(QLatin1String(kFilterName),
+                                                    Qt::FindDirectChildrenOnly)) {
+        watched->removeEventFilter(old);
+        delete old;
+    }
+    if (filter)
+        watched->installEventFilter(new InputFilterObject(watched, edit, std::move(filter)));
+}
 
 }  // namespace
 
@@ -49,22 +70,48 @@ bool TypedCharacter(const QKeyEvent* event, QChar* character)
     return true;
 }
 
+QLineEdit* TypingEdit(QObject* target)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(target))
+        return edit;
+    if (auto* combo = qobject_cast<QComboBox*>(target))
+        return combo->lineEdit();
+    return nullptr;
+}
+
+bool CommitCharacterwise(QLineEdit* edit, const QInputMethodEvent* event,
+                         const std::function<bool(QKeyEvent* key)>& swallow)
+{
+    if (!edit || event->commitString().isEmpty())
+        return false;
+    bool first = true;
+    for (const QChar character : event->commitString()) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+        if (swallow(&key))
+            continue;
+        QInputMethodEvent piece;
+        // The text the method replaces goes with the first character that is taken.
+        piece.setCommitString(QString(character), first ? event->replacementStart() : 0,
+                              first ? event->replacementLength() : 0);
+        first = false;
+        // Straight to the edit: the character has been judged, no filter sees it twice.
+        edit->event(&piece);
+    }
+    QInputMethodEvent composing(event->preeditString(), event->attributes());
+    edit->event(&composing);
+    return true;
+}
+
 void InstallInputFilter(QLineEdit* edit, CharFilter filter)
 {
-    if (!edit)
-        return;
-    if (QObject* old = edit->findChild<QObject*>(QLatin1String(kFilterName),
-                                                 Qt::FindDirectChildrenOnly)) {
-        edit->removeEventFilter(old);
-        delete old;
-    }
-    if (!filter)
-        return;
-    edit->installEventFilter(new InputFilterObject(edit, std::move(filter)));
+    if (edit)
+        Install(edit, edit, std::move(filter));
 }
 
 void InstallInputFilter(QComboBox* combo, CharFilter filter)
 {
-    if (combo)
-        InstallInputFilter(combo->lineEdit(), std::move(filter));
+    if (!combo || !combo->lineEdit())
+        return;
+    Install(combo->lineEdit(), combo->lineEdit(), filter);
+    Install(combo, combo->lineEdit(), std::move(filter));
 }

@@ -1,8 +1,13 @@
 #include "framework/PageBase.h"
 
+#include "framework/InputFilter.h"
+
+#include <QComboBox>
 #include <QEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
 
 CPageDialog::CPageDialog(int templateId, QWidget* parent) : QWidget(parent), m_TemplateId(templateId)
 {
@@ -40,8 +45,14 @@ LRESULT CPageDialog::OnMessage(unsigned, WPARAM, LPARAM) { return 0; }
 
 void CPageDialog::InstallKeyFilter(QWidget* control)
 {
-    if (control)
-        control->installEventFilter(this);
+    if (!control)
+        return;
+    // Installing twice would not filter twice: Qt keeps one entry per filter object.
+    control->installEventFilter(this);
+    // A focused combo hands its keys to its edit part directly; both are watched.
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        if (combo->lineEdit())
+            combo->lineEdit()->installEventFilter(this);
 }
 
 bool CPageDialog::PreTranslateMessage(QWidget*, QKeyEvent*) { return false; }
@@ -50,5 +61,10 @@ bool CPageDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType())
         return PreTranslateMessage(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::InputMethod && watched->isWidgetType()) {
+        auto* target = static_cast<QWidget*>(watched);
+        return CommitCharacterwise(TypingEdit(target), static_cast<QInputMethodEvent*>(event),
+                                   [this, target](QKeyEvent* key) { return PreTranslateMessage(target, key); });
+    }
     return QWidget::eventFilter(watched, event);
 }

@@ -139,8 +139,7 @@ CConfigObjProcess& PageLayout::Add(CMyDlgVP* page, CConfigObjProcess& item, cons
         QObject::connect(item.m_pCombo, &QComboBox::activated, page,
                          [page, key] { page->UpdateTreeItemText(key); });
     page->InstallKeyFilter(item.m_pEdit);
-    if (item.m_pCombo)
-        page->InstallKeyFilter(item.m_pCombo->lineEdit());
+    page->InstallKeyFilter(item.m_pCombo);
     page->InstallKeyFilter(item.m_pDatePicker);
     return item;
 }

@@ -9,10 +9,16 @@
 #include "lines/jask/ConfigJaskZindelDlgs.h"
 #include "platform/Sleep.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,6 +80,49 @@ TEST_F(JaskEndToEnd, PruvoVorlantUploadChangeTheAlarmAndDownload)
     EXPECT_EQ(device.StoredHolding(11), 955);
     EXPECT_EQ(device.Saves(), 1);
     EXPECT_EQ(device.WrittenRegisters().back(), 513);
+}
+
+// What a technician types into the focused wiring combo never reaches the device: the combo
+// takes no typing, and a text put in by other means is refused before the first byte.
+TEST_F(JaskEndToEnd, PruvoWiringTakesNoTypingAndNoStrangeText)
+{
+    ShellFixture shell(QStringLiteral("User"));
+    devsim::JaskDevice device(shell.installation.PortsFolder(), kCom, devsim::JaskDevice::Model::PruvoVorlant);
+    device.SetHolding(18, 3);
+    StartOn(shell, "Jask-Pruvo-V ");
+    ConfigDlg& tab = shell.Dlg().Config();
+    auto* input = FindShownPage<CfgJaskPruvoInputInfo>(tab);
+    ASSERT_NE(input, nullptr);
+    tab.OnBnClickedUpload();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+    QComboBox* wiring = input->m_Wiring.m_pCombo;
+    ASSERT_EQ(wiring->currentText(), "3-Wiring");
+
+    shell.Dlg().show();
+    shell.Dlg().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shell.Dlg()));
+    const std::vector<QWidget*>& tabs = shell.Dlg().TabCtrl().m_Pages;
+    const auto configTab = std::find(tabs.begin(), tabs.end(), &tab);
+    ASSERT_NE(configTab, tabs.end());
+    shell.Dlg().SelectTab(int(configTab - tabs.begin()));
+    tab.ShowOnlyPage(input);
+    wiring->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), wiring);
+    QTest::keyClicks(QApplication::focusWidget(), "xyz");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("xyz"));
+    QApplication::sendEvent(QGuiApplication::focusObject(), &commit);
+    EXPECT_EQ(wiring->currentText(), "3-Wiring");
+
+    wiring->setEditText(QStringLiteral("xyz"));  // a paste
+    device.ResetLog();
+    shell.boxes.Clear();
+    tab.OnBnClickedDownload();
+    EXPECT_EQ(shell.boxes.Last().text, LoadLangString(3187));
+    EXPECT_NE(tab.StatusLine()->text(), LoadLangString(3106));
+    EXPECT_TRUE(device.WrittenRegisters().empty());
+    EXPECT_EQ(device.StoredHolding(18), 3);
 }
 
 TEST_F(JaskEndToEnd, ZindelUploadChangeTheTypeAndDownload)

@@ -7,8 +7,11 @@
 #include "support/MessageBoxRecorder.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTreeWidget>
 #include <memory>
 
@@ -183,6 +186,83 @@ TEST_F(ConfigPage, TypedCharactersGoThroughTheItemsFilters)
     EXPECT_EQ(high->text(), QStringLiteral("1.23"));
     TypeKey(high, Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
     EXPECT_EQ(boxes.Count(), 1u);
+}
+
+// The combo's edit part as a user reaches it: the combo has the focus and receives the keys.
+TEST_F(ConfigPage, EveryFilterKindHoldsForKeysTypedIntoTheFocusedCombo)
+{
+    struct Case
+    {
+        unsigned char kind;
+        const char* start;
+        const char* typed;
+        bool backspace;  // then one backspace
+        const char* expected;
+        unsigned boxes;
+    };
+    const Case cases[] = {
+        {kFilterReadOnly, "RTD", "xyz", true, "RTD", 0},
+        {kFilterSignedInteger, "", "-1.2x+", true, "-1", 1},
+        {kFilterSignedDecimal, "", "+1.2.3x-", false, "+1.23", 0},
+        {kFilterDigits, "", "-1.2e3 4", true, "123", 0},
+        {kFilterNone, "", "ab", false, "ab", 0},
+    };
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QComboBox* combo = page->m_Type.m_pCombo;
+    for (const Case& c : cases) {
+        boxes.Clear();
+        page->m_Type.m_FilterKind = c.kind;
+        combo->setEditText(QString::fromLatin1(c.start));
+        combo->setFocus();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_EQ(focused, combo);
+        QTest::keyClicks(focused, QString::fromLatin1(c.typed));
+        if (c.backspace)
+            QTest::keyClick(focused, Qt::Key_Backspace);
+        EXPECT_EQ(combo->currentText(), QString::fromLatin1(c.expected)) << int(c.kind) << " " << c.typed;
+        EXPECT_EQ(boxes.Count(), c.boxes) << int(c.kind);
+    }
+}
+
+// An input method commits text to whatever has the focus; each character is judged as if
+// typed, and the composing text on its own changes nothing.
+TEST_F(ConfigPage, InputMethodCommitsAreFilteredCharacterByCharacter)
+{
+    struct Case
+    {
+        CConfigObjProcess* item;
+        unsigned char kind;
+        const char* start;
+        const char* committed;  // UTF-8
+        const char* expected;
+    };
+    const Case cases[] = {
+        {&page->m_High, kFilterDigits, "", "ab-.\xEF\xBC\x92" "3", "3"},  // a full-width 2 is no digit
+        {&page->m_High, kFilterSignedDecimal, "", "1.2.3-", "1.23-"},
+        {&page->m_High, kFilterReadOnly, "5", "xyz", "5"},
+        {&page->m_Type, kFilterReadOnly, "RTD", "xyz", "RTD"},
+        {&page->m_Type, kFilterSignedDecimal, "", "-1.5.9", "-1.59"},
+        {&page->m_Type, kFilterNone, "R", "\xE7\x94\xB5", "R\xE7\x94\xB5"},
+    };
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    for (const Case& c : cases) {
+        CConfigObjProcess& item = *c.item;
+        item.m_FilterKind = c.kind;
+        QLineEdit* edit = item.m_pEdit ? item.m_pEdit : item.m_pCombo->lineEdit();
+        edit->setText(QString::fromUtf8(c.start));
+        item.ValueControl()->setFocus();
+        QObject* focused = QGuiApplication::focusObject();
+        ASSERT_EQ(focused, item.ValueControl());
+        QInputMethodEvent composing(QStringLiteral("xiao"), {});
+        QApplication::sendEvent(focused, &composing);
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.start));
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8(c.committed));
+        QApplication::sendEvent(focused, &commit);
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.expected)) << item.m_Key.toStdString() << " " << int(c.kind);
+    }
 }
 
 TEST_F(ConfigPage, ReadOnlyFilterSwallowsEverythingAndEnterEscAreSwallowed)

@@ -7,7 +7,9 @@
 #include "platform/LanguageModule.h"
 #include "support/MessageBoxRecorder.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
@@ -147,6 +149,16 @@ TEST(TypedCharacterFilters, ComboEditPart)
     QTest::keyClicks(combo.lineEdit(), "1.2");
     EXPECT_EQ(combo.currentText(), "12");
     EXPECT_EQ(boxes.Count(), 1u);
+    // The combo itself receives what is typed while it has the focus, and what an input
+    // method commits: both go through the filter, a character at a time.
+    QTest::keyClicks(&combo, "x-3");
+    EXPECT_EQ(combo.currentText(), "12-3");
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("4a+5"));
+    QApplication::sendEvent(&combo, &commit);
+    EXPECT_EQ(combo.currentText(), "12-345");
+    QApplication::sendEvent(combo.lineEdit(), &commit);
+    EXPECT_EQ(combo.currentText(), "12-34545");
 
     QComboBox fixed;  // no edit part: nothing to filter, nothing breaks
     InstallInputFilter(&fixed, FilterOf(Kind::Integer));
