@@ -88,12 +88,13 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
     CConfigObjProcess* item = m_Config.FindParameter(step.targetObject, &owner);
     if (!item)
         return STEP_NO_OBJECT;
-    // A page whose values the device does not hold says so; its transfer would send nothing.
-    const QString refusal = owner ? owner->property("transferRefusal").toString() : QString();
+    // A page whose values the device does not hold says so on the status line (nobody need
+    // answer it); its transfer would send nothing.
+    const QString refusal = owner ? owner->OffDeviceNote() : QString();
     const bool upload = action == QLatin1String("UploadToScreen") || action == QLatin1String("UploadToData");
     const bool download = action == QLatin1String("DownloadFromScreen") || action == QLatin1String("DownloadFromData");
     if (!refusal.isEmpty() && (upload || download)) {
-        MessageBox(nullptr, refusal, QStringLiteral("Info"));
+        m_Config.ShowStatusText(refusal);
         return upload ? STEP_UPLOAD_FAILED : STEP_DOWNLOAD_FAILED;
     }
     m_Config.SelectOnly(item);
@@ -110,8 +111,7 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
         return STEP_OK_DATA;
     }
     if (action == QLatin1String("DownloadFromScreen"))
-        return m_Config.ValidateAllPages() && m_Config.DownloadAllPages() ? STEP_OK
-                                                                           : STEP_DOWNLOAD_FAILED;
+        return m_Config.DownloadAllPages() ? STEP_OK : STEP_DOWNLOAD_FAILED;
     if (action == QLatin1String("DownloadFromData")) {
         item->m_Value = step.valueRecv;
         item->ShowValue();

@@ -315,7 +315,28 @@ bool ConfigDlg::ValidateAllPages()
 
 bool ConfigDlg::DownloadAllPages()
 {
-    return Exclusive([this] { return DownloadPages(); });
+    // As the button: every page is checked before the first byte goes out.
+    return Exclusive([this] { return ValidatePages() && DownloadPages(); });
+}
+
+void ConfigDlg::ShowStatusText(const QString& text)
+{
+    SetStatus(text);
+}
+
+QString ConfigDlg::PassedByNote(const std::vector<CMyDlgVP*>& pages)
+{
+    for (CMyDlgVP* page : pages)
+        if (!page->OffDeviceNote().isEmpty() && page->HasSelectedItems())
+            return page->OffDeviceNote();
+    return QString();
+}
+
+QString ConfigDlg::WithNote(const QString& text, const QString& note)
+{
+    if (note.isEmpty())
+        return text;
+    return text + (English() ? QStringLiteral(" ") : QString()) + note;
 }
 
 bool ConfigDlg::UploadPages()
@@ -417,7 +438,7 @@ bool ConfigDlg::DownloadPages()
         if (!done)
             return fail();
     }
-    SetStatus(LoadLangString(3106));
+    SetStatus(WithNote(LoadLangString(3106), PassedByNote(pages)));
     CompleteProgress();
     m_HideNotice->start(kNoticeHideMs);
     return true;
@@ -426,15 +447,22 @@ bool ConfigDlg::DownloadPages()
 CConfigObjProcess* ConfigDlg::FindParameter(const QString& key, CMyDlgVP** owner) const
 {
     CConfigObjProcess* found = nullptr;
+    CMyDlgVP* foundPage = nullptr;
     for (CMyDlgVP* page : m_ShownPages) {
         // The first item of a page, but the last page that has one: of two channel pages
-        // with the same keys the later one is reached.
-        if (CConfigObjProcess* item = page->m_Group.Find(key)) {
-            found = item;
-            if (owner)
-                *owner = page;
-        }
+        // with the same keys the later one is reached. A page the device holds nothing of
+        // is reached only by a key no other page has.
+        CConfigObjProcess* item = page->m_Group.Find(key);
+        if (!item)
+            continue;
+        const bool offDevice = !page->OffDeviceNote().isEmpty();
+        if (found && offDevice && foundPage->OffDeviceNote().isEmpty())
+            continue;
+        found = item;
+        foundPage = page;
     }
+    if (owner && found)
+        *owner = foundPage;
     return found;
 }
 

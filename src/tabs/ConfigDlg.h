@@ -67,7 +67,10 @@ public:
     // transfer or file operation of this tab runs: the device answers inside nested loops.
     bool UploadAllPages();
     bool ValidateAllPages();
+    // Validates every page, then writes them: nothing is written when one page is refused.
     bool DownloadAllPages();
+    // Puts a text on the tab's status line (a note that needs no answer).
+    void ShowStatusText(const QString& text);
 
     // Parameter files and defaults (ConfigParamFiles.cpp).
     bool ApplyParamFile(const QString& path);
@@ -76,7 +79,8 @@ public:
 
     // One-parameter transfers (automatic calibration and remote control): the parameter with
     // the key, looked up in every shown page in order, the first in a page and the last page
-    // that has one; null when no shown page has it.
+    // that has one, passing over pages that hold no device values while another page has the
+    // key; null when no shown page has it.
     CConfigObjProcess* FindParameter(const QString& key, CMyDlgVP** page = nullptr) const;
     // Clears every select box of the shown pages and ticks only this parameter's (the
     // selection stays so afterwards).
@@ -131,6 +135,10 @@ private:
     bool LoadDefaultsFile();
     void RestoreOstraSensor(const ParamFileRecord& record);
     void SetStatus(const QString& text);
+    // The note of a page that holds no device values and has ticked items (the first such),
+    // or empty; a download's closing status carries it (values typed there are not sent).
+    static QString PassedByNote(const std::vector<CMyDlgVP*>& pages);
+    static QString WithNote(const QString& text, const QString& note);
     void BeginProgress(int steps);
     void CompleteProgress();
     // True while the pages and this tab's window are still those the operation began with.

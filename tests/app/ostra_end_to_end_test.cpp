@@ -1,8 +1,10 @@
 // The whole road with the real main window: start communication with a simulated Ostra
 // transmitter, upload the configuration, change the upper range, download, and find the new
 // range, the commit and the sensor's tables in the device.
+#include "AutomationFixture.h"
 #include "ShellFixture.h"
 
+#include "automation/StepCodes.h"
 #include "config/ConfigGlobals.h"
 #include "devsim/OstraDevice.h"
 #include "framework/LangString.h"
@@ -11,6 +13,7 @@
 #include "platform/Numbers.h"
 #include "platform/Sleep.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,6 +67,46 @@ TEST(OstraEndToEnd, StartUploadChangeTheUpperRangeAndDownload)
     EXPECT_EQ(device.Table(devsim::OstraDevice::kInvTable).size(), sensor.invTable.size());
     EXPECT_EQ(device.TableStarts(), 1);
     EXPECT_EQ(device.Refused(), 0);
+}
+
+// A sensor text outside the list (pasted, from a file or a remote command) stops the download
+// before its first byte: the device-information page before it is not written either.
+TEST(OstraEndToEnd, ASensorOutsideTheListIsRefusedBeforeAnyPageIsWritten)
+{
+    ShellFixture shell(QStringLiteral("User"));
+    devsim::OstraDevice device(shell.installation.PortsFolder(), kCom);
+    ASSERT_TRUE(shell.Start());
+    ASSERT_TRUE(shell.SelectModelByFeature(QStringLiteral("Feature_Ostra_Qarv"), QStringLiteral("C8051F350")));
+    ASSERT_TRUE(shell.SelectPort(kCom));
+    shell.Dlg().ModelSelect().OnBnClickedStart();
+    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ConfigDlg& tab = shell.Dlg().Config();
+    ConfigOstraInputDlg* input = InputPage(tab);
+    ASSERT_NE(input, nullptr);
+    ASSERT_GE(tab.ShownPages().size(), 2u);
+    ASSERT_NE(tab.ShownPages().front(), input);
+    tab.OnBnClickedUpload();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+
+    input->m_Graduation.m_pCombo->setEditText(QStringLiteral("Pt999"));
+    device.ResetLog();
+    tab.OnBnClickedDownload();
+    EXPECT_EQ(shell.boxes.Last().text, LoadLangString(3187));
+    EXPECT_NE(tab.StatusLine()->text(), LoadLangString(3106));
+    EXPECT_TRUE(device.Writes().empty());
+
+    // A remote download of all objects checks every page first as well.
+    for (const char* action : {"DownloadFromScreen", "DownloadFromData"}) {
+        shell.boxes.Clear();
+        StepRecord step = MakeStep("Config", action, "AllObject");
+        EXPECT_EQ(shell.Dlg().ExecuteStep(step), STEP_DOWNLOAD_FAILED) << action;
+        EXPECT_EQ(shell.boxes.Last().text, LoadLangString(3187)) << action;
+        EXPECT_TRUE(device.Writes().empty()) << action;
+    }
+    // So does a one-parameter command whose value names no sensor.
+    StepRecord step = MakeStep("Config", "DownloadFromData", "Graduation", "Pt999");
+    EXPECT_EQ(shell.Dlg().ExecuteStep(step), STEP_DOWNLOAD_FAILED);
+    EXPECT_TRUE(device.Writes().empty());
 }
 
 TEST(OstraEndToEnd, FactoryCalibratesAnInputAndAnOutputPointAndStoresThem)

@@ -53,31 +53,45 @@ TEST(WendLinesEndToEnd, WendUserReleaseAsksOnBothOutputPages)
     EXPECT_EQ(output->m_OutHigh.m_pEdit->text(), "20.000");
     output->m_OutHigh.m_pEdit->setText(QStringLiteral("19.5"));
     output2->m_OutLow.m_pEdit->setText(QStringLiteral("4.5"));
-    // The second relay page holds nothing the device could give: it is left out.
+    // The second relay page holds nothing the device could give: ticked and empty after the
+    // upload, it is passed by, and the status line says so.
     auto* relay2 = FindShownPage<ConfigWendRelayDlg2>(tab);
     ASSERT_NE(relay2, nullptr);
-    relay2->SelectAll(false);
+    ASSERT_TRUE(relay2->m_AlarmHigh.IsChecked());
+    EXPECT_TRUE(relay2->m_AlarmHigh.m_pEdit->text().isEmpty());
     device.ResetLog();
     tab.OnBnClickedDownload();
-    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << shell.boxes.Last().text.toStdString();
+    const QString joint = g_LocalEntry.typeOfLanguadge == QLatin1String("English") ? " " : "";
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3106) + joint + LoadLangString(9240))
+        << shell.boxes.Last().text.toStdString();
     EXPECT_EQ(shell.boxes.Texts(), (std::vector<QString>{LoadLangString(3256), LoadLangString(3258),
                                                          LoadLangString(3256), LoadLangString(3258)}));
     EXPECT_EQ(device.Commits(), 2);
     EXPECT_FALSE(device.WrittenAddresses().count(devsim::wend::CodeFirst));
     EXPECT_FLOAT_EQ(device.Memory().StoredFloat(devsim::wend::kOut1.outHigh), 19.5f);
     EXPECT_FLOAT_EQ(device.Memory().StoredFloat(devsim::wend::kOut2.outLow), 4.5f);
+    relay2->SelectAll(false);
+    device.ResetLog();
+    tab.OnBnClickedDownload();
+    EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3106));
 
-    // A remote command that names a value of the second relay page: it reaches that page (the
-    // last with the key) and fails with the page's note, sending nothing.
+    // Remote commands: a relay key both pages have reaches the first; one only the second has
+    // fails with the page's note on the status line, no box waiting for an answer.
     shell.boxes.Clear();
     device.ResetLog();
     StepRecord step = MakeStep("Config", "DownloadFromData", "Relay2Time", "5");
     EXPECT_EQ(shell.Dlg().ExecuteStep(step), STEP_DOWNLOAD_FAILED);
-    EXPECT_EQ(shell.boxes.Last().text, LoadLangString(9240));
+    EXPECT_EQ(shell.boxes.Count(), 0u);
+    EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(9240));
     EXPECT_TRUE(device.Accesses().empty());
+    auto* relay1 = FindShownPage<ConfigWendRelayDlg>(tab);
+    ASSERT_NE(relay1, nullptr);
+    device.Memory().SetFloat(devsim::wend::AlarmHigh, 42.5f);
     StepRecord upload = MakeStep("Config", "UploadToData", "AlarmHigh");
-    EXPECT_EQ(shell.Dlg().ExecuteStep(upload), STEP_UPLOAD_FAILED);
-    EXPECT_TRUE(device.Accesses().empty());
+    EXPECT_EQ(shell.Dlg().ExecuteStep(upload), STEP_OK_DATA) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(upload.valueSend, "42.500");
+    EXPECT_EQ(relay1->m_AlarmHigh.m_pEdit->text(), "42.500");
+    EXPECT_TRUE(relay2->m_AlarmHigh.m_pEdit->text().isEmpty());
 }
 
 TEST(WendLinesEndToEnd, CavelInputCommitsItsItems)

@@ -93,14 +93,12 @@ TEST_F(RegularConfigTab, OstraDownloadStopsAtARangeMessageBeforeWritingThePage)
     tab->OnBnClickedDownload();
     EXPECT_EQ(LastBox(), message);
     EXPECT_TRUE(device.Writes().empty());
-    // A download on its own validates page by page: the device-information page goes first,
-    // then nothing of the input page, no commit, no table.
+    // So does a download asked for remotely: not even the device-information page before the
+    // refused one is written, no commit, no table.
     boxes.Clear();
     EXPECT_FALSE(tab->DownloadAllPages());
-    EXPECT_EQ(tab->StatusLine()->text(), Text(3104));
     EXPECT_EQ(LastBox(), message);
-    EXPECT_EQ(device.WrittenAddresses(), (std::set<unsigned>{274, 276, 330}));
-    EXPECT_TRUE(device.WrittenAddresses(13).empty());
+    EXPECT_TRUE(device.Writes().empty());
     EXPECT_EQ(device.TableStarts(), 0);
 }
 

@@ -5,6 +5,7 @@
 #include "framework/DeviceChannel.h"
 #include "framework/ItemKinds.h"
 #include "framework/LangString.h"
+#include "lines/common/ComboItems.h"
 #include "lines/common/LineStrings.h"
 #include "lines/common/RegularItems.h"
 #include "platform/MessageBox.h"
@@ -12,6 +13,7 @@
 #include "platform/Sleep.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <cmath>
 
 namespace {
@@ -60,6 +62,11 @@ bool ModbusWriteAt(const ModbusSite& site, CDeviceComm* comm, int value)
         return false;
     Pause(place);
     return Channel(comm)->ModbusWriteReg(site.slave, site.writeFunction, place.reg, value & 0xFFFF);
+}
+
+QString ShownText(const CConfigObjProcess& item)
+{
+    return item.m_pEdit ? item.m_pEdit->text() : item.m_Value;
 }
 
 QString JaskUnknownText()
@@ -161,12 +168,31 @@ void CModbusCodeItem::FillList()
     m_pCombo->setCurrentIndex(m_pCombo->count() > 0 ? 0 : -1);
 }
 
-int CModbusCodeItem::CodeOf(const QString& text) const
+bool CModbusCodeItem::CodeOf(const QString& text, int* code) const
 {
+    for (const Code& c : m_Codes) {
+        if (Listed(c) && (text == c.english || text == c.chinese)) {
+            *code = c.code;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CModbusCodeItem::InList() const
+{
+    const bool english = LanguageIsEnglish();
+    const QStringList entries = m_pCombo ? ComboEntries(*this) : Texts();
     for (const Code& c : m_Codes)
-        if (text == c.english || text == c.chinese)
-            return c.code;
-    return m_OtherCode;
+        if (Listed(c) && (m_Value == c.english || m_Value == c.chinese)
+            && entries.contains(english ? c.english : c.chinese))
+            return true;
+    return false;
+}
+
+bool CModbusCodeItem::ValidateValue()
+{
+    return CObjComboProcess::ValidateValue() && (InList() || RefuseOutsideList(*this));
 }
 
 bool CModbusCodeItem::ReadFromDevice(CDeviceComm* comm)
@@ -185,7 +211,13 @@ bool CModbusCodeItem::ReadFromDevice(CDeviceComm* comm)
 
 bool CModbusCodeItem::WriteToDevice(CDeviceComm* comm)
 {
-    return ModbusWriteAt(m_Site, comm, CodeOf(m_Value));
+    // No default for a text nobody chose (a remote command writes without the page's check).
+    int code = 0;
+    if (!CodeOf(m_Value, &code)) {
+        MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
+        return false;
+    }
+    return ModbusWriteAt(m_Site, comm, code);
 }
 
 // ---- Firmware date and version ----

@@ -42,6 +42,10 @@ bool ModbusReadBlockAt(const ModbusSite& site, CDeviceComm* comm, int count,
                        std::vector<std::uint16_t>* values);
 bool ModbusWriteAt(const ModbusSite& site, CDeviceComm* comm, int value);
 
+// What an edit item shows now (its value text when it has no edit): the partner of a
+// cross-field check counts with it whether it is ticked or not.
+QString ShownText(const CConfigObjProcess& item);
+
 // The texts of a code the device does not list: "Unkown" in English, "未知" otherwise.
 QString JaskUnknownText();
 // The Chinese unknown text, whatever the language (the Pruvo sensor and wiring items).
@@ -73,8 +77,8 @@ protected:
 };
 
 // A register holding a code shown as a text of a list. The list and the reads take the codes
-// `Listed` says, in the language's texts; a write takes either language's text of any code,
-// else `m_OtherCode`.
+// `Listed` says, in the language's texts. Validation and writes take either language's text of
+// an entry of the list; any other text is refused (3187), never written as a default.
 class CModbusCodeItem : public CObjComboProcess
 {
 public:
@@ -87,16 +91,18 @@ public:
 
     bool ReadFromDevice(CDeviceComm* comm) override;
     bool WriteToDevice(CDeviceComm* comm) override;
+    bool ValidateValue() override;
 
     // The language's texts of the listed codes, in table order.
     QStringList Texts() const;
     void FillList();
-    // The code a text writes.
-    int CodeOf(const QString& text) const;
+    // The code a text writes; false for a text of no listed code.
+    bool CodeOf(const QString& text, int* code) const;
+    // The value is an entry of the combo's list (in either language).
+    bool InList() const;
 
     ModbusSite m_Site;
     std::vector<Code> m_Codes;
-    int m_OtherCode = 0;
 
 protected:
     virtual bool Listed(const Code&) const { return true; }

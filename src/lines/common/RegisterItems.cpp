@@ -271,10 +271,48 @@ bool CSwitchCjcItem::ReadFromDevice(CDeviceComm* comm)
     return true;
 }
 
+namespace {
+
+// The byte of a two-entry switch text in either language (closed: the 1 entry), or false.
+bool SwitchByte(const QString& text, const char* zeroEn, const char* zeroCn, const char* oneEn,
+                const char* oneCn, std::uint8_t* byte)
+{
+    if (text == QLatin1String(oneEn) || text == QString::fromUtf8(oneCn))
+        *byte = 1;
+    else if (text == QLatin1String(zeroEn) || text == QString::fromUtf8(zeroCn))
+        *byte = 0;
+    else
+        return false;
+    return true;
+}
+
+bool RefuseText(CConfigObjProcess& item)
+{
+    if (item.m_pCombo)
+        item.m_pCombo->setFocus();
+    MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
+    return false;
+}
+
+}  // namespace
+
+bool CSwitchCjcItem::Byte(std::uint8_t* byte) const
+{
+    return SwitchByte(m_Value, "Open", "开启", "Close", "关闭", byte);
+}
+
+bool CSwitchCjcItem::ValidateValue()
+{
+    std::uint8_t byte = 0;
+    return CObjComboProcess::ValidateValue() && (Byte(&byte) || RefuseText(*this));
+}
+
 bool CSwitchCjcItem::WriteToDevice(CDeviceComm* comm)
 {
-    const bool closed = m_Value == QString::fromUtf8("关闭") || m_Value == QLatin1String("Close");
-    return RegisterChannel(comm)->WriteU8(m_Address, 11, closed ? 1 : 0);
+    std::uint8_t byte = 0;
+    if (!Byte(&byte))
+        return RefuseText(*this);
+    return RegisterChannel(comm)->WriteU8(m_Address, 11, byte);
 }
 
 bool FillOutputCurseList(CConfigObjProcess& item)
@@ -297,9 +335,23 @@ bool COutputCurseItem::ReadFromDevice(CDeviceComm* comm)
     return true;
 }
 
+bool COutputCurseItem::Byte(std::uint8_t* byte) const
+{
+    return SwitchByte(m_Value, "Passive", "不翻转", "Active", "翻转", byte);
+}
+
+bool COutputCurseItem::ValidateValue()
+{
+    std::uint8_t byte = 0;
+    return CObjComboProcess::ValidateValue() && (Byte(&byte) || RefuseText(*this));
+}
+
 bool COutputCurseItem::WriteToDevice(CDeviceComm* comm)
 {
-    return RegisterChannel(comm)->WriteU8(m_Address, 11, m_Value == LoadLangString(3569) ? 1 : 0);
+    std::uint8_t byte = 0;
+    if (!Byte(&byte))
+        return RefuseText(*this);
+    return RegisterChannel(comm)->WriteU8(m_Address, 11, byte);
 }
 
 // ---- PV unit ----

@@ -136,7 +136,8 @@ private:
 };
 
 // The cold-junction switch (a byte): list 3058 (0), 3059 (1); 1 reads as 3059, any other byte as
-// 3058; "关闭" and "Close" are written as 1, every other text as 0.
+// 3058; "关闭"/"Close" are written as 1, "开启"/"Open" as 0, and any other text is refused
+// (3187) in validation and in the write.
 class CSwitchCjcItem : public CObjComboProcess
 {
 public:
@@ -144,13 +145,16 @@ public:
     void FillList();
     bool ReadFromDevice(CDeviceComm* comm) override;
     bool WriteToDevice(CDeviceComm* comm) override;
+    bool ValidateValue() override;
 
 private:
+    bool Byte(std::uint8_t* byte) const;
     int m_Address;
 };
 
 // The current reversal (a byte): list 3570 (0), 3569 (1); 1 reads as 3569, any other byte as
-// 3570; 3569 is written as 1, every other text as 0.
+// 3570; "翻转"/"Active" are written as 1, "不翻转"/"Passive" as 0, and any other text is refused
+// (3187) in validation and in the write.
 class COutputCurseItem : public CObjComboProcess
 {
 public:
@@ -158,8 +162,10 @@ public:
     void SetAddress(int address) { m_Address = address; }
     bool ReadFromDevice(CDeviceComm* comm) override;
     bool WriteToDevice(CDeviceComm* comm) override;
+    bool ValidateValue() override;
 
 private:
+    bool Byte(std::uint8_t* byte) const;
     int m_Address;
 };
 

@@ -85,7 +85,6 @@ CfgJaskPruvoInputInfo::CObjSensorType::CObjSensorType()
 {
     m_Site = PruvoHolding(kSensorType);
     m_Codes = {{1, kPt100, kPt100}, {2, kPtc, kPtc}};
-    m_OtherCode = 2;
 }
 
 bool CfgJaskPruvoInputInfo::CObjSensorType::ReadFromDevice(CDeviceComm* comm)
@@ -107,8 +106,13 @@ bool CfgJaskPruvoInputInfo::CObjSensorType::WriteToDevice(CDeviceComm* comm)
 {
     if (m_Site.Matched())
         return true;
-    const bool pt100 = m_Value == kPt100;
-    if (!ModbusWriteAt(m_Site, comm, pt100 ? 1 : 2))
+    int code = 0;
+    if (!CodeOf(m_Value, &code)) {
+        MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
+        return false;
+    }
+    const bool pt100 = code == 1;
+    if (!ModbusWriteAt(m_Site, comm, code))
         return false;
     if (pt100 || !m_pPage)
         return true;
@@ -134,7 +138,6 @@ CfgJaskPruvoInputInfo::CObjWiring::CObjWiring()
         const QString text = QStringLiteral("%1-Wiring").arg(wires);
         m_Codes.push_back({wires, text, text});
     }
-    m_OtherCode = 2;
 }
 
 CfgJaskPruvoInputInfo::CUnitValueItem::CUnitValueItem(double celsiusMin, double celsiusMax,
@@ -276,13 +279,12 @@ bool CfgJaskPruvoInputInfo::ValidateAll()
 {
     if (!CMyDlgVP::ValidateAll())
         return false;
-    // An alarm value that was neither read nor typed (unticked, empty) is the device's own:
-    // there is nothing to compare it with.
-    int upperUsed = 0, lowerUsed = 0;
-    const float upper = static_cast<float>(CParseDouble(m_AlarmUpper.m_Value, &upperUsed));
-    const float lower = static_cast<float>(CParseDouble(m_AlarmLower.m_Value, &lowerUsed));
-    if (upperUsed == 0 || lowerUsed == 0)
+    // With neither alarm value going to the device there is nothing to compare; otherwise an
+    // unticked partner counts with what its edit shows, an empty one as 0.
+    if (!m_AlarmUpper.IsSelected() && !m_AlarmLower.IsSelected())
         return true;
+    const float upper = static_cast<float>(CParseDouble(ShownText(m_AlarmUpper)));
+    const float lower = static_cast<float>(CParseDouble(ShownText(m_AlarmLower)));
     if (lower > upper) {
         MessageBox(nullptr, LoadLangString(3417), QStringLiteral("error"));
         return false;
@@ -303,7 +305,6 @@ CfgJaskPruvoOutptInfo::CObjRelayMode::CObjRelayMode()
     m_Site = PruvoHolding(kRelayMode);
     m_Codes = {{1, QStringLiteral("Simultaneous"), QString::fromUtf8("同时")},
                {2, QStringLiteral("Separated"), QString::fromUtf8("分开")}};
-    m_OtherCode = 2;
 }
 
 CfgJaskPruvoOutptInfo::CDelayItem::CDelayItem(int standard, int ulmetra)
@@ -336,7 +337,6 @@ CfgJaskPruvoOutptInfo::CObjAlarmMode::CObjAlarmMode()
                {3, QStringLiteral("Window Alarm + Locked"), QString::fromUtf8("窗口报警+锁定")},
                {4, QStringLiteral("Under T Alarm + Locked"), QString::fromUtf8("欠温报警+锁定")},
                {5, QStringLiteral("Over T Alarm + Locked"), QString::fromUtf8("过温报警+锁定")}};
-    m_OtherCode = 0;
 }
 
 bool CfgJaskPruvoOutptInfo::CObjAlarmMode::Listed(const Code& code) const

@@ -5,6 +5,7 @@
 #include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "lines/common/ComboItems.h"
 #include "lines/common/RegularItems.h"
 #include "lines/jask/JaskRegisters.h"
 #include "platform/MessageBox.h"
@@ -106,7 +107,13 @@ bool CfgJaskZindelInputInfoDlg::CObjInputType::WriteToDevice(CDeviceComm* comm)
     for (const GraduationEntry& entry : types->entries)
         if (entry.strDisplay == m_Value)
             return ModbusWriteAt(ZindelSite(kInputType, kZindelPauseMs), comm, entry.inputTypeCode & 0xFFFF);
+    MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
     return false;
+}
+
+bool CfgJaskZindelInputInfoDlg::CObjInputType::ValidateValue()
+{
+    return CObjComboProcess::ValidateValue() && RefuseOutsideList(*this);
 }
 
 CfgJaskZindelInputInfoDlg::CInputValueItem::CInputValueItem(int reg)
@@ -139,7 +146,6 @@ CfgJaskZindelInputInfoDlg::CObjOutputType::CObjOutputType()
     m_Codes = {{0, QStringLiteral("4-20 mA"), QStringLiteral("4-20 mA")},
                {1, QStringLiteral("0-10 V"), QStringLiteral("0-10 V")},
                {16, QStringLiteral("0-20 mA"), QStringLiteral("0-20 mA")}};
-    m_OtherCode = 0;
 }
 
 bool CfgJaskZindelInputInfoDlg::CObjDownloadConfirm::ReadFromDevice(CDeviceComm*)
@@ -187,12 +193,12 @@ bool CfgJaskZindelInputInfoDlg::ValidateAll()
 {
     if (!CMyDlgVP::ValidateAll())
         return false;
-    // A value neither read nor typed (unticked, empty) is the device's own: nothing to compare.
-    int upperUsed = 0, lowerUsed = 0;
-    const float upper = static_cast<float>(CParseDouble(m_InputUpper.m_Value, &upperUsed));
-    const float lower = static_cast<float>(CParseDouble(m_InputLower.m_Value, &lowerUsed));
-    if (upperUsed == 0 || lowerUsed == 0)
+    // With neither input limit going to the device there is nothing to compare; otherwise an
+    // unticked partner counts with what its edit shows, an empty one as 0.
+    if (!m_InputUpper.IsSelected() && !m_InputLower.IsSelected())
         return true;
+    const float upper = static_cast<float>(CParseDouble(ShownText(m_InputUpper)));
+    const float lower = static_cast<float>(CParseDouble(ShownText(m_InputLower)));
     if (lower > upper) {
         MessageBox(nullptr, LoadLangString(3553), QStringLiteral("Error"));
         return false;

@@ -136,20 +136,35 @@ bool ConfigOstraInputDlg::CObjGraduation::ReadFromDevice(CDeviceComm* comm)
     return true;
 }
 
-bool ConfigOstraInputDlg::CObjGraduation::WriteToDevice(CDeviceComm* comm)
+const GraduationEntry* ConfigOstraInputDlg::CObjGraduation::Chosen() const
 {
     const GraduationGroup* group = SensorClass();
-    const GraduationEntry* chosen = nullptr;
-    if (group && !group->entries.empty()) {
-        if (m_Value == kPotentiometerCn)
-            chosen = &group->entries.front();
-        for (const GraduationEntry& entry : group->entries) {
-            if (chosen)
-                break;
-            if (entry.strDisplay == m_Value || ListText(entry) == m_Value)
-                chosen = &entry;
-        }
-    }
+    if (!group || group->entries.empty())
+        return nullptr;
+    if (m_Value == kPotentiometerCn)
+        return &group->entries.front();
+    for (const GraduationEntry& entry : group->entries)
+        if (entry.strDisplay == m_Value || ListText(entry) == m_Value)
+            return &entry;
+    return nullptr;
+}
+
+bool ConfigOstraInputDlg::CObjGraduation::ValidateValue()
+{
+    if (!CObjComboProcess::ValidateValue())
+        return false;
+    if (Chosen())
+        return true;
+    // Refused here, before the download writes any page.
+    if (m_pCombo)
+        m_pCombo->setFocus();
+    MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
+    return false;
+}
+
+bool ConfigOstraInputDlg::CObjGraduation::WriteToDevice(CDeviceComm* comm)
+{
+    const GraduationEntry* chosen = Chosen();
     if (!chosen) {
         // Not a sensor of this model: nothing sensible to write.
         if (m_pCombo)

@@ -40,7 +40,11 @@ public:
         bool WriteToDevice(CDeviceComm* comm) override;
         // A value put in from a parameter file brings its sensor into slot 0.
         bool ShowValue() override;
+        // A text that names no sensor of the model is refused (3187).
+        bool ValidateValue() override;
         void FillSensorList();
+        // The sensor the value names (either language's potentiometer text), or null.
+        const GraduationEntry* Chosen() const;
 
         ConfigOstraInputDlg* m_pPage = nullptr;
     };

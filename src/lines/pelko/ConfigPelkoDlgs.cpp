@@ -490,6 +490,27 @@ void ConfigOutputInfoDlg::ApplyOutputKind(int kind)
     }
 }
 
+bool ConfigOutputInfoDlg::WriteAll()
+{
+    CObjOutPutType& type = m_OutType;
+    CAlarmOutputItem* outputs[] = {&m_InputWcurrent, &m_HfullWarn, &m_LfullWarn};
+    bool kindMatters = type.IsSelected();
+    for (CAlarmOutputItem* item : outputs)
+        kindMatters = kindMatters || item->IsSelected();
+    if (kindMatters) {
+        const PageGuard guard(this);
+        const bool learned = LearnOutputKind(m_pComm);
+        if (!guard.Alive() || !learned)
+            return false;
+        if (type.IsSelected() && !type.FitsKind())
+            return false;
+        for (CAlarmOutputItem* item : outputs)
+            if (item->IsSelected() && !item->FitsKind())
+                return false;
+    }
+    return CMyDlgVP::WriteAll();
+}
+
 bool ConfigOutputInfoDlg::LearnOutputKind(CDeviceComm* comm)
 {
     if (g_PelkoOutputTypeCode != kPelkoKindUnknown)
@@ -676,15 +697,29 @@ bool ConfigOutputInfoDlg::CObjOutPutType::WriteToDevice(CDeviceComm* comm)
     // A text of the other output kind (from a file of another device) is not this device's.
     if (m_pPage && !m_pPage->LearnOutputKind(comm))
         return false;
-    if (currentText != CurrentKind()) {
-        ShowItemError(*this, LoadLangString(3187));
+    if (!FitsKind())
         return false;
-    }
     const int word = m_Value == k4To20mA || m_Value == k0To5V ? kOutTypeFirst : kOutTypeSecond;
     return RegularChannel(comm)->RegularWriteU16(pelko::kOutType, 1, word);
 }
 
+bool ConfigOutputInfoDlg::CObjOutPutType::FitsKind()
+{
+    const bool currentText = m_Value == k4To20mA || m_Value == k0To20mA;
+    const bool voltageText = m_Value == k0To5V || m_Value == k1To5V;
+    if ((currentText || voltageText) && currentText == CurrentKind())
+        return true;
+    ShowItemError(*this, LoadLangString(3187));
+    return false;
+}
+
 // ---- Alarm outputs ----
+
+bool ConfigOutputInfoDlg::CAlarmOutputItem::FitsKind()
+{
+    double x = 0;
+    return ItemLeadingNumber(*this, m_Value, &x) && CheckRange(x);
+}
 
 bool ConfigOutputInfoDlg::CAlarmOutputItem::OutputWord(int c4, int c20, double y, int* word)
 {

@@ -131,6 +131,8 @@ public:
     ~ConfigOutputInfoDlg() override;
     bool OnInitDialog() override;
     bool ValidateAll() override;
+    // Learns the output kind and checks what depends on it before any word of the page goes.
+    bool WriteAll() override;
     // Converts the alarm values to the input page's unit once per change of it.
     void OnPageActivate() override;
 
@@ -193,6 +195,8 @@ public:
     public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
+        // Once the kind is known: the text is one of that kind (else 3187).
+        bool FitsKind();
         ConfigOutputInfoDlg* m_pPage = nullptr;
     };
     // An output current (or voltage) that signals a fault: the value x100 and its output word,
@@ -204,6 +208,8 @@ public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;
+        // Once the kind is known: the value lies in that kind's range (else its message).
+        bool FitsKind();
         ConfigOutputInfoDlg* m_pPage = nullptr;
 
         // The output word for y (mA, or 4 x V) between the 4 mA and 20 mA words; false when it

@@ -139,24 +139,34 @@ bool CWendRelayPage::OnInitDialog()
     layout.Add(this, m_Relay1Time, ItemDecl("Relay1Time", 3216, ItemControl::Edit, kFilterSignedDecimal, s));
     if (m_Second) {
         layout.Add(this, m_Relay2Time, ItemDecl("Relay2Time", 3217, ItemControl::Edit, kFilterSignedDecimal, s));
-        auto* hint = new QLabel(TransferRefusal(), this);
+        auto* hint = new QLabel(OffDeviceNote(), this);
         hint->setObjectName(QStringLiteral("noRegisters"));
         hint->setWordWrap(true);
         layout.Grid()->addWidget(hint, layout.Rows(), 0, 1, 5);
     }
     for (CConfigObjProcess* item : m_Group.m_Items)
         item->ShowItemControls(true);
-    setProperty("transferRefusal", TransferRefusal());
     SelectAll(true);
     return true;
 }
 
-QString CWendRelayPage::TransferRefusal() const
+QString CWendRelayPage::OffDeviceNote() const
 {
     return m_Second ? LoadLangString(9240) : QString();
 }
 
-// The second page holds no device values: a transfer leaves its texts and marks as they are.
+// The second page holds no device values: validation only takes its texts (a parameter file
+// keeps them) and checks nothing, so what an upload left empty never stops a download.
+bool CWendRelayPage::ValidateAll()
+{
+    if (!m_Second)
+        return CMyDlgVP::ValidateAll();
+    for (CConfigObjProcess* item : m_Group.m_Items)
+        if (item->IsSelected() && item->HasValueControl())
+            item->FetchValue();
+    return true;
+}
+
 bool CWendRelayPage::ReadAll()
 {
     if (!m_Second)

@@ -1,8 +1,8 @@
 #pragma once
 // The Wend relay pages: alarm limits within the input's sensor (selected-sensor slot 4, taken
 // at each check), dead bands, the alarm mode and contact of both relays and the output delay.
-// The second page (two-input models) has no registers in the device: its values are shown,
-// checked and kept in parameter files, but a transfer neither reads nor writes them.
+// The second page (two-input models) has no registers in the device: its values are shown and
+// kept in parameter files, but validation and transfers pass them by.
 #include "framework/ConfigPageBase.h"
 #include "lines/wend/WendItems.h"
 #include "lines/wend/WendRegisters.h"
@@ -17,9 +17,9 @@ public:
     bool OnInitDialog() override;
     bool ReadAll() override;
     bool WriteAll() override;
-    // Why a one-parameter transfer of this page cannot reach the device (empty on page 1); also
-    // the page's "transferRefusal" property, which remote commands consult.
-    QString TransferRefusal() const;
+    bool ValidateAll() override;
+    // Why the second page's values never reach the device (empty on page 1).
+    QString OffDeviceNote() const override;
 
     static const std::vector<CodeText>& AlarmModes();
     static const std::vector<CodeText>& WorkStates();

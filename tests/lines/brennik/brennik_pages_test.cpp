@@ -285,6 +285,36 @@ TEST_F(BrennikPages, PvUnitAndSwitchRoundTrips)
     EXPECT_EQ(device.Memory().U8(brennikReg::SwitchCJC), 0);  // a stray byte goes back as 0
 }
 
+// A text outside a two-entry list (pasted, from a file or a remote command) is refused, both in
+// validation and by a write that skips it; nothing goes to the device for it.
+TEST_F(BrennikPages, SwitchAndReversalTextsOutsideTheirListsAreRefused)
+{
+    auto& device = Open();
+    CfgBrennikInputInfoDlg input;
+    CfgBrennikOutputInfoDlg output;
+    Build(input);
+    Build(output);
+    ASSERT_TRUE(input.ReadAll() && output.ReadAll());
+    device.ResetLog();
+    for (CConfigObjProcess* item : {static_cast<CConfigObjProcess*>(&input.m_SwitchCJC),
+                                    static_cast<CConfigObjProcess*>(&output.m_OutputCurse)}) {
+        SCOPED_TRACE(item->m_Key.toStdString());
+        const QString before = ComboTexts(*item).front();
+        item->m_pCombo->setEditText(QStringLiteral("Half"));
+        boxes.Clear();
+        EXPECT_FALSE(item == &input.m_SwitchCJC ? input.ValidateAll() : output.ValidateAll());
+        EXPECT_EQ(LastBox().first, Text(3187));
+        item->m_Value = QStringLiteral("Half");
+        EXPECT_FALSE(item->WriteToDevice(nullptr));
+        item->m_pCombo->setEditText(before);
+    }
+    EXPECT_TRUE(device.Accesses().empty());
+    // Either language's entry is written as its byte.
+    output.m_OutputCurse.m_Value = QString::fromUtf8("翻转");
+    ASSERT_TRUE(output.m_OutputCurse.WriteToDevice(nullptr));
+    EXPECT_EQ(device.Memory().U8(brennikReg::OutputCurse), 1);
+}
+
 // ---- Output ----
 
 TEST_F(BrennikPages, OutputRangesCrossChecksAndMessages)

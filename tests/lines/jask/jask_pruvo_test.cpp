@@ -287,6 +287,65 @@ TEST_F(JaskPruvoPages, ChecksBeforeAnyWrite)
     EXPECT_TRUE(device.WrittenRegisters().empty());
 }
 
+TEST_F(JaskPruvoPages, TextsOutsideTheListsAndEmptyPartnersAreRefusedBeforeAnyWrite)
+{
+    JaskDevice& device = Open(JaskDevice::Model::PruvoVorlant);
+    ASSERT_TRUE(UploadAll());
+    device.ResetLog();
+    // A pasted text, or one from a file or a remote command: no default is written for it.
+    const std::pair<CConfigObjProcess*, const char*> outside[] = {
+        {&input.m_SensorType, "PT1000"}, {&input.m_Wiring, "xyz"},       {&input.m_Wiring, "5-Wiring"},
+        {&output.m_RelayMode, "Both"},   {&output.m_AlarmMode, "Alarm"}, {&output.m_AlarmMode, "Unkown"},
+    };
+    for (const auto& [item, text] : outside) {
+        SCOPED_TRACE(text);
+        const QString before = ComboText(*item);
+        item->m_pCombo->setEditText(QString::fromUtf8(text));
+        EXPECT_FALSE(DownloadAll());
+        EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3187), "Error"}));
+        item->m_pCombo->setEditText(before);
+    }
+    // Nor does a remote command that writes without the page's check.
+    output.m_RelayMode.m_Value = QStringLiteral("Both");
+    EXPECT_FALSE(output.m_RelayMode.WriteToDevice(&g_DeviceComm));
+    EXPECT_TRUE(device.WrittenRegisters().empty());
+    // Either language's text of an entry is that entry.
+    output.m_RelayMode.m_pCombo->setEditText(QString::fromUtf8("分开"));
+    EXPECT_TRUE(output.ValidateAll()) << LastBox().first.toStdString();
+
+    // The partner of a ticked alarm value counts even unticked, an empty one as 0.
+    struct Case
+    {
+        const char* upper;
+        bool upperTicked;
+        const char* lower;
+        bool lowerTicked;
+        QString message;  // empty: valid
+    };
+    const Case cases[] = {
+        {"-100", true, "", false, Text(3417)},
+        {"", false, "10", true, Text(3417)},
+        {"15", true, "", false, Text(3420) + "20" + kCelsius},
+        {"20", true, "", false, ""},
+        {"-100", false, "", false, ""},  // neither goes to the device
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.upper) + " / " + c.lower);
+        boxes.Clear();
+        Type(input.m_AlarmUpper, QString::fromLatin1(c.upper));
+        Type(input.m_AlarmLower, QString::fromLatin1(c.lower));
+        input.m_AlarmUpper.m_pSelectBox->setChecked(c.upperTicked);
+        input.m_AlarmLower.m_pSelectBox->setChecked(c.lowerTicked);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(input.ValidateAll()) << LastBox().first.toStdString();
+        } else {
+            EXPECT_FALSE(DownloadAll());
+            EXPECT_EQ(LastBox(), (std::pair<QString, QString>{c.message, "error"}));
+        }
+    }
+    EXPECT_TRUE(device.WrittenRegisters().empty());
+}
+
 TEST_F(JaskPruvoPages, LineFaultsStopTheTransferAfterThreeAttempts)
 {
     JaskDevice& device = Open(JaskDevice::Model::PruvoVorlant);

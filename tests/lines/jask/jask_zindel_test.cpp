@@ -162,6 +162,38 @@ TEST_F(JaskZindelPages, ChecksAgainstTheSelectedType)
     EXPECT_EQ(LastBox().first, "-10-10 V" + Text(3420) + "2V");
 }
 
+TEST_F(JaskZindelPages, TextsOutsideTheListsAndEmptyPartnersAreRefusedBeforeAnyWrite)
+{
+    JaskDevice& device = Open();
+    Choose(input.m_InputType, "0-10 V");
+    Type(input.m_InputUpper, "10");
+    Type(input.m_InputLower, "0");
+    ASSERT_TRUE(input.ValidateAll()) << LastBox().first.toStdString();
+    device.ResetLog();
+    const std::pair<CConfigObjProcess*, const char*> outside[] = {
+        {&input.m_InputType, "0-7 V"}, {&input.m_InputType, "Unkown"}, {&input.m_OutputType, "5-20 mA"}};
+    for (const auto& [item, text] : outside) {
+        SCOPED_TRACE(text);
+        const QString before = ComboText(*item);
+        item->m_pCombo->setEditText(QString::fromLatin1(text));
+        EXPECT_FALSE(Download({&input}));
+        EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3187), "Error"}));
+        item->m_pCombo->setEditText(before);
+    }
+    // An unticked, empty lower limit counts as 0: an upper one of -5 lies below it, one of 1.5
+    // spans less than the type's minimum.
+    Choose(input.m_InputType, "-10-10 V");  // minimum span 2
+    Untick(input.m_InputLower);
+    Type(input.m_InputLower, "");
+    Type(input.m_InputUpper, "-5");
+    EXPECT_FALSE(Download({&input}));
+    EXPECT_EQ(LastBox().first, Text(3553));
+    Type(input.m_InputUpper, "1.5");
+    EXPECT_FALSE(Download({&input}));
+    EXPECT_EQ(LastBox().first, "-10-10 V" + Text(3420) + "2V");
+    EXPECT_TRUE(device.WrittenRegisters().empty());
+}
+
 TEST_F(JaskZindelPages, SaveIsNotAwaitedAndAFailedWriteStops)
 {
     JaskDevice& device = Open();

@@ -409,6 +409,46 @@ TEST_F(PelkoPages, UnknownOutputKindIsReadBeforeTheFirstAlarmOutputWord)
     EXPECT_EQ(Word(PelkoDevice::kOverRange.voltageOutput), 2000 + 8000 * 16 / 16);
 }
 
+// The kind is read first in the page's write, and what depends on it is checked before the
+// page's first word: the delay ticked before the type is not written either.
+TEST_F(PelkoPages, AnOutputOfTheOtherKindStopsThePageBeforeItsFirstWord)
+{
+    Open();
+    device->Memory().SetU16(PelkoDevice::kOutputKind, 0x0302);  // a voltage device, not read yet
+    output.SelectAll(false);
+    for (CConfigObjProcess* item : {static_cast<CConfigObjProcess*>(&output.m_StartDelayTime),
+                                    static_cast<CConfigObjProcess*>(&output.m_OutType),
+                                    static_cast<CConfigObjProcess*>(&output.m_HfullWarn)})
+        item->m_pSelectBox->setChecked(true);
+    Type(output.m_StartDelayTime, QStringLiteral("5"));
+    Type(output.m_HfullWarn, QStringLiteral("5"));
+    output.m_StartDelayTime.FetchValue();
+    output.m_HfullWarn.FetchValue();
+    struct Case
+    {
+        const char* outType;
+        const char* alarmOutput;
+        QString message;
+    };
+    const Case cases[] = {
+        {"4~20mA", "5", Text(3187)},  // a current device's type, from its file
+        {"0~5V", "24", Text(3585) + " 0.00~6.00V"},
+    };
+    device->ResetLog();
+    for (const Case& c : cases) {
+        output.m_OutType.m_Value = QString::fromLatin1(c.outType);
+        output.m_HfullWarn.m_Value = QString::fromLatin1(c.alarmOutput);
+        EXPECT_FALSE(output.WriteAll()) << c.outType;
+        EXPECT_EQ(boxes.Last().text, c.message);
+    }
+    EXPECT_TRUE(device->Writes().empty());
+    output.m_HfullWarn.m_Value = QStringLiteral("5");
+    ASSERT_TRUE(output.WriteAll()) << boxes.Last().text.toStdString();
+    EXPECT_EQ(Word(632), 5);
+    EXPECT_EQ(Word(PelkoDevice::kOutType), 256);
+    EXPECT_EQ(Word(PelkoDevice::kOverRange.voltageSetting), 500);
+}
+
 TEST_F(PelkoPages, TimesAndCounts)
 {
     Open();

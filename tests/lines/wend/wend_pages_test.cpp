@@ -545,7 +545,7 @@ TEST_F(WendPages, RelayPageReadsWritesAndChecks)
     EXPECT_EQ(LastBox().first, Text(3576) + "0~20" + g_Selection.version.selectedSensor[4].unit);
 }
 
-TEST_F(WendPages, SecondRelayPageSendsAndMarksNothing)
+TEST_F(WendPages, SecondRelayPageChecksSendsAndMarksNothing)
 {
     auto& device = Open("Wend-U ");
     ConfigWendRelayDlg2 page;
@@ -555,27 +555,24 @@ TEST_F(WendPages, SecondRelayPageSendsAndMarksNothing)
     auto* hint = page.findChild<QLabel*>(QStringLiteral("noRegisters"));
     ASSERT_NE(hint, nullptr);
     EXPECT_EQ(hint->text(), Text(9240));
-    EXPECT_EQ(page.property("transferRefusal").toString(), Text(9240));
-    Type(page.m_AlarmHigh, "0");
+    EXPECT_EQ(page.OffDeviceNote(), Text(9240));
     Type(page.m_Relay2Time, "12");
     ASSERT_TRUE(page.ReadAll());
     EXPECT_EQ(Shown(page.m_Relay2Time), "12");
-    // Checked as the first page (its own messages), then nothing is sent.
+    // Ticked and empty, as an upload leaves them, or out of range: nothing stops a download,
+    // nothing is sent, no box is shown.
     Type(page.m_AlarmLow, "1");
-    Type(page.m_DeadHigh, "1");
-    Type(page.m_DeadLow, "1");
-    Type(page.m_Relay1Time, "1");
-    EXPECT_FALSE(page.ValidateAll());
-    EXPECT_EQ(LastBox().first, Text(3579) + "0.000~0.000 ");
-    Type(page.m_AlarmLow, "0");
-    for (CCodeComboItem* combo : {&page.m_Relay1AlarmState, &page.m_Relay2AlarmState})
-        Choose(*combo, QString::fromUtf8("无报警"));
-    for (CCodeComboItem* combo : {&page.m_Relay1WorkState, &page.m_Relay2WorkState})
-        Choose(*combo, QString::fromUtf8("常开（报警时闭合）"));
-    ASSERT_TRUE(page.ValidateAll()) << LastBox().first.toStdString();
+    EXPECT_TRUE(page.ValidateAll());
     ASSERT_TRUE(page.WriteAll());
+    EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_TRUE(device.Accesses().empty());
     EXPECT_TRUE(page.m_AlarmHigh.m_pWrittenMark->isHidden());
+    // The first page holds its values in the device and checks them.
+    ConfigWendRelayDlg first;
+    Build(first);
+    EXPECT_TRUE(first.OffDeviceNote().isEmpty());
+    Type(first.m_AlarmLow, "1");
+    EXPECT_FALSE(first.ValidateAll());
 }
 
 // ---- Outputs and the commit ----
