@@ -88,9 +88,19 @@ QString YelvanInputDlg::ListText(const GraduationEntry& entry)
     return entry.strDisplay == kPotentiometer ? LoadLangString(3162) : entry.strDisplay;
 }
 
+bool YelvanInputDlg::SensorChosen()
+{
+    const GraduationEntry& sensor = YelvanSensor();
+    for (const GraduationEntry* entry : UsedSensors())
+        if (entry->inputTypeCode == sensor.inputTypeCode && entry->strDisplay == sensor.strDisplay)
+            return true;
+    return false;
+}
+
 bool YelvanInputDlg::MicroampForms()
 {
-    return YelvanMilliampLine() || YelvanSensor().inputTypeCode == 0;
+    // An empty slot also holds code 0; it chooses nothing.
+    return YelvanMilliampLine() || (SensorChosen() && YelvanSensor().inputTypeCode == 0);
 }
 
 bool YelvanInputDlg::OnInitDialog()

@@ -1,8 +1,9 @@
 #pragma once
 // The Yelvan input page: the sensor (none on a fixed-range line), offset, range, the relays'
 // alarm points and dead bands. Values convert through the chosen sensor (selected-sensor slot
-// 0): a current line, or a sensor with code 0, holds every value in µA; other lines hold range
-// and alarm points offset by 300, offsets and dead bands in 1/256.
+// 0): a current line, or a chosen sensor with code 0, holds every value in µA; otherwise range
+// and alarm points are offset by 300, offsets and dead bands in 1/256 (also while no sensor is
+// chosen).
 #include "framework/ConfigPageBase.h"
 #include "lines/yelvan/YelvanItems.h"
 
@@ -21,7 +22,11 @@ public:
     static const GraduationGroup* SensorGroup();
     static std::vector<const GraduationEntry*> UsedSensors();
     static QString ListText(const GraduationEntry& entry);
-    // µA forms: a current line, or a sensor whose code is 0.
+    // The chosen-sensor slot holds one of the line's sensors (it is empty until a read finds
+    // the device's code or the user picks one).
+    static bool SensorChosen();
+    // µA forms: a current line, or a chosen sensor whose code is 0. Without a chosen sensor the
+    // line's own forms hold.
     static bool MicroampForms();
 
     void SetUnits(const QString& unit);

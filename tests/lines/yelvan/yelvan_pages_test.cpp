@@ -302,3 +302,52 @@ TEST_F(YelvanPages, DeviceTypeFollowsTheModel)
         EXPECT_EQ(info.m_DevType.m_Value, Text(caption)) << code;
     }
 }
+
+TEST_F(YelvanPages, WithoutAChosenSensorTheLineFormsHold)
+{
+    // No sensor chosen (its row unticked, or a code the list lacks): the RTD line's own forms,
+    // not the µA forms of a chosen code-0 sensor.
+    YelvanDevice& device = StartYelvan("Yelvan-R ");
+    const std::pair<unsigned, std::uint16_t> held[] = {
+        {286, 400}, {284, 300}, {282, 3800}, {280, 3200}, {400, 512}, {398, 512}, {332, 0x0100},
+    };
+    for (const auto& [address, value] : held)
+        device.SetU16(address, value);
+    BuildAll();
+    const std::pair<CConfigObjProcess*, const char*> shown[] = {
+        {&input.m_TemUpper, "100"}, {&input.m_TemLower, "0"},  {&input.m_AlarmHigh, "80"},
+        {&input.m_AlarmLow, "20"},  {&input.m_DeadHigh, "2"},  {&input.m_TemOffset, "1.0"},
+    };
+    for (const bool unknownCode : {false, true}) {
+        SCOPED_TRACE(unknownCode ? "code not in the list" : "sensor row unticked");
+        g_Selection.version.selectedSensor[0] = GraduationEntry{};
+        input.m_Graduation.m_pSelectBox->setChecked(unknownCode);
+        device.SetU16(272, unknownCode ? 99 : static_cast<std::uint16_t>(Entry(0).inputTypeCode));
+        ASSERT_TRUE(input.ReadAll()) << LastBox().first.toStdString();
+        for (const auto& [item, text] : shown)
+            EXPECT_EQ(Shown(*item), text) << item->m_Key.toStdString();
+    }
+    // A download of the dead band writes it in 1/256 (with the offset at what the checks allow
+    // without a sensor's range).
+    input.SelectAll(false);
+    input.m_TemOffset.m_pSelectBox->setChecked(true);
+    input.m_DeadHigh.m_pSelectBox->setChecked(true);
+    Type(input.m_TemOffset, "0");
+    Type(input.m_DeadHigh, "3");
+    device.ResetLog();
+    ASSERT_TRUE(input.ValidateAll() && input.WriteAll()) << LastBox().first.toStdString();
+    EXPECT_EQ(device.WrittenAddresses(), (Addresses{332, 400}));
+    EXPECT_EQ(device.Memory().StoredU16(400), 768);
+
+    // A chosen sensor whose code is 0 still takes the µA forms.
+    std::vector<GraduationEntry>& entries = const_cast<GraduationGroup*>(YelvanInputDlg::SensorGroup())->entries;
+    const GraduationEntry saved = entries.at(2);
+    entries.at(2).inputTypeCode = 0;
+    device.SetU16(272, 0);
+    input.SelectAll(true);
+    const bool read = input.ReadAll();
+    entries.at(2) = saved;
+    ASSERT_TRUE(read);
+    EXPECT_EQ(Shown(input.m_TemUpper), "0.4");
+    EXPECT_EQ(Shown(input.m_DeadHigh), "0.8");  // 768 µA
+}
