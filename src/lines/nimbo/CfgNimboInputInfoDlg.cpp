@@ -54,6 +54,16 @@ double CfgNimboInputInfoDlg::ToBaseUnit(double value, const QString& unit)
     return value;  // ℃, Ω, mV
 }
 
+double CfgNimboInputInfoDlg::SpanToBaseUnit(double span, const QString& unit)
+{
+    // A difference takes the scale only: a kelvin is a degree Celsius, ℉ and R are 5/9 of one.
+    if (unit == kFahrenheit || unit == QLatin1String("R"))
+        return span * 5.0 / 9.0;
+    if (unit == QLatin1String("K"))
+        return span;
+    return ToBaseUnit(span, unit);
+}
+
 QStringList CfgNimboInputInfoDlg::FamilyList(const QString& unit, bool byChoice)
 {
     if (unit == kCelsius || unit == kFahrenheit || unit == QLatin1String("K") || unit == QLatin1String("R"))
@@ -161,7 +171,7 @@ bool CfgNimboInputInfoDlg::ValidateAll()
     const GraduationEntry& sensor = RegisterSensor();
     const double upper = ToBaseUnit(static_cast<double>(PlainInteger(m_TemUpper)), m_PvUnit.m_Value);
     const double lower = ToBaseUnit(static_cast<double>(PlainInteger(m_TemLower)), m_PvUnit.m_Value);
-    const double span = ToBaseUnit(sensor.rangeMin, sensor.unit);
+    const double span = SpanToBaseUnit(sensor.rangeMin, sensor.unit);
     if (static_cast<float>(lower) > static_cast<float>(upper)) {
         MessageBox(nullptr, LoadLangString(3419), QStringLiteral("error"));
         return false;

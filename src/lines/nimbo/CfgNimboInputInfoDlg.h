@@ -18,6 +18,8 @@ public:
 
     // A value in a unit of the PV unit table in its family's base unit (℃, Ω, mV).
     static double ToBaseUnit(double value, const QString& unit);
+    // A span (a difference of two values) in that unit in the base unit.
+    static double SpanToBaseUnit(double span, const QString& unit);
     // The PV unit list of a unit's family (empty for a unit of none).
     static QStringList FamilyList(const QString& unit, bool byChoice);
 

@@ -170,6 +170,70 @@ TEST_F(NimboPages, RangeChecksCompareInOneBaseUnit)
     }
 }
 
+TEST_F(NimboPages, MinimumSpanConvertsByTheScaleOnly)
+{
+    // Sensors kept in K, ℉ and R (the sample has none): a 10 K span is 10 ℃, 18 ℉ and 18 R are
+    // 10 ℃; none of them is an absolute temperature.
+    Open();
+    GraduationGroup* group = nullptr;
+    for (GraduationGroup& g : g_GradBrennik)
+        if (g.proType == g_Selection.version.SBrennik.inputType && !group)
+            group = &g;
+    ASSERT_NE(group, nullptr);
+    const auto add = [group](const QString& unit, float min, float max, float span) {
+        GraduationEntry entry;
+        entry.unit = unit;
+        entry.inputTypeCode = 900 + static_cast<int>(group->entries.size());
+        entry.strDisplay = QStringLiteral("Test sensor ") + unit;
+        entry.min = min;
+        entry.max = max;
+        entry.rangeMin = span;
+        group->entries.push_back(entry);
+        return entry.strDisplay;
+    };
+    const QString kelvin = add(QStringLiteral("K"), 73.15f, 1123.15f, 10);
+    const QString fahrenheit = add(kFahrenheit, -328, 1562, 18);
+    const QString rankine = add(QStringLiteral("R"), 200, 2000, 18);
+    CfgNimboInputInfoDlg page;
+    Build(page);
+    struct Case
+    {
+        QString sensor, unit, span;
+        const char* upper;
+        const char* lower;
+        bool passes;
+    };
+    const Case cases[] = {
+        {kelvin, kCelsius, "10.000K", "100", "95", false},
+        {kelvin, kCelsius, "10.000K", "100", "90", true},
+        {kelvin, "K", "10.000K", "380", "375", false},
+        {fahrenheit, kCelsius, "18.000" + kFahrenheit, "100", "95", false},
+        {fahrenheit, kCelsius, "18.000" + kFahrenheit, "100", "90", true},
+        {fahrenheit, kFahrenheit, "18.000" + kFahrenheit, "212", "200", false},  // 6.7 ℃
+        {rankine, kCelsius, "18.000R", "100", "95", false},
+        {rankine, "R", "18.000R", "700", "690", false},
+        {rankine, "R", "18.000R", "700", "682", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sensor.toStdString() + " in " + c.unit.toStdString() + " " + c.upper + " " + c.lower);
+        boxes.Clear();
+        Choose(page.m_Graduation, c.sensor);
+        page.m_PvUnit.m_Value = c.unit;
+        page.m_PvUnit.ShowValue();
+        Type(page.m_TemOffset, QStringLiteral("0"));
+        Type(page.m_ResisOffset, QStringLiteral("0"));
+        Type(page.m_RecrsFilterCoef, QStringLiteral("20"));
+        Type(page.m_RecrsFilterThreshold, QStringLiteral("5"));
+        Choose(page.m_SwitchCJC, Text(3058));
+        Type(page.m_TemUpper, QString::fromLatin1(c.upper));
+        Type(page.m_TemLower, QString::fromLatin1(c.lower));
+        EXPECT_EQ(page.ValidateAll(), c.passes);
+        if (!c.passes) {
+            EXPECT_EQ(LastBox(), std::make_pair(c.sensor + Text(3420) + c.span, QStringLiteral("error")));
+        }
+    }
+}
+
 TEST_F(NimboPages, FilterBytesAndCjcSwitch)
 {
     auto& device = Open();
