@@ -393,7 +393,9 @@ bool ConfigInputInfoDlg::CRangeItem::ValidateValue()
     Number(m_Value, &value);
     (m_Upper ? InputRange().upper : InputRange().lower) = static_cast<float>(value);
     const bool rpm = Rpm(g_PelkoUnitState.currentCode);
-    const bool outside = rpm ? OutsideRange(value, 6, 6000000) : OutsideRange(value, 0.1, 100000);
+    const double minimum = rpm ? 6 : 0.1, maximum = rpm ? 6000000 : 100000;
+    // The upper end is checked as typed; only the lower end is rounded to single precision.
+    const bool outside = m_Upper ? !(value >= minimum && value <= maximum) : OutsideRange(value, minimum, maximum);
     if (!outside)
         return true;
     // The two r/min texts differ in the letter case of their k.

@@ -256,6 +256,8 @@ TEST_F(PelkoPages, RangeChecks)
     const Case cases[] = {
         {false, "100000", "0.1", {}},
         {false, "100000.5", "1", Text(3400) + hz},
+        {false, "100000.003", "1", Text(3400) + hz},  // the same in single precision
+        {true, "6000000.3", "6", Text(3400) + "6.0~6000kr/min"},
         {false, "100", "0.09", Text(3401) + hz},
         {true, "6000000", "6", {}},
         {true, "6000001", "6", Text(3400) + "6.0~6000kr/min"},
