@@ -197,8 +197,7 @@ bool CMyDlgVP::HasSelectedItems() const
 bool CMyDlgVP::UpdateTreeItemText(const QString& key)
 {
     if (CConfigObjProcess* item = m_Group.Find(key))
-        item->SetTreeText(item->m_Caption + QStringLiteral(" : ") + item->GetControlText()
-                          + item->UnitText());
+        item->SetTreeText(TreeLineText(item->m_Caption, item->GetControlText() + item->UnitText()));
     return true;
 }
 

@@ -121,6 +121,16 @@ QString CConfigObjProcess::UnitText() const
     return m_pUnit ? m_pUnit->text() : QString();
 }
 
+QString TreeLineText(const QString& caption, const QString& value)
+{
+    // A caption that brings its own colon gets no second separator.
+    if (caption.endsWith(QChar(0xFF1A)))
+        return caption + value;
+    if (caption.endsWith(QLatin1Char(':')))
+        return caption + QLatin1Char(' ') + value;
+    return caption + QStringLiteral(" : ") + value;
+}
+
 void CConfigObjProcess::SetTreeText(const QString& text)
 {
     if (m_TreeItem)
@@ -133,7 +143,7 @@ void CConfigObjProcess::UpdateTreeTextByCaption()
         return;
     for (CConfigObjProcess* item : m_pGroup->m_Items) {
         if (item && item->m_Caption == m_Caption) {
-            item->SetTreeText(m_Caption + QStringLiteral(" : ") + m_Value);
+            item->SetTreeText(TreeLineText(m_Caption, m_Value));
             return;
         }
     }

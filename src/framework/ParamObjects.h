@@ -33,6 +33,9 @@ enum FilterKind : unsigned char {
     kFilterDigits = 4,        // on calibration pages: signed decimal
 };
 
+// A tree line: caption, separator, value (with its unit).
+QString TreeLineText(const QString& caption, const QString& value);
+
 class CConfigObjProcess
 {
 public:
@@ -87,7 +90,7 @@ public:
 
 protected:
     // Combo and date items: the first item of the group with this caption gets the tree line
-    // caption + " : " + this item's value.
+    // of this item's value.
     void UpdateTreeTextByCaption();
 };
 

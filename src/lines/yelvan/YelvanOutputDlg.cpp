@@ -111,11 +111,11 @@ bool YelvanOutputDlg::ValidateAll()
     const double high = CParseDouble(m_OutHigh.m_Value), low = CParseDouble(m_OutLow.m_Value);
     const double max = CParseDouble(m_OutMax.m_Value), min = CParseDouble(m_OutMin.m_Value);
     if (high < low + 0.01) {
-        MessageBox(nullptr, LoadLangString(3416), QStringLiteral("Error"));
+        MessageBox(nullptr, LoadLangString(9360), QStringLiteral("Error"));
         return false;
     }
     if (max < min + 0.01) {
-        MessageBox(nullptr, LoadLangString(3417), QStringLiteral("Error"));
+        MessageBox(nullptr, LoadLangString(9361), QStringLiteral("Error"));
         return false;
     }
     return true;
@@ -259,7 +259,7 @@ bool YelvanOutputDlg::CObjRelay1Time::WriteToDevice(CDeviceComm* comm)
     if (!LeadingInteger(*this, &seconds))
         return false;
     if (seconds < 0 || seconds > 300) {
-        ShowItemError(*this, LoadLangString(3575) + QString::fromUtf8(" 0～300s"));
+        ShowItemError(*this, LoadLangString(3575) + QString::fromUtf8("0～300s"));
         return false;
     }
     const int ms = static_cast<int>(seconds) * 1000;
@@ -272,7 +272,7 @@ bool YelvanOutputDlg::CObjRelay1Time::ValidateValue()
     if (!CObjEditProcess::ValidateValue() || !LeadingInteger(*this, &seconds))
         return false;
     if (seconds < 0 || seconds > 300) {
-        ShowItemError(*this, LoadLangString(3575) + QString::fromUtf8(" 0～300s"));
+        ShowItemError(*this, LoadLangString(3575) + QString::fromUtf8("0～300s"));
         return false;
     }
     return true;

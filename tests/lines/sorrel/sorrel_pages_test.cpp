@@ -293,3 +293,37 @@ TEST_F(SorrelPages, ChecksAndUnknownCodes)
     EXPECT_EQ(device.Discards(), 0);
     EXPECT_EQ(Written(device).back(), 28u);  // slave address and baud rate, then silence at 33
 }
+
+TEST_F(SorrelPages, SerialTreeLinesTakeOneSeparator)
+{
+    // The serial captions end in a colon of their own: the tree adds no second one. Codes
+    // outside a list read as "Unknown" in the combo and the tree alike.
+    LanguageModule chinese;
+    ASSERT_TRUE(chinese.Load(QStringLiteral("Chinese"), QCoreApplication::applicationDirPath()));
+    struct Case
+    {
+        LanguageModule* module;
+        const char* read;
+        const char* chosen;
+        const char* unknown;
+    };
+    const Case cases[] = {
+        {&english, "Baud rate: 19200", "Baud rate: 9600", "Baud rate: Unknown"},
+        {&chinese, "波特率：19200", "波特率：9600", "波特率：Unknown"},
+    };
+    for (const Case& c : cases) {
+        SetResourceModule(c.module);
+        SorrelDevice& device = Open();
+        device.Memory().SetI32(28, 19200);
+        device.Memory().SetU8(35, 5);
+        ASSERT_TRUE(com.ReadAll());
+        EXPECT_EQ(com.m_Baud.m_TreeItem->text(0), QString::fromUtf8(c.read));
+        EXPECT_EQ(com.m_SlaveAddress.m_TreeItem->text(0), Text(3158) + " : 5");  // a caption without one
+        Choose(com.m_Baud, QStringLiteral("9600"));
+        EXPECT_EQ(com.m_Baud.m_TreeItem->text(0), QString::fromUtf8(c.chosen));
+        device.Memory().SetI32(28, 2400);
+        ASSERT_TRUE(com.ReadAll());
+        EXPECT_EQ(com.m_Baud.m_TreeItem->text(0), QString::fromUtf8(c.unknown));
+    }
+    SetResourceModule(&english);
+}

@@ -207,8 +207,10 @@ TEST_F(YelvanPages, ChecksBeforeAnyWrite)
         {&output.m_Damp, "0", Text(3587) + QString::fromUtf8(" 1～100"), "error"},
         {&output.m_OutMax, "21.35", Text(3433) + "3.0~21.3mA", "Error"},
         {&output.m_OutMin, "2.99", Text(3434) + QString::fromUtf8("3.0～21.3mA"), "Error"},
-        {&output.m_OutMin, "21.0", Text(3417), "Error"},
-        {&output.m_Relay1Time, "301", Text(3575) + QString::fromUtf8(" 0～300s"), "Error"},
+        {&output.m_OutLow, "20", Text(9360), "Error"},  // as a file brings it: the edit is disabled
+        {&output.m_OutMin, "21.0", Text(9361), "Error"},
+        {&output.m_OutMin, "20.995", Text(9361), "Error"},  // the 0.01 mA margin
+        {&output.m_Relay1Time, "301", Text(3575) + QString::fromUtf8("0～300s"), "Error"},
     };
     device.ResetLog();
     for (const Case& c : cases) {
