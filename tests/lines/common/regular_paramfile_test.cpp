@@ -9,6 +9,7 @@
 #include "lines/hesk/ConfigHeskDlgs.h"
 #include "lines/lumbo/ConfigLumboDlgs.h"
 #include "lines/pelko/ConfigPelkoDlgs.h"
+#include "tabs/ConfigDlg.h"
 
 #include <functional>
 #include <map>
@@ -27,17 +28,6 @@ protected:
             for (CConfigObjProcess* item : page->m_Group.m_Items)
                 record.params.push_back({item->m_Key, item->m_Value});
         return record;
-    }
-    // As the tab applies a file: each item takes the value of the last pair with its key.
-    static void Apply(const ParamFileRecord& record, const std::vector<CMyDlgVP*>& pages)
-    {
-        for (CMyDlgVP* page : pages) {
-            for (CConfigObjProcess* item : page->m_Group.m_Items)
-                for (const ParamPair& pair : record.params)
-                    if (pair.key == item->m_Key)
-                        item->m_Value = pair.value;
-            page->ShowAllValues();
-        }
     }
     // Uploads the pages of the first device, saves, opens the file on fresh pages and downloads
     // into the second device.
@@ -67,7 +57,7 @@ protected:
             Build(*page);
         ParamFileRecord opened;
         ASSERT_TRUE(CConfigXml::LoadParamFile(inst.Path(QStringLiteral("Config.xml")), opened));
-        Apply(opened, pages);
+        ApplyParamValues(pages, opened);
         for (CMyDlgVP* page : pages) {
             ASSERT_TRUE(page->ValidateAll()) << boxes.Last().text.toStdString();
             ASSERT_TRUE(page->WriteAll()) << boxes.Last().text.toStdString();

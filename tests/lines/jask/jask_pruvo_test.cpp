@@ -350,6 +350,12 @@ TEST_F(JaskPruvoPages, LineFaultsStopTheTransferAfterThreeAttempts)
 {
     JaskDevice& device = Open(JaskDevice::Model::PruvoVorlant);
     // (A reply's slave and function are not compared with the request's: one device per line.)
+    // The page shows a PT100 and the device then holds a PTC; the failing read is the sensor's,
+    // so a PTC taken from a bad reply would show in the sensor and in the units and wirings that
+    // follow it.
+    device.SetHolding(9, 1);
+    ASSERT_TRUE(input.ReadAll());
+    device.SetHolding(9, 2);
     for (Fault fault : {Fault::ModbusException, Fault::WrongLength, Fault::Silence, Fault::BadCrcThenGood}) {
         SCOPED_TRACE(devsim::FaultName(fault).toStdString());
         boxes.Clear();
@@ -361,8 +367,17 @@ TEST_F(JaskPruvoPages, LineFaultsStopTheTransferAfterThreeAttempts)
         EXPECT_EQ(device.RequestCount(), 3);
         EXPECT_EQ(boxes.Count(), 1u);
         EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3176), "error"}));
-        EXPECT_EQ(Shown(input.m_AlarmUpper), "77.7");  // nothing taken
+        // Nothing taken.
+        EXPECT_EQ(input.m_SensorType.m_Value, "PT100");
+        EXPECT_EQ(ComboText(input.m_SensorType), "PT100");
+        EXPECT_EQ(input.m_Hysteresis.UnitText(), kCelsius);
+        EXPECT_EQ(List(input.m_Wiring).size(), 3);
+        EXPECT_EQ(Shown(input.m_AlarmUpper), "77.7");
     }
+    // The same read without a fault takes the PTC.
+    ASSERT_TRUE(input.ReadAll());
+    EXPECT_EQ(ComboText(input.m_SensorType), "PTC");
+    EXPECT_NE(input.m_Hysteresis.UnitText(), kCelsius);
 }
 
 TEST_F(JaskPruvoPages, DateAndVersionReads)
