@@ -3,6 +3,7 @@
 #include "app/LanguageModules.h"
 #include "app/TextPageLayout.h"
 #include "automation/AutoSetDlg.h"
+#include "automation/StepState.h"
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
 #include "config/ConfigXml.h"
@@ -36,6 +37,7 @@ namespace {
 
 constexpr int kOpenAttempts = 3;
 constexpr unsigned kOpenPauseMs = 200;
+constexpr int kDeferredScanPollMs = 50;
 
 bool IsEnglish() { return g_LocalEntry.typeOfLanguadge == QLatin1String("English"); }
 
@@ -46,7 +48,18 @@ QString ModelDisplayName(const ModelRecord& model)
 
 }  // namespace
 
-ModelSelectDlg::ModelSelectDlg(QWidget* parent) : CPageDialog(kTemplateId, parent) {}
+ModelSelectDlg::ModelSelectDlg(QWidget* parent) : CPageDialog(kTemplateId, parent)
+{
+    // A new main window begins without a device session.
+    g_Session = SessionRecord();
+    m_DeferredScan.setInterval(kDeferredScanPollMs);
+    connect(&m_DeferredScan, &QTimer::timeout, this, [this] {
+        if (ApplicationBusy())
+            return;
+        m_DeferredScan.stop();
+        UpdatePortList(g_SeriesList);
+    });
+}
 
 ModelSelectDlg::~ModelSelectDlg() = default;
 
@@ -323,6 +336,14 @@ bool ModelSelectDlg::UpdatePortList(const std::vector<SeriesRecord>&)
         ClearProfileFields();
         if (name.isEmpty())
             return true;
+        if (ApplicationBusy()) {
+            // A device operation waits for its replies: the scan (and any box it shows) comes
+            // once it is over, for whatever is selected then.
+            m_ProfileName.clear();
+            if (!m_DeferredScan.isActive())
+                m_DeferredScan.start();
+            return true;
+        }
         if (!FindPortType(name))
             return true;
         g_DeviceComm.ScanPorts(m_Profile);
@@ -413,6 +434,9 @@ void ModelSelectDlg::OnBnClickedStart()
         return;
     }
     const BusyGuard busy;
+    // A command from the control system waits for the start's end: it would otherwise run
+    // against the version on trial.
+    const StepExecutionScope holdRemote;
     const PageGuard alive(this);
     m_StartButton->setEnabled(false);
     auto finish = [&] {
@@ -431,6 +455,10 @@ void ModelSelectDlg::OnBnClickedStart()
         return;
     }
 
+    // The running session, whole, for a start that fails.
+    const bool sessionRunning = g_Session.running;
+    const SessionState before = SaveSession();
+
     g_Selection.seriesName = series->SeriesName;
     g_Selection.modelName = ModelDisplayName(*model);
     g_Selection.version = model->versions.front();
@@ -441,7 +469,8 @@ void ModelSelectDlg::OnBnClickedStart()
     g_Selection.comPort = port;
     g_CurrentPort = port;
 
-    if (m_AutoSet && m_AutoSet->IsCreated()) {
+    // While a session runs, its pages stay as they are until the new device has answered.
+    if (!sessionRunning && m_AutoSet && m_AutoSet->IsCreated()) {
         if (m_PagesBuilt)
             m_AutoSet->DestroyPages();
         m_AutoSet->CreatePages();
@@ -449,14 +478,18 @@ void ModelSelectDlg::OnBnClickedStart()
     m_PagesBuilt = true;
 
     g_PortOpened = false;
+    const PortTypeRecord profile = m_Profile;
     for (int attempt = 0; attempt < kOpenAttempts && !g_PortOpened; ++attempt) {
         g_DeviceComm.ClosePort();
-        g_PortOpened = g_DeviceComm.OpenPort(port, m_Profile);
+        g_PortOpened = g_DeviceComm.OpenPort(port, profile);
         if (!g_PortOpened)
             BlockingSleep(kOpenPauseMs);
     }
     if (!g_PortOpened) {
+        const bool resumed = !sessionRunning || ResumeSession(before);
         MessageBox(this, LoadLangString(3029), QString::fromLatin1(kApplicationTitle));
+        if (!resumed)
+            LockAfterLostPort(false);
         finish();
         return;
     }
@@ -465,10 +498,20 @@ void ModelSelectDlg::OnBnClickedStart()
     // the model under them.
     const ModelRecord chosen = *model;
     if (!Identify(chosen)) {
+        const bool resumed = !sessionRunning || ResumeSession(before);
         MessageBox(MainWindow(), LoadLangString(3030), QStringLiteral("error"));
+        if (!resumed)
+            LockAfterLostPort(true);
         finish();
         return;
     }
+
+    g_Session.running = true;
+    g_Session.modelName = chosen.modelName;
+    g_Session.modelNameEng = chosen.modelNameEng;
+    g_Session.port = port;
+    g_Session.profile = profile;
+    g_CurrentPortType = &g_Session.profile;
 
     RebuildContainers();
 
@@ -490,6 +533,46 @@ void ModelSelectDlg::OnBnClickedStart()
         m_Config->show();
     if (alive.Alive())
         hide();
+}
+
+ModelSelectDlg::SessionState ModelSelectDlg::SaveSession() const
+{
+    return SessionState{g_Selection, g_CurrentFlow, g_CurrentPort, g_CurrentPortType};
+}
+
+bool ModelSelectDlg::ResumeSession(const SessionState& state)
+{
+    // The lists keep what the technician clicked; everything the pages read goes back.
+    const int seriesIndex = g_Selection.seriesIndex;
+    const int modelIndex = g_Selection.modelIndex;
+    g_Selection = state.selection;
+    g_Selection.seriesIndex = seriesIndex;
+    g_Selection.modelIndex = modelIndex;
+    g_CurrentFlow = state.flow;
+    g_CurrentPort = state.port;
+    g_CurrentPortType = state.portType;
+    // Identification may have left the trial port open; the session's port and profile return.
+    g_PortOpened = false;
+    for (int attempt = 0; attempt < kOpenAttempts && !g_PortOpened; ++attempt) {
+        g_DeviceComm.ClosePort();
+        g_PortOpened = g_DeviceComm.OpenPort(g_Session.port, g_Session.profile);
+        if (!g_PortOpened)
+            BlockingSleep(kOpenPauseMs);
+    }
+    return g_PortOpened;
+}
+
+void ModelSelectDlg::LockAfterLostPort(bool showPortMessage)
+{
+    // The session's device cannot be reached any more: its pages must not pretend otherwise.
+    g_Session.running = false;
+    g_DeviceComm.ClosePort();
+    if (m_Tab)
+        m_Tab->m_TabLock = 1;
+    if (QWidget* main = MainWindow())
+        main->setWindowTitle(g_FrameInfo.Title);
+    if (showPortMessage)
+        MessageBox(this, LoadLangString(3029), QString::fromLatin1(kApplicationTitle));
 }
 
 void ModelSelectDlg::OnBnClickedLanguage()

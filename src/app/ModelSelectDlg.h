@@ -5,11 +5,13 @@
 #include "app/FeatureChecks.h"
 #include "framework/PageBase.h"
 
+#include "config/FlowRecords.h"
 #include "config/FrameRecords.h"
 #include "config/ModelRecords.h"
 
 #include <QImage>
 #include <QRect>
+#include <QTimer>
 #include <vector>
 
 class CAutoSetDlg;
@@ -60,6 +62,7 @@ public:
     QRect SeriesRect() const { return m_SeriesRect; }
     QRect ModelRect() const { return m_ModelRect; }
     bool PagesBuilt() const { return m_PagesBuilt; }
+    bool ScanDeferred() const { return m_DeferredScan.isActive(); }
 
 protected:
     bool OnInitDialog() override;
@@ -77,6 +80,20 @@ private:
     const ModelRecord* SelectedModel() const;
     bool Identify(const ModelRecord& model);
     void RebuildContainers();
+
+    // What a start changes before it knows whether the device answers.
+    struct SessionState
+    {
+        SelectionRecord selection;
+        FlowRecord flow;
+        int port = 0;
+        const PortTypeRecord* portType = nullptr;
+    };
+    SessionState SaveSession() const;
+    // Puts the running session back after a failed start and reopens its port with its own
+    // profile; false when the port would not open.
+    bool ResumeSession(const SessionState& state);
+    void LockAfterLostPort(bool showPortMessage);
 
     QString m_ProfileName;
     PortTypeRecord m_Profile;
@@ -110,6 +127,8 @@ private:
     QRect m_SeriesRect;
     QRect m_ModelRect;
     bool m_PagesBuilt = false;
+    // Runs the port scan a click asked for while a device operation ran, once it has ended.
+    QTimer m_DeferredScan;
 };
 
 // The shell's record of the port in use: the COM number and framing profile of the last start

@@ -122,7 +122,7 @@ bool AutoSetQarvMultimeterDlg::OnInitDialog()
             g_Multimeter.OpenPort(m_Control.get(), m_DevicePort);
             if (m_DevicePortType)
                 g_MeterComm.ScanPorts(*m_DevicePortType);
-            // The scan leaves the last port it found open; the meter's control needs it.
+            // The meter's control opens the meter's port itself: the channel must not hold it.
             g_MeterComm.ClosePort();
             g_Multimeter.ClosePort();
         }
@@ -176,16 +176,8 @@ bool AutoSetQarvMultimeterDlg::RefreshPorts(const QString& meterName)
     m_Parity->setText(m_Profile.Parity);
     m_StopBits->setText(QString::number(m_Profile.StopBits));
     m_PortList->clear();
-    if (IsRelease("Test")) {
-        // The scan closes the channel; a meter link already open is opened again after it.
-        const bool wasOpen = g_MeterComm.m_SerialPort.IsOpen();
-        const int openPort = g_MeterComm.PortNumber();
-        const PortTypeRecord openSettings = g_MeterComm.Settings();
-        g_MeterComm.ScanPorts(m_Profile);
-        g_MeterComm.ClosePort();
-        if (wasOpen)
-            g_MeterComm.OpenPort(openPort, openSettings);
-    }
+    if (IsRelease("Test"))
+        g_MeterComm.ScanPorts(m_Profile);  // a meter link already open stays open
     int selected = 0;
     for (std::size_t i = 0; i < g_MeterComm.m_FoundPorts.size(); ++i) {
         const int port = g_MeterComm.m_FoundPorts[i];

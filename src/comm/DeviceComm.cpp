@@ -138,10 +138,18 @@ bool CDeviceComm::ScanPorts(const PortTypeRecord& settings)
 {
     if (!m_Owner)
         return false;
+    // The channel's own port stays as it is, open or closed: a scan probes with a port of its
+    // own, and the port the channel holds counts as found (an exclusive open would fail on it).
+    const SerialSettings line = SerialSettingsOf(settings.BaudRate, settings.Parity,
+                                                 settings.DataBits, settings.StopBits);
     m_FoundPorts.clear();
     for (int n = 1; n <= 32; ++n) {
-        m_SerialPort.ClosePort();
-        if (OpenPort(n, settings))
+        if (m_SerialPort.IsOpen() && int(m_SerialPort.m_PortNumber) == n) {
+            m_FoundPorts.push_back(n);
+            continue;
+        }
+        SerialDevice probe;
+        if (probe.Open(n, line))
             m_FoundPorts.push_back(n);
     }
     return true;

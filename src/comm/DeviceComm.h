@@ -36,7 +36,8 @@ public:
     CDeviceComm(const CDeviceComm&) = delete;
     CDeviceComm& operator=(const CDeviceComm&) = delete;
 
-    // Ports and transactions.
+    // Ports and transactions. ScanPorts lists in m_FoundPorts the COM1..COM32 that open with
+    // the settings, never touching the channel's own port (listed when it is open).
     bool ScanPorts(const PortTypeRecord& settings);
     bool OpenPort(int portNumber, const PortTypeRecord& settings);
     bool Reopen();

@@ -5,6 +5,18 @@
 
 #include <chrono>
 
+SerialSettings SerialSettingsOf(int baudRate, const QString& parity, int dataBits, int stopBits)
+{
+    SerialSettings settings;
+    settings.baudRate = baudRate;
+    const QChar letter = parity.isEmpty() ? QChar('N') : parity.at(0);
+    settings.parity = QStringLiteral("NEOMS").contains(letter) ? letter.toLatin1() : 'N';
+    settings.dataBits = dataBits;
+    // Profiles hold 1 or 2; anything else is taken as one stop bit.
+    settings.stopBits = stopBits == 2 ? 2 : 1;
+    return settings;
+}
+
 CSerialPort::CSerialPort() = default;
 
 CSerialPort::~CSerialPort()
@@ -51,14 +63,7 @@ bool CSerialPort::OpenPort(MessageTarget* owner, unsigned portNumber, int baudRa
     m_EventMask = eventMask;
     m_Timeouts = timeouts;
 
-    SerialSettings settings;
-    settings.baudRate = baudRate;
-    const QChar letter = parity.isEmpty() ? QChar('N') : parity.at(0);
-    settings.parity = QStringLiteral("NEOMS").contains(letter) ? letter.toLatin1() : 'N';
-    settings.dataBits = dataBits;
-    // Profiles hold 1 or 2; anything else is taken as one stop bit.
-    settings.stopBits = stopBits == 2 ? 2 : 1;
-
+    const SerialSettings settings = SerialSettingsOf(baudRate, parity, dataBits, stopBits);
     std::lock_guard lock(m_PortLock);
     if (!m_Device.Open(static_cast<int>(portNumber), settings))
         return false;

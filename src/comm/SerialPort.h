@@ -38,6 +38,10 @@ struct SerialTimeouts
     unsigned writeTotalConstant = 0;
 };
 
+// The line settings of a framing profile's values: an unknown parity letter is N, a stop-bit
+// count other than 2 is one stop bit.
+SerialSettings SerialSettingsOf(int baudRate, const QString& parity, int dataBits, int stopBits);
+
 inline std::uint8_t SerialByteOf(WPARAM wParam) { return static_cast<std::uint8_t>(wParam & 0xFF); }
 inline std::uint32_t SerialExchangeOf(WPARAM wParam) { return static_cast<std::uint32_t>(wParam >> 8); }
 

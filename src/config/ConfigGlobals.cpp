@@ -19,4 +19,5 @@ LocalEntryRecord g_LocalEntry;
 SelectionRecord g_Selection;
 FlowRecord g_CurrentFlow;
 FrameInfoRecord g_FrameInfo;
+SessionRecord g_Session;
 std::atomic<bool> g_XmlLoaded{false};

@@ -28,5 +28,17 @@ extern LocalEntryRecord g_LocalEntry;
 extern SelectionRecord g_Selection;
 extern FlowRecord g_CurrentFlow;
 extern FrameInfoRecord g_FrameInfo;
+
+// The device session the last successful start of communication began. A start that fails
+// leaves it as it was; the model-selection lists follow the clicks, this does not.
+struct SessionRecord
+{
+    bool running = false;
+    QString modelName;     // the model's two names, whatever the interface language
+    QString modelNameEng;
+    int port = 0;
+    PortTypeRecord profile;  // the session's own copy of its serial profile
+};
+extern SessionRecord g_Session;
 // Set by the start-up loader once every file has been read; polled from the UI thread.
 extern std::atomic<bool> g_XmlLoaded;

@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString kLocalEntry = QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml");
+const QString kStartupLocalEntry = QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml");
 
 // Relative luminance of a pixel (sRGB).
 double Luminance(QRgb pixel)
@@ -174,7 +174,7 @@ TEST(Startup, TheProgramEndsAfterTheLoaderMessage)
 TEST(Startup, AMissingLastChoicesFileIsNoError)
 {
     ShellFixture shell;
-    QFile::remove(shell.installation.Path(kLocalEntry));
+    QFile::remove(shell.installation.Path(kStartupLocalEntry));
     ASSERT_TRUE(shell.Start());
     EXPECT_EQ(shell.boxes.Count(), 0u);
     EXPECT_EQ(g_LocalEntry.typeOfLanguadge, QString());
@@ -186,13 +186,13 @@ TEST(Shutdown, CloseBoxAndCancelWriteTheLastChoicesOkDoesNot)
     {
         ShellFixture shell;
         ASSERT_TRUE(shell.Start());
-        QFile::remove(shell.installation.Path(kLocalEntry));
+        QFile::remove(shell.installation.Path(kStartupLocalEntry));
         g_LocalEntry.nameOfSeries = QStringLiteral("Closed series");
         shell.Dlg().close();
         EXPECT_TRUE(shell.Dlg().Ended());
         EXPECT_EQ(shell.Dlg().Result(), IDCANCEL);
         LocalEntryRecord written;
-        ASSERT_TRUE(CConfigXml::ReadLocalEntry(shell.installation.Path(kLocalEntry), written));
+        ASSERT_TRUE(CConfigXml::ReadLocalEntry(shell.installation.Path(kStartupLocalEntry), written));
         EXPECT_EQ(written.nameOfSeries, QStringLiteral("Closed series"));
         // The language modules are freed on this path.
         EXPECT_EQ(LoadLangString(3007), QString());
@@ -200,19 +200,19 @@ TEST(Shutdown, CloseBoxAndCancelWriteTheLastChoicesOkDoesNot)
     {
         ShellFixture shell;
         ASSERT_TRUE(shell.Start());
-        QFile::remove(shell.installation.Path(kLocalEntry));
+        QFile::remove(shell.installation.Path(kStartupLocalEntry));
         shell.Dlg().OnBnClickedCancel();
         EXPECT_EQ(shell.Dlg().Result(), IDCANCEL);
-        EXPECT_TRUE(QFile::exists(shell.installation.Path(kLocalEntry)));
+        EXPECT_TRUE(QFile::exists(shell.installation.Path(kStartupLocalEntry)));
     }
     {
         ShellFixture shell;
         ASSERT_TRUE(shell.Start());
-        QFile::remove(shell.installation.Path(kLocalEntry));
+        QFile::remove(shell.installation.Path(kStartupLocalEntry));
         shell.Dlg().OnBnClickedOk();
         EXPECT_TRUE(shell.Dlg().Ended());
         EXPECT_EQ(shell.Dlg().Result(), IDOK);
-        EXPECT_FALSE(QFile::exists(shell.installation.Path(kLocalEntry)));
+        EXPECT_FALSE(QFile::exists(shell.installation.Path(kStartupLocalEntry)));
     }
 }
 
@@ -220,7 +220,7 @@ TEST(Shutdown, LastChoicesThatCannotBeWrittenAreReportedAndTheOldFileStays)
 {
     ShellFixture shell;
     ASSERT_TRUE(shell.Start());
-    const QByteArray before = ReadFileBytes(shell.installation.Path(kLocalEntry));
+    const QByteArray before = ReadFileBytes(shell.installation.Path(kStartupLocalEntry));
     ASSERT_FALSE(before.isEmpty());
     g_LocalEntry.nameOfSeries = QString(300, QLatin1Char('S'));
     {
@@ -232,7 +232,7 @@ TEST(Shutdown, LastChoicesThatCannotBeWrittenAreReportedAndTheOldFileStays)
     ASSERT_EQ(shell.boxes.Count(), 1u);
     EXPECT_FALSE(shell.boxes.Last().text.isEmpty());
     EXPECT_TRUE(shell.boxes.Last().text.contains(QStringLiteral("LocalEntry.xml")));
-    EXPECT_EQ(ReadFileBytes(shell.installation.Path(kLocalEntry)), before);
+    EXPECT_EQ(ReadFileBytes(shell.installation.Path(kStartupLocalEntry)), before);
 }
 
 TEST(Shutdown, DoModalRunsUntilAShutDownPath)
@@ -254,7 +254,7 @@ TEST(Shutdown, DoModalRunsUntilAShutDownPath)
     EXPECT_EQ(dlg->DoModal(), IDCANCEL);
     EXPECT_TRUE(shown);
     EXPECT_FALSE(dlg->isVisible());
-    EXPECT_TRUE(QFile::exists(shell.installation.Path(kLocalEntry)));
+    EXPECT_TRUE(QFile::exists(shell.installation.Path(kStartupLocalEntry)));
 }
 
 TEST(Help, F1WithoutTheHelpFileShowsMessage3191)

@@ -536,3 +536,29 @@ TEST_F(ChannelTest, ScanFindsTheLinkedPorts)
     EXPECT_TRUE(std::is_sorted(channel.m_FoundPorts.begin(), channel.m_FoundPorts.end()));
     channel.ClosePort();
 }
+
+TEST_F(ChannelTest, ScanLeavesTheChannelsOwnPortAsItIs)
+{
+    RegisterDevice a(Ports(), 5);
+    RegisterDevice b(Ports(), 17);
+    a.Memory().SetFloat(0x10, 7.5f);
+    ASSERT_TRUE(g_DeviceComm.OpenPort(5, Profile("COMforBrennik")));
+    // Another line's profile: the open port is listed as found, and stays open as it was.
+    ASSERT_TRUE(g_DeviceComm.ScanPorts(Profile("COMforRegular")));
+    const auto& found = g_DeviceComm.m_FoundPorts;
+    EXPECT_NE(std::find(found.begin(), found.end(), 5), found.end());
+    EXPECT_NE(std::find(found.begin(), found.end(), 17), found.end());
+    EXPECT_TRUE(g_DeviceComm.m_SerialPort.IsOpen());
+    EXPECT_EQ(g_DeviceComm.PortNumber(), 5);
+    EXPECT_EQ(g_DeviceComm.Settings().NameID, QStringLiteral("COMforBrennik"));
+    float f = 0;
+    ASSERT_TRUE(g_DeviceComm.ReadFloat(0x10, 32, &f));
+    EXPECT_EQ(f, 7.5f);
+    EXPECT_EQ(b.RequestCount(), 0);
+
+    // A closed channel stays closed.
+    g_DeviceComm.ClosePort();
+    ASSERT_TRUE(g_DeviceComm.ScanPorts(Profile("COMforRegular")));
+    EXPECT_NE(std::find(found.begin(), found.end(), 5), found.end());
+    EXPECT_FALSE(g_DeviceComm.m_SerialPort.IsOpen());
+}
