@@ -17,7 +17,7 @@ struct SerialSettings
 void SetSerialPortsFolder(const QString& folder);
 QString SerialPortsFolder();
 // The device behind COM number n: the link "comN" in the ports folder, else the default
-// mapping documented in the README. Empty when n has no device.
+// mapping documented in docs/architecture.md. Empty when n has no device.
 QString ComPortDevicePath(int comNumber);
 
 class SerialDevice

@@ -1,5 +1,6 @@
 // The devsim command: documented options, and a device that answers on its linked port.
 #include "comm/Framings.h"
+#include "devsim/UdpPeers.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -200,4 +201,36 @@ TEST(DevsimCommand, ScriptsReadingsByMeasuringMode)
     EXPECT_EQ(readings, (std::vector<float>{300.1f, 300.2f, 300.2f, 100.5f, 100.5f}));
     sim.terminate();
     ASSERT_TRUE(sim.waitForFinished(10000));
+}
+
+TEST(DevsimCommand, ClientPrintsTheReplyThatComesToItsListenPort)
+{
+    if (!QFileInfo::exists(Command()))
+        GTEST_SKIP() << "devsim is not built";
+    devsim::ControlClient program;  // stands in for the program's remote port
+    unsigned short listen = 0;
+    {
+        devsim::ControlClient probe;  // a free port for the client, released at once
+        listen = probe.Port();
+    }
+    QProcess client;
+    client.start(Command(), {"--framing", "client", "--to", QString::number(program.Port()), "--listen",
+                             QString::number(listen), "--send", "<Step><CommandStr>Wait</CommandStr></Step>"});
+    const auto command = program.Receive(20000);
+    ASSERT_TRUE(command.has_value());
+    EXPECT_EQ(*command, "<Step><CommandStr>Wait</CommandStr></Step>");
+    // The program answers to the configured address, not to the sender's port.
+    ASSERT_TRUE(program.Send("<Step><statusCode>1</statusCode></Step>", listen));
+    ASSERT_TRUE(client.waitForFinished(20000));
+    EXPECT_EQ(client.exitCode(), 0);
+    EXPECT_EQ(client.readAllStandardOutput().trimmed(), QByteArray("<Step><statusCode>1</statusCode></Step>"));
+
+    // A port in use is named in the error, and nothing is sent.
+    QProcess busy;
+    busy.start(Command(), {"--framing", "client", "--to", QString::number(program.Port()), "--listen",
+                           QString::number(program.Port()), "--send", "<Step/>"});
+    ASSERT_TRUE(busy.waitForFinished(20000));
+    EXPECT_EQ(busy.exitCode(), 2);
+    EXPECT_TRUE(busy.readAllStandardError().contains(QByteArray::number(program.Port())));
+    EXPECT_FALSE(program.TryReceive().has_value());
 }

@@ -34,7 +34,7 @@ namespace {
 
 const char* kUsage = R"(Usage: devsim --framing NAME --com N [options]
        devsim --framing gateway [--udp-port P] [gateway options]
-       devsim --framing client --to P --send TEXT [--from ADDRESS]
+       devsim --framing client --to P --send TEXT [--listen P] [--from ADDRESS]
 
 Runs a simulated device (or multimeter) on a pseudo-terminal and links it as
 "comN" in the ports folder, where the program finds COM port N. Runs until
@@ -84,7 +84,8 @@ Framings:
   gateway     the calibrator's UDP gateway on 127.0.0.1 (no --com): prints
               every "Step" text it gets, answers MC6MeasureV/MC6MeasureI
   client      a control system: sends one command to the program's remote
-              port and prints the reply (waits up to 10 s)
+              port and prints the reply it receives on its own port
+              (--listen; waits up to 10 s)
 
 Options:
   --ports DIR         ports folder (default: ConfigFile/ports)
@@ -133,6 +134,9 @@ Options:
                       then --value again
   --late-ms MS        gateway: delay of the late mode (default 300)
   --to P --send TEXT  client: the program's remote port and the command
+  --listen P          client: the port the reply comes to, the program's
+                      control-system port (default 6002, the sample's
+                      extendPort; 0: any free port)
   --from ADDRESS      client: source address (default 127.0.0.1; any
                       127.x.y.z works on Linux)
   --reply-delay MS    wait before every reply (default 0)
@@ -142,8 +146,9 @@ Options:
   --verbose           print every request received
   --help              this text
 
-Example (try the program without hardware, run from the data/ folder):
-  devsim --framing register --com 3 --float 0x10=25.5
+Example (try the program without hardware; ./run.sh runs the program in
+build/sample, whose ports folder is build/sample/ConfigFile/ports):
+  devsim --framing ostra --com 3 --ports build/sample/ConfigFile/ports
 )";
 
 std::atomic<bool> g_stop{false};
@@ -217,18 +222,30 @@ QString Hex(const devsim::Bytes& bytes)
 }  // namespace
 
 int RunUdpPeer(const QString& framing, int udpPort, const QString& mode, const QString& value,
-               const QStringList& values, int lateMs, int to, const QString& send, const QString& from)
+               const QStringList& values, int lateMs, int to, const QString& send, const QString& from,
+               int listenPort)
 {
     try {
         if (framing == "client") {
             if (to < 1 || to > 65535 || send.isNull())
                 return Fail("the client needs --to P and --send TEXT");
-            devsim::ControlClient client(from.toStdString());
-            if (!client.Send(send.toStdString(), static_cast<unsigned short>(to)))
+            if (listenPort < 0 || listenPort > 65535)
+                return Fail("--listen takes a port 0 to 65535");
+            std::unique_ptr<devsim::ControlClient> client;
+            try {
+                client = std::make_unique<devsim::ControlClient>(from.toStdString(),
+                                                                 static_cast<unsigned short>(listenPort));
+            } catch (const std::exception&) {
+                return Fail(QStringLiteral("cannot listen on %1 port %2 (in use? choose another with --listen)")
+                                .arg(from).arg(listenPort));
+            }
+            if (!client->Send(send.toStdString(), static_cast<unsigned short>(to)))
                 return Fail("cannot send");
-            const auto reply = client.Receive(10000);
+            const auto reply = client->Receive(10000);
             if (!reply) {
-                std::printf("devsim: no reply\n");
+                std::printf("devsim: no reply within 10 s on %s port %d (the program answers to its "
+                            "control-system address, extendIP and extendPort in LocalEntry.xml)\n",
+                            from.toLocal8Bit().constData(), client->Port());
                 return 1;
             }
             std::printf("%s\n", reply->c_str());
@@ -291,7 +308,7 @@ int main(int argc, char** argv)
     std::vector<double> readings;
     QString meterReply = QStringLiteral("reading"), gatewayMode = QStringLiteral("value"), gatewayValue, send, from = QStringLiteral("127.0.0.1");
     bool prompt = false, lag = false;
-    int udpPort = 0, lateMs = 300, to = 0;
+    int udpPort = 0, lateMs = 300, to = 0, listenPort = 6002;
 
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -368,6 +385,11 @@ int main(int argc, char** argv)
             to = v.toInt();
         } else if (a == "--send" && next(v)) {
             send = v;
+        } else if (a == "--listen" && next(v)) {
+            bool ok = false;
+            listenPort = v.toInt(&ok);
+            if (!ok)
+                return Fail("--listen takes a port number, not " + v);
         } else if (a == "--from" && next(v)) {
             from = v;
         } else if (a == "--reply-delay" && next(v)) {
@@ -381,7 +403,8 @@ int main(int argc, char** argv)
         }
     }
     if (framing == "gateway" || framing == "client")
-        return RunUdpPeer(framing, udpPort, gatewayMode, gatewayValue, gatewayValues, lateMs, to, send, from);
+        return RunUdpPeer(framing, udpPort, gatewayMode, gatewayValue, gatewayValues, lateMs, to, send, from,
+                          listenPort);
     if (com < 1 || com > 255)
         return Fail("--com N (1 to 255) is required");
 

@@ -303,9 +303,28 @@ def outputs():
     return files
 
 
-def main():
+USAGE = """usage: python3 tools/gradgen/installation.py [--check]
+
+Writes the sample installation in data/ (every file of data/ConfigFile).
+  --check   writes nothing; exits 1 and names the files that differ from what would be
+            written (LocalEntry.xml, which the program rewrites, is not compared)
+  --help    this text
+
+The release of the sample is "User"; to run the program in another one without changing
+data/, start it with TESSARIN_RELEASE=Factory ./run.sh (or Test).
+"""
+
+
+def main(args):
+    if any(a in ("-h", "--help") for a in args):
+        print(USAGE, end="")
+        return
+    unknown = [a for a in args if a != "--check"]
+    if unknown:
+        sys.stderr.write(f"installation.py: unknown argument {unknown[0]}\n" + USAGE)
+        raise SystemExit(2)
+    check = "--check" in args
     gradgen.sensors.self_check()
-    check = "--check" in sys.argv
     stale = []
     for path, data in outputs().items():
         if check and path.endswith("LocalEntry.xml"):
@@ -329,4 +348,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1:])
