@@ -1,0 +1,105 @@
+// What ./run.sh does to the sample before the program starts (tools/copy-sample.sh), and the
+// sample generator's command line.
+#include "support/TempInstallation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Runs a command to its end (bounded); its exit code, -1 when it did not end.
+int RunToEnd(QProcess& process, const QString& program, const QStringList& args,
+             const QString& release = QString())
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("TESSARIN_RELEASE"));
+    if (!release.isNull())
+        env.insert(QStringLiteral("TESSARIN_RELEASE"), release);
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    if (!process.waitForFinished(60000))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+}  // namespace
+
+// The copy keeps its own last choices and ports folder, takes nothing of data/'s ports folder,
+// and gets the release asked for while data/ stays as it was.
+TEST(SampleCopy, KeepsTheCopysChoicesAndPortsAndSetsTheReleaseInTheCopyOnly)
+{
+    const QString source = TempInstallation::SourceDir();
+    const QString script = source + QStringLiteral("/tools/copy-sample.sh");
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const QString work = dir.filePath(QStringLiteral("sample"));
+    const QString frame = QStringLiteral("/ConfigFile/ConfigXML/FrameXml.xml");
+    const QString entry = QStringLiteral("/ConfigFile/ConfigXML/LocalEntry.xml");
+    const QByteArray generatedFrame = ReadAll(source + QStringLiteral("/data") + frame);
+    ASSERT_TRUE(generatedFrame.contains("<FrameXml Release=\"User\""));
+    ASSERT_TRUE(WriteAll(data + frame, generatedFrame));
+    ASSERT_TRUE(WriteAll(data + entry, "<LocalEntry>from data</LocalEntry>"));
+    // A stale simulator link left in data/ and a live one in the copy.
+    QDir().mkpath(data + QStringLiteral("/ConfigFile/ports"));
+    QDir().mkpath(work + QStringLiteral("/ConfigFile/ports"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), data + QStringLiteral("/ConfigFile/ports/com3")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), work + QStringLiteral("/ConfigFile/ports/com4")));
+    ASSERT_TRUE(WriteAll(work + entry, "<LocalEntry>last choices</LocalEntry>"));
+
+    QProcess copy;
+    ASSERT_EQ(RunToEnd(copy, QStringLiteral("bash"), {script, data, work}, QStringLiteral("Factory")), 0)
+        << copy.readAllStandardError().constData();
+    EXPECT_TRUE(ReadAll(work + frame).contains("<FrameXml Release=\"Factory\""));
+    EXPECT_EQ(ReadAll(data + frame), generatedFrame);
+    EXPECT_EQ(ReadAll(work + entry), QByteArray("<LocalEntry>last choices</LocalEntry>"));
+    EXPECT_FALSE(QFileInfo(work + QStringLiteral("/ConfigFile/ports/com3")).isSymLink());
+    EXPECT_EQ(QFileInfo(work + QStringLiteral("/ConfigFile/ports/com4")).symLinkTarget(), QStringLiteral("/dev/zero"));
+
+    // Without the variable the copy is the generated release again; a wrong name changes nothing.
+    ASSERT_EQ(RunToEnd(copy, QStringLiteral("bash"), {script, data, work}), 0);
+    EXPECT_EQ(ReadAll(work + frame), generatedFrame);
+    EXPECT_EQ(RunToEnd(copy, QStringLiteral("bash"), {script, data, work}, QStringLiteral("factory")), 2);
+    EXPECT_TRUE(copy.readAllStandardError().contains("User, Factory or Test"));
+    EXPECT_EQ(ReadAll(work + frame), generatedFrame);
+}
+
+// --help prints the usage and an unknown argument is refused; neither writes a file.
+TEST(SampleCopy, TheGeneratorsHelpAndUnknownArgumentsWriteNothing)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        GTEST_SKIP() << "no python3";
+    QTemporaryDir dir;
+    // The generator writes ../../data beside its own folder: run a copy of it.
+    const QString tools = dir.filePath(QStringLiteral("tools/gradgen"));
+    QDir().mkpath(tools);
+    const QDir gradgen(TempInstallation::SourceDir() + QStringLiteral("/tools/gradgen"));
+    for (const QString& name : gradgen.entryList({QStringLiteral("*.py")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(gradgen.filePath(name), tools + QLatin1Char('/') + name));
+    const QString generator = tools + QStringLiteral("/installation.py");
+
+    QProcess help;
+    EXPECT_EQ(RunToEnd(help, QStringLiteral("python3"), {generator, QStringLiteral("--help")}), 0);
+    EXPECT_TRUE(help.readAllStandardOutput().startsWith("usage:"));
+    QProcess unknown;
+    EXPECT_EQ(RunToEnd(unknown, QStringLiteral("python3"), {generator, QStringLiteral("--chek")}), 2);
+    EXPECT_TRUE(unknown.readAllStandardError().contains("--chek"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("data"))));
+}

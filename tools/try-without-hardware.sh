@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The README's examples of trying the program without hardware. Each example starts the
+# simulators it needs (until Ctrl+C) and says what to pick in the program; "remote" sends one
+# command as a control system and prints the program's reply.
+#
+#   tools/try-without-hardware.sh regular|register|modbus|flow|remote
+#
+# Run it from anywhere after ./run.sh has built devsim and made build/sample, and start the
+# program with ./run.sh in another terminal (TESSARIN_RELEASE=Factory ./run.sh for "flow" and
+# "remote"). Settings, for running it elsewhere (the tests do): DEVSIM (the devsim command),
+# PORTS (the program's ports folder), GATEWAY_PORT (the calibrator gateway's UDP port, 6004),
+# PROGRAM_PORT (the program's remote-control port, 6001), LISTEN_PORT (the control system's
+# port, where the program answers, 6002).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+devsim=${DEVSIM:-$here/build/bin/devsim}
+ports=${PORTS:-$here/build/sample/ConfigFile/ports}
+gateway_port=${GATEWAY_PORT:-6004}
+program_port=${PROGRAM_PORT:-6001}
+listen_port=${LISTEN_PORT:-6002}
+
+usage() {
+  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+}
+
+if [ $# -ne 1 ] || [ "$1" = --help ] || [ "$1" = -h ]; then
+  usage
+  [ $# -eq 1 ] && exit 0
+  exit 2
+fi
+if [ ! -x "$devsim" ]; then
+  echo "try-without-hardware: $devsim is missing; run ./run.sh once first" >&2
+  exit 1
+fi
+mkdir -p "$ports"
+
+case "$1" in
+  regular)
+    echo "Regular framing: an Ostra-R transmitter on COM3."
+    echo "In the program pick Ostra-R on COM3, press 启动通讯, then 上传 on the configuration tab."
+    exec "$devsim" --framing ostra --com 3 --ports "$ports"
+    ;;
+  register)
+    # The "User" release frames its requests with the Brennik family's codes 165/90 (A5/5A).
+    echo "Register framing: a Brennik-R transmitter on COM4, with the User release's codes."
+    echo "In the program pick Brennik-R on COM4, press 启动通讯, then 上传 on the configuration tab."
+    exec "$devsim" --framing register --com 4 --auth A5:5A --ports "$ports"
+    ;;
+  modbus)
+    echo "Modbus RTU: a Jask-Pruvo-V on COM5."
+    echo "In the program pick Jask-Pruvo-V on COM5, press 启动通讯, then 上传 on the configuration tab."
+    exec "$devsim" --framing jask-pruvo --com 5 --ports "$ports"
+    ;;
+  flow)
+    echo "A Lumbo splitter on COM6 and the calibrator's gateway on UDP port $gateway_port."
+    echo "In the program (Factory release) pick Lumbo-2 on COM6, press 启动通讯, then 自动标定"
+    echo "on the automatic-calibration tab and run the flow from its first step."
+    trap 'kill $(jobs -p) 2>/dev/null; wait' EXIT
+    trap 'exit 0' INT TERM
+    "$devsim" --framing lumbo --com 6 --ports "$ports" &
+    # The flow measures each output at 4 and 20 mA (two channels).
+    "$devsim" --framing gateway --udp-port "$gateway_port" --values 4.003,19.996,3.998,20.004 &
+    wait
+    ;;
+  remote)
+    # Reads the upper output limit of the shown configuration pages from the device.
+    exec "$devsim" --framing client --to "$program_port" --listen "$listen_port" \
+      --send '<Step><region>Config</region><actionCommand>UploadToData</actionCommand><targetObject>OutHigh</targetObject></Step>'
+    ;;
+  *)
+    echo "try-without-hardware: unknown example \"$1\"" >&2
+    usage >&2
+    exit 2
+    ;;
+esac
