@@ -131,6 +131,27 @@ TEST_F(CommitItems, NoDiscardsAndADiscardIsASuccess)
     EXPECT_FLOAT_EQ(device.Memory().Float(devsim::brennik::TemOffset), 0.0f);  // restored
 }
 
+TEST_F(CommitItems, NobodyToAnswerDiscardsAndTheDownloadFails)
+{
+    // A remote command's download: the question is not shown, nothing uncommitted is kept and
+    // the download is no success.
+    UseModel(QStringLiteral("Brennik-R "));
+    g_FrameInfo.Release = QStringLiteral("User");
+    auto& device = Start<BrennikDevice>();
+    StandInPage page(AuthorisationVariant::A2, CommitVariant::AfterCodes);
+    std::vector<QString> notices;
+    SetUnattendedNoticeSink([&](QWidget*, const QString& text, const QString&) { notices.push_back(text); });
+    {
+        const UnattendedBoxes unattended;
+        EXPECT_FALSE(Download(page));
+    }
+    SetUnattendedNoticeSink(nullptr);
+    EXPECT_EQ(Events(), (E{"value", "discard"}));
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(notices, std::vector<QString>{Text(3260)});
+    EXPECT_FLOAT_EQ(device.Memory().Float(devsim::brennik::TemOffset), 0.0f);
+}
+
 TEST_F(CommitItems, FailuresStopTheDownloadWithTheirMessages)
 {
     struct Case
