@@ -152,7 +152,7 @@ TEST(ReadmeExamples, AFlowAndARemoteCommandInTheFactoryRelease)
     ExampleRun regular(QStringLiteral("regular"), ports);
     ASSERT_TRUE(flow.WaitForReady(2)) << flow.Output().constData();
     ASSERT_TRUE(regular.WaitForReady(1)) << regular.Output().constData();
-    const ShortWaits quick;
+    const SleepShortened quick;  // the calibrator keeps its own bound: its answers come from another process
     ASSERT_TRUE(shell.Start());
 
     ASSERT_TRUE(StartAndUpload(shell, "Lumbo-2", 6));
