@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kHelpFile = "ConfigFile/splash/Tessarin.chm";
@@ -18,6 +20,8 @@ const char* const kHelpFile = "ConfigFile/splash/Tessarin.chm";
 // The page's size as built; pictures and texts are placed within it once.
 constexpr int kWidth = 876;
 constexpr int kHeight = 410;
+// A wrapped text keeps this far from the page's right edge.
+constexpr int kEdge = 8;
 
 }  // namespace
 
@@ -45,8 +49,6 @@ bool AboutDlg::OnInitDialog()
     m_Texts = english ? g_AboutTextsEng : g_AboutTexts;
     m_Pictures = english ? g_AboutPicturesEng : g_AboutPictures;
 
-    const int w = width();
-    const int h = height();
     for (std::size_t i = 0; i < m_Texts.size(); ++i) {
         const TextItem& item = m_Texts[i];
         auto* label = new QLabel(this);
@@ -54,20 +56,54 @@ bool AboutDlg::OnInitDialog()
         label->setText(item.Text);
         label->setFont(TextItemFont(item));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setGeometry(TextPageRect(item, w, h));
         label->setObjectName(QString::number(1000 + i));
         m_TextStatics.push_back(label);
     }
-    for (const PictureItem& item : m_Pictures) {
-        m_PictureRects.push_back(TextPageRect(item, w, h));
+    for (const PictureItem& item : m_Pictures)
         m_Images.push_back(LoadBlendPicture(item.FilePath));
-    }
 
     m_HelpButton = new QPushButton(QStringLiteral("使用帮助"), this);
-    m_HelpButton->setGeometry(w - 130, 8, 120, 30);
     connect(m_HelpButton, &QPushButton::clicked, this, [this] { OnBnClickedHelp(); });
     m_HelpButton->setVisible(!english);
+    PlaceItems();
     return true;
+}
+
+void AboutDlg::PlaceItems()
+{
+    // Percentages of the page as it is now: the page grows with the main window.
+    const int w = width();
+    const int h = height();
+    // A text starts at its place and takes the room its lines need, no less than its box's
+    // height; a line longer than the page is wrapped at the page's edge.
+    for (std::size_t i = 0; i < m_TextStatics.size() && i < m_Texts.size(); ++i) {
+        QLabel* label = m_TextStatics[i];
+        const QRect box = TextPageRect(m_Texts[i], w, h);
+        label->setWordWrap(false);
+        QSize need = label->sizeHint();
+        const int room = w - box.left() - kEdge;
+        if (need.width() > room && room > 0) {
+            label->setWordWrap(true);
+            need = QSize(room, label->heightForWidth(room));
+        }
+        label->setGeometry(
+            QRect(box.topLeft(), QSize(need.width(), std::max(box.height(), need.height()))));
+    }
+    m_PictureRects.clear();
+    for (const PictureItem& item : m_Pictures)
+        m_PictureRects.push_back(TextPageRect(item, w, h));
+    if (m_HelpButton) {
+        const int buttonWidth = std::max(120, m_HelpButton->sizeHint().width());
+        m_HelpButton->setGeometry(w - buttonWidth - 10, 8, buttonWidth,
+                                  std::max(30, m_HelpButton->sizeHint().height()));
+    }
+}
+
+void AboutDlg::resizeEvent(QResizeEvent* event)
+{
+    CPageDialog::resizeEvent(event);
+    if (IsCreated())
+        PlaceItems();
 }
 
 void AboutDlg::OnDestroyPage()

@@ -32,8 +32,12 @@ protected:
     bool OnInitDialog() override;
     void OnDestroyPage() override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Texts, pictures and the help button at their places in the page's present size.
+    void PlaceItems();
+
     std::vector<TextItem> m_Texts;
     std::vector<PictureItem> m_Pictures;
     std::vector<QLabel*> m_TextStatics;

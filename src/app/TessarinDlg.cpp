@@ -25,6 +25,7 @@
 #include <QIcon>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QTimer>
 
 #include <chrono>
@@ -118,7 +119,10 @@ CTessarinDlg::CTessarinDlg() : m_pDeviceComm(&g_DeviceComm), m_pMeterComm(&g_Met
 {
     m_Tab.setParent(this);
     setWindowIcon(ProgramIcon());
-    setFixedSize(kWindowWidth, kWindowHeight);
+    // Opens at the template's size, which is also the least it keeps; it may grow and be
+    // maximised, and the tabs and pages grow with it.
+    setMinimumSize(kWindowWidth, kWindowHeight);
+    resize(kWindowWidth, kWindowHeight);
     connect(&m_Tab, &QTabBar::currentChanged, this, [this] { OnTcnSelchangeTab(); });
     g_IdleListener = &m_UdpAssistant;
     PageOperation::SetEndListener(NotifyIfIdle);
@@ -327,18 +331,19 @@ bool CTessarinDlg::BuildTabList(int entries)
     return true;
 }
 
-bool CTessarinDlg::LayoutTabs(int count, CMyTabCtrl* tab, QRect& rect)
+bool CTessarinDlg::LayoutTabs(int, CMyTabCtrl* tab, QRect& rect)
 {
-    // A release without tabs has no items to size.
-    const int itemWidth = count > 0 ? rect.width() / count - 1 : rect.width();
-    tab->setExpanding(false);
-    tab->setStyleSheet(QStringLiteral("QTabBar::tab { width: %1px; height: %2px; }")
-                           .arg(itemWidth)
-                           .arg(kTabHeight));
-    tab->setGeometry(0, 0, rect.width(), kTabHeight + 4);
+    PlaceTabBar(tab, rect);
     tab->m_TabLock = 1;
-    rect = QRect(QPoint(4, kTabHeight + 10), QPoint(rect.width() - 6 - 1, rect.height() - 5 - 1));
     return true;
+}
+
+void CTessarinDlg::PlaceTabBar(CMyTabCtrl* tab, QRect& rect)
+{
+    // Fixed-width tabs over the whole width, each at least as wide as its caption.
+    tab->SetItemArea(rect.width(), kTabHeight);
+    tab->setGeometry(0, 0, rect.width(), kTabHeight + 4);
+    rect = QRect(QPoint(4, kTabHeight + 10), QPoint(rect.width() - 6 - 1, rect.height() - 5 - 1));
 }
 
 void CTessarinDlg::PlacePages()
@@ -349,6 +354,18 @@ void CTessarinDlg::PlacePages()
     }
     if (!g_FrameInfo.tabs.empty())
         g_FrameInfo.tabs.front().page->show();
+}
+
+void CTessarinDlg::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Only the tabs built by this window (none before the start-up has built them).
+    if (m_Tab.m_Pages.empty())
+        return;
+    m_PageRect = rect();
+    PlaceTabBar(&m_Tab, m_PageRect);
+    for (QWidget* page : m_Tab.m_Pages)
+        page->setGeometry(m_PageRect);
 }
 
 void CTessarinDlg::CreateTabPages()

@@ -122,6 +122,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -135,6 +136,8 @@ private:
     void CreatePage(QWidget* page);
     void DestroyPage(QWidget* page);
     void PlacePages();
+    // The tab bar across the window's width; rect (the window's) becomes the page rectangle.
+    static void PlaceTabBar(CMyTabCtrl* tab, QRect& rect);
     bool IsOwnWindow(const QWidget* widget) const;
     void CloseWhenIdle();
     // Automation helpers (TessarinSteps.cpp).

@@ -8,6 +8,7 @@
 #include "config/ConfigGlobals.h"
 #include "config/ConfigXml.h"
 #include "framework/LangString.h"
+#include "framework/PageFrame.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/NestedLoop.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
@@ -472,12 +474,14 @@ CAutoSetDlg::~CAutoSetDlg() = default;
 bool CAutoSetDlg::OnInitDialog()
 {
     CPageDialog::OnInitDialog();
-    m_MultimeterFrame = new QWidget(this);
-    m_MultimeterFrame->setGeometry(4, 6, 440, 410);
-    m_MultimeterFrame->hide();
-    m_UdpFrame = new QWidget(this);
-    m_UdpFrame->setGeometry(450, 6, 440, 410);
-    m_UdpFrame->hide();
+    // The two set-up pages side by side, each on half of the tab; each scrolls on its own.
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 6, 4, 6);
+    layout->setSpacing(6);
+    m_MultimeterFrame = new CPageFrame(this);
+    m_UdpFrame = new CPageFrame(this);
+    layout->addWidget(m_MultimeterFrame, 1);
+    layout->addWidget(m_UdpFrame, 1);
     return true;
 }
 
@@ -493,12 +497,13 @@ void CAutoSetDlg::OnDestroyPage()
 
 void CAutoSetDlg::CreatePages()
 {
-    m_MultimeterPage.Create(this);
-    m_UdpPage.Create(this);
+    m_MultimeterPage.Create(m_MultimeterFrame ? m_MultimeterFrame->Holder()
+                                              : static_cast<QWidget*>(this));
+    m_UdpPage.Create(m_UdpFrame ? m_UdpFrame->Holder() : static_cast<QWidget*>(this));
     if (m_MultimeterFrame)
-        m_MultimeterPage.setGeometry(m_MultimeterFrame->geometry());
+        m_MultimeterFrame->Place(&m_MultimeterPage);
     if (m_UdpFrame)
-        m_UdpPage.setGeometry(m_UdpFrame->geometry());
+        m_UdpFrame->Place(&m_UdpPage);
     if (isVisible()) {
         m_MultimeterPage.show();
         m_UdpPage.show();

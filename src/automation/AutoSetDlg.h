@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class CPageFrame;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -145,6 +146,6 @@ protected:
 private:
     AutoSetQarvMultimeterDlg m_MultimeterPage;
     AutoSetQarvUdpSetDlg m_UdpPage;
-    QWidget* m_MultimeterFrame = nullptr;
-    QWidget* m_UdpFrame = nullptr;
+    CPageFrame* m_MultimeterFrame = nullptr;
+    CPageFrame* m_UdpFrame = nullptr;
 };

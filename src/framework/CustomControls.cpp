@@ -38,7 +38,59 @@ QColor CColorButton::PaintedColor() const
     return m_Color == 0 ? m_DefaultColor : ColorFromRef(m_Color);
 }
 
-CMyTabCtrl::CMyTabCtrl(QWidget* parent) : QTabBar(parent) {}
+CMyTabCtrl::CMyTabCtrl(QWidget* parent) : QTabBar(parent)
+{
+    // A caption is never shortened: the tabs take the room their captions need.
+    setElideMode(Qt::ElideNone);
+    setExpanding(false);
+}
+
+void CMyTabCtrl::SetItemArea(int width, int height)
+{
+    m_AreaWidth = width;
+    m_ItemHeight = height;
+    // The size hints depend on the area: let the bar lay its tabs out again.
+    setElideMode(Qt::ElideNone);
+    updateGeometry();
+}
+
+QSize CMyTabCtrl::tabSizeHint(int index) const
+{
+    const QSize own = QTabBar::tabSizeHint(index);
+    const int n = count();
+    if (n <= 0 || m_AreaWidth <= 0)
+        return QSize(own.width(), std::max(own.height(), m_ItemHeight));
+    // Equal shares of the area; tabs that need more keep their need and the rest is shared
+    // again among the others, until every remaining share covers its caption.
+    std::vector<int> need(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        need[std::size_t(i)] = i == index ? own.width() : QTabBar::tabSizeHint(i).width();
+    std::vector<bool> fixed(static_cast<std::size_t>(n), false);
+    int share = 0;
+    for (;;) {
+        int rest = m_AreaWidth;
+        int open = 0;
+        for (int i = 0; i < n; ++i) {
+            if (fixed[std::size_t(i)])
+                rest -= need[std::size_t(i)];
+            else
+                ++open;
+        }
+        share = open > 0 ? rest / open - 1 : 0;
+        bool changed = false;
+        for (int i = 0; i < n; ++i) {
+            if (!fixed[std::size_t(i)] && need[std::size_t(i)] > share) {
+                fixed[std::size_t(i)] = true;
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
+    }
+    return QSize(std::max(own.width(), share), std::max(own.height(), m_ItemHeight));
+}
+
+QSize CMyTabCtrl::minimumTabSizeHint(int index) const { return tabSizeHint(index); }
 
 void CMyTabCtrl::SelectQuietly(int index)
 {

@@ -52,15 +52,26 @@ public:
     // is one of the pages always open (model selection, About).
     bool MayShow(int index, std::initializer_list<const QWidget*> alwaysOpen) const;
 
+    // The tabs share this width equally; a tab whose caption needs more takes what it needs
+    // and the others share the rest. Each tab is at least height high.
+    void SetItemArea(int width, int height);
+
     std::vector<QWidget*> m_Pages;
     unsigned char m_TabLock = 0;
 
 protected:
+    QSize tabSizeHint(int index) const override;
+    QSize minimumTabSizeHint(int index) const override;
+
     // Tabs change only by a click, the hot keys or the main window: keys go on to the parent
     // (the main window) and the wheel does nothing here.
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+
+private:
+    int m_AreaWidth = 0;
+    int m_ItemHeight = 0;
 };
 
 // The progress bar of page operations: BeginSteps(n) splits 0..32767 into n steps.

@@ -1,6 +1,7 @@
 #include "framework/PageBase.h"
 
 #include "framework/InputFilter.h"
+#include "framework/PageFrame.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -22,7 +23,9 @@ bool CPageDialog::Create(QWidget* parent)
     if (parent && parentWidget() != parent)
         setParent(parent);
     m_Created = true;
-    return OnInitDialog();
+    const bool built = OnInitDialog();
+    FitEditsToValues(this);
+    return built;
 }
 
 void CPageDialog::DestroyPage()

@@ -9,8 +9,10 @@
 #include <QGridLayout>
 #include <algorithm>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -51,11 +53,20 @@ void ConfigDlg::BuildControls()
     m_Tree->setHeaderHidden(true);
     m_Tree->setRootIsDecorated(true);
     m_Tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Captions stay whole: the column is as wide as its longest line and the tree scrolls.
+    m_Tree->header()->setStretchLastSection(false);
+    m_Tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_Tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(m_Tree, &QTreeWidget::itemSelectionChanged, this, &ConfigDlg::OnTvnSelchangedTree);
 
-    m_Frame = new QWidget(this);
+    // A page whose rows need more room than the tab has scrolls instead of being squeezed.
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    m_Frame = new QWidget;
     m_FrameLayout = new QVBoxLayout(m_Frame);
     m_FrameLayout->setContentsMargins(0, 0, 0, 0);
+    scroller->setWidget(m_Frame);
 
     m_Status = new QLabel(this);
     m_Status->setTextFormat(Qt::PlainText);
@@ -90,7 +101,7 @@ void ConfigDlg::BuildControls()
         buttons->addWidget(b);
     buttons->addStretch(1);
     auto* right = new QVBoxLayout;
-    right->addWidget(m_Frame, 1);
+    right->addWidget(scroller, 1);
     right->addWidget(m_Notice);
     right->addWidget(m_Status);
     right->addWidget(m_Progress);

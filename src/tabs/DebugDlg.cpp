@@ -3,7 +3,10 @@
 #include "config/ConfigGlobals.h"
 #include "framework/DebugPageBase.h"
 #include "framework/LangString.h"
+#include "framework/PageFrame.h"
 #include "platform/MessageBox.h"
+
+#include <QHBoxLayout>
 
 namespace {
 
@@ -19,12 +22,14 @@ DebugDlg::~DebugDlg() = default;
 bool DebugDlg::OnInitDialog()
 {
     CPageDialog::OnInitDialog();
-    m_PageFrame = new QWidget(this);
-    m_PageFrame->setGeometry(4, 6, 506, 280);
-    m_PageFrame->hide();
-    m_CalculatorFrame = new QWidget(this);
-    m_CalculatorFrame->setGeometry(514, 6, 370, 414);
-    m_CalculatorFrame->hide();
+    // The template's frames (506 and 370 wide, 4 apart) share the tab's width in that ratio.
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 6, 4, 6);
+    layout->setSpacing(4);
+    m_PageFrame = new CPageFrame(this);
+    m_CalculatorFrame = new CPageFrame(this);
+    layout->addWidget(m_PageFrame, 506);
+    layout->addWidget(m_CalculatorFrame, 370);
     return true;
 }
 
@@ -106,7 +111,7 @@ bool DebugDlg::SelectPages(ModelVersionRecord version)
     if (!page)
         return false;
     currentPage = page;
-    page->Create(this);
+    page->Create(m_PageFrame ? m_PageFrame->Holder() : static_cast<QWidget*>(this));
 
     const QString& calculatorKey = version.typeDlgDebugCalculator;
     if (calculatorKey == QLatin1String(kSorrelCalculatorKey))
@@ -115,7 +120,8 @@ bool DebugDlg::SelectPages(ModelVersionRecord version)
         if (calculatorKey == QLatin1String(entry.key)) {
             if (entry.calculator) {
                 currentCalculator = entry.calculator;
-                currentCalculator->Create(this);
+                currentCalculator->Create(m_CalculatorFrame ? m_CalculatorFrame->Holder()
+                                                            : static_cast<QWidget*>(this));
             }
             break;
         }
@@ -131,11 +137,11 @@ bool DebugDlg::ShowModelPages()
     if (IsCalculatorKey(version.typeDlgDebugCalculator) && currentCalculator &&
         currentCalculator->IsCreated()) {
         if (m_CalculatorFrame)
-            currentCalculator->setGeometry(m_CalculatorFrame->geometry());
+            m_CalculatorFrame->Place(currentCalculator);
         currentCalculator->show();
     }
     if (m_PageFrame)
-        currentPage->setGeometry(m_PageFrame->geometry());
+        m_PageFrame->Place(currentPage);
     currentPage->show();
     return true;
 }

@@ -21,6 +21,7 @@
 
 class CMyCalculatorVP;
 class CMyDebugGetParaDlgVP;
+class CPageFrame;
 
 class DebugDlg : public CPageDialog
 {
@@ -41,8 +42,9 @@ public:
 
     CMyDebugGetParaDlgVP* CurrentPage() const { return currentPage; }
     CMyCalculatorVP* CurrentCalculator() const { return currentCalculator; }
-    QWidget* PageFrame() const { return m_PageFrame; }
-    QWidget* CalculatorFrame() const { return m_CalculatorFrame; }
+    // Where the read-back page and the calculator show, side by side; each scrolls on its own.
+    CPageFrame* PageFrame() const { return m_PageFrame; }
+    CPageFrame* CalculatorFrame() const { return m_CalculatorFrame; }
 
 protected:
     bool OnInitDialog() override;
@@ -79,8 +81,8 @@ private:
     CDebugNabbitGetPara m_PelkoPage;
     DebugWendGetPara m_WendPage;
 
-    QWidget* m_PageFrame = nullptr;        // static 1215, left
-    QWidget* m_CalculatorFrame = nullptr;  // static 1214, right
+    CPageFrame* m_PageFrame = nullptr;        // static 1215, left
+    CPageFrame* m_CalculatorFrame = nullptr;  // static 1214, right
     CMyCalculatorVP* currentCalculator = nullptr;
     CMyDebugGetParaDlgVP* currentPage = nullptr;
 };

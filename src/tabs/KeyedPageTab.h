@@ -10,6 +10,7 @@
 #include <vector>
 
 class QWidget;
+class CPageFrame;
 
 template <class Page>
 class CKeyedPageTab : public CPageDialog
@@ -30,7 +31,8 @@ public:
 
     // May be a page whose window is down.
     Page* CurrentPage() const { return m_CurrentPage; }
-    QWidget* Frame() const { return m_Frame; }
+    // Where the page shows; it scrolls a page larger than the tab.
+    CPageFrame* Frame() const { return m_Frame; }
 
 protected:
     struct KeyedPage
@@ -52,7 +54,7 @@ private:
     void OnShowWindow(bool show);
     Page* PageForKey(const QString& key);
 
-    QRect m_FrameRect;
+    QRect m_FrameRect;  // the frame's margins in the tab: its left and top edge
     Page* m_CurrentPage = nullptr;
-    QWidget* m_Frame = nullptr;  // only marks where the page goes
+    CPageFrame* m_Frame = nullptr;
 };

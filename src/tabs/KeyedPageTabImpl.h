@@ -3,17 +3,22 @@
 #include "tabs/KeyedPageTab.h"
 
 #include "config/ConfigGlobals.h"
+#include "framework/PageFrame.h"
 
 #include <QShowEvent>
+#include <QVBoxLayout>
 #include <QWidget>
 
 template <class Page>
 bool CKeyedPageTab<Page>::OnInitDialog()
 {
     CPageDialog::OnInitDialog();
-    m_Frame = new QWidget(this);
-    m_Frame->setGeometry(m_FrameRect);
-    m_Frame->hide();
+    // The frame keeps the template's left and top margin on every side and grows with the tab.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(m_FrameRect.left(), m_FrameRect.top(), m_FrameRect.left(),
+                               m_FrameRect.top());
+    m_Frame = new CPageFrame(this);
+    layout->addWidget(m_Frame);
     return true;
 }
 
@@ -47,7 +52,7 @@ bool CKeyedPageTab<Page>::SelectPage(ModelVersionRecord version)
     if (!page)
         return false;
     m_CurrentPage = page;
-    page->Create(this);
+    page->Create(m_Frame ? m_Frame->Holder() : static_cast<QWidget*>(this));
     return true;
 }
 
@@ -57,7 +62,7 @@ bool CKeyedPageTab<Page>::ShowModelPage()
     if (!SelectPage(g_Selection.version))
         return false;
     if (m_Frame)
-        m_CurrentPage->setGeometry(m_Frame->geometry());
+        m_Frame->Place(m_CurrentPage);
     m_CurrentPage->show();
     return true;
 }

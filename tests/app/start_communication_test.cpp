@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString kLocalEntry = QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml");
+const QString kStartLocalEntry = QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml");
 
 enum class Framing { Regular, Register, Modbus };
 
@@ -99,7 +99,7 @@ TEST_P(StartEveryLine, IdentifiesTheDeviceAndUnlocksTheTabs)
     PrepareDevice(*device, line.framing, version);
     ASSERT_TRUE(shell.SelectPort(kCom));
 
-    QFile::remove(shell.installation.Path(kLocalEntry));
+    QFile::remove(shell.installation.Path(kStartLocalEntry));
     shell.Dlg().ModelSelect().OnBnClickedStart();
 
     EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
@@ -117,7 +117,7 @@ TEST_P(StartEveryLine, IdentifiesTheDeviceAndUnlocksTheTabs)
     EXPECT_EQ(shell.Dlg().AutoSet().MultimeterPage().IsCreated(), factory);
 
     LocalEntryRecord written;
-    ASSERT_TRUE(CConfigXml::ReadLocalEntry(shell.installation.Path(kLocalEntry), written));
+    ASSERT_TRUE(CConfigXml::ReadLocalEntry(shell.installation.Path(kStartLocalEntry), written));
     EXPECT_EQ(written.nrComForInstrument, kCom);
     EXPECT_EQ(written.nameOfModel, model.modelName);
     EXPECT_EQ(written.nameOfSeries, g_Selection.seriesName);

@@ -2,12 +2,18 @@
 // shows its page on the frame, a key outside the table shows none, a rebuild drops the old page.
 #include "config/ConfigGlobals.h"
 #include "framework/DebugPageBase.h"
+#include "framework/PageFrame.h"
 #include "framework/SettingPageBase.h"
 #include "support/MessageBoxRecorder.h"
 #include "tabs/DebugDlg.h"
 #include "tabs/MonitorDlg.h"
 #include "tabs/SettingDlg.h"
 
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -86,8 +92,8 @@ void KeyedTabShowsDropsAndRefuses(const char* firstKey, const char* secondKey)
     ASSERT_TRUE(tab.ShowModelPage());
     ASSERT_EQ(tab.CurrentPage(), &tab.first);
     EXPECT_TRUE(tab.first.IsCreated());
-    EXPECT_EQ(tab.first.parentWidget(), &tab);
-    EXPECT_EQ(tab.first.geometry(), tab.Frame()->geometry());
+    EXPECT_EQ(tab.first.parentWidget(), tab.Frame()->Holder());
+    EXPECT_TRUE(tab.Frame()->isVisibleTo(&tab));
     EXPECT_TRUE(tab.first.isVisibleTo(&tab));
     EXPECT_FALSE(tab.second.IsCreated());
 
@@ -143,9 +149,10 @@ TEST(KeyedTabs, DebugTabShowsTheKeysPageAndCalculator)
     EXPECT_EQ(tab.CurrentPage(), &tab.second);
     EXPECT_EQ(tab.CurrentCalculator(), &tab.calculator);
     EXPECT_TRUE(tab.second.isVisibleTo(&tab));
-    EXPECT_EQ(tab.second.geometry(), tab.PageFrame()->geometry());
+    EXPECT_EQ(tab.second.parentWidget(), tab.PageFrame()->Holder());
     EXPECT_TRUE(tab.calculator.isVisibleTo(&tab));
-    EXPECT_EQ(tab.calculator.geometry(), tab.CalculatorFrame()->geometry());
+    EXPECT_EQ(tab.calculator.parentWidget(), tab.CalculatorFrame()->Holder());
+    EXPECT_LT(tab.PageFrame()->x(), tab.CalculatorFrame()->x());
     EXPECT_FALSE(tab.first.IsCreated());
 
     // A page key outside the table: nothing is shown, the current page stays.
@@ -168,4 +175,62 @@ TEST(KeyedTabs, DebugTabShowsTheKeysPageAndCalculator)
     EXPECT_FALSE(tab.calculator.IsCreated());
     EXPECT_EQ(boxes.Count(), 0u);
     g_Selection.version = ModelVersionRecord();
+}
+
+TEST(KeyedTabs, APageTallerThanItsTabScrollsAndKeepsItsRows)
+{
+    MessageBoxRecorder boxes;
+    QWidget parent;
+    TestSettingDlg tab;
+    ASSERT_TRUE(tab.Create(&parent));
+    parent.resize(600, 1200);
+    tab.resize(600, 300);
+    parent.show();
+    tab.show();
+    g_Selection.version = ModelVersionRecord();
+    TestSettingDlg::Key(g_Selection.version, "SetCalibrate_Ostra_Qarv");
+    ASSERT_TRUE(tab.ShowModelPage());
+    // Twenty rows of caption and value: far more than 300 px hold.
+    auto* grid = new QGridLayout(&tab.first);
+    std::vector<QLineEdit*> edits;
+    for (int row = 0; row < 20; ++row) {
+        grid->addWidget(new QLabel(QStringLiteral("Row %1").arg(row), &tab.first), row, 0);
+        edits.push_back(new QLineEdit(&tab.first));
+        grid->addWidget(edits.back(), row, 1);
+    }
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents();
+
+    EXPECT_TRUE(tab.Frame()->verticalScrollBar()->isVisibleTo(&tab));
+    for (QLineEdit* edit : edits)
+        EXPECT_GE(edit->height(), edit->minimumSizeHint().height());
+    // Grown past what the rows need, the page fills the frame and the bar goes.
+    tab.resize(600, 1200);
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(tab.Frame()->verticalScrollBar()->isVisibleTo(&tab));
+    EXPECT_EQ(tab.first.width(), tab.Frame()->viewport()->width());
+    EXPECT_EQ(boxes.Count(), 0u);
+    g_Selection.version = ModelVersionRecord();
+}
+
+TEST(PageFrame, AnEditGrowsToShowItsWholeValue)
+{
+    QWidget page;
+    auto* grid = new QGridLayout(&page);
+    auto* edit = new QLineEdit(&page);
+    grid->addWidget(new QLabel(QStringLiteral("Value"), &page), 0, 0);
+    grid->addWidget(edit, 0, 1);
+    FitEditsToValues(&page);
+    page.resize(120, 40);
+    page.show();
+    const int empty = edit->minimumSizeHint().width();
+    edit->setText(QStringLiteral("-1234567.891 mA over the range"));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_GE(edit->minimumWidth(), edit->fontMetrics().horizontalAdvance(edit->text()));
+    EXPECT_GE(page.minimumSizeHint().width(), edit->minimumWidth());
+    // A shorter value gives the room back.
+    edit->clear();
+    EXPECT_EQ(edit->minimumSizeHint().width(), empty);
+    EXPECT_EQ(edit->minimumWidth(), 0);
 }

@@ -1,0 +1,30 @@
+#pragma once
+// Where a tab shows its device page. The page keeps at least the room its rows and captions
+// need: when the tab is smaller, the frame scrolls instead of squeezing the page; when the tab
+// is larger, the page grows with it.
+#include <QScrollArea>
+
+class QVBoxLayout;
+class QLineEdit;
+
+class CPageFrame : public QScrollArea
+{
+    Q_OBJECT
+public:
+    explicit CPageFrame(QWidget* parent = nullptr);
+
+    // The parent of the pages shown here.
+    QWidget* Holder() const { return m_Holder; }
+    // Makes page a child of the holder, laid out to fill it (showing it is the caller's).
+    void Place(QWidget* page);
+
+private:
+    QWidget* m_Holder;
+    QVBoxLayout* m_Layout;
+};
+
+// Keeps every line edit below root at least as wide as the value it shows, whenever the value
+// changes; an edit inside a combo or a date picker is left to its control.
+void FitEditsToValues(QWidget* root);
+// The width edit needs to show text whole, frame included.
+int EditWidthFor(const QLineEdit* edit, const QString& text);

@@ -1,0 +1,336 @@
+// Every page of every model of the sample installation (Factory release), in both languages, at
+// the window's opening size and at a larger one: rows keep their controls' height, captions and
+// values show whole, nothing overlaps, the tab captions are whole.
+#include "ShellFixture.h"
+
+#include "PageTour.h"
+#include "config/ConfigGlobals.h"
+
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QTextDocument>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace legibility {
+
+// The lines of the sample catalogue: each series name starts with its line's name.
+const char* const kLegibilityLines[] = {
+    "Ostra", "Rundel",  "Hesk", "Lumbo",  "Brennik",    "Dorsalo",     "Nimbo",
+    "Cavel", "Wend",    "Yelvan", "Sorrel", "Jask-Pruvo", "Jask-Zindel", "Nabbit-Pelko",
+};
+
+// A value as long as a device's readings get, typed into every empty edit.
+const QString kSampleValue = QStringLiteral("-1234.567");
+
+std::string Name(const QWidget* w)
+{
+    QString text;
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        text = label->text();
+    else if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        text = button->text();
+    else if (auto* edit = qobject_cast<const QLineEdit*>(w))
+        text = edit->text();
+    else if (auto* combo = qobject_cast<const QComboBox*>(w))
+        text = combo->currentText();
+    return (QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" \"") + text +
+            QStringLiteral("\""))
+        .toStdString();
+}
+
+int Advance(const QWidget* w, const QString& text)
+{
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, w->fontMetrics().horizontalAdvance(line));
+    return widest;
+}
+
+// The room the widget's style leaves for its text, and the width of that text; -1 when there
+// is no text to fit.
+std::pair<int, int> TextRoom(const QWidget* w)
+{
+    QStyle* style = w->style();
+    if (auto* label = qobject_cast<const QLabel*>(w)) {
+        const QString text = label->text();
+        const bool rich = label->textFormat() == Qt::RichText ||
+                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        if (text.isEmpty() || rich)
+            return {0, -1};
+        // A wrapped text needs the height of its lines at its width.
+        if (label->wordWrap())
+            return {label->height(), label->heightForWidth(label->width())};
+        return {label->contentsRect().width() - 2 * label->margin(), Advance(w, text)};
+    }
+    if (auto* box = qobject_cast<const QCheckBox*>(w)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        option.iconSize = box->iconSize();
+        const QRect room = style->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        return {room.width(), box->text().isEmpty() ? -1 : Advance(w, box->text())};
+    }
+    if (auto* button = qobject_cast<const QPushButton*>(w)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QRect room = style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        QString text = button->text();
+        text.remove(QLatin1Char('&'));
+        return {room.width(), text.isEmpty() ? -1 : Advance(w, text)};
+    }
+    if (auto* combo = qobject_cast<const QComboBox*>(w)) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.frame = combo->hasFrame();
+        option.subControls = QStyle::SC_All;
+        const QRect room =
+            style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        // Any entry may be chosen: the widest of them must fit, as the one shown now.
+        int widest = combo->currentText().isEmpty() ? -1 : Advance(w, combo->currentText());
+        for (int i = 0; i < combo->count(); ++i)
+            widest = std::max(widest, Advance(w, combo->itemText(i)));
+        // The text keeps two pixels to each side inside the field.
+        return {room.width() - 4, widest};
+    }
+    if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth =
+            edit->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        const QMargins margins = edit->textMargins();
+        const QRect room = style->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        return {room.width() - margins.left() - margins.right() - 4,
+                edit->text().isEmpty() ? -1 : Advance(w, edit->text())};
+    }
+    return {0, -1};
+}
+
+bool Checked(const QWidget* w)
+{
+    if (qobject_cast<const QLineEdit*>(w)) {
+        // The edit of a combo or a spin box is its control's part.
+        const QObject* owner = w->parent();
+        return !qobject_cast<const QComboBox*>(owner) && !qobject_cast<const QAbstractSpinBox*>(owner);
+    }
+    return qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+bool IsViewport(const QWidget* w)
+{
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+    return area && area->viewport() == w;
+}
+
+// The part of w that shows, in page coordinates; a widget cut off outside any scroll area
+// (nothing could bring it into view) is a fault.
+QRect ShownRect(const QWidget* w, const QWidget* page, std::vector<std::string>& faults)
+{
+    QRect rect(QPoint(0, 0), w->size());
+    QRect clip = rect;
+    const QWidget* at = w;
+    bool scrolls = false;
+    while (at != page && at->parentWidget()) {
+        const QWidget* parent = at->parentWidget();
+        rect.translate(at->pos());
+        clip.translate(at->pos());
+        // Within a scroll area the page may be larger than the view: it scrolls into view.
+        if (IsViewport(parent))
+            scrolls = true;
+        if (!scrolls && !QRect(QPoint(0, 0), parent->size()).contains(rect))
+            faults.push_back(Name(w) + " is cut off by its " + parent->metaObject()->className());
+        clip &= QRect(QPoint(0, 0), parent->size());
+        at = parent;
+    }
+    return clip;
+}
+
+bool Contains(const QWidget* outer, const QWidget* inner)
+{
+    for (const QWidget* at = inner; at; at = at->parentWidget())
+        if (at == outer)
+            return true;
+    return false;
+}
+
+void CheckViews(QWidget* page, std::vector<std::string>& faults)
+{
+    for (QTreeWidget* tree : page->findChildren<QTreeWidget*>()) {
+        if (!tree->isVisible())
+            continue;
+        bool wider = false;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            const QRect rect = tree->visualItemRect(*it);
+            if (rect.isEmpty())
+                continue;
+            if (rect.width() < tree->fontMetrics().horizontalAdvance((*it)->text(0)))
+                faults.push_back("tree line \"" + (*it)->text(0).toStdString() + "\" is cut");
+            wider = wider || rect.right() >= tree->viewport()->width();
+        }
+        if (wider && tree->horizontalScrollBar()->maximum() == 0)
+            faults.push_back("the tree's wide lines cannot be scrolled into view");
+    }
+    for (QListWidget* list : page->findChildren<QListWidget*>()) {
+        if (!list->isVisible())
+            continue;
+        bool wider = false;
+        for (int i = 0; i < list->count(); ++i) {
+            const QRect rect = list->visualItemRect(list->item(i));
+            if (rect.width() < list->fontMetrics().horizontalAdvance(list->item(i)->text()))
+                faults.push_back("list line \"" + list->item(i)->text().toStdString() + "\" is cut");
+            wider = wider || rect.right() >= list->viewport()->width();
+        }
+        if (wider && list->horizontalScrollBar()->maximum() == 0)
+            faults.push_back("a list's wide lines cannot be scrolled into view");
+    }
+}
+
+std::vector<std::string> PageFaults(QWidget* page)
+{
+    std::vector<std::string> faults;
+    std::vector<std::pair<const QWidget*, QRect>> shown;
+    for (const QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !Checked(w))
+            continue;
+        if (w->height() < w->minimumSizeHint().height())
+            faults.push_back(Name(w) + " is " + std::to_string(w->height()) + " px high, needs " +
+                             std::to_string(w->minimumSizeHint().height()));
+        const auto [room, need] = TextRoom(w);
+        if (need >= 0 && room < need)
+            faults.push_back(Name(w) + " has " + std::to_string(room) + " px for its text, which needs " +
+                             std::to_string(need));
+        if (qobject_cast<const QAbstractSpinBox*>(w) && w->width() < w->minimumSizeHint().width())
+            faults.push_back(Name(w) + " is narrower than its value");
+        const QRect rect = ShownRect(w, page, faults);
+        if (!rect.isEmpty())
+            shown.emplace_back(w, rect);
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+            const auto& [a, ra] = shown[i];
+            const auto& [b, rb] = shown[j];
+            if (Contains(a, b) || Contains(b, a))
+                continue;
+            if (ra.intersects(rb))
+                faults.push_back(Name(a) + " overlaps " + Name(b));
+        }
+    CheckViews(page, faults);
+    return faults;
+}
+
+std::vector<std::string> TabBarFaults(const QTabBar& bar)
+{
+    std::vector<std::string> faults;
+    for (int i = 0; i < bar.count(); ++i) {
+        const QRect rect = bar.tabRect(i);
+        const int need = bar.fontMetrics().horizontalAdvance(bar.tabText(i));
+        if (rect.width() < need || !bar.rect().contains(rect))
+            faults.push_back("tab \"" + bar.tabText(i).toStdString() + "\" is cut");
+    }
+    return faults;
+}
+
+void FillEmptyEdits(QWidget* page)
+{
+    for (QLineEdit* edit : page->findChildren<QLineEdit*>())
+        if (edit->isVisible() && edit->text().isEmpty() && Checked(edit))
+            edit->setText(kSampleValue);
+}
+
+using LegibilityParam = std::tuple<const char*, const char*>;
+
+class PageLegibility : public ::testing::TestWithParam<LegibilityParam>
+{
+};
+
+TEST_P(PageLegibility, EveryPageOfTheLineIsWhole)
+{
+    const auto [language, line] = GetParam();
+    ShellFixture shell(QStringLiteral("Factory"));
+    const QString entry = QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml");
+    QByteArray choices = ReadFileBytes(shell.installation.Path(entry));
+    choices.replace("<typeOfLanguadge>Chinese</typeOfLanguadge>",
+                    QByteArray("<typeOfLanguadge>") + language + "</typeOfLanguadge>");
+    shell.installation.WriteFile(entry, choices);
+    ASSERT_TRUE(shell.Start());
+    CTessarinDlg& dlg = shell.Dlg();
+    dlg.show();
+
+    int models = 0;
+    const QString prefix = QString::fromLatin1(line) + QLatin1Char(' ');
+    for (std::size_t s = 0; s < g_SeriesList.size(); ++s) {
+        const SeriesRecord& series = g_SeriesList[s];
+        if (!series.SeriesName.startsWith(prefix))
+            continue;
+        for (std::size_t m = 0; m < series.models.size(); ++m) {
+            if (series.models[m].versions.empty())
+                continue;
+            ++models;
+            pagetour::BuildModelPages(dlg, int(s), int(m));
+            for (const QSize size : {QSize(916, 472), QSize(1280, 800)}) {
+                dlg.resize(size);
+                pagetour::SettleLayouts();
+                for (const std::string& fault : TabBarFaults(dlg.TabCtrl()))
+                    ADD_FAILURE() << size.width() << "x" << size.height() << ": " << fault;
+                pagetour::VisitPages(dlg, [&](const pagetour::Stop& stop) {
+                    FillEmptyEdits(stop.shown);
+                    pagetour::SettleLayouts();
+                    for (const std::string& fault : PageFaults(stop.shown))
+                        ADD_FAILURE() << series.models[m].modelNameEng.toStdString() << ", "
+                                      << stop.tab.toStdString() << " "
+                                      << stop.page.toStdString() << " at " << size.width() << "x"
+                                      << size.height() << ": " << fault;
+                });
+            }
+            dlg.resize(916, 472);
+        }
+    }
+    EXPECT_GT(models, 0) << "no series of the line " << line;
+}
+
+std::string LegibilityName(const ::testing::TestParamInfo<LegibilityParam>& info)
+{
+    std::string name = std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+    for (char& c : name)
+        if (c == '-')
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, PageLegibility,
+                         ::testing::Combine(::testing::Values("Chinese", "English"),
+                                            ::testing::ValuesIn(kLegibilityLines)),
+                         LegibilityName);
+
+TEST(PageLegibilityCatalogue, EverySeriesBelongsToALineTheTableChecks)
+{
+    ShellFixture shell(QStringLiteral("Factory"));
+    ASSERT_TRUE(shell.Start());
+    for (const SeriesRecord& series : g_SeriesList) {
+        bool listed = false;
+        for (const char* line : kLegibilityLines)
+            listed = listed || series.SeriesName.startsWith(QString::fromLatin1(line) + QLatin1Char(' '));
+        EXPECT_TRUE(listed) << series.SeriesName.toStdString();
+    }
+}
+
+}  // namespace legibility
