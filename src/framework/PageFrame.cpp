@@ -7,6 +7,8 @@
 #include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kFitted = "tessarinFitsValue";
@@ -41,6 +43,14 @@ void CPageFrame::Place(QWidget* page)
         // Reparenting hides a widget; the caller decides when it shows.
         page->setHidden(hidden);
     }
+}
+
+QSize CPageFrame::minimumSizeHint() const
+{
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int width = m_Holder->minimumSizeHint().width() + bar + 2 * frameWidth();
+    return QSize(std::max(width, QScrollArea::minimumSizeHint().width()),
+                 QScrollArea::minimumSizeHint().height());
 }
 
 int EditWidthFor(const QLineEdit* edit, const QString& text)

@@ -18,6 +18,10 @@ public:
     // Makes page a child of the holder, laid out to fill it (showing it is the caller's).
     void Place(QWidget* page);
 
+    // As wide as the page needs (with room for the vertical bar), so that frames side by side
+    // share a tab by what their pages need; as low as a scroll area may be.
+    QSize minimumSizeHint() const override;
+
 private:
     QWidget* m_Holder;
     QVBoxLayout* m_Layout;

@@ -256,7 +256,8 @@ void FillEmptyEdits(QWidget* page)
             edit->setText(kSampleValue);
 }
 
-using LegibilityParam = std::tuple<const char*, const char*>;
+// Language and line; strings, so that the test's name reads the same in every build.
+using LegibilityParam = std::tuple<std::string, std::string>;
 
 class PageLegibility : public ::testing::TestWithParam<LegibilityParam>
 {
@@ -264,19 +265,19 @@ class PageLegibility : public ::testing::TestWithParam<LegibilityParam>
 
 TEST_P(PageLegibility, EveryPageOfTheLineIsWhole)
 {
-    const auto [language, line] = GetParam();
+    const auto& [language, line] = GetParam();
     ShellFixture shell(QStringLiteral("Factory"));
     const QString entry = QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml");
     QByteArray choices = ReadFileBytes(shell.installation.Path(entry));
     choices.replace("<typeOfLanguadge>Chinese</typeOfLanguadge>",
-                    QByteArray("<typeOfLanguadge>") + language + "</typeOfLanguadge>");
+                    QByteArray("<typeOfLanguadge>") + language.c_str() + "</typeOfLanguadge>");
     shell.installation.WriteFile(entry, choices);
     ASSERT_TRUE(shell.Start());
     CTessarinDlg& dlg = shell.Dlg();
     dlg.show();
 
     int models = 0;
-    const QString prefix = QString::fromLatin1(line) + QLatin1Char(' ');
+    const QString prefix = QString::fromStdString(line) + QLatin1Char(' ');
     for (std::size_t s = 0; s < g_SeriesList.size(); ++s) {
         const SeriesRecord& series = g_SeriesList[s];
         if (!series.SeriesName.startsWith(prefix))
@@ -309,7 +310,7 @@ TEST_P(PageLegibility, EveryPageOfTheLineIsWhole)
 
 std::string LegibilityName(const ::testing::TestParamInfo<LegibilityParam>& info)
 {
-    std::string name = std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+    std::string name = std::get<0>(info.param) + "_" + std::get<1>(info.param);
     for (char& c : name)
         if (c == '-')
             c = '_';
@@ -317,8 +318,11 @@ std::string LegibilityName(const ::testing::TestParamInfo<LegibilityParam>& info
 }
 
 INSTANTIATE_TEST_SUITE_P(Sample, PageLegibility,
-                         ::testing::Combine(::testing::Values("Chinese", "English"),
-                                            ::testing::ValuesIn(kLegibilityLines)),
+                         ::testing::Combine(::testing::Values(std::string("Chinese"),
+                                                              std::string("English")),
+                                            ::testing::ValuesIn(std::vector<std::string>(
+                                                std::begin(kLegibilityLines),
+                                                std::end(kLegibilityLines)))),
                          LegibilityName);
 
 TEST(PageLegibilityCatalogue, EverySeriesBelongsToALineTheTableChecks)
