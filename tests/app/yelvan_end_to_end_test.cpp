@@ -17,7 +17,7 @@
 namespace {
 
 
-bool SelectModel(ShellFixture& shell, const QString& prefix)
+bool SelectYelvanModel(ShellFixture& shell, const QString& prefix)
 {
     for (std::size_t s = 0; s < g_SeriesList.size(); ++s) {
         for (std::size_t m = 0; m < g_SeriesList[s].models.size(); ++m) {
@@ -46,7 +46,7 @@ TEST(YelvanEndToEnd, CurrentRelayInTheUserRelease)
     device.SetU16(400, 1000);
     device.SetU16(398, 1000);
     ASSERT_TRUE(shell.Start());
-    ASSERT_TRUE(SelectModel(shell, QStringLiteral("Yelvan-A ")));
+    ASSERT_TRUE(SelectYelvanModel(shell, QStringLiteral("Yelvan-A ")));
     ASSERT_TRUE(shell.SelectPort(kCom));
     shell.Dlg().ModelSelect().OnBnClickedStart();
     ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
