@@ -50,12 +50,14 @@ void LoadLanguageModules(const QString& language)
 void SelectLanguageModule(bool english)
 {
     SetResourceModule(english ? &g_EnglishDll : &g_ChineseDll);
+    SetOtherLanguageModule(english ? &g_ChineseDll : &g_EnglishDll);
     UseQtTranslations(!english);
 }
 
 void FreeLanguageModules()
 {
     SetResourceModule(nullptr);
+    SetOtherLanguageModule(nullptr);
     UseQtTranslations(false);
     g_ChineseDll = LanguageModule();
     g_EnglishDll = LanguageModule();

@@ -27,3 +27,16 @@ QString LoadLangString(int id)
     }
     return id < 3000 ? BuiltInString(id) : QString();
 }
+
+QStringList LoadOtherLangStrings(std::initializer_list<int> ids)
+{
+    const LanguageModule* module = OtherLanguageModule();
+    QStringList texts;
+    for (int id : ids) {
+        const QString text = module && module->IsLoaded() ? module->String(id) : QString();
+        if (text.isEmpty())
+            return {};
+        texts << text;
+    }
+    return texts;
+}

@@ -261,6 +261,8 @@ bool CObjComboProcess::ValidateValue()
     return true;
 }
 
+bool CObjComboProcess::LanguageLists(QStringList*, QStringList*) const { return false; }
+
 // Date items.
 
 void CObjDatePickerProcess::ParseDate(const QString& value, int* year, int* month, int* day)

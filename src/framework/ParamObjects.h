@@ -3,6 +3,7 @@
 // value text and the page controls that show it. Pages derive one small class per parameter
 // and override the device operations; the page bases drive them through the virtual table.
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class CDeviceComm;
@@ -117,6 +118,9 @@ public:
     bool ShowItemControls(bool on) override;
     QString GetControlText() override;
     bool ValidateValue() override;
+    // The item's whole list in the interface language and, entry for entry, in the other one;
+    // false when the list reads alike in both (numbers, sensor names).
+    virtual bool LanguageLists(QStringList* current, QStringList* other) const;
 };
 
 class CObjDatePickerProcess : public CConfigObjProcess

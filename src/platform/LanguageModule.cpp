@@ -13,6 +13,7 @@
 namespace {
 
 std::atomic<const LanguageModule*> g_resourceModule{nullptr};
+std::atomic<const LanguageModule*> g_otherModule{nullptr};
 
 bool Fail(const QString& path, const QString& reason)
 {
@@ -97,4 +98,14 @@ void SetResourceModule(const LanguageModule* module)
 const LanguageModule* ResourceModule()
 {
     return g_resourceModule.load();
+}
+
+void SetOtherLanguageModule(const LanguageModule* module)
+{
+    g_otherModule.store(module);
+}
+
+const LanguageModule* OtherLanguageModule()
+{
+    return g_otherModule.load();
 }

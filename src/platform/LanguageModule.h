@@ -24,3 +24,6 @@ private:
 // The module in use (may be null or unloaded: every id then reads as empty text).
 void SetResourceModule(const LanguageModule* module);
 const LanguageModule* ResourceModule();
+// The module of the other interface language (files saved in it are read too).
+void SetOtherLanguageModule(const LanguageModule* module);
+const LanguageModule* OtherLanguageModule();

@@ -23,12 +23,22 @@ class QVBoxLayout;
 struct ModelVersionRecord;
 struct ParamFileRecord;
 
+// A list text of a parameter file found in neither language's list of its combo.
+struct RefusedListText
+{
+    const CConfigObjProcess* item = nullptr;
+    QString value;
+};
+
 // Puts a parameter file's values into the items of the pages (in tab order), calling step once
 // per pair taken. Each item takes the last pair with its key, except where n items of the pages
 // share a key (the two Dorsalo channel pages) and the file holds it exactly n times: then the
 // k-th pair goes to the k-th item, so each channel gets back its own values.
-void ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord& record,
-                      const std::function<void()>& step = {});
+// Files are saved in the interface language of the moment: a text of a combo's list in the
+// other language is taken as the entry at the same place of its list in this one. A text in
+// neither list applies nothing at all and gives false (with the item and text in refused).
+bool ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord& record,
+                      const std::function<void()>& step = {}, RefusedListText* refused = nullptr);
 
 class ConfigDlg : public CPageDialog
 {

@@ -11,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <algorithm>
 #include <map>
@@ -56,10 +57,42 @@ bool RestoresOnDevice(const QString& model)
     return model == QLatin1String("NabbitPelko-EX") || model == QLatin1String("QarvDrell");
 }
 
+int IndexOf(const QStringList& list, const QString& text)
+{
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i].compare(text, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// The value a combo takes from a file: the text itself when its list in the interface language
+// has it (letter case ignored, as the list's own search; the list shown may hold only a part
+// of it until an earlier value of the file is shown), the entry at the same place of that list
+// when the other language's list has it; false when neither has it. Texts of lists that read
+// alike in both languages, empty values and "Unknown" pass as they are.
+bool ListValueOf(const CConfigObjProcess& item, const QString& text, QString* value)
+{
+    *value = text;
+    const auto* combo = dynamic_cast<const CObjComboProcess*>(&item);
+    QStringList current, other;
+    if (!combo || text.isEmpty() || text == kUnknownValue ||
+        !combo->LanguageLists(&current, &other) || other.size() != current.size() ||
+        other == current)
+        return true;
+    if ((item.m_pCombo && item.m_pCombo->findText(text, Qt::MatchFixedString) >= 0) ||
+        IndexOf(current, text) >= 0)
+        return true;
+    const int at = IndexOf(other, text);
+    if (at < 0)
+        return false;
+    *value = current[at];
+    return true;
+}
+
 }  // namespace
 
-void ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord& record,
-                      const std::function<void()>& step)
+bool ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord& record,
+                      const std::function<void()>& step, RefusedListText* refused)
 {
     std::map<QString, std::vector<const QString*>> values;
     for (const ParamPair& pair : record.params)
@@ -69,6 +102,15 @@ void ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord
         for (CConfigObjProcess* item : page->m_Group.m_Items)
             ++sharing[item->m_Key];
 
+    // Every value is settled before the first is put in, so a refused file changes nothing.
+    struct Taken
+    {
+        const CMyDlgVP* page;
+        CConfigObjProcess* item;
+        QString value;
+        std::size_t pairs;
+    };
+    std::vector<Taken> taken;
     std::map<QString, int> seen;
     for (CMyDlgVP* page : pages) {
         for (CConfigObjProcess* item : page->m_Group.m_Items) {
@@ -78,13 +120,28 @@ void ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord
                 continue;
             const auto& pairs = it->second;
             const bool oneEach = static_cast<int>(pairs.size()) == sharing[item->m_Key];
-            item->m_Value = oneEach ? *pairs[static_cast<std::size_t>(k)] : *pairs.back();
+            const QString& text = oneEach ? *pairs[static_cast<std::size_t>(k)] : *pairs.back();
+            QString value;
+            if (!ListValueOf(*item, text, &value)) {
+                if (refused)
+                    *refused = {item, text};
+                return false;
+            }
+            taken.push_back({page, item, value, pairs.size()});
+        }
+    }
+
+    auto next = taken.begin();
+    for (CMyDlgVP* page : pages) {
+        for (; next != taken.end() && next->page == page; ++next) {
+            next->item->m_Value = next->value;
             if (step)
-                for (std::size_t i = 0; i < pairs.size(); ++i)
+                for (std::size_t i = 0; i < next->pairs; ++i)
                     step();
         }
         page->ShowAllValues();
     }
+    return true;
 }
 
 void ConfigDlg::OnBnClickedSave()
@@ -171,9 +228,12 @@ bool ConfigDlg::OpenParamFile()
         MessageBox(this, LoadLangString(3109), QStringLiteral("Error"));
         return false;
     }
-    // Names differ by language too: a file saved under the Chinese name is another model's
-    // after switching to English.
-    if (record.modelName != g_Selection.modelName) {
+    // A file carries the model's name in the language it was saved in.
+    const QString* names = g_Selection.runningNames;
+    const bool running = record.modelName == g_Selection.modelName ||
+                         (!record.modelName.isEmpty() &&
+                          (record.modelName == names[0] || record.modelName == names[1]));
+    if (!running) {
         MessageBox(this, LoadLangString(3110), QStringLiteral("Error"));
         return false;
     }
@@ -199,10 +259,17 @@ bool ConfigDlg::ApplyParamFileNow(const QString& path)
     BeginProgress(matches);
 
     // Values are neither checked nor written here, and the select boxes stay as they are.
-    ApplyParamValues(m_ShownPages, record, [this] {
+    RefusedListText refused;
+    const bool applied = ApplyParamValues(m_ShownPages, record, [this] {
         if (m_Progress)
             m_Progress->StepIt();
-    });
+    }, &refused);
+    if (!applied) {
+        BeginProgress(0);
+        const QString caption = refused.item->m_Caption.trimmed();
+        MessageBox(this, LoadLangString(9390).arg(refused.value, caption), QStringLiteral("Error"));
+        return false;
+    }
     CompleteProgress();
 
     RestoreOstraSensor(record);

@@ -7,12 +7,16 @@
 #include "framework/LangString.h"
 #include "lines/jask/ConfigJaskPruvoDlgs.h"
 #include "lines/jask/ConfigJaskZindelDlgs.h"
+#include "config/ConfigXml.h"
+#include "platform/CodePage.h"
+#include "platform/Files.h"
 #include "platform/Sleep.h"
 
 #include <algorithm>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -152,4 +156,91 @@ TEST_F(JaskEndToEnd, ZindelUploadChangeTheTypeAndDownload)
     EXPECT_EQ(device.StoredHolding(22), 200);
     EXPECT_EQ(device.StoredHolding(21), 40);
     EXPECT_EQ(device.WrittenRegisters(), (std::vector<std::uint16_t>{20, 22, 21, 23, 512}));
+}
+
+TEST_F(JaskEndToEnd, PruvoFileSavedInChineseOpensAndDownloadsInEnglish)
+{
+    ShellFixture shell(QStringLiteral("User"));
+    devsim::JaskDevice device(shell.installation.PortsFolder(), kCom, devsim::JaskDevice::Model::PruvoVorlant);
+    QString nextFile;
+    struct DialogAnswers
+    {
+        explicit DialogAnswers(const QString& file)
+            : previous(SetFileDialogHandler([&file](QWidget*, const FileDialogRequest&) { return file; }))
+        {
+        }
+        ~DialogAnswers() { SetFileDialogHandler(previous); }
+        FileDialogHandler previous;
+    } answers(nextFile);
+    StartOn(shell, "Jask-Pruvo-V ");
+    ASSERT_EQ(g_LocalEntry.typeOfLanguadge, QStringLiteral("Chinese"));
+    const QString chineseName = g_Selection.modelName;
+    ConfigDlg* tab = &shell.Dlg().Config();
+    tab->OnBnClickedUpload();
+    ASSERT_EQ(tab->StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+    auto* output = FindShownPage<CfgJaskPruvoOutptInfo>(*tab);
+    ASSERT_NE(output, nullptr);
+    output->m_RelayMode.m_pCombo->setCurrentIndex(1);
+    output->m_AlarmMode.m_pCombo->setCurrentIndex(1);
+    nextFile = shell.installation.Path(QStringLiteral("pruvo.xml"));
+    tab->OnBnClickedSave();
+    ASSERT_EQ(tab->StatusLine()->text(), LoadLangString(3108)) << shell.boxes.Last().text.toStdString();
+    ParamFileRecord saved;
+    ASSERT_TRUE(CConfigXml::LoadParamFile(nextFile, saved));
+    EXPECT_EQ(saved.modelName, chineseName);
+    auto savedValue = [&](const char* key) {
+        for (const ParamPair& pair : saved.params)
+            if (pair.key == QLatin1String(key))
+                return pair.value;
+        return QString();
+    };
+    EXPECT_EQ(savedValue("RelayMode"), QString::fromUtf8("分开"));
+    EXPECT_EQ(savedValue("AlarmMode"), QString::fromUtf8("欠温报警"));
+
+    shell.Dlg().ModelSelect().OnBnClickedLanguage();
+    ASSERT_EQ(g_LocalEntry.typeOfLanguadge, QStringLiteral("English"));
+    ASSERT_TRUE(shell.SelectPort(kCom));
+    shell.Dlg().ModelSelect().OnBnClickedStart();
+    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ASSERT_NE(g_Selection.modelName, chineseName);
+    tab = &shell.Dlg().Config();
+    output = FindShownPage<CfgJaskPruvoOutptInfo>(*tab);
+    ASSERT_NE(output, nullptr);
+    tab->OnBnClickedUpload();
+    ASSERT_EQ(tab->StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(output->m_RelayMode.m_pCombo->currentText(), QStringLiteral("Simultaneous"));
+
+    // The Chinese file is this model's, and its list texts are the English entries at their
+    // places.
+    tab->OnBnClickedOpen();
+    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(output->m_RelayMode.m_pCombo->currentText(), QStringLiteral("Separated"));
+    EXPECT_EQ(output->m_AlarmMode.m_pCombo->currentText(), QStringLiteral("Under T Alarm"));
+    device.ResetLog();
+    tab->OnBnClickedDownload();
+    ASSERT_EQ(tab->StatusLine()->text(), LoadLangString(3106)) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(shell.boxes.Count(), 0u);
+    EXPECT_EQ(device.StoredHolding(17), 2);
+    EXPECT_EQ(device.StoredHolding(15), 1);
+
+    // A list text of neither language: the file applies nothing.
+    QByteArray text;
+    {
+        QFile file(nextFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        text = file.readAll();
+    }
+    ASSERT_TRUE(text.contains(ToAnsi(QString::fromUtf8("分开")).c_str()));
+    text.replace(ToAnsi(QString::fromUtf8("分开")).c_str(), "Apart");
+    text.replace(ToAnsi(QString::fromUtf8("欠温报警")).c_str(), ToAnsi(QString::fromUtf8("窗口报警")).c_str());
+    ASSERT_TRUE(shell.installation.WriteFile(QStringLiteral("apart.xml"), text));
+    nextFile = shell.installation.Path(QStringLiteral("apart.xml"));
+    output->m_RelayMode.m_pCombo->setCurrentIndex(0);
+    output->m_AlarmMode.m_pCombo->setCurrentIndex(0);
+    tab->OnBnClickedOpen();
+    ASSERT_EQ(shell.boxes.Count(), 1u);
+    EXPECT_EQ(shell.boxes.Last().text,
+              LoadLangString(9390).arg(QStringLiteral("Apart"), output->m_RelayMode.m_Caption.trimmed()));
+    EXPECT_EQ(output->m_RelayMode.m_pCombo->currentText(), QStringLiteral("Simultaneous"));
+    EXPECT_EQ(output->m_AlarmMode.m_pCombo->currentText(), QStringLiteral("Over T Alarm"));
 }

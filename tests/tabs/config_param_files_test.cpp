@@ -6,6 +6,7 @@
 #include "config/ConfigGlobals.h"
 #include "config/ConfigXml.h"
 #include "tabs/ConfigDlg.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/LanguageModule.h"
 #include "support/FileSizeLimit.h"
@@ -235,6 +236,28 @@ TEST_F(ParamFilesTest, OpenRefusesOtherModelsAndUnreadableFiles)
         EXPECT_EQ(m_Boxes.Last().caption, "Error");
         EXPECT_EQ(Value(Id::ConfigOstraDevInfoDlg, "DevID"), "17");
         EXPECT_TRUE(m_Tab->OpenButton()->isEnabled());
+    }
+}
+
+TEST_F(ParamFilesTest, OpenTakesEitherNameOfTheRunningModel)
+{
+    MakeTab();
+    Upload(kDeviceValues);
+    // Both names are kept when the model starts; the file names it in its own language.
+    const QString chinese = QString::fromUtf8("奥斯特拉-T");
+    g_Selection.runningNames[0] = chinese;
+    g_Selection.runningNames[1] = QStringLiteral("Ostra-T");
+    m_NextFile = WriteParamFile("chinese.xml", "<DevID>99</DevID>", ToAnsi(chinese).c_str());
+    m_Tab->OnBnClickedOpen();
+    EXPECT_EQ(m_Boxes.Count(), 0u);
+    EXPECT_EQ(Value(Id::ConfigOstraDevInfoDlg, "DevID"), "99");
+    for (const char* other : {"Ostra-X", ""}) {
+        m_Boxes.Clear();
+        m_NextFile = WriteParamFile("other.xml", "<DevID>5</DevID>", other);
+        m_Tab->OnBnClickedOpen();
+        ASSERT_EQ(m_Boxes.Count(), 1u) << other;
+        EXPECT_EQ(m_Boxes.Last().text, S(3110));
+        EXPECT_EQ(Value(Id::ConfigOstraDevInfoDlg, "DevID"), "99");
     }
 }
 

@@ -159,6 +159,18 @@ QStringList CModbusCodeItem::Texts() const
     return texts;
 }
 
+bool CModbusCodeItem::LanguageLists(QStringList* current, QStringList* other) const
+{
+    const bool english = LanguageIsEnglish();
+    for (const Code& c : m_Codes) {
+        if (Listed(c)) {
+            *current << (english ? c.english : c.chinese);
+            *other << (english ? c.chinese : c.english);
+        }
+    }
+    return true;
+}
+
 void CModbusCodeItem::FillList()
 {
     if (!m_pCombo)

@@ -95,6 +95,7 @@ public:
 
     // The language's texts of the listed codes, in table order.
     QStringList Texts() const;
+    bool LanguageLists(QStringList* current, QStringList* other) const override;
     void FillList();
     // The code a text writes; false for a text of no listed code.
     bool CodeOf(const QString& text, int* code) const;

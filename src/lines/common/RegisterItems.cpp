@@ -262,6 +262,13 @@ void CSwitchCjcItem::FillList()
     m_pCombo->setCurrentIndex(0);
 }
 
+bool CSwitchCjcItem::LanguageLists(QStringList* current, QStringList* other) const
+{
+    *current = {LoadLangString(3058), LoadLangString(3059)};
+    *other = LoadOtherLangStrings({3058, 3059});
+    return true;
+}
+
 bool CSwitchCjcItem::ReadFromDevice(CDeviceComm* comm)
 {
     std::uint8_t byte = 0;
@@ -315,6 +322,13 @@ bool CSwitchCjcItem::WriteToDevice(CDeviceComm* comm)
     return RegisterChannel(comm)->WriteU8(m_Address, 11, byte);
 }
 
+bool OutputCurseLists(QStringList* current, QStringList* other)
+{
+    *current = {LoadLangString(3570), LoadLangString(3569)};
+    *other = LoadOtherLangStrings({3570, 3569});
+    return true;
+}
+
 bool FillOutputCurseList(CConfigObjProcess& item)
 {
     if (!item.m_pCombo)
@@ -324,6 +338,11 @@ bool FillOutputCurseList(CConfigObjProcess& item)
     item.m_pCombo->addItem(LoadLangString(3569));
     item.m_pCombo->setCurrentIndex(0);
     return true;
+}
+
+bool COutputCurseItem::LanguageLists(QStringList* current, QStringList* other) const
+{
+    return OutputCurseLists(current, other);
 }
 
 bool COutputCurseItem::ReadFromDevice(CDeviceComm* comm)

@@ -2,6 +2,7 @@
 
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
+#include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
 #include "platform/MessageBox.h"
@@ -30,6 +31,17 @@ void CWendOutputPage::CObjOutputCurse::FillList()
     m_pCombo->addItem(PickLanguage("No", "不翻转"));
     m_pCombo->addItem(PickLanguage("Yes", "翻转"));
     m_pCombo->setCurrentIndex(0);
+}
+
+bool CWendOutputPage::CObjOutputCurse::LanguageLists(QStringList* current, QStringList* other) const
+{
+    if (!m_Second)
+        return OutputCurseLists(current, other);
+    const QStringList english{QStringLiteral("No"), QStringLiteral("Yes")};
+    const QStringList chinese{QString::fromUtf8("不翻转"), QString::fromUtf8("翻转")};
+    *current = LanguageIsEnglish() ? english : chinese;
+    *other = LanguageIsEnglish() ? chinese : english;
+    return true;
 }
 
 bool CWendOutputPage::CObjOutputCurse::ReadFromDevice(CDeviceComm* comm)

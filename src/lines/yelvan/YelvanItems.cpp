@@ -79,6 +79,15 @@ QStringList CYelvanCodeItem::Texts() const
     return texts;
 }
 
+bool CYelvanCodeItem::LanguageLists(QStringList* current, QStringList* other) const
+{
+    if (m_OtherTexts.size() != int(m_Codes.size()))
+        return false;
+    *current = Texts();
+    *other = m_OtherTexts;
+    return true;
+}
+
 void CYelvanCodeItem::FillList(int selected)
 {
     if (!m_pCombo)

@@ -41,6 +41,17 @@ std::vector<CYelvanCodeItem::Code> Texts(const RelayText (&rows)[N])
     return codes;
 }
 
+// The same texts in the other interface language.
+template <std::size_t N>
+QStringList OtherTexts(const RelayText (&rows)[N])
+{
+    const bool chinese = g_LocalEntry.typeOfLanguadge == QLatin1String("Chinese");
+    QStringList texts;
+    for (const RelayText& row : rows)
+        texts << (chinese ? QString::fromLatin1(row.english) : QString::fromUtf8(row.chinese));
+    return texts;
+}
+
 // Relay alarm codes a device without relays is given.
 constexpr int kHighAlarmNoLatch = 1;
 constexpr int kLowAlarmNoLatch = 2;
@@ -80,11 +91,15 @@ bool YelvanOutputDlg::OnInitDialog()
     }
     if (YelvanFeature().IsHaveRelay) {
         for (CYelvanCodeItem* item : {static_cast<CYelvanCodeItem*>(&m_Relay1AlarmState),
-                                      static_cast<CYelvanCodeItem*>(&m_Relay2AlarmState)})
+                                      static_cast<CYelvanCodeItem*>(&m_Relay2AlarmState)}) {
             item->SetCodes(AlarmModes());
+            item->SetOtherTexts(OtherTexts(kAlarmModes));
+        }
         for (CYelvanCodeItem* item : {static_cast<CYelvanCodeItem*>(&m_Relay1WorkState),
-                                      static_cast<CYelvanCodeItem*>(&m_Relay2WorkState)})
+                                      static_cast<CYelvanCodeItem*>(&m_Relay2WorkState)}) {
             item->SetCodes(Contacts());
+            item->SetOtherTexts(OtherTexts(kContacts));
+        }
         layout.Add(this, m_Relay1AlarmState, ItemDecl("Relay1AlarmState", 3493, ItemControl::Combo, kFilterReadOnly));
         m_Relay1AlarmState.FillList(-1);
         layout.Add(this, m_Relay2AlarmState, ItemDecl("Relay2AlarmState", 3494, ItemControl::Combo, kFilterReadOnly));

@@ -12,8 +12,11 @@
 #include "lines/wend/ConfigWendModbusInfoDlg.h"
 #include "lines/wend/ConfigWendOutputInfoDlg.h"
 #include "lines/wend/ConfigWendRelayDlg.h"
+#include "platform/LanguageModule.h"
 #include "tabs/ConfigDlg.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 
@@ -883,6 +886,88 @@ TEST_F(WendPages, ParameterFileCarriesBothChannelsToASecondDevice)
     EXPECT_EQ(second.Memory().I32(wendReg::BaudRate), 19200);
     EXPECT_EQ(second.Memory().U16(wendReg::SlaveAddress), 42);
     EXPECT_EQ(second.Memory().I32(wendReg::Relay1Time), 45000);
+}
+
+// A file saved in Chinese opened in English: each list text takes the English entry at its
+// place; a text of neither language's list applies nothing.
+TEST_F(WendPages, ListTextsOfAChineseFileTakeTheEnglishEntries)
+{
+    LanguageModule chinese;
+    ASSERT_TRUE(chinese.Load(QStringLiteral("Chinese"), QCoreApplication::applicationDirPath()));
+    struct Language
+    {
+        ~Language()
+        {
+            SetOtherLanguageModule(nullptr);
+            g_LocalEntry.typeOfLanguadge.clear();
+        }
+    } restore;
+    auto use = [&](bool english) {
+        SetResourceModule(english ? &this->english : &chinese);
+        SetOtherLanguageModule(english ? &chinese : &this->english);
+        g_LocalEntry.typeOfLanguadge = english ? QStringLiteral("English") : QStringLiteral("Chinese");
+    };
+    // The pages with lists that read differently in the two languages.
+    auto pages = [](WendPageSet& set) {
+        return std::vector<CMyDlgVP*>{&set.input2, &set.output, &set.output2};
+    };
+    auto& device = Open("Wend-U ");
+    use(false);
+    WendPageSet source;
+    BuildAll(source);
+    CConfigObjProcess* lists[] = {&source.input2.m_SwitchCJC, &source.output.m_OutputCurse,
+                                  &source.output2.m_OutputCurse};
+    for (CConfigObjProcess* item : lists) {
+        ASSERT_NE(item->m_pCombo, nullptr) << item->m_Key.toStdString();
+        item->m_pCombo->setCurrentIndex(1);
+    }
+    ParamFileRecord record;
+    for (CMyDlgVP* page : pages(source)) {
+        ASSERT_TRUE(page->ValidateAll()) << LastBox().first.toStdString();
+        for (CConfigObjProcess* item : page->m_Group.m_Items)
+            record.params.push_back({item->m_Key, item->m_Value});
+    }
+    EXPECT_EQ(source.output2.m_OutputCurse.m_Value, QString::fromUtf8("翻转"));
+
+    use(true);
+    WendPageSet target;
+    BuildAll(target);
+    ASSERT_TRUE(ApplyParamValues(pages(target), record));
+    EXPECT_EQ(target.input2.m_SwitchCJC.m_Value, english.String(3059));
+    EXPECT_EQ(target.output.m_OutputCurse.m_Value, english.String(3569));
+    EXPECT_EQ(target.output2.m_OutputCurse.m_Value, QStringLiteral("Yes"));
+    EXPECT_EQ(target.output2.m_OutputCurse.m_pCombo->currentIndex(), 1);
+    device.Memory().SetU8(wendReg::SwitchCJC2, 0);
+    device.Memory().SetU8(wendReg::kOut1.outputCurse, 0);
+    device.Memory().SetU8(wendReg::kOut2.outputCurse, 0);
+    boxes.Answer(MbAnswer::Yes);
+    for (CMyDlgVP* page : pages(target)) {
+        ASSERT_TRUE(page->ValidateAll() && page->WriteAll()) << LastBox().first.toStdString() << Log();
+    }
+    EXPECT_EQ(device.Memory().ReadStored(wendReg::SwitchCJC2, 1).front(), 1);
+    EXPECT_EQ(device.Memory().ReadStored(wendReg::kOut1.outputCurse, 1).front(), 1);
+    EXPECT_EQ(device.Memory().ReadStored(wendReg::kOut2.outputCurse, 1).front(), 1);
+
+    // One text of neither list: no item takes anything from the file.
+    WendPageSet untouched;
+    BuildAll(untouched);
+    // The second output's reversal is the last pair of its key.
+    for (auto pair = record.params.rbegin(); pair != record.params.rend(); ++pair) {
+        if (pair->key == untouched.output2.m_OutputCurse.m_Key) {
+            pair->value = QStringLiteral("Reversed");
+            break;
+        }
+    }
+    for (CMyDlgVP* page : pages(untouched))
+        for (CConfigObjProcess* item : page->m_Group.m_Items)
+            item->m_Value = QStringLiteral("as read");
+    RefusedListText refused;
+    EXPECT_FALSE(ApplyParamValues(pages(untouched), record, {}, &refused));
+    EXPECT_EQ(refused.item, &untouched.output2.m_OutputCurse);
+    EXPECT_EQ(refused.value, QStringLiteral("Reversed"));
+    for (CMyDlgVP* page : pages(untouched))
+        for (CConfigObjProcess* item : page->m_Group.m_Items)
+            EXPECT_EQ(item->m_Value, QStringLiteral("as read")) << item->m_Key.toStdString();
 }
 
 }  // namespace
