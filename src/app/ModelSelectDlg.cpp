@@ -515,8 +515,6 @@ void ModelSelectDlg::OnBnClickedStart()
 
     RebuildContainers();
 
-    g_Selection.runningNames[0] = chosen.modelName;
-    g_Selection.runningNames[1] = chosen.modelNameEng;
     g_LocalEntry.nameOfSeries = g_Selection.seriesName;
     g_LocalEntry.nameOfModel = g_Selection.modelName;
     g_LocalEntry.nrComForInstrument = port;

@@ -70,9 +70,6 @@ struct SelectionRecord
     int seriesIndex = 0;
     QString seriesName;
     QString modelName;  // in the interface language of the moment; parameter files carry it
-    // Both names of the running model (Chinese, English), kept when its start succeeds: a
-    // parameter file saved in either language belongs to it.
-    QString runningNames[2];
     int comPort = 0;
     ModelVersionRecord version;
 };

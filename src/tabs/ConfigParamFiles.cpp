@@ -229,10 +229,10 @@ bool ConfigDlg::OpenParamFile()
         return false;
     }
     // A file carries the model's name in the language it was saved in.
-    const QString* names = g_Selection.runningNames;
     const bool running = record.modelName == g_Selection.modelName ||
                          (!record.modelName.isEmpty() &&
-                          (record.modelName == names[0] || record.modelName == names[1]));
+                          (record.modelName == g_Session.modelName ||
+                           record.modelName == g_Session.modelNameEng));
     if (!running) {
         MessageBox(this, LoadLangString(3110), QStringLiteral("Error"));
         return false;

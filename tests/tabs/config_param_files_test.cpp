@@ -245,8 +245,8 @@ TEST_F(ParamFilesTest, OpenTakesEitherNameOfTheRunningModel)
     Upload(kDeviceValues);
     // Both names are kept when the model starts; the file names it in its own language.
     const QString chinese = QString::fromUtf8("奥斯特拉-T");
-    g_Selection.runningNames[0] = chinese;
-    g_Selection.runningNames[1] = QStringLiteral("Ostra-T");
+    g_Session.modelName = chinese;
+    g_Session.modelNameEng = QStringLiteral("Ostra-T");
     m_NextFile = WriteParamFile("chinese.xml", "<DevID>99</DevID>", ToAnsi(chinese).c_str());
     m_Tab->OnBnClickedOpen();
     EXPECT_EQ(m_Boxes.Count(), 0u);
