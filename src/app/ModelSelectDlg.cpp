@@ -9,6 +9,7 @@
 #include "config/ConfigXml.h"
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
+#include "framework/PageOperation.h"
 #include "tabs/SettingDlg.h"
 #include "tabs/ConfigDlg.h"
 #include "tabs/DebugDlg.h"
@@ -46,6 +47,10 @@ QString ModelDisplayName(const ModelRecord& model)
     return IsEnglish() ? model.modelNameEng : model.modelName;
 }
 
+// A port scan waits while the device guard is taken (a transfer, a flow, a start) or anything
+// else waits in a nested loop.
+bool ScanMustWait() { return PageOperation::Busy() || ApplicationBusy(); }
+
 }  // namespace
 
 ModelSelectDlg::ModelSelectDlg(QWidget* parent) : CPageDialog(kTemplateId, parent)
@@ -54,7 +59,7 @@ ModelSelectDlg::ModelSelectDlg(QWidget* parent) : CPageDialog(kTemplateId, paren
     g_Session = SessionRecord();
     m_DeferredScan.setInterval(kDeferredScanPollMs);
     connect(&m_DeferredScan, &QTimer::timeout, this, [this] {
-        if (ApplicationBusy())
+        if (ScanMustWait())
             return;
         m_DeferredScan.stop();
         UpdatePortList(g_SeriesList);
@@ -336,7 +341,7 @@ bool ModelSelectDlg::UpdatePortList(const std::vector<SeriesRecord>&)
         ClearProfileFields();
         if (name.isEmpty())
             return true;
-        if (ApplicationBusy()) {
+        if (ScanMustWait()) {
             // A device operation waits for its replies: the scan (and any box it shows) comes
             // once it is over, for whatever is selected then.
             m_ProfileName.clear();
@@ -346,6 +351,7 @@ bool ModelSelectDlg::UpdatePortList(const std::vector<SeriesRecord>&)
         }
         if (!FindPortType(name))
             return true;
+        const PageOperation scan;
         g_DeviceComm.ScanPorts(m_Profile);
     }
     ShowProfile();
@@ -427,16 +433,15 @@ void ModelSelectDlg::OnBnClickedStart()
 {
     if (!m_StartButton)
         return;
-    if (ApplicationBusy()) {
-        // Another operation is waiting for the device; reopening the port would pull the line
-        // away under it.
+    // Another operation waiting for the device (or anything else waiting) would have the line
+    // and the pages pulled away under it. A command from the control system waits for the
+    // start's end: it would otherwise run against the version on trial.
+    const bool waiting = ApplicationBusy();
+    const PageOperation op;
+    if (waiting || !op) {
         MessageBox(this, LoadLangString(3014), QStringLiteral("Info"));
         return;
     }
-    const BusyGuard busy;
-    // A command from the control system waits for the start's end: it would otherwise run
-    // against the version on trial.
-    const StepExecutionScope holdRemote;
     const PageGuard alive(this);
     m_StartButton->setEnabled(false);
     auto finish = [&] {

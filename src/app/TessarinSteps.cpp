@@ -76,12 +76,17 @@ int CTessarinDlg::ExecuteStep(StepRecord& step)
 
 int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
 {
+    // No box and no value of the tab changes before the step holds the device: refused, it
+    // leaves the tab as it was.
+    const PageOperation op;
+    if (!op)
+        return STEP_FAILED;
     const QString& action = step.actionCommand;
     if (step.targetObject == QLatin1String("AllObject")) {
         if (action == QLatin1String("UploadToScreen") || action == QLatin1String("UploadToData"))
-            return m_Config.UploadAllPages() ? STEP_OK : STEP_UPLOAD_FAILED;
+            return m_Config.UploadInOperation() ? STEP_OK : STEP_UPLOAD_FAILED;
         if (action == QLatin1String("DownloadFromScreen") || action == QLatin1String("DownloadFromData"))
-            return m_Config.DownloadAllPages() ? STEP_OK : STEP_DOWNLOAD_FAILED;
+            return m_Config.DownloadInOperation() ? STEP_OK : STEP_DOWNLOAD_FAILED;
         return STEP_UNKNOWN_COMMAND;
     }
     CMyDlgVP* owner = nullptr;
@@ -97,11 +102,13 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
         m_Config.ShowStatusText(refusal);
         return upload ? STEP_UPLOAD_FAILED : STEP_DOWNLOAD_FAILED;
     }
+    if (!upload && !download)
+        return STEP_UNKNOWN_COMMAND;
     m_Config.SelectOnly(item);
     if (action == QLatin1String("UploadToScreen"))
-        return m_Config.UploadAllPages() ? STEP_OK : STEP_UPLOAD_FAILED;
+        return m_Config.UploadInOperation() ? STEP_OK : STEP_UPLOAD_FAILED;
     if (action == QLatin1String("UploadToData")) {
-        if (!m_Config.UploadAllPages())
+        if (!m_Config.UploadInOperation())
             return STEP_UPLOAD_FAILED;
         // The tab may have been rebuilt meanwhile; only a parameter still shown is read.
         item = m_Config.FindParameter(step.targetObject);
@@ -111,11 +118,11 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
         return STEP_OK_DATA;
     }
     if (action == QLatin1String("DownloadFromScreen"))
-        return m_Config.DownloadAllPages() ? STEP_OK : STEP_DOWNLOAD_FAILED;
+        return m_Config.DownloadInOperation() ? STEP_OK : STEP_DOWNLOAD_FAILED;
     if (action == QLatin1String("DownloadFromData")) {
         item->m_Value = step.valueRecv;
         item->ShowValue();
-        return m_Config.DownloadAllPages() ? STEP_OK_DATA : STEP_DOWNLOAD_FAILED;
+        return m_Config.DownloadInOperation() ? STEP_OK_DATA : STEP_DOWNLOAD_FAILED;
     }
     return STEP_UNKNOWN_COMMAND;
 }

@@ -126,8 +126,8 @@ void AutoAssistantDlg::SetStatus(const QString& text)
 bool AutoAssistantDlg::RefuseWhileBusy()
 {
     // A run inside a waiting step or command would share its wait, timer and flags, and one
-    // inside a page's operation would cut into its exchanges.
-    if (!AutomationOrPageBusy())
+    // inside a device operation (a transfer, a page's save, a poll) would cut into its exchanges.
+    if (!PageOperation::Busy())
         return false;
     SetStatus(LoadLangString(kBusyRefusedId));
     return true;
@@ -185,6 +185,9 @@ bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
     const int count = int(g_CurrentFlow.steps.size());
     if (start < 0 || start >= count)
         return false;
+    // The run holds the device guard from its first step to its end: a technician's transfer
+    // or page operation is refused meanwhile, a remote command held.
+    const AutomationScope automation;
     g_FlowRunning = true;
     if (selectFirst && m_StepList)
         m_StepList->setCurrentRow(0);
@@ -239,7 +242,6 @@ bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
         m_CloseAfterRun = false;
         DestroyWindow();
     }
-    NotifyIfIdle();
     return true;
 }
 
@@ -345,7 +347,7 @@ LRESULT AutoAssisUdpDlg::OnUdpText()
         Log(QStringLiteral("命令解析错误！"));
         return 0;
     }
-    if (AutomationOrPageBusy()) {
+    if (PageOperation::Busy()) {
         if (m_HasHeld) {
             // Only one command waits for its turn; this one is turned away at once.
             Log(command.CommandStr + QStringLiteral(",") + LoadLangString(9151));
@@ -381,7 +383,7 @@ void AutoAssisUdpDlg::RunCommand(const StepRecord& command)
 
 void AutoAssisUdpDlg::RunHeldCommand()
 {
-    if (!m_HasHeld || AutomationOrPageBusy() || g_AutomationAborted)
+    if (!m_HasHeld || PageOperation::Busy() || g_AutomationAborted)
         return;
     m_HasHeld = false;
     KillTimer(kHoldTimer);

@@ -1,17 +1,13 @@
 #include "automation/StepState.h"
 
-#include "framework/PageOperation.h"
-
 int g_ExecutingSteps = 0;
 bool g_FlowRunning = false;
 bool g_AutomationAborted = false;
 bool g_StopWaits = false;
 MessageTarget* g_IdleListener = nullptr;
 
-bool AutomationOrPageBusy() { return AutomationBusy() || PageOperation::Running(); }
-
 void NotifyIfIdle()
 {
-    if (!AutomationOrPageBusy() && g_IdleListener)
+    if (!PageOperation::Busy() && g_IdleListener)
         PostMessage(g_IdleListener, WM_AUTOMATION_IDLE, 0, 0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // What the automation is doing right now, shared by the interpreter and its windows.
+#include "framework/PageOperation.h"
 #include "platform/WindowMessages.h"
 
 // Steps and commands executing now; a flow run by a command counts its own steps inside.
@@ -17,22 +18,20 @@ constexpr unsigned WM_AUTOMATION_IDLE = WM_USER + 120;
 extern MessageTarget* g_IdleListener;
 
 inline bool AutomationBusy() { return g_ExecutingSteps > 0 || g_FlowRunning; }
-// Automation, or a page's own operation (a technician's save, a poll): a remote command or a
-// run started now would cut into it.
-bool AutomationOrPageBusy();
-// Posts WM_AUTOMATION_IDLE when neither runs; also told at the end of every page operation.
+// Posts WM_AUTOMATION_IDLE when the device guard is free (PageOperation::Busy); told at the end
+// of every device operation and automation scope.
 void NotifyIfIdle();
 
-// Counts a step or command as executing while it lives.
+// Counts a step or command as executing while it lives; it holds the device guard's automation
+// scope, so only its own code starts device operations meanwhile.
 class StepExecutionScope
 {
 public:
     StepExecutionScope() { ++g_ExecutingSteps; }
-    ~StepExecutionScope()
-    {
-        --g_ExecutingSteps;
-        NotifyIfIdle();
-    }
+    ~StepExecutionScope() { --g_ExecutingSteps; }
     StepExecutionScope(const StepExecutionScope&) = delete;
     StepExecutionScope& operator=(const StepExecutionScope&) = delete;
+
+private:
+    const AutomationScope m_Automation;
 };

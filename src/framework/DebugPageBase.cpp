@@ -4,7 +4,7 @@
 #include "framework/CustomControls.h"
 #include "framework/DeviceChannel.h"
 #include "comm/DeviceComm.h"
-#include "platform/BusyGuard.h"
+#include "framework/PageOperation.h"
 
 #include <QLabel>
 
@@ -48,9 +48,9 @@ bool CMyDebugGetParaDlgVP::UploadAll()
 
 bool CMyDebugGetParaDlgVP::OnBnClickedUploadPara()
 {
-    if (ApplicationBusy() || (m_pComm && (m_pComm->m_Busy || m_pComm->m_Waiting)))
+    const PageOperation op;
+    if (!op)
         return false;
-    const BusyGuard busy;
     return UploadAll();
 }
 

@@ -2,25 +2,51 @@
 
 #include "framework/SettingPageBase.h"
 
+#include <QThread>
+
 #include <map>
+#include <vector>
 
 namespace {
 bool g_operationRunning = false;
-std::map<const CSetObjProcess*, bool> g_ticksAtStart;
+std::map<const void*, bool> g_ticksAtStart;
+// The event-loop level of each running automation scope, innermost last. Code of the automation
+// runs at its level; anything dispatched while it waits runs in a loop nested deeper.
+std::vector<int> g_automationLevels;
 void (*g_endListener)() = nullptr;
+
+int LoopLevel() { return QThread::currentThread()->loopLevel(); }
+
+bool MayStart(PageOperation::Kind kind)
+{
+    if (g_operationRunning)
+        return false;
+    return g_automationLevels.empty() || kind == PageOperation::Kind::Poll ||
+           g_automationLevels.back() == LoopLevel();
+}
+
+void TellEnd()
+{
+    if (g_endListener)
+        g_endListener();
+}
 }  // namespace
 
 PageOperation::PageOperation()
 {
-    if (g_operationRunning)
+    if (!MayStart(Kind::Operation))
         return;
     g_operationRunning = true;
     m_Started = true;
 }
 
-PageOperation::PageOperation(CMySettingDlgVP* page) : PageOperation()
+PageOperation::PageOperation(CMySettingDlgVP* page, Kind kind)
 {
-    if (!m_Started || !page)
+    if (!MayStart(kind))
+        return;
+    g_operationRunning = true;
+    m_Started = true;
+    if (!page)
         return;
     for (const CSetObjProcess* point : page->m_SetPoints.m_Items)
         g_ticksAtStart[point] = point->IsChecked();
@@ -32,8 +58,7 @@ PageOperation::~PageOperation()
         return;
     g_ticksAtStart.clear();
     g_operationRunning = false;
-    if (g_endListener)
-        g_endListener();
+    TellEnd();
 }
 
 bool PageOperation::Running()
@@ -41,18 +66,40 @@ bool PageOperation::Running()
     return g_operationRunning;
 }
 
-bool PageOperation::TickAtStart(const CSetObjProcess* point, bool* ticked)
+bool PageOperation::Busy()
 {
-    const auto found = g_ticksAtStart.find(point);
+    return g_operationRunning || !g_automationLevels.empty();
+}
+
+bool PageOperation::TickAtStart(const void* item, bool* ticked)
+{
+    const auto found = g_ticksAtStart.find(item);
     if (found == g_ticksAtStart.end())
         return false;
     *ticked = found->second;
     return true;
 }
 
+void PageOperation::KeepTick(const void* item, bool ticked)
+{
+    if (g_operationRunning)
+        g_ticksAtStart.emplace(item, ticked);
+}
+
 void PageOperation::SetEndListener(void (*listener)())
 {
     g_endListener = listener;
+}
+
+AutomationScope::AutomationScope()
+{
+    g_automationLevels.push_back(LoopLevel());
+}
+
+AutomationScope::~AutomationScope()
+{
+    g_automationLevels.pop_back();
+    TellEnd();
 }
 
 bool RunPageOperation(const std::function<bool()>& body, CMySettingDlgVP* page)

@@ -1,20 +1,29 @@
 #pragma once
-// One device operation of a calibration or monitoring page (a button's measurement, a save, a
-// fixed output, a poll, a flow's step on the page) runs whole or not at all.
+// The one guard of the device: every path that talks to it, or must not run beside such a talk,
+// asks this guard first. A page's device operation (a button's measurement, a save, a fixed
+// output, a poll), a transfer or file operation of the configuration tab, a defaults command,
+// the debug read-back, the start of communication and a port scan each hold a PageOperation for
+// their whole length; the automation (a flow run, a step, a remote command) holds an
+// AutomationScope.
 //
-// Its transactions keep dispatching events, so a click, a poll tick or a flow step can arrive
-// in the middle of it. Each operation holds a PageOperation for its whole length:
+// Their transactions keep dispatching events, so a click, a poll tick, a datagram or a flow step
+// can arrive in the middle of one:
 //
 //     PageOperation op(this);
 //     if (!op)
 //         return false;   // another operation runs: refused, nothing sent, nothing shown
 //
-// An operation on a page works on the set points ticked when it started: a click on a box or
-// on select-all meanwhile changes the boxes, not what the operation stores.
+// While the automation runs, only its own code (not an event dispatched while it waits) starts
+// operations; a technician's click is refused then. A poll may run beside the automation while
+// no operation holds the device. Remote commands are held and flows refused while Busy().
+//
+// An operation works on the boxes ticked when it started: a click on a box or on select-all
+// meanwhile changes the boxes, not what the operation stores (TickAtStart).
 //
 // The operation also counts as busy for the application (BusyGuard), so the window is not
 // closed and communication is not restarted under it. Code already inside an operation calls
-// the unguarded steps (VerifyChecked, SaveChecked, the items' operations) directly.
+// the unguarded steps (VerifyChecked, SaveChecked, the items' operations) directly. UI thread
+// only.
 #include "platform/BusyGuard.h"
 
 #include <functional>
@@ -25,8 +34,11 @@ class CSetObjProcess;
 class PageOperation
 {
 public:
+    // A poll only reads what a page shows: it may run between the automation's operations.
+    enum class Kind { Operation, Poll };
+
     PageOperation();
-    explicit PageOperation(CMySettingDlgVP* page);
+    explicit PageOperation(CMySettingDlgVP* page, Kind kind = Kind::Operation);
     ~PageOperation();
     PageOperation(const PageOperation&) = delete;
     PageOperation& operator=(const PageOperation&) = delete;
@@ -34,17 +46,31 @@ public:
     // False when another operation was running: this one must not start.
     explicit operator bool() const { return m_Started; }
 
-    // True while any page operation runs.
+    // True while an operation holds the device.
     static bool Running();
-    // Whether the point was ticked when the running operation started; false (tick unknown)
-    // outside an operation on its page.
-    static bool TickAtStart(const CSetObjProcess* point, bool* ticked);
-    // Told each time an operation has ended (the remote control's held command may run).
+    // An operation or the automation runs: a remote command or a flow started now would cut in.
+    static bool Busy();
+    // Whether the box (of a set point or a configuration item) was ticked when the running
+    // operation started, or when the operation kept it; false (tick unknown) otherwise.
+    static bool TickAtStart(const void* item, bool* ticked);
+    // Keeps the item's tick for the rest of the running operation; the first kept one stands.
+    static void KeepTick(const void* item, bool ticked);
+    // Told each time an operation or the automation has ended (a held command may run).
     static void SetEndListener(void (*listener)());
 
 private:
     BusyGuard m_Busy;
     bool m_Started = false;
+};
+
+// A flow run, a step or a remote command runs while it lives (see above).
+class AutomationScope
+{
+public:
+    AutomationScope();
+    ~AutomationScope();
+    AutomationScope(const AutomationScope&) = delete;
+    AutomationScope& operator=(const AutomationScope&) = delete;
 };
 
 // Runs body as one page operation; false (body not run) when another one is running.

@@ -2,6 +2,7 @@
 
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
+#include "framework/PageOperation.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 
@@ -99,12 +100,18 @@ bool CConfigObjProcess::SetHighlight(bool on)
 
 bool CConfigObjProcess::IsChecked() const
 {
-    return m_pSelectBox && m_pSelectBox->isChecked();
+    if (!m_pSelectBox)
+        return false;
+    // A running transfer keeps the boxes it started with, whatever is clicked meanwhile.
+    bool ticked = false;
+    if (PageOperation::TickAtStart(this, &ticked))
+        return ticked;
+    return m_pSelectBox->isChecked();
 }
 
 bool CConfigObjProcess::IsSelected() const
 {
-    return !m_pSelectBox || m_pSelectBox->isChecked();
+    return !m_pSelectBox || IsChecked();
 }
 
 QWidget* CConfigObjProcess::ValueControl() const

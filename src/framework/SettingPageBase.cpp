@@ -185,9 +185,11 @@ void CMySettingDlgVP::OnTimer(unsigned id)
     // One second between the end of a poll and the start of the next: polls never overlap.
     KillTimer(TIMER_PAGE_POLL);
     const PageGuard guard(this);
+    // A poll only reads: it may run between a flow's operations, never inside one, and never
+    // on a line that is waiting for a reply.
     const bool channelBusy = m_pComm && (m_pComm->m_Busy || m_pComm->m_Waiting);
     if (!channelBusy) {
-        const PageOperation op(this);
+        const PageOperation op(this, PageOperation::Kind::Poll);
         if (op)
             PollTick();
     }

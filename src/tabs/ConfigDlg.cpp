@@ -4,6 +4,7 @@
 #include "framework/ConfigPageBase.h"
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
+#include "framework/PageOperation.h"
 #include "tabs/ConfigPages.h"
 
 #include <QGridLayout>
@@ -18,6 +19,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+namespace {
+// A transfer asked for while another device operation or a flow runs.
+constexpr int kDeviceBusyId = 9150;
+}  // namespace
 
 bool ConfigDlg::s_AllSelected = true;
 
@@ -295,21 +301,24 @@ bool ConfigDlg::StillCurrent(unsigned buildGeneration, const PageGuard& guard) c
 
 bool ConfigDlg::Exclusive(const std::function<bool()>& operation)
 {
-    if (m_Transferring)
+    const PageOperation op;
+    if (!op)
         return false;
-    m_Transferring = true;
-    const bool result = operation();
-    m_Transferring = false;
-    return result;
+    return operation();
 }
 
 void ConfigDlg::RunFromButton(const std::function<bool()>& operation)
 {
-    if (m_Transferring)
+    // The file dialogs of Open, Save and the defaults hold the device too: a command arriving
+    // while one is open waits like one arriving during a transfer.
+    const PageOperation op;
+    if (!op) {
+        SetStatus(LoadLangString(kDeviceBusyId));
         return;
+    }
     const PageGuard guard(this);
     EnableTransferButtons(false);
-    Exclusive(operation);
+    operation();
     if (guard.Alive())
         EnableTransferButtons(true);
 }
@@ -326,8 +335,37 @@ bool ConfigDlg::ValidateAllPages()
 
 bool ConfigDlg::DownloadAllPages()
 {
-    // As the button: every page is checked before the first byte goes out.
-    return Exclusive([this] { return ValidatePages() && DownloadPages(); });
+    return Exclusive([this] { return Download(); });
+}
+
+bool ConfigDlg::UploadInOperation() { return UploadPages(); }
+
+bool ConfigDlg::DownloadInOperation() { return Download(); }
+
+bool ConfigDlg::Download()
+{
+    // Every page is checked before the first byte goes out.
+    if (!ValidatePages())
+        return HasControls() ? Fail(3104) : false;
+    return DownloadPages();
+}
+
+void ConfigDlg::BeginTransfer()
+{
+    for (CMyDlgVP* page : m_ShownPages) {
+        for (CConfigObjProcess* item : page->m_Group.m_Items) {
+            if (item->m_pSelectBox)
+                PageOperation::KeepTick(item, item->m_pSelectBox->isChecked());
+            item->ShowWrittenMark(false);
+        }
+    }
+}
+
+bool ConfigDlg::Fail(int textId)
+{
+    SetStatus(LoadLangString(textId));
+    BeginProgress(0);
+    return false;
 }
 
 void ConfigDlg::ShowStatusText(const QString& text)
@@ -357,6 +395,7 @@ bool ConfigDlg::UploadPages()
     const PageGuard guard(this);
     const unsigned generation = m_BuildGeneration;
     const std::vector<CMyDlgVP*> pages = m_ShownPages;
+    BeginTransfer();
     int steps = 0;
     for (CMyDlgVP* page : pages)
         steps += ItemCount(page);
@@ -370,10 +409,8 @@ bool ConfigDlg::UploadPages()
         const bool read = page->ReadAll();
         if (!StillCurrent(generation, guard))
             return false;
-        if (!read) {
-            SetStatus(LoadLangString(3101));
-            return false;
-        }
+        if (!read)
+            return Fail(3101);
     }
     SetStatus(LoadLangString(3102));
     CompleteProgress();
@@ -387,6 +424,7 @@ bool ConfigDlg::ValidatePages()
     const PageGuard guard(this);
     const unsigned generation = m_BuildGeneration;
     const std::vector<CMyDlgVP*> pages = m_ShownPages;
+    BeginTransfer();
     for (CMyDlgVP* page : pages) {
         const bool valid = page->ValidateAll();
         if (!StillCurrent(generation, guard))
@@ -417,21 +455,15 @@ bool ConfigDlg::DownloadPages()
         steps += ItemCount(page) + page->ExtraDownloadCount();
     BeginProgress(steps);
 
-    auto fail = [this] {
-        SetStatus(LoadLangString(3104));
-        return false;
-    };
+    auto fail = [this] { return Fail(3104); };
+    // The values were fetched and checked when the download began (ValidatePages); what is
+    // typed meanwhile is not sent.
     for (CMyDlgVP* page : pages) {
         if (ItemCount(page) == 0)
             continue;
         // The download status names the page in English whatever the language.
         SetStatus(LoadLangString(3192) + page->m_Group.m_NameEn + QStringLiteral("......"));
         ShowOnlyPage(page);
-        const bool valid = page->ValidateAll();
-        if (!StillCurrent(generation, guard))
-            return false;
-        if (!valid)
-            return fail();
         const bool written = page->WriteAll();
         if (!StillCurrent(generation, guard))
             return false;
@@ -492,7 +524,7 @@ void ConfigDlg::OnBnClickedUpload()
 
 void ConfigDlg::OnBnClickedDownload()
 {
-    RunFromButton([this] { return ValidatePages() && DownloadPages(); });
+    RunFromButton([this] { return Download(); });
 }
 
 void ConfigDlg::OnBnClickedSelectAll()

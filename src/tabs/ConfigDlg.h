@@ -73,12 +73,17 @@ public:
     // Upload, download, save and open together.
     void EnableTransferButtons(bool on);
 
-    // The transfers over all shown pages. Each refuses (false, no traffic) while another
-    // transfer or file operation of this tab runs: the device answers inside nested loops.
+    // The transfers over all shown pages, each one device operation (PageOperation): refused
+    // (false, no traffic) while another operation or the automation runs. A transfer works on
+    // the boxes ticked and the values shown when it started.
     bool UploadAllPages();
     bool ValidateAllPages();
     // Validates every page, then writes them: nothing is written when one page is refused.
     bool DownloadAllPages();
+    // The same transfers as part of the device operation the caller holds (a flow step that
+    // ticked its box first).
+    bool UploadInOperation();
+    bool DownloadInOperation();
     // Puts a text on the tab's status line (a note that needs no answer).
     void ShowStatusText(const QString& text);
 
@@ -95,9 +100,6 @@ public:
     // Clears every select box of the shown pages and ticks only this parameter's (the
     // selection stays so afterwards).
     void SelectOnly(CConfigObjProcess* item);
-
-    // True while an upload, download or parameter-file operation of this tab runs.
-    bool IsTransferring() const { return m_Transferring; }
 
     // Button and tree handlers (public so that tests can press them).
     void OnBnClickedUpload();
@@ -131,11 +133,16 @@ protected:
 
 private:
     void BuildControls();
-    // Runs operation as the only transfer of the tab; false without running it when one is
-    // already under way.
+    // Runs operation as one device operation; false without running it when another one (or
+    // the automation) is under way.
     bool Exclusive(const std::function<bool()>& operation);
-    // The same with the transfer buttons off for its length (the buttons' handlers).
+    // The same with the transfer buttons off for its length (the buttons' handlers); a refusal
+    // says so on the status line.
     void RunFromButton(const std::function<bool()>& operation);
+    // Keeps the ticks of every shown item for the running operation and clears every written
+    // mark: a mark stands only on what this transfer writes.
+    void BeginTransfer();
+    bool Download();
     bool UploadPages();
     bool ValidatePages();
     bool DownloadPages();
@@ -151,6 +158,8 @@ private:
     static QString WithNote(const QString& text, const QString& note);
     void BeginProgress(int steps);
     void CompleteProgress();
+    // A failed or refused transfer: the status line says so and the bar starts over.
+    bool Fail(int textId);
     // True while the pages and this tab's window are still those the operation began with.
     bool StillCurrent(unsigned buildGeneration, const PageGuard& guard) const;
     QString GroupName(CMyDlgVP* page, bool english) const;
@@ -160,7 +169,6 @@ private:
     std::unique_ptr<ConfigPageSet> m_PageSet;
     std::vector<CMyDlgVP*> m_ShownPages;
     unsigned m_BuildGeneration = 0;
-    bool m_Transferring = false;
 
     QLabel* m_Heading = nullptr;
     QTreeWidget* m_Tree = nullptr;

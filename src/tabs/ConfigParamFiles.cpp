@@ -342,6 +342,6 @@ bool ConfigDlg::LoadPelkoDefaults()
     if (!restore || !page->IsCreated())
         return false;
     bool result = false;
-    Exclusive([restore, &result] { return result = restore->RestoreDefaults(); });
+    RunFromButton([restore, &result] { return result = restore->RestoreDefaults(); });
     return result;
 }

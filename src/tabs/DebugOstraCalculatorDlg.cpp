@@ -4,7 +4,7 @@
 #include "config/ConfigGlobals.h"
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
-#include "platform/BusyGuard.h"
+#include "framework/PageOperation.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 
@@ -117,9 +117,11 @@ void CDebugOstraCalculatorDlg::OnDestroyPage()
 
 bool CDebugOstraCalculatorDlg::OnBnClickedUploadInfo()
 {
-    if (!IsCreated() || ApplicationBusy() || (m_pComm && (m_pComm->m_Busy || m_pComm->m_Waiting)))
+    if (!IsCreated())
         return false;
-    const BusyGuard busy;
+    const PageOperation op;
+    if (!op)
+        return false;
     const PageGuard guard(this);
     m_Progress->BeginSteps(6);
     m_Status->setText(LoadLangString(3958));

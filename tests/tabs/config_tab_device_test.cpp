@@ -7,6 +7,7 @@
 #include "framework/ConfigPageBase.h"
 #include "framework/CustomControls.h"
 #include "framework/PageLayout.h"
+#include "framework/PageOperation.h"
 #include "tabs/ConfigDlg.h"
 #include "tabs/ConfigPages.h"
 #include "platform/Numbers.h"
@@ -121,7 +122,7 @@ TEST_F(ConfigTabDeviceTest, SlowDeviceTransfersInOrderAndRefusesASecondTransfer)
     int nestedAccepted = 0;
     int firedInside = 0;
     QTimer::singleShot(40, tab.get(), [&] {
-        firedInside += tab->IsTransferring();
+        firedInside += PageOperation::Running();
         tab->UploadButton()->click();  // disabled: nothing
         tab->OnBnClickedDownload();
         nestedAccepted += tab->UploadAllPages();

@@ -5,6 +5,7 @@
 #include "StandInPages.h"
 
 #include "config/ConfigGlobals.h"
+#include "framework/PageOperation.h"
 #include "tabs/ConfigDlg.h"
 #include "platform/Files.h"
 #include "platform/LanguageModule.h"
@@ -346,7 +347,7 @@ TEST_F(ConfigTabTest, TransferButtonsAreOffDuringATransferAndASecondOneIsRefused
     EXPECT_EQ(enabledDuring, 0);
     EXPECT_EQ(nestedAccepted, 0);
     EXPECT_EQ(m_Device.log.size(), 7);
-    EXPECT_FALSE(m_Tab->IsTransferring());
+    EXPECT_FALSE(PageOperation::Running());
     for (QPushButton* b : {m_Tab->UploadButton(), m_Tab->DownloadButton(), m_Tab->SaveButton(),
                            m_Tab->OpenButton()})
         EXPECT_TRUE(b->isEnabled());
@@ -504,7 +505,7 @@ TEST_F(ConfigTabTest, PagesOrWindowTakenDownInsideATransferEndIt)
     };
     EXPECT_FALSE(m_Tab->UploadAllPages());
     EXPECT_EQ(m_Device.log.size(), 2);
-    EXPECT_FALSE(m_Tab->IsTransferring());
+    EXPECT_FALSE(PageOperation::Running());
 
     // The tab's own window going away (a language switch) in the middle of a download.
     m_Device.duringTransfer = nullptr;
@@ -518,7 +519,7 @@ TEST_F(ConfigTabTest, PagesOrWindowTakenDownInsideATransferEndIt)
     };
     m_Tab->OnBnClickedDownload();
     EXPECT_EQ(m_Device.log.size(), 1);
-    EXPECT_FALSE(m_Tab->IsTransferring());
+    EXPECT_FALSE(PageOperation::Running());
     EXPECT_FALSE(m_Tab->HasControls());
 }
 
