@@ -3,6 +3,10 @@
 // calibration page, one monitored value ("SettingGetValue"/"GetValueToData"). The same page
 // operation called directly is measured alongside; "overhead_ms" is the difference of the two
 // medians (the UDP links, the parsing and the reply), which should stay under 5 ms.
+// Under a flood of 1,000 stray datagrams a second on the remote port (from another address, or
+// without XML from the control system's own address) the same command is timed again: every
+// command is to be answered within 10 ms of its unflooded round trip; "ui_cpu_us_per_stray" is
+// what one stray datagram costs the user-interface thread.
 #include "app/TessarinDlg.h"
 #include "automation/MyUdp.h"
 #include "comm/DeviceComm.h"
@@ -25,9 +29,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <ctime>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -214,6 +224,138 @@ void BM_GetValueToData(benchmark::State& state)
     Compare(state, xml, [value] { return value->ReadFromDevice(&g_DeviceComm); });
 }
 BENCHMARK(BM_GetValueToData)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// Stray datagrams at a steady rate on their own thread, from a socket of their own, while it lives.
+class StrayFlood
+{
+public:
+    StrayFlood(const std::string& from, std::string text, unsigned short toPort, int perSecond)
+        : m_sender(from), m_text(std::move(text)), m_port(toPort), m_perSecond(perSecond)
+    {
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~StrayFlood()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    int Sent() const { return m_sent; }
+
+private:
+    void Run()
+    {
+        const auto step = std::chrono::nanoseconds(1000000000 / m_perSecond);
+        auto next = std::chrono::steady_clock::now();
+        while (!m_stop) {
+            if (m_sender.Send(m_text, m_port))
+                ++m_sent;
+            next += step;
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    devsim::ControlClient m_sender;
+    std::string m_text;
+    unsigned short m_port;
+    int m_perSecond;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_sent{0};
+    std::thread m_thread;
+};
+
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Datagrams the kernel dropped for a full receive buffer, machine-wide.
+long UdpReceiveBufferErrors()
+{
+    std::ifstream snmp("/proc/net/snmp");
+    std::string header;
+    std::string values;
+    while (std::getline(snmp, header) && std::getline(snmp, values)) {
+        if (header.rfind("Udp:", 0) != 0)
+            continue;
+        std::istringstream names(header);
+        std::istringstream numbers(values);
+        std::string name;
+        std::string number;
+        while (names >> name && numbers >> number) {
+            if (name == "RcvbufErrors")
+                return std::stol(number);
+        }
+    }
+    return -1;
+}
+
+// range(0): 0 strays from another address, 1 strays without XML from the control system's own
+// address (another port).
+void BM_ConfigUploadUnderStrayFlood(benchmark::State& state)
+{
+    if (!g_Program || !g_Program->error.isEmpty()) {
+        state.SkipWithError(g_Program ? g_Program->error.toStdString().c_str() : "no program");
+        return;
+    }
+    constexpr int kRate = 1000;
+    constexpr int kCommands = 40;
+    const bool fromThePeer = state.range(0) == 1;
+    const std::string xml = "<Step><region>Config</region><actionCommand>UploadToData</actionCommand>"
+                            "<targetObject>OutHigh</targetObject></Step>";
+    const std::string stray = fromThePeer ? std::string("\x01 not a command")
+                                          : "<Step><region>Null</region><actionCommand>ShowWindow</actionCommand>"
+                                            "<targetObject>DebugDlg</targetObject></Step>";
+    const unsigned short port = g_RemoteUdp.m_Socket.LocalPort();
+    auto idle = [](int ms) { RunNestedLoopUntil([] { return false; }, ms); };
+    for (auto _ : state) {
+        std::vector<double> quiet;
+        std::vector<double> flooded;
+        int answered = 0;
+        for (int i = 0; i < kCommands; ++i) {
+            if (const auto rt = g_Program->RoundTrip(xml))
+                quiet.push_back(*rt);
+        }
+        double idleCpu = ThreadCpuMs();
+        idle(2000);
+        idleCpu = ThreadCpuMs() - idleCpu;
+
+        const long dropsBefore = UdpReceiveBufferErrors();
+        StrayFlood flood(fromThePeer ? "127.0.0.1" : "127.0.0.2", stray, port, kRate);
+        idle(500);
+        const int sentBefore = flood.Sent();
+        double floodCpu = ThreadCpuMs();
+        idle(2000);
+        floodCpu = ThreadCpuMs() - floodCpu;
+        const int straysMeasured = flood.Sent() - sentBefore;
+        const auto floodStart = std::chrono::steady_clock::now();
+        const int sentAtStart = flood.Sent();
+        for (int i = 0; i < kCommands; ++i) {
+            if (const auto rt = g_Program->RoundTrip(xml)) {
+                flooded.push_back(*rt);
+                ++answered;
+            }
+        }
+        const double floodSeconds = MsSince(floodStart) / 1000;
+        const int straysDuringCommands = flood.Sent() - sentAtStart;
+        const long dropsAfter = UdpReceiveBufferErrors();
+
+        state.counters["quiet_median_ms"] = Median(quiet);
+        state.counters["flooded_median_ms"] = Median(flooded);
+        state.counters["flooded_max_ms"] = flooded.empty() ? 0 : *std::max_element(flooded.begin(), flooded.end());
+        state.counters["penalty_ms"] = Median(flooded) - Median(quiet);
+        state.counters["answered"] = answered;
+        state.counters["quiet_answered"] = double(quiet.size());
+        state.counters["commands"] = kCommands;
+        state.counters["strays_per_s"] = straysDuringCommands / std::max(floodSeconds, 1e-3);
+        state.counters["ui_cpu_us_per_stray"] =
+            straysMeasured > 0 ? (floodCpu - idleCpu) * 1000 / straysMeasured : 0;
+        state.counters["kernel_drops"] = double(dropsAfter - dropsBefore);
+    }
+    state.SetLabel(fromThePeer ? "no XML from the peer's address" : "from another address");
+}
+BENCHMARK(BM_ConfigUploadUnderStrayFlood)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

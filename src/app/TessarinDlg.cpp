@@ -28,6 +28,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 int g_CurrentTab = 0;
@@ -507,6 +508,9 @@ void CTessarinDlg::OnTimer(unsigned id)
         KillTimer(TIMER_WAIT_STEP);
         m_WaitActive = false;
         break;
+    case TIMER_UDP_DROPS:
+        LogDroppedDatagrams();
+        break;
     default:
         break;
     }
@@ -543,42 +547,26 @@ bool CTessarinDlg::OpenCalibratorLink()
                        g_LocalEntry.mc6myPort, this, WM_CALIBRATOR_SOCKET, 3589);
 }
 
-namespace {
-
-// Why a datagram of a link was not taken, as a log line (empty: it was taken).
-QString DropReason(const CMyUdp& link)
-{
-    switch (link.m_LastReceive) {
-    case CMyUdp::Receive::Taken:
-        return QString();
-    case CMyUdp::Receive::NothingWaiting:
-        return LoadLangString(9154);
-    case CMyUdp::Receive::OtherSender:
-        return LoadLangString(9153).arg(link.m_LastSender);
-    case CMyUdp::Receive::Oversize:
-        return LoadLangString(3181);
-    }
-    return QString();
-}
-
-}  // namespace
-
 LRESULT CTessarinDlg::OnRemoteSocket(LPARAM lParam)
 {
     if ((lParam & 0xFFFF) != FD_READ)
         return 0;
-    // Every notification reads its own datagram, also during a calibrator measurement.
-    if (!g_RemoteUdp.ReceiveData()) {
-        m_UdpAssistant.Log(DropReason(g_RemoteUdp));
-        // The control system's own command that is too long gets the receive box (only one).
-        if (g_RemoteUdp.m_LastReceive == CMyUdp::Receive::Oversize)
+    // Every notification reads its own link, also during a calibrator measurement.
+    g_RemoteUdp.ReadWaiting([this](CMyUdp& link) {
+        if (link.m_LastReceive == CMyUdp::Receive::Oversize) {
+            // The control system's own command that is too long gets the receive box (only one).
             ShowNotice(this, LoadLangString(3181), QStringLiteral("udpComm"));
-        return 0;
-    }
-    if (m_AutoSet.UdpPage().IsCreated())
-        SendMessage(&m_AutoSet.UdpPage(), WM_UDP_TEXT, 0, 0);
-    if (m_UdpAssistant.IsCreated())
-        SendMessage(&m_UdpAssistant, WM_UDP_TEXT, 0, 0);
+            return;
+        }
+        if (link.m_LastReceive != CMyUdp::Receive::Taken)
+            return;
+        if (m_AutoSet.UdpPage().IsCreated())
+            SendMessage(&m_AutoSet.UdpPage(), WM_UDP_TEXT, 0, 0);
+        if (m_UdpAssistant.IsCreated())
+            SendMessage(&m_UdpAssistant, WM_UDP_TEXT, 0, 0);
+    });
+    if (!IsTimerRunning(TIMER_UDP_DROPS))
+        LogDroppedDatagrams();
     return 0;
 }
 
@@ -586,11 +574,30 @@ LRESULT CTessarinDlg::OnCalibratorSocket(LPARAM lParam)
 {
     if ((lParam & 0xFFFF) != FD_READ)
         return 0;
-    if (g_CalibratorUdp.ReceiveData())
-        SendMessage(this, WM_CALIBRATOR_REPLY, 0, 0);
-    else
-        m_UdpAssistant.Log(DropReason(g_CalibratorUdp));
+    g_CalibratorUdp.ReadWaiting([this](CMyUdp& link) {
+        if (link.m_LastReceive == CMyUdp::Receive::Taken)
+            SendMessage(this, WM_CALIBRATOR_REPLY, 0, 0);
+    });
+    if (!IsTimerRunning(TIMER_UDP_DROPS))
+        LogDroppedDatagrams();
     return 0;
+}
+
+void CTessarinDlg::LogDroppedDatagrams()
+{
+    const long long now = SteadyMs();
+    long long next = -1;
+    for (CMyUdp* link : {&g_RemoteUdp, &g_CalibratorUdp}) {
+        for (const CDropTally::Sender& count : link->m_Dropped.TakeDue(now))
+            m_UdpAssistant.Log(CDropTally::LineText(count));
+        const long long due = link->m_Dropped.NextDue();
+        if (due >= 0 && (next < 0 || due < next))
+            next = due;
+    }
+    if (next < 0)
+        KillTimer(TIMER_UDP_DROPS);
+    else
+        SetTimer(TIMER_UDP_DROPS, unsigned(std::max(1LL, next - now)));
 }
 
 LRESULT CTessarinDlg::OnShowAssistant()

@@ -27,6 +27,7 @@ struct StepRecord;
 // Main-window timers (the channels' reply timers are the device channel's).
 constexpr unsigned TIMER_SPLASH = 0;
 constexpr unsigned TIMER_WAIT_STEP = 5;
+constexpr unsigned TIMER_UDP_DROPS = 6;
 
 // Ids of the tab hot keys F2 to F8.
 constexpr int kFirstTabHotKey = 1763;
@@ -78,6 +79,8 @@ public:
     bool OpenCalibratorLink();
     LRESULT OnRemoteSocket(LPARAM lParam);
     LRESULT OnCalibratorSocket(LPARAM lParam);
+    // Logs the counts of dropped datagrams that are due and sets the timer for the next.
+    void LogDroppedDatagrams();
 
     // The automation's messages.
     LRESULT OnShowAssistant();

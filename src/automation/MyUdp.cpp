@@ -7,6 +7,10 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+
 CMyUdp g_RemoteUdp;
 CMyUdp g_CalibratorUdp;
 
@@ -61,15 +65,77 @@ bool CMyUdp::ReceiveData()
         return false;
     }
     m_LastSender = QStringLiteral("%1:%2").arg(from).arg(fromPort);
-    if (QHostAddress(from) != QHostAddress(QString::fromStdString(m_RemoteAddress))) {
+    if (QHostAddress(from) != QHostAddress(QString::fromStdString(m_RemoteAddress)))
         m_LastReceive = Receive::OtherSender;
-        return false;
-    }
-    if (datagram.size() > kMaxDatagram) {
+    else if (datagram.size() > kMaxDatagram)
         m_LastReceive = Receive::Oversize;
+    else
+        m_LastReceive = Receive::Taken;
+    if (m_LastReceive != Receive::Taken) {
+        m_Dropped.Count(m_LastSender, SteadyMs());
         return false;
     }
-    m_LastReceive = Receive::Taken;
     m_ReceivedText = FromAnsi(std::string_view(datagram.constData(), std::size_t(datagram.size())));
     return true;
+}
+
+int CMyUdp::ReadWaiting(const std::function<void(CMyUdp&)>& handle)
+{
+    int read = 0;
+    while (read < kReadBatch) {
+        ReceiveData();
+        if (m_LastReceive == Receive::NothingWaiting)
+            break;
+        ++read;
+        handle(*this);
+    }
+    return read;
+}
+
+// ---- Dropped datagrams -----------------------------------------------------------------------
+
+long long SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void CDropTally::Count(const QString& sender, long long nowMs)
+{
+    auto it = std::find_if(m_Senders.begin(), m_Senders.end(),
+                           [&](const Sender& s) { return s.name == sender; });
+    if (it == m_Senders.end() && m_Senders.size() >= kMaxSenders)
+        it = std::find_if(m_Senders.begin(), m_Senders.end(),
+                          [](const Sender& s) { return s.name.isEmpty(); });
+    if (it == m_Senders.end()) {
+        m_Senders.push_back({m_Senders.size() < kMaxSenders ? sender : QString(), 0, nowMs});
+        it = m_Senders.end() - 1;
+    }
+    ++it->count;
+}
+
+std::vector<CDropTally::Sender> CDropTally::TakeDue(long long nowMs)
+{
+    auto due = [&](const Sender& s) { return nowMs - s.sinceMs >= kWindowMs; };
+    std::vector<Sender> taken;
+    std::copy_if(m_Senders.begin(), m_Senders.end(), std::back_inserter(taken), due);
+    m_Senders.erase(std::remove_if(m_Senders.begin(), m_Senders.end(), due), m_Senders.end());
+    return taken;
+}
+
+QString CDropTally::LineText(const Sender& sender)
+{
+    return sender.name.isEmpty() ? LoadLangString(9451).arg(sender.count)
+                                 : LoadLangString(9450).arg(sender.count).arg(sender.name);
+}
+
+long long CDropTally::NextDue() const
+{
+    long long next = -1;
+    for (const Sender& s : m_Senders) {
+        if (next < 0 || s.sinceMs + kWindowMs < next)
+            next = s.sinceMs + kWindowMs;
+    }
+    return next;
 }

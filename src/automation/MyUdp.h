@@ -3,7 +3,41 @@
 #include "platform/UdpSocket.h"
 
 #include <QString>
+#include <functional>
 #include <string>
+#include <vector>
+
+// Datagrams a link dropped, told as one log line per sender a second: a sender's first drop
+// opens its second, and once that has passed one line gives the count. Senders beyond
+// kMaxSenders within that time share one line, so a flood from many ports stays bounded.
+class CDropTally
+{
+public:
+    static constexpr long long kWindowMs = 1000;
+    static constexpr std::size_t kMaxSenders = 16;
+
+    struct Sender
+    {
+        QString name;  // "address:port"; empty: the senders beyond the bound
+        int count = 0;
+        long long sinceMs = 0;
+    };
+
+    // nowMs on a steady clock.
+    void Count(const QString& sender, long long nowMs);
+    // The counts whose second has passed, in the order the senders came; they start again.
+    std::vector<Sender> TakeDue(long long nowMs);
+    // When the next count is due, or -1 when nothing is counted.
+    long long NextDue() const;
+    // The log line of a count.
+    static QString LineText(const Sender& sender);
+
+private:
+    std::vector<Sender> m_Senders;
+};
+
+// Milliseconds on the steady clock the tallies use.
+long long SteadyMs();
 
 class CMyUdp
 {
@@ -17,15 +51,23 @@ public:
     // Sends m_SendBuffer to the peer; false without a socket or when the send failed.
     bool SendData();
     // Takes one waiting datagram into m_ReceivedText. Only the configured peer may talk to
-    // the program: a datagram from any other address is read and dropped (false). A datagram
-    // over kMaxDatagram bytes is dropped too. m_LastReceive tells which.
+    // the program (its address; any port): a datagram from any other address is read and
+    // dropped (false). A datagram over kMaxDatagram bytes is dropped too. m_LastReceive tells
+    // which.
+    // A dropped datagram is counted in m_Dropped.
     bool ReceiveData();
+    // Reads the datagrams waiting, at most kReadBatch, and tells handle how each went (never
+    // NothingWaiting). The rest waits for the socket's next notification, which comes while
+    // more is waiting, so other messages are handled in between. Returns how many were read.
+    int ReadWaiting(const std::function<void(CMyUdp&)>& handle);
 
     static constexpr int kMaxDatagram = 1000;
+    static constexpr int kReadBatch = 64;
     enum class Receive { Taken, NothingWaiting, OtherSender, Oversize };
     Receive m_LastReceive = Receive::NothingWaiting;
     // Address and port of the last datagram read, whoever sent it.
     QString m_LastSender;
+    CDropTally m_Dropped;
 
     QString m_OwnAddress;
     int m_LocalPort = 4915;

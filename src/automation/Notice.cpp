@@ -17,8 +17,12 @@ void ShowNotice(QWidget* owner, const QString& text, const QString& caption)
         g_box->setModal(false);
         g_box->setAttribute(Qt::WA_DeleteOnClose);
     }
-    g_box->setWindowTitle(caption);
-    g_box->setText(text);
+    // A box that says the same already is left alone: setting a text sizes the box anew,
+    // which a flood of bad commands would pay for each one.
+    if (g_box->windowTitle() != caption)
+        g_box->setWindowTitle(caption);
+    if (g_box->text() != text)
+        g_box->setText(text);
     g_box->show();
 }
 

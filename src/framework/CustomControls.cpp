@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <algorithm>
 
 QColor ColorFromRef(COLORREF colour)
@@ -205,9 +206,36 @@ CMyListBox::CMyListBox(QWidget* parent) : QListWidget(parent) {}
 
 void CMyListBox::AddLine(const QString& text)
 {
+    // The view's own reaction to a new current row asks for the row's place, which lays out
+    // every row again; a burst of lines would pay that per line.
+    m_Adding = true;
     addItem(text);
     while (count() > kMaxLines)
         delete takeItem(0);
     setCurrentRow(count() - 1);
-    scrollToItem(item(count() - 1));
+    m_Adding = false;
+    if (!m_ShowPending) {
+        m_ShowPending = true;
+        QTimer::singleShot(0, this, [this] { ShowNewest(); });
+    }
+}
+
+void CMyListBox::ShowNewest()
+{
+    m_ShowPending = false;
+    if (count() > 0)
+        scrollToItem(item(count() - 1));
+    viewport()->update();
+}
+
+void CMyListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    if (!m_Adding)
+        QListWidget::currentChanged(current, previous);
+}
+
+void CMyListBox::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    if (!m_Adding)
+        QListWidget::selectionChanged(selected, deselected);
 }

@@ -115,12 +115,24 @@ private:
     std::vector<int> m_Ticks;
 };
 
-// The log list of the remote-control window: keeps the last 100 lines.
+// The log list of the remote-control window: keeps the last 100 lines and selects the newest.
 class CMyListBox : public QListWidget
 {
     Q_OBJECT
 public:
     static constexpr int kMaxLines = 100;
     explicit CMyListBox(QWidget* parent = nullptr);
+    // The line is in the list and selected at once; the view lays out, scrolls and repaints
+    // once for all the lines added before the event loop runs again.
     void AddLine(const QString& text);
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+
+private:
+    void ShowNewest();
+
+    bool m_Adding = false;
+    bool m_ShowPending = false;
 };

@@ -21,10 +21,13 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <numeric>
 
 TEST(RemoteControl, ConfigDownloadAndUploadOfOneParameter)
 {
@@ -236,6 +239,100 @@ TEST(RemoteControl, ClosingTheWindowMidCommandStillReplies)
     // Shown again, the button says what remote control is now.
     SendMessage(&f.Dlg(), WM_SHOW_UDP_ASSISTANT, 0, 0);
     EXPECT_EQ(f.Dlg().UdpAssistant().ControlButton()->text(), QStringLiteral("断开udp程控"));
+}
+
+namespace {
+
+// The counts the remote log gives for one sender's dropped datagrams.
+std::vector<int> DropCounts(AutomationFixture& f, const QString& sender)
+{
+    QString pattern = QRegularExpression::escape(LoadLangString(9450));
+    pattern.replace(QStringLiteral("\\%1"), QStringLiteral("(\\d+)"))
+        .replace(QStringLiteral("\\%2"), QRegularExpression::escape(sender));
+    const QRegularExpression line(QLatin1Char('^') + pattern + QLatin1Char('$'));
+    std::vector<int> counts;
+    CMyListBox* log = f.Dlg().UdpAssistant().LogList();
+    for (int i = 0; log && i < log->count(); ++i) {
+        const auto match = line.match(log->item(i)->text());
+        if (match.hasMatch())
+            counts.push_back(match.captured(1).toInt());
+    }
+    return counts;
+}
+
+int Sum(const std::vector<int>& values)
+{
+    return std::accumulate(values.begin(), values.end(), 0);
+}
+
+}  // namespace
+
+// Two strangers flood the remote port, one with commands, one with no XML, while the control
+// system sends its commands one after the other: each is answered, and each stranger gets one
+// count line a second in the log.
+TEST(RemoteControl, AStrayFloodIsCountedAndEveryCommandIsAnswered)
+{
+    AutomationFixture f;
+    ASSERT_TRUE(f.StartWithOstra());
+    f.EnableRemote();
+    devsim::ControlClient commands("127.0.0.2");
+    devsim::ControlClient garbage("127.0.0.3");
+    const QString commandsFrom = QStringLiteral("127.0.0.2:%1").arg(commands.Port());
+    const QString garbageFrom = QStringLiteral("127.0.0.3:%1").arg(garbage.Port());
+    constexpr int kPerStranger = 1500;
+    constexpr int kPerTick = 10;
+    constexpr int kCommands = 15;
+    const std::string stray = StepXml({{"region", "Null"}, {"actionCommand", "ShowWindow"}, {"targetObject", "DebugDlg"}});
+
+    int straysSent = 0;
+    int commandsSent = 0;
+    bool outstanding = false;
+    std::vector<std::string> replies;
+    const int shownTab = f.Dlg().TabCtrl().currentIndex();
+    const auto start = std::chrono::steady_clock::now();
+    QTimer flood;
+    flood.setInterval(1);
+    QObject::connect(&flood, &QTimer::timeout, [&] {
+        for (int i = 0; i < kPerTick && straysSent < kPerStranger; ++i, ++straysSent) {
+            commands.Send(stray, f.RemotePort());
+            garbage.Send("\x01\x02 no xml", f.RemotePort());
+        }
+        if (auto reply = f.client.TryReceive()) {
+            replies.push_back(*reply);
+            outstanding = false;
+        }
+        if (!outstanding && commandsSent < kCommands) {
+            const std::string name = "c" + std::to_string(commandsSent++);
+            outstanding = f.client.Send(StepXml({{"CommandStr", name.c_str()}, {"region", "Null"},
+                                                 {"actionCommand", "Wait"}, {"valueRecv", "1"}}),
+                                        f.RemotePort());
+        }
+    });
+    flood.start();
+    ASSERT_TRUE(RunNestedLoopUntil([&] { return straysSent == kPerStranger && int(replies.size()) == kCommands; },
+                                   60000))
+        << straysSent << " strays, " << replies.size() << " replies";
+    flood.stop();
+    for (int i = 0; i < kCommands; ++i) {
+        EXPECT_EQ(ReplyField(replies[std::size_t(i)], "CommandStr"), QStringLiteral("c%1").arg(i));
+        EXPECT_EQ(ReplyField(replies[std::size_t(i)], "statusCode"), "1");
+    }
+    EXPECT_EQ(f.Dlg().TabCtrl().currentIndex(), shownTab) << "no stranger's command ran";
+
+    ASSERT_TRUE(RunNestedLoopUntil([&] {
+        return Sum(DropCounts(f, commandsFrom)) == kPerStranger && Sum(DropCounts(f, garbageFrom)) == kPerStranger;
+    }, 20000)) << Sum(DropCounts(f, commandsFrom)) << " and " << Sum(DropCounts(f, garbageFrom)) << " counted";
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (const QString& sender : {commandsFrom, garbageFrom}) {
+        const auto lines = DropCounts(f, sender).size();
+        EXPECT_GE(lines, 1u);
+        EXPECT_LE(double(lines), seconds) << "at most one line a second for " << sender.toStdString();
+    }
+    EXPECT_FALSE(commands.TryReceive());
+    EXPECT_FALSE(garbage.TryReceive());
+    EXPECT_FALSE(f.LogHas(QStringLiteral("命令解析错误！")));
+    EXPECT_EQ(f.shell.boxes.Count(), 0u);
 }
 
 namespace {

@@ -1,6 +1,9 @@
 #include "framework/CustomControls.h"
 
+#include "platform/NestedLoop.h"
+
 #include <QApplication>
+#include <QTest>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -48,6 +51,56 @@ TEST(CMyListBox, KeepsTheLastHundredLinesAndSelectsTheNewest)
     EXPECT_EQ(list.item(0)->text(), QStringLiteral("1"));
     EXPECT_EQ(list.item(99)->text(), QStringLiteral("new"));
     EXPECT_EQ(list.currentRow(), 99);
+}
+
+namespace {
+
+// Counts the view's layouts of all its rows.
+class LayoutCountingList : public CMyListBox
+{
+public:
+    void doItemsLayout() override
+    {
+        ++layouts;
+        CMyListBox::doItemsLayout();
+    }
+    int layouts = 0;
+};
+
+}  // namespace
+
+TEST(CMyListBox, ABurstOfLinesIsLaidOutOnceAndShowsTheNewest)
+{
+    LayoutCountingList list;
+    list.resize(300, 200);
+    list.show();
+    for (int i = 0; i < 150; ++i)
+        list.AddLine(QString::number(i));
+    auto newestInView = [&] {
+        QListWidgetItem* newest = list.item(list.count() - 1);
+        return list.viewport()->rect().contains(list.visualItemRect(newest));
+    };
+    ASSERT_TRUE(RunNestedLoopUntil(newestInView, 20000));
+
+    list.layouts = 0;
+    for (int i = 0; i < 50; ++i)
+        list.AddLine(QStringLiteral("burst %1").arg(i));
+    EXPECT_EQ(list.layouts, 0) << "no layout while the lines come";
+    ASSERT_EQ(list.count(), 100);
+    EXPECT_EQ(list.item(0)->text(), QStringLiteral("100"));
+    EXPECT_EQ(list.item(50)->text(), QStringLiteral("burst 0"));
+    EXPECT_EQ(list.item(99)->text(), QStringLiteral("burst 49"));
+    EXPECT_EQ(list.currentRow(), 99);
+    ASSERT_EQ(list.selectedItems().size(), 1);
+    EXPECT_EQ(list.selectedItems().front(), list.item(99));
+    ASSERT_TRUE(RunNestedLoopUntil(newestInView, 20000));
+    EXPECT_GE(list.layouts, 1);
+    EXPECT_LE(list.layouts, 2);
+
+    // A click still selects as in any list.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(97)).center());
+    EXPECT_EQ(list.currentRow(), 97);
+    EXPECT_EQ(list.selectedItems().front(), list.item(97));
 }
 
 TEST(CColorButton, GreenAndBackToTheButtonFace)
