@@ -160,9 +160,27 @@ TEST(ReadmeExamples, TheReadmeShowsTheScriptsExamples)
     for (auto it = use.globalMatch(text); it.hasNext();)
         named.insert(it.next().captured(1));
     EXPECT_EQ(named, (std::set<QString>{"regular", "register", "modbus", "flow", "remote"}));
-    const auto sent = QRegularExpression(QStringLiteral("--send '([^']*)'")).match(QString::fromUtf8(script.readAll()));
+    const QString scriptText = QString::fromUtf8(script.readAll());
+    const auto sent = QRegularExpression(QStringLiteral("--send '([^']*)'")).match(scriptText);
     ASSERT_TRUE(sent.hasMatch());
     EXPECT_TRUE(text.contains(sent.captured(1))) << sent.captured(1).toStdString();
+
+    // The simulator a README line says an example starts is the one the script starts.
+    const QRegularExpression shown(QStringLiteral("try-without-hardware\\.sh ([a-z]+) &? *# devsim ([^\\n]*)"));
+    const QRegularExpression option(QStringLiteral("--(framing|com) (\\S+)"));
+    int compared = 0;
+    for (auto it = shown.globalMatch(text); it.hasNext();) {
+        const auto line = it.next();
+        const int start = scriptText.indexOf(QStringLiteral("\n  %1)").arg(line.captured(1)));
+        ASSERT_GE(start, 0) << line.captured(1).toStdString();
+        const QString block = scriptText.mid(start, scriptText.indexOf(QStringLiteral(";;"), start) - start);
+        for (auto o = option.globalMatch(line.captured(2)); o.hasNext();) {
+            const QString pair = o.next().captured(0);
+            EXPECT_TRUE(block.contains(pair)) << line.captured(1).toStdString() << ": " << pair.toStdString();
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 6);
 }
 
 // Every "./test.sh -R ..." the README and the testing notes show selects tests of this build.
