@@ -58,7 +58,7 @@ case "$1" in
     echo "A Lumbo splitter on COM6, a Keithley 2000 multimeter on COM$meter_com and the calibrator's"
     echo "gateway on UDP port $gateway_port."
     echo "In the program (Factory release) pick Lumbo-2 on COM6, press 启动通讯, then 自动标定"
-    echo "on the automatic-calibration tab and run the flow from its first step."
+    echo "on the automatic-calibration tab and 开始标定 in the flow assistant."
     trap 'kill $(jobs -p) 2>/dev/null; wait' EXIT
     trap 'exit 0' INT TERM
     # 自动标定 tests the meter first; the Lumbo flow itself reads no meter.
