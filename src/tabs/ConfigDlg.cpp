@@ -156,6 +156,11 @@ void ConfigDlg::OnDestroyPage()
         if (CMyDlgVP* page = m_PageSet->Page(static_cast<ConfigPageId>(i)))
             if (page->parentWidget())
                 page->setParent(nullptr);
+    // The tree's model and bar signal as they are deleted, after this object has gone.
+    if (m_Tree) {
+        m_Tree->model()->disconnect(this);
+        m_Tree->verticalScrollBar()->disconnect(this);
+    }
     m_Heading = nullptr;
     m_Tree = nullptr;
     m_Frame = nullptr;
