@@ -27,7 +27,11 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
 
 int g_CurrentPort = 0;
 const PortTypeRecord* g_CurrentPortType = nullptr;
@@ -39,6 +43,21 @@ namespace {
 constexpr int kOpenAttempts = 3;
 constexpr unsigned kOpenPauseMs = 200;
 constexpr int kDeferredScanPollMs = 50;
+
+// Sizes the lines of a word-wrapped list by the list's width, so that a long name takes as
+// many lines as it needs (the standard delegate measures it unwrapped).
+class WrappingDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem wrapped(option);
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+            wrapped.rect = QRect(0, 0, view->viewport()->width(), option.fontMetrics.height());
+        return QStyledItemDelegate::sizeHint(wrapped, index);
+    }
+};
 
 bool IsEnglish() { return g_LocalEntry.typeOfLanguadge == QLatin1String("English"); }
 
@@ -108,39 +127,34 @@ CTypeFeature* ModelSelectDlg::SelectFeature(ModelVersionRecord version)
 bool ModelSelectDlg::OnInitDialog()
 {
     CPageDialog::OnInitDialog();
-    resize(884, 402);
+    resize(kTemplateWidth, kTemplateHeight);
 
-    auto caption = [this](int x, int y, int w) {
-        auto* label = new QLabel(this);
-        label->setGeometry(x, y, w, 24);
-        return label;
+    // Names longer than a list is wide wrap onto further lines instead of being cut.
+    auto makeList = [this] {
+        auto* list = new QListWidget(this);
+        list->setWordWrap(true);
+        list->setTextElideMode(Qt::ElideNone);
+        list->setResizeMode(QListView::Adjust);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setItemDelegate(new WrappingDelegate(list));
+        return list;
     };
-    m_Captions[4] = caption(16, 6, 180);   // 1019 series
-    m_Captions[5] = caption(212, 6, 200);  // 1020 model
-    m_SeriesList = new QListWidget(this);
-    m_SeriesList->setGeometry(16, 32, 180, 300);
-    m_ModelList = new QListWidget(this);
-    m_ModelList->setGeometry(212, 32, 200, 300);
-
-    // Statics 1006 and 1007 only give the picture areas.
-    m_SeriesRect = QRect(430, 10, 210, 190);
-    m_ModelRect = QRect(654, 10, 220, 190);
-
-    const int fieldX = 540;
+    // Created in the template's tab order; PlaceControls puts them.
+    m_Captions[4] = new QLabel(this);  // 1019 series
+    m_Captions[5] = new QLabel(this);  // 1020 model
+    m_SeriesList = makeList();
+    m_ModelList = makeList();
     for (int k = 0; k < 4; ++k) {
-        m_Captions[k] = caption(430, 214 + 30 * k, 106);  // 1010 to 1013
+        m_Captions[k] = new QLabel(this);  // 1010 to 1013
         m_Settings[k] = new QLineEdit(this);
-        m_Settings[k]->setGeometry(fieldX, 212 + 30 * k, 120, 26);
         m_Settings[k]->setEnabled(false);
     }
     m_PortList = new QComboBox(this);
     m_PortList->setEditable(true);
-    m_PortList->setGeometry(690, 212, 180, 28);
     m_StartButton = new QPushButton(this);
-    m_StartButton->setGeometry(690, 252, 180, 40);
     m_StartButton->setDefault(true);
     m_LanguageButton = new QPushButton(QStringLiteral("中文 / English"), this);
-    m_LanguageButton->setGeometry(690, 302, 180, 32);
+    PlaceControls();
 
     connect(m_SeriesList, &QListWidget::currentRowChanged, this, [this] { OnLbnSelchangeSeries(); });
     connect(m_ModelList, &QListWidget::currentRowChanged, this, [this] { OnLbnSelchangeModel(); });
@@ -197,6 +211,41 @@ void ModelSelectDlg::OnDestroyPage()
         label = nullptr;
     m_StartButton = nullptr;
     m_LanguageButton = nullptr;
+}
+
+void ModelSelectDlg::PlaceControls()
+{
+    if (!m_SeriesList)
+        return;
+    // At the template's size everything stands where the template puts it. Room beyond it
+    // goes to the lists (a third of the width to the series, the rest to the models, and all
+    // of the height); the pictures, the port settings and the buttons keep their size and
+    // move along the right edge.
+    const int dx = std::max(0, width() - kTemplateWidth);
+    const int dy = std::max(0, height() - kTemplateHeight);
+    const int seriesGrow = dx / 3;
+    m_Captions[4]->setGeometry(16, 6, 180 + seriesGrow, 24);  // 1019 series
+    m_SeriesList->setGeometry(16, 32, 180 + seriesGrow, 300 + dy);
+    m_Captions[5]->setGeometry(212 + seriesGrow, 6, 200 + dx - seriesGrow, 24);  // 1020 model
+    m_ModelList->setGeometry(212 + seriesGrow, 32, 200 + dx - seriesGrow, 300 + dy);
+
+    // Statics 1006 and 1007 only give the picture areas.
+    m_SeriesRect = QRect(430 + dx, 10, 210, 190);
+    m_ModelRect = QRect(654 + dx, 10, 220, 190);
+    for (int k = 0; k < 4; ++k) {
+        m_Captions[k]->setGeometry(430 + dx, 214 + 30 * k, 106, 24);  // 1010 to 1013
+        m_Settings[k]->setGeometry(540 + dx, 212 + 30 * k, 120, 26);
+    }
+    m_PortList->setGeometry(690 + dx, 212, 180, 28);
+    m_StartButton->setGeometry(690 + dx, 252, 180, 40);
+    m_LanguageButton->setGeometry(690 + dx, 302, 180, 32);
+    update();
+}
+
+void ModelSelectDlg::resizeEvent(QResizeEvent* event)
+{
+    CPageDialog::resizeEvent(event);
+    PlaceControls();
 }
 
 bool ModelSelectDlg::ApplyLanguage()

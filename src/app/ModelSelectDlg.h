@@ -31,6 +31,9 @@ class ModelSelectDlg : public CPageDialog
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 123;
+    // The template's size: the controls stand where it puts them; a larger page widens the lists.
+    static constexpr int kTemplateWidth = 884;
+    static constexpr int kTemplateHeight = 402;
 
     explicit ModelSelectDlg(QWidget* parent = nullptr);
     ~ModelSelectDlg() override;
@@ -68,8 +71,10 @@ protected:
     bool OnInitDialog() override;
     void OnDestroyPage() override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void PlaceControls();
     void ListModels(const SeriesRecord& series);
     void ShowProfile();
     void ClearProfileFields();

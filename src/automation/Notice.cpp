@@ -1,10 +1,11 @@
 #include "automation/Notice.h"
 
-#include <QMessageBox>
+#include "platform/FittedMessageBox.h"
+
 #include <QPointer>
 
 namespace {
-QPointer<QMessageBox> g_box;
+QPointer<FittedMessageBox> g_box;
 int g_count = 0;
 }  // namespace
 
@@ -12,7 +13,7 @@ void ShowNotice(QWidget* owner, const QString& text, const QString& caption)
 {
     ++g_count;
     if (!g_box) {
-        g_box = new QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok, owner);
+        g_box = new FittedMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok, owner);
         g_box->setTextFormat(Qt::PlainText);
         g_box->setModal(false);
         g_box->setAttribute(Qt::WA_DeleteOnClose);

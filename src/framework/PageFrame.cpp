@@ -2,9 +2,12 @@
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -23,7 +26,88 @@ void FitEdit(QLineEdit* edit)
     edit->setMinimumWidth(need > edit->minimumSizeHint().width() ? need : 0);
 }
 
+// The bottom row of a packed grid: as high as the window has grown beyond its smallest size
+// (which is the size it opens at), so that the rows above keep the room they had there.
+class GrowthRow : public QObject
+{
+public:
+    GrowthRow(QWidget* page, QGridLayout* grid) : QObject(grid), m_Page(page), m_Grid(grid)
+    {
+        m_Spacer = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        grid->addItem(m_Spacer, grid->rowCount(), 0);
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            Update();
+        return false;
+    }
+
+private:
+    void Update()
+    {
+        const QWidget* window = m_Page->window();
+        const int growth = window->minimumHeight() > 0 ? window->height() - window->minimumHeight() : 0;
+        const int now = m_Spacer->sizeHint().height();
+        // Never more than the page has beyond what its rows need: it must not make it scroll.
+        const int spare = m_Page->height() - (m_Grid->minimumSize().height() - now);
+        const int height = std::max(0, std::min(growth, spare));
+        if (height == now)
+            return;
+        m_Spacer->changeSize(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        m_Grid->invalidate();
+    }
+
+    QWidget* m_Page;
+    QGridLayout* m_Grid;
+    QSpacerItem* m_Spacer;
+};
+
 }  // namespace
+
+void PackPageGrid(QWidget* page)
+{
+    auto* grid = qobject_cast<QGridLayout*>(page->layout());
+    if (!grid || grid->findChild<GrowthRow*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    // A page that gives its spare room to rows or columns of its own (a chart, a table) keeps
+    // its way.
+    bool rowsGrow = false;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        rowsGrow = rowsGrow || grid->rowStretch(row) > 0;
+    for (int i = 0; i < grid->count(); ++i)
+        rowsGrow = rowsGrow || (grid->itemAt(i)->expandingDirections() & Qt::Vertical);
+    bool columnsGrow = false;
+    for (int column = 0; column < grid->columnCount(); ++column)
+        columnsGrow = columnsGrow || grid->columnStretch(column) > 0;
+    // Spare width goes to an empty column on the right: the edits keep the width their values
+    // (and the widest control of their column) ask for.
+    if (!columnsGrow) {
+        grid->setColumnStretch(grid->columnCount(), 1);
+        // A combo's size hint leaves out the margins its field keeps around the text: at that
+        // width alone the widest entry would lose its last pixels. Lists filled later count.
+        for (QComboBox* combo : page->findChildren<QComboBox*>()) {
+            if (grid->indexOf(combo) < 0)
+                continue;
+            combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            auto fit = [combo] {
+                combo->setMinimumWidth(0);
+                combo->setMinimumWidth(combo->sizeHint().width() + 2 * kEditTextMargin);
+            };
+            fit();
+            QAbstractItemModel* entries = combo->model();
+            QObject::connect(entries, &QAbstractItemModel::rowsInserted, combo, fit);
+            QObject::connect(entries, &QAbstractItemModel::rowsRemoved, combo, fit);
+            QObject::connect(entries, &QAbstractItemModel::modelReset, combo, fit);
+            QObject::connect(entries, &QAbstractItemModel::dataChanged, combo, fit);
+        }
+    }
+    if (!rowsGrow)
+        new GrowthRow(page, grid);
+}
 
 CPageFrame::CPageFrame(QWidget* parent) : QScrollArea(parent)
 {
@@ -33,6 +117,15 @@ CPageFrame::CPageFrame(QWidget* parent) : QScrollArea(parent)
     m_Layout = new QVBoxLayout(m_Holder);
     m_Layout->setContentsMargins(0, 0, 0, 0);
     setWidget(m_Holder);
+    // What the page needs changes as values fill it (edits widen to them): so does the frame.
+    m_Holder->installEventFilter(this);
+}
+
+bool CPageFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_Holder && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void CPageFrame::Place(QWidget* page)
@@ -43,6 +136,8 @@ void CPageFrame::Place(QWidget* page)
         // Reparenting hides a widget; the caller decides when it shows.
         page->setHidden(hidden);
     }
+    // A page built again has a new grid.
+    PackPageGrid(page);
 }
 
 QSize CPageFrame::minimumSizeHint() const

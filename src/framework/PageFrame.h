@@ -22,10 +22,19 @@ public:
     // share a tab by what their pages need; as low as a scroll area may be.
     QSize minimumSizeHint() const override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* m_Holder;
     QVBoxLayout* m_Layout;
 };
+
+// A page laid out in a grid keeps, in a tab larger than at the window's opening size, the row
+// spacing it has there (the spare height stays below) and its columns at the width their
+// controls ask for (the spare width stays on the right). A page whose grid has rows or columns
+// that take spare room themselves keeps that way in that direction. Once per layout.
+void PackPageGrid(QWidget* page);
 
 // Keeps every line edit below root at least as wide as the value it shows, whenever the value
 // changes; an edit inside a combo or a date picker is left to its control.

@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 
+#include "platform/FittedMessageBox.h"
 #include "platform/UiThread.h"
 
 #include <QMessageBox>
@@ -71,7 +72,7 @@ MbAnswer Dismissed(MbButtons buttons)
 MbAnswer ShowQtBox(QWidget* owner, const QString& text, const QString& caption,
                    MbButtons buttons, MbIcon icon)
 {
-    QMessageBox box(ToQt(icon), caption, text, ToQt(buttons), owner);
+    FittedMessageBox box(ToQt(icon), caption, text, ToQt(buttons), owner);
     // Texts often carry what a file, a device or a datagram said: never interpret them.
     box.setTextFormat(Qt::PlainText);
     switch (box.exec()) {

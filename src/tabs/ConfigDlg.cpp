@@ -4,6 +4,7 @@
 #include "framework/ConfigPageBase.h"
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
+#include "framework/PageFrame.h"
 #include "framework/PageOperation.h"
 #include "tabs/ConfigPages.h"
 
@@ -13,7 +14,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -64,6 +68,13 @@ void ConfigDlg::BuildControls()
     m_Tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_Tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(m_Tree, &QTreeWidget::itemSelectionChanged, this, &ConfigDlg::OnTvnSelchangedTree);
+    // The tree widens with its lines (an upload puts the values in them).
+    QAbstractItemModel* lines = m_Tree->model();
+    connect(lines, &QAbstractItemModel::dataChanged, this, &ConfigDlg::FitTreeToLines);
+    connect(lines, &QAbstractItemModel::rowsInserted, this, &ConfigDlg::FitTreeToLines);
+    connect(lines, &QAbstractItemModel::rowsRemoved, this, &ConfigDlg::FitTreeToLines);
+    connect(lines, &QAbstractItemModel::modelReset, this, &ConfigDlg::FitTreeToLines);
+    connect(m_Tree->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ConfigDlg::FitTreeToLines);
 
     // A page whose rows need more room than the tab has scrolls instead of being squeezed.
     auto* scroller = new QScrollArea(this);
@@ -106,15 +117,18 @@ void ConfigDlg::BuildControls()
     for (QPushButton* b : {m_Upload, m_Download, m_Save, m_Open, m_Select, m_Defaults})
         buttons->addWidget(b);
     buttons->addStretch(1);
-    auto* right = new QVBoxLayout;
-    right->addWidget(scroller, 1);
-    right->addWidget(m_Notice);
-    right->addWidget(m_Status);
-    right->addWidget(m_Progress);
-    right->addLayout(buttons);
+    // The status lines and the buttons run under the tree and the page both: the tree may
+    // widen to its lines with the page keeping its room.
+    auto* bottom = new QVBoxLayout;
+    bottom->addWidget(m_Notice);
+    bottom->addWidget(m_Status);
+    bottom->addWidget(m_Progress);
+    bottom->addLayout(buttons);
     auto* grid = new QGridLayout(this);
     grid->addLayout(left, 0, 0);
-    grid->addLayout(right, 0, 1);
+    grid->addWidget(scroller, 0, 1);
+    grid->addLayout(bottom, 1, 0, 1, 2);
+    grid->setRowStretch(0, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 3);
 }
@@ -148,6 +162,11 @@ void ConfigDlg::OnDestroyPage()
         if (CMyDlgVP* page = m_PageSet->Page(static_cast<ConfigPageId>(i)))
             if (page->parentWidget())
                 page->setParent(nullptr);
+    // The tree's model and bar signal as they are deleted, after this object has gone.
+    if (m_Tree) {
+        m_Tree->model()->disconnect(this);
+        m_Tree->verticalScrollBar()->disconnect(this);
+    }
     m_Heading = nullptr;
     m_Tree = nullptr;
     m_Frame = nullptr;
@@ -218,6 +237,7 @@ bool ConfigDlg::SelectPages(ModelVersionRecord version)
         if (m_FrameLayout && m_FrameLayout->indexOf(page) < 0)
             m_FrameLayout->addWidget(page);
         page->Create(m_Frame);
+        PackPageGrid(page);
         page->hide();
         m_ShownPages.push_back(page);
     }
@@ -258,8 +278,62 @@ void ConfigDlg::ShowOnlyPage(CMyDlgVP* page)
     for (CMyDlgVP* listed : m_ShownPages)
         if (listed != page)
             listed->hide();
-    if (page && page->IsCreated())
+    if (page && page->IsCreated()) {
         page->show();
+        HighlightPage(page);
+    }
+}
+
+void ConfigDlg::HighlightPage(CMyDlgVP* page)
+{
+    QTreeWidgetItem* root = page->m_Group.m_RootItem;
+    if (!m_Tree || !root || m_Tree->indexOfTopLevelItem(root) < 0)
+        return;
+    // A line of the page's own keeps the highlight; only another page's moves it.
+    const QTreeWidgetItem* current = m_Tree->currentItem();
+    if (current && (current == root || current->parent() == root) && current->isSelected())
+        return;
+    // Quietly: the page is already shown and is not activated again.
+    const QSignalBlocker quiet(m_Tree);
+    m_Tree->setCurrentItem(root);
+}
+
+int ConfigDlg::TreeLinesWidth() const
+{
+    // As the style lays a line out: its indentation, then the text with a margin on each side.
+    const int margin = m_Tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_Tree) + 1;
+    const QFontMetrics metrics = m_Tree->fontMetrics();
+    int widest = 0;
+    for (QTreeWidgetItemIterator it(m_Tree); *it; ++it) {
+        int depth = m_Tree->rootIsDecorated() ? 1 : 0;
+        for (const QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent())
+            ++depth;
+        widest = std::max(widest, depth * m_Tree->indentation() +
+                                      metrics.horizontalAdvance((*it)->text(0)) + 2 * margin);
+    }
+    return widest;
+}
+
+void ConfigDlg::FitTreeToLines()
+{
+    if (!m_Tree || !m_Frame)
+        return;
+    // Room for the longest line (and the vertical scroll bar when it shows), but the page
+    // keeps what it needs, or at least half the tab: a line longer than the rest scrolls
+    // sideways.
+    const int barWidth = m_Tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_Tree);
+    const int bar = m_Tree->verticalScrollBar()->maximum() > 0 ? barWidth : 0;
+    const int need = TreeLinesWidth() + bar + 2 * m_Tree->frameWidth();
+    const QMargins margins = layout()->contentsMargins();
+    const int inside = width() - margins.left() - margins.right() - layout()->spacing();
+    const int room = std::max(inside - m_Frame->minimumSizeHint().width() - barWidth, inside / 2);
+    m_Tree->setMinimumWidth(std::max(0, std::min(need, room)));
+}
+
+void ConfigDlg::resizeEvent(QResizeEvent* event)
+{
+    CPageDialog::resizeEvent(event);
+    FitTreeToLines();
 }
 
 void ConfigDlg::EnableTransferButtons(bool on)

@@ -70,6 +70,8 @@ public:
     void ExpandTree(QTreeWidgetItem* root, QTreeWidget* tree);
     // Shows that page alone; null hides every page.
     void ShowOnlyPage(CMyDlgVP* page);
+    // Moves the tree's highlight to the page's root line unless one of its lines has it.
+    void HighlightPage(CMyDlgVP* page);
     // Upload, download, save and open together.
     void EnableTransferButtons(bool on);
 
@@ -130,6 +132,7 @@ protected:
     void OnDestroyPage() override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildControls();
@@ -163,6 +166,10 @@ private:
     // True while the pages and this tab's window are still those the operation began with.
     bool StillCurrent(unsigned buildGeneration, const PageGuard& guard) const;
     QString GroupName(CMyDlgVP* page, bool english) const;
+    // The width the tree's longest line needs, indentation included.
+    int TreeLinesWidth() const;
+    // Keeps the tree wide enough for that line, as far as the page leaves room.
+    void FitTreeToLines();
     static int ItemCount(CMyDlgVP* page);
     static bool English();
 

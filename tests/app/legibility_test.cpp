@@ -3,8 +3,12 @@
 // values show whole, nothing overlaps, the tab captions are whole.
 #include "ShellFixture.h"
 
+#include "devsim/OstraDevice.h"
+#include "framework/LangString.h"
+
 #include "PageTour.h"
 #include "config/ConfigGlobals.h"
+#include "framework/PageFrame.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -21,6 +25,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QTextDocument>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -35,9 +40,6 @@ const char* const kLegibilityLines[] = {
     "Ostra", "Rundel",  "Hesk", "Lumbo",  "Brennik",    "Dorsalo",     "Nimbo",
     "Cavel", "Wend",    "Yelvan", "Sorrel", "Jask-Pruvo", "Jask-Zindel", "Nabbit-Pelko",
 };
-
-// A value as long as a device's readings get, typed into every empty edit.
-const QString kSampleValue = QStringLiteral("-1234.567");
 
 std::string Name(const QWidget* w)
 {
@@ -172,35 +174,62 @@ bool Contains(const QWidget* outer, const QWidget* inner)
     return false;
 }
 
+// The room a line of an item view keeps on each side of its text.
+int TextMargin(const QWidget* view)
+{
+    return view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+}
+
+// A line of a view shows whole when its text fits its rectangle, wrapped if the view wraps,
+// and the rectangle lies inside the view: a line that needs the horizontal scroll bar to be
+// read is cut at a glance.
+bool LineWhole(const QAbstractItemView* view, const QRect& rect, const QString& text, bool wraps)
+{
+    const int margin = TextMargin(view);
+    const int room = rect.width() - 2 * margin;
+    if (!wraps) {
+        const int advance = view->fontMetrics().horizontalAdvance(text);
+        return advance <= room && rect.left() >= 0 &&
+               rect.left() + margin + advance <= view->viewport()->width();
+    }
+    const QRect needs = view->fontMetrics().boundingRect(QRect(0, 0, room, 100000),
+                                                         Qt::TextWordWrap, text);
+    return needs.width() <= room && needs.height() <= rect.height() && rect.left() >= 0 &&
+           rect.right() < view->viewport()->width();
+}
+
 void CheckViews(QWidget* page, std::vector<std::string>& faults)
 {
     for (QTreeWidget* tree : page->findChildren<QTreeWidget*>()) {
         if (!tree->isVisible())
             continue;
-        bool wider = false;
         for (QTreeWidgetItemIterator it(tree); *it; ++it) {
             const QRect rect = tree->visualItemRect(*it);
-            if (rect.isEmpty())
-                continue;
-            if (rect.width() < tree->fontMetrics().horizontalAdvance((*it)->text(0)))
+            if (!rect.isEmpty() && !LineWhole(tree, rect, (*it)->text(0), false))
                 faults.push_back("tree line \"" + (*it)->text(0).toStdString() + "\" is cut");
-            wider = wider || rect.right() >= tree->viewport()->width();
         }
-        if (wider && tree->horizontalScrollBar()->maximum() == 0)
-            faults.push_back("the tree's wide lines cannot be scrolled into view");
     }
     for (QListWidget* list : page->findChildren<QListWidget*>()) {
         if (!list->isVisible())
             continue;
-        bool wider = false;
         for (int i = 0; i < list->count(); ++i) {
             const QRect rect = list->visualItemRect(list->item(i));
-            if (rect.width() < list->fontMetrics().horizontalAdvance(list->item(i)->text()))
+            if (!LineWhole(list, rect, list->item(i)->text(), list->wordWrap()))
                 faults.push_back("list line \"" + list->item(i)->text().toStdString() + "\" is cut");
-            wider = wider || rect.right() >= list->viewport()->width();
         }
-        if (wider && list->horizontalScrollBar()->maximum() == 0)
-            faults.push_back("a list's wide lines cannot be scrolled into view");
+    }
+}
+
+// At the window's opening size a page that fits its frame's height needs no sideways
+// scrolling either: what is out of view at the side is missed.
+void CheckFrames(QWidget* page, std::vector<std::string>& faults)
+{
+    for (CPageFrame* frame : page->findChildren<CPageFrame*>()) {
+        if (!frame->isVisible() || frame->verticalScrollBar()->maximum() > 0)
+            continue;
+        if (frame->horizontalScrollBar()->maximum() > 0)
+            faults.push_back("a page is " + std::to_string(frame->widget()->width()) +
+                             " px wide in a frame of " + std::to_string(frame->viewport()->width()));
     }
 }
 
@@ -249,12 +278,16 @@ std::vector<std::string> TabBarFaults(const QTabBar& bar)
     return faults;
 }
 
-void FillEmptyEdits(QWidget* page)
+void UseLanguage(ShellFixture& shell, const std::string& language)
 {
-    for (QLineEdit* edit : page->findChildren<QLineEdit*>())
-        if (edit->isVisible() && edit->text().isEmpty() && Checked(edit))
-            edit->setText(kSampleValue);
+    const QString entry = QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml");
+    QByteArray choices = ReadFileBytes(shell.installation.Path(entry));
+    choices.replace("<typeOfLanguadge>Chinese</typeOfLanguadge>",
+                    QByteArray("<typeOfLanguadge>") + language.c_str() + "</typeOfLanguadge>");
+    shell.installation.WriteFile(entry, choices);
 }
+
+const QSize kLegibilitySizes[] = {QSize(916, 472), QSize(1280, 800)};
 
 // Language and line; strings, so that the test's name reads the same in every build.
 using LegibilityParam = std::tuple<std::string, std::string>;
@@ -267,11 +300,7 @@ TEST_P(PageLegibility, EveryPageOfTheLineIsWhole)
 {
     const auto& [language, line] = GetParam();
     ShellFixture shell(QStringLiteral("Factory"));
-    const QString entry = QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml");
-    QByteArray choices = ReadFileBytes(shell.installation.Path(entry));
-    choices.replace("<typeOfLanguadge>Chinese</typeOfLanguadge>",
-                    QByteArray("<typeOfLanguadge>") + language.c_str() + "</typeOfLanguadge>");
-    shell.installation.WriteFile(entry, choices);
+    UseLanguage(shell, language);
     ASSERT_TRUE(shell.Start());
     CTessarinDlg& dlg = shell.Dlg();
     dlg.show();
@@ -287,15 +316,18 @@ TEST_P(PageLegibility, EveryPageOfTheLineIsWhole)
                 continue;
             ++models;
             pagetour::BuildModelPages(dlg, int(s), int(m));
-            for (const QSize size : {QSize(916, 472), QSize(1280, 800)}) {
+            for (const QSize size : kLegibilitySizes) {
                 dlg.resize(size);
                 pagetour::SettleLayouts();
                 for (const std::string& fault : TabBarFaults(dlg.TabCtrl()))
                     ADD_FAILURE() << size.width() << "x" << size.height() << ": " << fault;
                 pagetour::VisitPages(dlg, [&](const pagetour::Stop& stop) {
-                    FillEmptyEdits(stop.shown);
+                    pagetour::FillValues(dlg, stop);
                     pagetour::SettleLayouts();
-                    for (const std::string& fault : PageFaults(stop.shown))
+                    std::vector<std::string> faults = PageFaults(stop.shown);
+                    if (size == QSize(916, 472))
+                        CheckFrames(stop.shown, faults);
+                    for (const std::string& fault : faults)
                         ADD_FAILURE() << series.models[m].modelNameEng.toStdString() << ", "
                                       << stop.tab.toStdString() << " "
                                       << stop.page.toStdString() << " at " << size.width() << "x"
@@ -324,6 +356,89 @@ INSTANTIATE_TEST_SUITE_P(Sample, PageLegibility,
                                                 std::begin(kLegibilityLines),
                                                 std::end(kLegibilityLines)))),
                          LegibilityName);
+
+class ModelNameLegibility : public ::testing::TestWithParam<std::string>
+{
+};
+
+// The technician clicks each series in turn: every series and model name reads whole.
+TEST_P(ModelNameLegibility, EverySeriesAndModelNameIsWhole)
+{
+    ShellFixture shell(QStringLiteral("Factory"));
+    UseLanguage(shell, GetParam());
+    ASSERT_TRUE(shell.Start());
+    CTessarinDlg& dlg = shell.Dlg();
+    dlg.show();
+    ModelSelectDlg& page = dlg.ModelSelect();
+    QListWidget* seriesList = page.SeriesList();
+    ASSERT_NE(seriesList, nullptr);
+    for (const QSize size : kLegibilitySizes) {
+        dlg.resize(size);
+        pagetour::SettleLayouts();
+        for (int s = 0; s < seriesList->count(); ++s) {
+            seriesList->scrollToItem(seriesList->item(s));
+            pagetour::SettleLayouts();
+            QTest::mouseClick(seriesList->viewport(), Qt::LeftButton, {},
+                              seriesList->visualItemRect(seriesList->item(s)).center());
+            pagetour::SettleLayouts();
+            ASSERT_EQ(g_Selection.seriesIndex, s);
+            std::vector<std::string> faults;
+            CheckViews(&page, faults);
+            for (const std::string& fault : faults)
+                ADD_FAILURE() << g_SeriesList[std::size_t(s)].SeriesName.toStdString() << " at "
+                              << size.width() << "x" << size.height() << ": " << fault;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, ModelNameLegibility,
+                         ::testing::Values(std::string("Chinese"), std::string("English")),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+class UploadedTreeLegibility : public ::testing::TestWithParam<std::string>
+{
+};
+
+// The tree after a real upload from a simulated Ostra at the window's opening size: each line,
+// its value included, reads whole without scrolling sideways.
+TEST_P(UploadedTreeLegibility, EveryLineWithItsValueIsWhole)
+{
+    ShellFixture shell(QStringLiteral("Factory"));
+    UseLanguage(shell, GetParam());
+    devsim::OstraDevice device(shell.installation.PortsFolder(), kCom);
+    device.Memory().SetU16(286, 10000);  // a four-digit upper range
+    ASSERT_TRUE(shell.Start());
+    CTessarinDlg& dlg = shell.Dlg();
+    dlg.resize(916, 472);
+    dlg.show();
+    ASSERT_TRUE(shell.SelectModelByFeature(QStringLiteral("Feature_Ostra_Qarv"), QStringLiteral("C8051F350")));
+    ASSERT_TRUE(shell.SelectPort(kCom));
+    dlg.ModelSelect().OnBnClickedStart();
+    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ConfigDlg& tab = dlg.Config();
+    for (std::size_t i = 0; i < g_FrameInfo.tabs.size(); ++i)
+        if (g_FrameInfo.tabs[i].page == &tab)
+            dlg.SelectTab(int(i));
+    ASSERT_TRUE(tab.isVisible());
+    QTest::mouseClick(tab.UploadButton(), Qt::LeftButton);
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+    pagetour::SettleLayouts();
+    int withValues = 0;
+    for (QTreeWidgetItemIterator it(tab.Tree()); *it; ++it)
+        withValues += (*it)->parent() && ((*it)->text(0).contains(QLatin1Char(':')) ||
+                                           (*it)->text(0).contains(QChar(0xFF1A)))
+                          ? 1
+                          : 0;
+    EXPECT_GT(withValues, 5);
+    std::vector<std::string> faults;
+    CheckViews(&tab, faults);
+    for (const std::string& fault : faults)
+        ADD_FAILURE() << fault;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, UploadedTreeLegibility,
+                         ::testing::Values(std::string("Chinese"), std::string("English")),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 TEST(PageLegibilityCatalogue, EverySeriesBelongsToALineTheTableChecks)
 {

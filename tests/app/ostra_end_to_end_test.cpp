@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -148,4 +150,52 @@ TEST(OstraEndToEnd, FactoryCalibratesAnInputAndAnOutputPointAndStoresThem)
     EXPECT_EQ(device.Memory().StoredU16(320), 4010);
     EXPECT_EQ(device.Memory().StoredU16(272), 0x0008);
     EXPECT_FALSE(device.OutputDrive());
+}
+
+// After a download the tree's highlight is on the page shown, and a click on another page's
+// root line, then on the highlighted one, shows that page.
+TEST(OstraEndToEnd, TheTreeHighlightFollowsThePageShown)
+{
+    ShellFixture shell(QStringLiteral("User"));
+    devsim::OstraDevice device(shell.installation.PortsFolder(), kCom);
+    ASSERT_TRUE(shell.Start());
+    shell.Dlg().show();
+    ASSERT_TRUE(shell.SelectModelByFeature(QStringLiteral("Feature_Ostra_Qarv"), QStringLiteral("C8051F350")));
+    ASSERT_TRUE(shell.SelectPort(kCom));
+    shell.Dlg().ModelSelect().OnBnClickedStart();
+    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ConfigDlg& tab = shell.Dlg().Config();
+    for (std::size_t i = 0; i < g_FrameInfo.tabs.size(); ++i)
+        if (g_FrameInfo.tabs[i].page == &tab)
+            shell.Dlg().SelectTab(int(i));
+    ASSERT_GE(tab.ShownPages().size(), 2u);
+    QTreeWidget* tree = tab.Tree();
+    auto shownPage = [&]() -> CMyDlgVP* {
+        for (CMyDlgVP* page : tab.ShownPages())
+            if (page->isVisible())
+                return page;
+        return nullptr;
+    };
+    auto clickRoot = [&](CMyDlgVP* page) {
+        QTreeWidgetItem* root = page->m_Group.m_RootItem;
+        tree->scrollToItem(root);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(root).center());
+    };
+    QTest::mouseClick(tab.UploadButton(), Qt::LeftButton);
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+    CMyDlgVP* first = tab.ShownPages().front();
+    clickRoot(first);
+    ASSERT_EQ(shownPage(), first);
+
+    QTest::mouseClick(tab.DownloadButton(), Qt::LeftButton);
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << shell.boxes.Last().text.toStdString();
+    CMyDlgVP* shown = shownPage();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(shown, first);
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->currentItem(), shown->m_Group.m_RootItem);
+
+    clickRoot(first);
+    EXPECT_EQ(shownPage(), first);
+    EXPECT_EQ(tree->currentItem(), first->m_Group.m_RootItem);
 }

@@ -1,6 +1,7 @@
 // Message boxes: the real QMessageBox (modal, plain text, timers alive inside it), the scripted
 // recorder, and boxes asked for by worker threads.
 #include "support/TestTexts.h"
+#include "platform/FittedMessageBox.h"
 #include "platform/MessageBox.h"
 #include "platform/NestedLoop.h"
 #include "platform/WindowMessages.h"
@@ -9,6 +10,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -92,6 +96,56 @@ TEST(MessageBoxReal, DismissedBoxAnswersItsCancellingButton)
         EXPECT_EQ(MessageBox(nullptr, QStringLiteral("x"), QStringLiteral("info"), c.buttons),
                   c.expected)
             << static_cast<int>(c.buttons);
+    }
+}
+
+// A flow's long Info text: the box stays on the screen with its button, and the text scrolls.
+TEST(MessageBoxReal, ALongTextScrollsInABoxThatFitsTheScreen)
+{
+    struct Seen
+    {
+        bool shown = false;
+        bool fits = false;
+        bool buttonInView = false;
+        bool scrolls = false;
+        QString text;
+    };
+    for (const int lines : {3, 150}) {
+        QStringList text;
+        for (int i = 1; i <= lines; ++i)
+            text << QStringLiteral("Step %1: connect the calibrator to input %1 and wait.").arg(i);
+        Seen seen;
+        QTimer::singleShot(0, [&] {
+            auto* box = dynamic_cast<FittedMessageBox*>(OpenBox());
+            if (!box)
+                return;
+            seen.shown = true;
+            const QRect screen = box->screen()->availableGeometry();
+            seen.fits = screen.contains(box->frameGeometry());
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            seen.buttonInView = ok && ok->isVisible() &&
+                                screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()));
+            seen.scrolls = box->TextScroller() && box->TextScroller()->verticalScrollBar()->maximum() > 0;
+            seen.text = box->text();
+            if (ok)
+                ok->click();
+            else
+                box->reject();
+        });
+        // Should the box be of another kind, it is closed all the same.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            if (QMessageBox* box = OpenBox())
+                box->reject();
+        });
+        guard.start(kGenerousMs);
+        EXPECT_EQ(MessageBox(nullptr, text.join(QLatin1Char('\n')), QStringLiteral("Info")), MbAnswer::Ok);
+        ASSERT_TRUE(seen.shown) << lines;
+        EXPECT_TRUE(seen.fits) << lines;
+        EXPECT_TRUE(seen.buttonInView) << lines;
+        EXPECT_EQ(seen.scrolls, lines > 3) << lines;
+        EXPECT_EQ(seen.text, text.join(QLatin1Char('\n')));
     }
 }
 

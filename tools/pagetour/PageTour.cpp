@@ -5,8 +5,12 @@
 #include "framework/ConfigPageBase.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QTreeWidget>
 #include <QSignalBlocker>
 
 namespace pagetour {
@@ -15,7 +19,8 @@ void SettleLayouts()
 {
     // Posted events only (showing children added to a shown page, layout requests, which post
     // further requests below them): a few rounds reach the leaves. Timers do not run.
-    for (int round = 0; round < 4; ++round)
+    // A frame that follows its page's needs (framework/PageFrame.h) adds a few rounds.
+    for (int round = 0; round < 8; ++round)
         QCoreApplication::sendPostedEvents();
     // Item views lay their items out on a timer; do it now, scroll bars included.
     for (QWidget* window : QApplication::topLevelWidgets())
@@ -88,6 +93,31 @@ void VisitPages(CTessarinDlg& dlg, const std::function<void(const Stop&)>& visit
         visit({tab.name, QString(), tab.page});
     }
     dlg.SelectTab(0);
+}
+
+void FillValues(CTessarinDlg& dlg, const Stop& stop)
+{
+    for (QLineEdit* edit : stop.shown->findChildren<QLineEdit*>()) {
+        // The edit of a combo or a spin box is its control's part.
+        const QObject* owner = edit->parent();
+        if (qobject_cast<const QComboBox*>(owner) || qobject_cast<const QAbstractSpinBox*>(owner))
+            continue;
+        if (edit->isVisible() && edit->text().isEmpty())
+            edit->setText(QString::fromLatin1(kSampleValue));
+    }
+    if (stop.shown != &dlg.Config())
+        return;
+    for (CMyDlgVP* page : dlg.Config().ShownPages())
+        for (CConfigObjProcess* item : page->m_Group.m_Items) {
+            if (!item->m_pCombo)
+                continue;
+            QString widest;
+            const QFontMetrics metrics = dlg.Config().Tree()->fontMetrics();
+            for (int i = 0; i < item->m_pCombo->count(); ++i)
+                if (metrics.horizontalAdvance(item->m_pCombo->itemText(i)) > metrics.horizontalAdvance(widest))
+                    widest = item->m_pCombo->itemText(i);
+            item->SetTreeText(TreeLineText(item->m_Caption, widest + item->UnitText()));
+        }
 }
 
 QString FileNamePart(const QString& text)

@@ -29,6 +29,14 @@ void VisitPages(CTessarinDlg& dlg, const std::function<void(const Stop&)>& visit
 // Delivers the posted events until the widgets have settled (no timers run).
 void SettleLayouts();
 
+// A value as long as a device's readings get.
+inline const char* const kSampleValue = "-1234.567";
+
+// Gives the shown page values as an upload would: every empty edit of the page gets the
+// sample value (its tree line follows), and on the configuration tab every combo's tree line
+// shows the longest entry of its list.
+void FillValues(CTessarinDlg& dlg, const Stop& stop);
+
 // A file-name-safe form of a caption.
 QString FileNamePart(const QString& text);
 

@@ -3,6 +3,7 @@
 // display (QT_QPA_PLATFORM=offscreen is set when no platform is named).
 //
 //   pagetour [--out FOLDER] [--data INSTALLATION] [--release Factory|Test|User] [--size WxH]
+//            [--values] [--series PREFIX]
 #include "PageTour.h"
 
 #include "app/TessarinDlg.h"
@@ -64,8 +65,16 @@ bool SetUp(const QString& folder, const QString& language, const QString& releas
 }
 
 // Every page of every model in one language; returns the number of pictures written.
+struct TourOptions
+{
+    QString release;
+    QSize size;
+    bool values = false;  // the pages filled as after an upload
+    QString series;       // only the series whose name starts so; empty: all
+};
+
 int TourLanguage(const QString& data, const QString& out, const QString& language,
-                 const QString& release, QSize size)
+                 const TourOptions& options)
 {
     QTemporaryDir work;
     if (!work.isValid() || !CopyTree(QDir(data).filePath(QStringLiteral("ConfigFile")),
@@ -74,7 +83,7 @@ int TourLanguage(const QString& data, const QString& out, const QString& languag
         return -1;
     }
     QDir(work.path()).mkpath(QStringLiteral("ConfigFile/ports"));
-    if (!SetUp(work.path(), language, release)) {
+    if (!SetUp(work.path(), language, options.release)) {
         std::fprintf(stderr, "pagetour: %s has no FrameXml.xml or LocalEntry.xml\n",
                      qPrintable(data));
         return -1;
@@ -92,10 +101,12 @@ int TourLanguage(const QString& data, const QString& out, const QString& languag
             std::fprintf(stderr, "pagetour: the installation did not start\n");
             return -1;
         }
-        dlg.resize(size);
+        dlg.resize(options.size);
         dlg.show();
         for (std::size_t s = 0; s < g_SeriesList.size(); ++s) {
             const SeriesRecord& series = g_SeriesList[s];
+            if (!series.SeriesName.startsWith(options.series))
+                continue;
             for (std::size_t m = 0; m < series.models.size(); ++m) {
                 const ModelRecord& model = series.models[m];
                 if (model.versions.empty())
@@ -110,6 +121,10 @@ int TourLanguage(const QString& data, const QString& out, const QString& languag
                 QDir().mkpath(folder);
                 int stop = 0;
                 pagetour::VisitPages(dlg, [&](const pagetour::Stop& at) {
+                    if (options.values) {
+                        pagetour::FillValues(dlg, at);
+                        pagetour::SettleLayouts();
+                    }
                     QString file = QStringLiteral("%1-%2").arg(++stop, 2, 10, QLatin1Char('0')).arg(at.tab);
                     if (!at.page.isEmpty())
                         file += QStringLiteral("-") + pagetour::FileNamePart(at.page);
@@ -148,7 +163,14 @@ int main(int argc, char** argv)
     const QCommandLineOption sizeOption(QStringLiteral("size"),
                                         QStringLiteral("Window size, WIDTHxHEIGHT."),
                                         QStringLiteral("size"), QStringLiteral("916x472"));
+    const QCommandLineOption valuesOption(
+        QStringLiteral("values"), QStringLiteral("Fill the pages with values, as after an upload."));
+    const QCommandLineOption seriesOption(QStringLiteral("series"),
+                                          QStringLiteral("Only the series whose name starts so."),
+                                          QStringLiteral("prefix"));
     parser.addOption(outOption);
+    parser.addOption(valuesOption);
+    parser.addOption(seriesOption);
     parser.addOption(dataOption);
     parser.addOption(releaseOption);
     parser.addOption(sizeOption);
@@ -168,11 +190,16 @@ int main(int argc, char** argv)
                : buttons == MbButtons::RetryCancel                             ? MbAnswer::Retry
                                                                                : MbAnswer::Ok;
     });
+    TourOptions options;
+    options.release = parser.value(releaseOption);
+    options.size = size;
+    options.values = parser.isSet(valuesOption);
+    options.series = parser.value(seriesOption);
     const QString out = QDir(parser.value(outOption)).absolutePath();
     const QString data = QDir(parser.value(dataOption)).absolutePath();
     int total = 0;
     for (const QString& language : {QStringLiteral("Chinese"), QStringLiteral("English")}) {
-        const int written = TourLanguage(data, out, language, parser.value(releaseOption), size);
+        const int written = TourLanguage(data, out, language, options);
         if (written < 0)
             return 1;
         total += written;
