@@ -357,11 +357,11 @@ bool AutoSetQarvUdpSetDlg::OnInitDialog()
     grid->addWidget(m_PeerAddress, 2, 1);
     grid->addWidget(new QLabel(LoadLangString(4456), settings), 3, 0);
     grid->addWidget(m_PeerPort, 3, 1);
-    auto* apply = new QPushButton(LoadLangString(4458), settings);
+    m_Apply = new QPushButton(LoadLangString(4458), settings);
     auto* control = new QPushButton(LoadLangString(4457), settings);
-    grid->addWidget(apply, 4, 0);
+    grid->addWidget(m_Apply, 4, 0);
     grid->addWidget(control, 4, 1);
-    connect(apply, &QPushButton::clicked, this, [this] { OnBnClickedApplySettings(); });
+    connect(m_Apply, &QPushButton::clicked, this, [this] { OnBnClickedApplySettings(); });
     connect(control, &QPushButton::clicked, this, [this] { OnBnClickedUdpControl(); });
 
     auto* test = new QGroupBox(LoadLangString(4464), this);
@@ -370,9 +370,9 @@ bool AutoSetQarvUdpSetDlg::OnInitDialog()
     box->addWidget(new QLabel(LoadLangString(4463), test));
     m_Send = new QPlainTextEdit(test);
     box->addWidget(m_Send);
-    auto* send = new QPushButton(LoadLangString(4461), test);
-    box->addWidget(send);
-    connect(send, &QPushButton::clicked, this, [this] { OnBnClickedTestSend(); });
+    m_SendButton = new QPushButton(LoadLangString(4461), test);
+    box->addWidget(m_SendButton);
+    connect(m_SendButton, &QPushButton::clicked, this, [this] { OnBnClickedTestSend(); });
     box->addWidget(new QLabel(LoadLangString(4460), test));
     m_Receive = new QPlainTextEdit(test);
     m_Receive->setReadOnly(true);
@@ -384,6 +384,7 @@ void AutoSetQarvUdpSetDlg::OnDestroyPage()
 {
     m_OwnAddress = m_LocalPort = m_PeerAddress = m_PeerPort = nullptr;
     m_Send = m_Receive = nullptr;
+    m_Apply = m_SendButton = nullptr;
 }
 
 void AutoSetQarvUdpSetDlg::showEvent(QShowEvent* event)

@@ -105,6 +105,8 @@ public:
     QLineEdit* PeerPortEdit() const { return m_PeerPort; }
     QPlainTextEdit* SendBox() const { return m_Send; }
     QPlainTextEdit* ReceiveBox() const { return m_Receive; }
+    QPushButton* ApplyButton() const { return m_Apply; }
+    QPushButton* SendButton() const { return m_SendButton; }
 
 protected:
     bool OnInitDialog() override;
@@ -118,6 +120,8 @@ private:
     QLineEdit* m_PeerPort = nullptr;
     QPlainTextEdit* m_Send = nullptr;
     QPlainTextEdit* m_Receive = nullptr;
+    QPushButton* m_Apply = nullptr;
+    QPushButton* m_SendButton = nullptr;
 };
 
 class CAutoSetDlg : public CPageDialog

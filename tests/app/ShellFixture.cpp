@@ -5,10 +5,15 @@
 #include "config/ConfigGlobals.h"
 #include "platform/MessageBox.h"
 
+#include <algorithm>
+
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -90,6 +95,27 @@ bool ShellFixture::SelectPort(int com)
     return true;
 }
 
+bool ShellFixture::ClickTabOf(QWidget* page)
+{
+    m_Dlg->show();
+    CMyTabCtrl& tabs = m_Dlg->TabCtrl();
+    const std::vector<QWidget*>& pages = tabs.m_Pages;
+    const auto found = std::find(pages.begin(), pages.end(), page);
+    if (found == pages.end())
+        return false;
+    const int index = int(found - pages.begin());
+    QTest::mouseClick(&tabs, Qt::LeftButton, Qt::NoModifier, tabs.tabRect(index).center());
+    return tabs.currentIndex() == index && page->isVisible();
+}
+
+void ShellFixture::ClickStartButton()
+{
+    ClickTabOf(&m_Dlg->ModelSelect());
+    m_Dlg->ModelSelect().StartButton()->click();
+    // The button's handler runs once the click has finished.
+    QCoreApplication::processEvents();
+}
+
 bool SelectModelByName(ShellFixture& shell, const QString& prefix)
 {
     for (std::size_t s = 0; s < g_SeriesList.size(); ++s) {
@@ -109,4 +135,19 @@ bool SelectModelByName(ShellFixture& shell, const QString& prefix)
 void Click(const CSetObjProcess& point)
 {
     qobject_cast<QPushButton*>(point.m_pButton)->click();
+}
+
+void RetypeLine(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
+    else
+        QTest::keyClicks(edit, text);
+}
+
+void RetypeCombo(QComboBox* combo, const QString& text)
+{
+    RetypeLine(combo->lineEdit(), text);
 }

@@ -10,6 +10,8 @@
 #include <memory>
 
 class CSetObjProcess;
+class QComboBox;
+class QLineEdit;
 
 class ShellFixture
 {
@@ -27,6 +29,10 @@ public:
     bool SelectModelByFeature(const QString& key, const QString& chip = QString());
     // Selects the port "COMn" in the port list; false when it is not listed.
     bool SelectPort(int com);
+    // The technician's clicks on the shown window: the tab of this page (false when it has
+    // none or it did not come up), and the start button of the first tab.
+    bool ClickTabOf(QWidget* page);
+    void ClickStartButton();
 
     TempInstallation installation;
     MessageBoxRecorder boxes;
@@ -52,6 +58,10 @@ Page* FindShownPage(ConfigDlg& tab)
             return found;
     return nullptr;
 }
+
+// Typed as the technician types: the old text selected with Ctrl+A, then the new one.
+void RetypeLine(QLineEdit* edit, const QString& text);
+void RetypeCombo(QComboBox* combo, const QString& text);
 
 // Presses a set point's action button.
 void Click(const CSetObjProcess& point);

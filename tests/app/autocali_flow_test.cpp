@@ -29,12 +29,13 @@ bool StartOstraWithMeter(AutomationFixture& f, devsim::MeterDevice& meter)
     f.ostra->SetCount(10, 358, 64, 30000);
     f.ostra->SetCount(10, 360, 64, 60000);
     AutoSetQarvMultimeterDlg& page = f.Dlg().AutoSet().MultimeterPage();
-    page.MeterList()->setCurrentIndex(0);
-    if (!page.RefreshPorts(QStringLiteral("Keithley2000")))
+    if (!f.shell.ClickTabOf(&f.Dlg().AutoSet()))
         return false;
-    page.PortList()->setEditText(QStringLiteral("COM%1").arg(kMeterCom));
+    RetypeCombo(page.MeterList(), QStringLiteral("Keithley2000"));
+    RetypeCombo(page.PortList(), QStringLiteral("COM%1").arg(kMeterCom));
     meter.SetReading(1.0);
-    return page.TestMeter();
+    page.TestButton()->click();
+    return page.ReadingEdit()->text() == QStringLiteral("1.0000000");
 }
 
 }  // namespace
@@ -113,13 +114,16 @@ TEST(AutoCaliFlow, FactoryMeterThatLagsFailsOnceThenReads)
     meter.SetLag(true);
     meter.ScriptReadings({0.0125, 0.0040, 0.0200});
     AutoSetQarvMultimeterDlg& page = f.Dlg().AutoSet().MultimeterPage();
-    page.MeterList()->setCurrentIndex(0);
-    ASSERT_TRUE(page.RefreshPorts(QStringLiteral("Keithley2000")));
-    page.PortList()->setEditText(QStringLiteral("COM%1").arg(kMeterCom));
-    EXPECT_FALSE(page.TestMeter());
+    ASSERT_TRUE(f.shell.ClickTabOf(&f.Dlg().AutoSet()));
+    RetypeCombo(page.MeterList(), QStringLiteral("Keithley2000"));
+    RetypeCombo(page.PortList(), QStringLiteral("COM%1").arg(kMeterCom));
+    const QString entryPath = f.shell.installation.Path(QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml"));
+    const QByteArray entryBefore = ReadFileBytes(entryPath);
+    page.TestButton()->click();
     EXPECT_TRUE(page.ReadingEdit()->text().isEmpty());
-    ASSERT_TRUE(page.TestMeter());
-    EXPECT_EQ(page.ReadingEdit()->text(), QStringLiteral("0.0125000"));
+    EXPECT_EQ(ReadFileBytes(entryPath), entryBefore) << "a failed test saves nothing";
+    page.TestButton()->click();
+    ASSERT_EQ(page.ReadingEdit()->text(), QStringLiteral("0.0125000"));
 
     // A flow step: each request's line end lets the query before it run.
     f.EnableRemote();

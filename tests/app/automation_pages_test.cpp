@@ -16,7 +16,12 @@
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
+#include "support/FailingSync.h"
 #include "support/FileSizeLimit.h"
+
+#include <QTest>
+#include <cerrno>
+#include <optional>
 
 namespace {
 
@@ -27,6 +32,15 @@ unsigned short FreePort()
     return probe.Port();
 }
 
+// The peer's address and the two ports typed into the shown page, then "Apply" pressed.
+void ApplyUdpSettings(AutoSetQarvUdpSetDlg& page, const QString& address, const QString& local, const QString& peer)
+{
+    RetypeLine(page.PeerAddressEdit(), address);
+    RetypeLine(page.LocalPortEdit(), local);
+    RetypeLine(page.PeerPortEdit(), peer);
+    page.ApplyButton()->click();
+}
+
 }  // namespace
 
 TEST(AutomationPages, UdpSettingsAreCheckedAppliedAndSaved)
@@ -35,6 +49,7 @@ TEST(AutomationPages, UdpSettingsAreCheckedAppliedAndSaved)
     ASSERT_TRUE(f.StartWithOstra());
     AutoSetQarvUdpSetDlg& page = f.Dlg().AutoSet().UdpPage();
     ASSERT_TRUE(page.IsCreated());
+    ASSERT_TRUE(f.shell.ClickTabOf(&f.Dlg().AutoSet()));
     const QString entryPath = f.shell.installation.Path(QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml"));
     const QByteArray entryBefore = ReadFileBytes(entryPath);
     const unsigned short portBefore = f.RemotePort();
@@ -49,10 +64,7 @@ TEST(AutomationPages, UdpSettingsAreCheckedAppliedAndSaved)
                          Bad{"127.0.0.1", "5000", "-1"}, Bad{"127.0.0.1", "abc", "6000"},
                          Bad{"10.0.0", "5000", "6000"}, Bad{"host", "5000", "6000"}}) {
         f.shell.boxes.Clear();
-        page.PeerAddressEdit()->setText(QString::fromLatin1(b.address));
-        page.LocalPortEdit()->setText(QString::fromLatin1(b.local));
-        page.PeerPortEdit()->setText(QString::fromLatin1(b.peer));
-        page.OnBnClickedApplySettings();
+        ApplyUdpSettings(page, QString::fromLatin1(b.address), QString::fromLatin1(b.local), QString::fromLatin1(b.peer));
         EXPECT_EQ(f.shell.boxes.Count(), 1u) << b.address << " " << b.local << " " << b.peer;
         EXPECT_EQ(f.RemotePort(), portBefore) << "the link is untouched";
     }
@@ -62,10 +74,7 @@ TEST(AutomationPages, UdpSettingsAreCheckedAppliedAndSaved)
     devsim::ControlClient newPeer;
     const unsigned short local = FreePort();
     f.shell.boxes.Clear();
-    page.PeerAddressEdit()->setText(QStringLiteral("127.0.0.1"));
-    page.LocalPortEdit()->setText(QString::number(local));
-    page.PeerPortEdit()->setText(QString::number(newPeer.Port()));
-    page.OnBnClickedApplySettings();
+    ApplyUdpSettings(page, QStringLiteral("127.0.0.1"), QString::number(local), QString::number(newPeer.Port()));
     ASSERT_EQ(f.shell.boxes.Count(), 1u);
     EXPECT_EQ(f.shell.boxes.Last().text, QStringLiteral("IP、端口设置成功！"));
     EXPECT_EQ(f.RemotePort(), local);
@@ -80,8 +89,11 @@ TEST(AutomationPages, UdpSettingsAreCheckedAppliedAndSaved)
     EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
 
     // The test send goes to the peer as it stands, an empty text as an empty datagram.
-    page.SendBox()->setPlainText(QString());
-    page.OnBnClickedTestSend();
+    page.SendBox()->setFocus();
+    QTest::keyClick(page.SendBox(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(page.SendBox(), Qt::Key_Delete);
+    ASSERT_TRUE(page.SendBox()->toPlainText().isEmpty());
+    page.SendButton()->click();
     ASSERT_TRUE(RunNestedLoopUntil([&] { return (reply = newPeer.TryReceive()).has_value(); }, 20000));
     EXPECT_EQ(*reply, "");
 }
@@ -95,17 +107,18 @@ TEST(AutomationPages, MeterTestInTheTestRelease)
     ASSERT_TRUE(f.StartWithOstra());
     AutoSetQarvMultimeterDlg& page = f.Dlg().AutoSet().MultimeterPage();
     ASSERT_TRUE(page.IsCreated());
-    f.Dlg().SelectTab(1);
-    page.MeterList()->setCurrentIndex(1);
-    ASSERT_TRUE(page.RefreshPorts(QStringLiteral("Fluck8845")));
+    ASSERT_TRUE(f.shell.ClickTabOf(&f.Dlg().AutoSet()));
+    ASSERT_TRUE(page.isVisible());
     ASSERT_GE(page.PortList()->findText(QStringLiteral("COM%1").arg(kMeterCom)), 0);
     EXPECT_LT(page.PortList()->findText(QStringLiteral("COM%1").arg(AutomationFixture::kOstraCom)), 0)
         << "the device's port is not offered";
+    RetypeCombo(page.MeterList(), QStringLiteral("Fluck8845"));
 
     // A typed port name that is in the list counts as that row.
-    page.PortList()->setEditText(QStringLiteral("com%1").arg(kMeterCom));
+    RetypeCombo(page.PortList(), QStringLiteral("com%1").arg(kMeterCom));
     f.shell.boxes.Clear();
-    ASSERT_TRUE(page.TestMeter()) << f.shell.boxes.Last().text.toStdString();
+    page.TestButton()->click();
+    EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
     EXPECT_EQ(page.ReadingEdit()->text(), QStringLiteral("1.2345670"));
     EXPECT_EQ(g_LocalEntry.nrComForMultiMeter, kMeterCom);
     EXPECT_EQ(g_LocalEntry.nameofMultiMeter, QStringLiteral("Fluck8845"));
@@ -113,24 +126,27 @@ TEST(AutomationPages, MeterTestInTheTestRelease)
     EXPECT_TRUE(saved.contains("<nameofMultiMeter>Fluck8845</nameofMultiMeter>")) << saved.toStdString();
 
     // A port typed that the scan did not find is not taken.
-    page.PortList()->setEditText(QStringLiteral("COM31"));
+    RetypeCombo(page.PortList(), QStringLiteral("COM31"));
     f.shell.boxes.Clear();
-    EXPECT_FALSE(page.TestMeter());
-    EXPECT_EQ(f.shell.boxes.Last().text, QStringLiteral("没有选定可用的串口"));
+    page.TestButton()->click();
+    EXPECT_EQ(f.shell.boxes.Texts(), std::vector<QString>{QStringLiteral("没有选定可用的串口")});
+    EXPECT_EQ(g_LocalEntry.nrComForMultiMeter, kMeterCom);
 
     // A meter that answers garbage fails the test; "自动标定" then asks and, on No, stays.
     meter.SetReplyKind(devsim::MeterDevice::Reply::Garbage);
-    page.PortList()->setEditText(QStringLiteral("COM%1").arg(kMeterCom));
+    RetypeCombo(page.PortList(), QStringLiteral("COM%1").arg(kMeterCom));
     f.shell.boxes.Clear();
     f.shell.boxes.Answer(MbAnswer::Ok);
     f.shell.boxes.Answer(MbAnswer::No);
-    page.OnBnClickedAutoCalibrate();
+    page.AutoButton()->click();
     ASSERT_EQ(f.shell.boxes.Count(), 2u);
     EXPECT_EQ(f.shell.boxes.Boxes()[0].text, QStringLiteral("万用表读数失败！"));
     EXPECT_EQ(f.shell.boxes.Boxes()[1].buttons, MbButtons::YesNo);
     EXPECT_FALSE(f.Dlg().Assistant().IsCreated());
 }
 
+// A disk that cannot take the last choices, full (the write fails) or failing (the sync fails):
+// the meter test and "Apply" say so and the old file stays.
 TEST(AutomationPages, AFullDiskUnderTheTabsSavesIsReportedAndTheOldFileKept)
 {
     AutomationFixture f;
@@ -140,30 +156,45 @@ TEST(AutomationPages, AFullDiskUnderTheTabsSavesIsReportedAndTheOldFileKept)
     ASSERT_TRUE(f.StartWithOstra());
     const QString entryPath = f.shell.installation.Path(QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml"));
     const QByteArray entryBefore = ReadFileBytes(entryPath);
-
+    ASSERT_TRUE(f.shell.ClickTabOf(&f.Dlg().AutoSet()));
     AutoSetQarvMultimeterDlg& meterPage = f.Dlg().AutoSet().MultimeterPage();
-    meterPage.MeterList()->setCurrentIndex(1);
-    ASSERT_TRUE(meterPage.RefreshPorts(QStringLiteral("Fluck8845")));
-    meterPage.PortList()->setEditText(QStringLiteral("COM%1").arg(kMeterCom));
-    f.shell.boxes.Clear();
-    {
-        FileSizeLimit full(16);
-        ASSERT_TRUE(full.Active());
-        EXPECT_FALSE(meterPage.TestMeter()) << "the test did not save what it found";
-    }
-    ASSERT_EQ(f.shell.boxes.Count(), 1u);
-    EXPECT_EQ(f.shell.boxes.Last().text, LoadLangString(9160));
-    EXPECT_EQ(ReadFileBytes(entryPath), entryBefore);
-
     AutoSetQarvUdpSetDlg& udpPage = f.Dlg().AutoSet().UdpPage();
-    udpPage.PeerAddressEdit()->setText(QStringLiteral("127.0.0.1"));
-    udpPage.LocalPortEdit()->setText(QString::number(FreePort()));
-    udpPage.PeerPortEdit()->setText(QString::number(f.client.Port()));
-    f.shell.boxes.Clear();
-    {
-        FileSizeLimit full(16);
-        udpPage.OnBnClickedApplySettings();
+    ASSERT_TRUE(meterPage.isVisible() && udpPage.isVisible());
+    RetypeCombo(meterPage.MeterList(), QStringLiteral("Fluck8845"));
+    RetypeCombo(meterPage.PortList(), QStringLiteral("COM%1").arg(kMeterCom));
+
+    enum class Disk { Full, FailingSync };
+    for (const Disk disk : {Disk::Full, Disk::FailingSync}) {
+        SCOPED_TRACE(disk == Disk::Full ? "full" : "failing sync");
+        std::optional<FileSizeLimit> full;
+        std::optional<FailingSync> failing;
+        const auto breakDisk = [&] {
+            if (disk == Disk::Full) {
+                full.emplace(16);
+                ASSERT_TRUE(full->Active());
+            } else {
+                failing.emplace(EIO);
+            }
+        };
+        const auto mendDisk = [&] {
+            full.reset();
+            failing.reset();
+        };
+
+        f.shell.boxes.Clear();
+        meterPage.ReadingEdit()->clear();
+        breakDisk();
+        meterPage.TestButton()->click();
+        mendDisk();
+        EXPECT_EQ(f.shell.boxes.Texts(), std::vector<QString>{LoadLangString(9160)});
+        EXPECT_EQ(meterPage.ReadingEdit()->text(), QStringLiteral("1.5000000"));
+        EXPECT_EQ(ReadFileBytes(entryPath), entryBefore);
+
+        f.shell.boxes.Clear();
+        breakDisk();
+        ApplyUdpSettings(udpPage, QStringLiteral("127.0.0.1"), QString::number(FreePort()), QString::number(f.client.Port()));
+        mendDisk();
+        EXPECT_EQ(f.shell.boxes.Texts(), (std::vector<QString>{QStringLiteral("IP、端口设置成功！"), LoadLangString(9160)}));
+        EXPECT_EQ(ReadFileBytes(entryPath), entryBefore);
     }
-    EXPECT_EQ(f.shell.boxes.Texts(), (std::vector<QString>{QStringLiteral("IP、端口设置成功！"), LoadLangString(9160)}));
-    EXPECT_EQ(ReadFileBytes(entryPath), entryBefore);
 }

@@ -33,18 +33,10 @@
 namespace {
 
 
-int TabOf(CTessarinDlg& dlg, QWidget* page)
-{
-    const std::vector<QWidget*>& pages = dlg.TabCtrl().m_Pages;
-    for (std::size_t i = 0; i < pages.size(); ++i)
-        if (pages[i] == page)
-            return int(i);
-    return -1;
-}
-
 // A line's monitoring page through the main window: the model started against its simulated
-// device in the Factory release (the configuration uploaded first when the page needs the
-// device's sensor), the tab shown and every value ticked with the page's own button.
+// device in the Factory release with the start button (the configuration uploaded first with
+// the tab's button when the page needs the device's sensor), the tab clicked and every value
+// ticked with the page's own button.
 template <class Page, class Device>
 class MonitorRun
 {
@@ -62,18 +54,16 @@ public:
         EXPECT_TRUE(shell.Start());
         EXPECT_TRUE(SelectModelByName(shell, QString::fromUtf8(m_Model)));
         EXPECT_TRUE(shell.SelectPort(kCom));
-        shell.Dlg().ModelSelect().OnBnClickedStart();
+        shell.ClickStartButton();
         EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
         if (m_Upload) {
             ConfigDlg& config = shell.Dlg().Config();
-            config.OnBnClickedUpload();
+            EXPECT_TRUE(shell.ClickTabOf(&config));
+            config.UploadButton()->click();
             EXPECT_EQ(config.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
         }
-        shell.Dlg().show();
         MonitorDlg& tab = shell.Dlg().Monitor();
-        const int index = TabOf(shell.Dlg(), &tab);
-        EXPECT_GE(index, 0);
-        shell.Dlg().SelectTab(index);
+        EXPECT_TRUE(shell.ClickTabOf(&tab));
         auto* page = dynamic_cast<Page*>(tab.CurrentPage());
         EXPECT_NE(page, nullptr);
         if (!page || !page->isVisible() || !page->SelectAllButton())
@@ -181,24 +171,23 @@ TEST(MonitorEndToEnd, OstraValuesPollWhileTheTabIsShown)
     ASSERT_TRUE(shell.Start());
     ASSERT_TRUE(shell.SelectModelByFeature(QStringLiteral("Feature_Ostra_Qarv"), QStringLiteral("C8051F350")));
     ASSERT_TRUE(shell.SelectPort(kCom));
-    shell.Dlg().ModelSelect().OnBnClickedStart();
+    shell.ClickStartButton();
     ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
 
-    shell.Dlg().show();  // the page polls only while it is on the screen
+    // The page polls only while it is on the screen.
     MonitorDlg& tab = shell.Dlg().Monitor();
-    const int index = TabOf(shell.Dlg(), &tab);
-    ASSERT_GE(index, 0);
-    shell.Dlg().SelectTab(index);
+    ASSERT_TRUE(shell.ClickTabOf(&tab));
     auto* page = dynamic_cast<MonitOstraValueDlg*>(tab.CurrentPage());
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(page->isVisible());
-    page->OnSelectAll();
+    ASSERT_NE(page->SelectAllButton(), nullptr);
+    page->SelectAllButton()->click();
     device.Live().ScriptU16(386, {16000});
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->m_OutCH1.m_pEdit->text() == "16.000"; }, 30000));
     EXPECT_EQ(page->m_PVCH1.m_pEdit->text(), "50.00");
 
     // Another tab: the page stops asking.
-    shell.Dlg().SelectTab(0);
+    ASSERT_TRUE(shell.ClickTabOf(&shell.Dlg().ModelSelect()));
     EXPECT_FALSE(page->isVisible());
     EXPECT_FALSE(page->IsTimerRunning(TIMER_PAGE_POLL));
     MonitOstraValueDlg::s_SelectAll = false;
@@ -220,44 +209,46 @@ TEST(MonitorEndToEnd, BrennikPollsAndTakesItsRangeFromTheLiveInput)
     ASSERT_TRUE(shell.Start());
     ASSERT_TRUE(SelectModelByName(shell, QStringLiteral("Brennik-R ")));
     ASSERT_TRUE(shell.SelectPort(kCom));
-    shell.Dlg().ModelSelect().OnBnClickedStart();
+    shell.ClickStartButton();
     ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
     // The upload names the device's sensor, whose limits the range checks use.
     ConfigDlg& config = shell.Dlg().Config();
-    config.OnBnClickedUpload();
+    ASSERT_TRUE(shell.ClickTabOf(&config));
+    config.UploadButton()->click();
     ASSERT_EQ(config.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
 
-    shell.Dlg().show();
     MonitorDlg& tab = shell.Dlg().Monitor();
-    const int index = TabOf(shell.Dlg(), &tab);
-    ASSERT_GE(index, 0);
-    shell.Dlg().SelectTab(index);
+    ASSERT_TRUE(shell.ClickTabOf(&tab));
     auto* page = dynamic_cast<MonitBrennikValueDlg*>(tab.CurrentPage());
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(page->isVisible());
     device.Memory().SetFloat(devsim::brennik::ResistanceRtd, 109.73f);
     device.Memory().SetFloat(devsim::brennik::OutputCurrent, 12.0f);
     device.Live().ScriptFloat(devsim::brennik::ProcessValue, {25.5f});
-    page->OnSelectAll();
+    ASSERT_NE(page->SelectAllButton(), nullptr);
+    page->SelectAllButton()->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->m_PV.m_pEdit->text() == "25.500"; }, 30000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->m_Out.m_pEdit->text() == "12.000"; }, 30000));
     device.Live().ScriptFloat(devsim::brennik::ProcessValue, {80.0f, 80.0f, 37.5f});
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->m_PV.m_pEdit->text() == "37.500"; }, 30000));
 
     // The input now at 80 and then at 20 becomes the range; each point is stored.
+    shell.boxes.Clear();
     device.Live().ScriptFloat(devsim::brennik::ProcessValue, {80.0f});
-    ASSERT_TRUE(page->OnRangeButton(page->m_CaliTemUpper));
+    Click(page->m_CaliTemUpper);
     device.Live().ScriptFloat(devsim::brennik::ProcessValue, {20.0f});
-    ASSERT_TRUE(page->OnRangeButton(page->m_CaliTemLower));
-    EXPECT_EQ(page->m_CaliTemUpper.m_pEdit->text(), "80.000");
-    EXPECT_EQ(page->m_CaliTemLower.m_pEdit->text(), "20.000");
+    Click(page->m_CaliTemLower);
+    ASSERT_EQ(page->m_CaliTemUpper.m_pEdit->text(), "80.000") << shell.boxes.Last().text.toStdString();
+    ASSERT_EQ(page->m_CaliTemLower.m_pEdit->text(), "20.000") << shell.boxes.Last().text.toStdString();
     device.Live().ClearAccesses();
-    ASSERT_TRUE(page->OnSave()) << shell.boxes.Last().text.toStdString();
+    ASSERT_NE(page->SaveButton(), nullptr);
+    page->SaveButton()->click();
+    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
     EXPECT_EQ(device.Live().WriteAddresses(), (std::vector<unsigned>{devsim::brennik::TemUpper, 0, devsim::brennik::TemLower, 0}));
     EXPECT_EQ(device.Memory().StoredFloat(devsim::brennik::TemUpper), 80.0f);
     EXPECT_EQ(device.Memory().StoredFloat(devsim::brennik::TemLower), 20.0f);
     EXPECT_TRUE(page->IsTimerRunning(TIMER_PAGE_POLL));
 
-    shell.Dlg().SelectTab(0);
+    ASSERT_TRUE(shell.ClickTabOf(&shell.Dlg().ModelSelect()));
     EXPECT_FALSE(page->IsTimerRunning(TIMER_PAGE_POLL));
 }

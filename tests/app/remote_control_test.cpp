@@ -459,10 +459,11 @@ TEST(RemoteControl, FailingMeterStepAndRunAnswerWithoutABox)
     ASSERT_TRUE(f.StartWithOstra());
     meter.SetReading(0.004);
     AutoSetQarvMultimeterDlg& page = f.Dlg().AutoSet().MultimeterPage();
-    page.MeterList()->setCurrentIndex(0);
-    ASSERT_TRUE(page.RefreshPorts(QStringLiteral("Keithley2000")));
-    page.PortList()->setEditText(QStringLiteral("COM%1").arg(kMeterCom));
-    ASSERT_TRUE(page.TestMeter()) << f.shell.boxes.Last().text.toStdString();
+    ASSERT_TRUE(f.shell.ClickTabOf(&f.Dlg().AutoSet()));
+    RetypeCombo(page.MeterList(), QStringLiteral("Keithley2000"));
+    RetypeCombo(page.PortList(), QStringLiteral("COM%1").arg(kMeterCom));
+    page.TestButton()->click();
+    ASSERT_EQ(page.ReadingEdit()->text(), QStringLiteral("0.0040000")) << f.shell.boxes.Last().text.toStdString();
     f.EnableRemote();
     meter.SetReplyKind(devsim::MeterDevice::Reply::Garbage);
     NobodyAtTheScreen(f);
@@ -494,7 +495,7 @@ TEST(RemoteControl, FailingMeterStepAndRunAnswerWithoutABox)
 
     // Started by the technician, the same run shows its boxes.
     f.shell.boxes.OnShow(nullptr);
-    f.Dlg().Assistant().OnBnClickedStart();
+    f.Dlg().Assistant().StartButton()->click();
     EXPECT_GE(f.shell.boxes.Count(), 2u);
     EXPECT_EQ(f.shell.boxes.Last().text, QStringLiteral("万用表读取数据失败！"));
 }

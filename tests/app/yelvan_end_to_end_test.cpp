@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -73,4 +74,48 @@ TEST(YelvanEndToEnd, CurrentRelayInTheUserRelease)
     EXPECT_EQ(device.Refused(), 0);
     // No commit on this line: the last write is the output page's last relay register.
     EXPECT_EQ(device.WrittenAddresses().back(), 418u);
+}
+
+// With the sensor's box unticked at the upload no sensor is known: a range the sensor limits is
+// refused with a request for the sensor, never with a text that ends on an empty name.
+TEST(YelvanEndToEnd, ARangeCheckWithoutASensorAsksForIt)
+{
+    ShellFixture shell(QStringLiteral("User"));
+    devsim::YelvanDevice device(shell.installation.PortsFolder(), kCom);
+    device.SetAuthorisation(195, 60, true);
+    device.SetU16(286, 450);  // upper 150
+    device.SetU16(284, 300);  // lower 0
+    ASSERT_TRUE(shell.Start());
+    ASSERT_TRUE(SelectYelvanModel(shell, QStringLiteral("Yelvan-R ")));
+    ASSERT_TRUE(shell.SelectPort(kCom));
+    shell.ClickStartButton();
+    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ConfigDlg& tab = shell.Dlg().Config();
+    ASSERT_TRUE(shell.ClickTabOf(&tab));
+    auto* input = FindShownPage<YelvanInputDlg>(tab);
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(input->m_Graduation.m_pSelectBox->isChecked());
+    input->m_Graduation.m_pSelectBox->click();
+    ASSERT_FALSE(input->m_Graduation.m_pSelectBox->isChecked());
+
+    tab.UploadButton()->click();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(input->m_TemUpper.m_pEdit->text(), "150");
+    device.ResetLog();
+    shell.boxes.Clear();
+    tab.DownloadButton()->click();
+    ASSERT_EQ(shell.boxes.Count(), 1u);
+    EXPECT_EQ(shell.boxes.Last().text, LoadLangString(9420));
+    EXPECT_NE(tab.StatusLine()->text(), LoadLangString(3106));
+    EXPECT_TRUE(device.WrittenAddresses().empty());
+
+    // Read with the sensor, the same range is checked against it and written.
+    input->m_Graduation.m_pSelectBox->click();
+    tab.UploadButton()->click();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+    ASSERT_FALSE(input->m_Graduation.m_pCombo->currentText().isEmpty());
+    shell.boxes.Clear();
+    tab.DownloadButton()->click();
+    EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(device.Memory().StoredU16(286), 450);
 }

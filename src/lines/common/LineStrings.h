@@ -8,3 +8,8 @@ constexpr int kMsgRegisterTooSmall = 9121;
 // A measurement found the device still in a measuring mode (an earlier one was cut off after
 // its switch): refused before anything is sent, as keeping that mode would store it.
 constexpr int kMsgMeasuringModeHeld = 9320;
+
+// A check whose limits come from the sensor, with no sensor chosen (its box was unticked at the
+// upload and none was picked since): the refusal asks for the sensor instead of naming an empty
+// one.
+constexpr int kMsgChooseSensorFirst = 9420;

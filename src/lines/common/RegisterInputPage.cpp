@@ -4,6 +4,7 @@
 #include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "lines/common/LineStrings.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 
@@ -30,7 +31,9 @@ bool CSensorRangeItem::CheckLimits(double value)
     const GraduationEntry& sensor = RegisterSensor();
     if (InsideRange(value, sensor.min, sensor.max))
         return true;
-    ShowRangeError(*this, m_Caption + LoadLangString(3422) + QStringLiteral(",") + sensor.strDisplay);
+    ShowRangeError(*this, sensor.strDisplay.trimmed().isEmpty()
+                              ? LoadLangString(kMsgChooseSensorFirst)
+                              : m_Caption + LoadLangString(3422) + QStringLiteral(",") + sensor.strDisplay);
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include "config/ConfigGlobals.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "lines/common/LineStrings.h"
 #include "lines/common/RegisterInputPage.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -84,7 +85,8 @@ bool CfgNimboInputInfoDlg::CRangeItem::CheckLimits(double value)
     const double maximum = ToBaseUnit(sensor.max, sensor.unit);
     if (InsideRange(v, minimum, maximum))
         return true;
-    ShowRangeError(*this, LoadLangString(m_MessageId) + sensor.strDisplay);
+    ShowRangeError(*this, sensor.strDisplay.trimmed().isEmpty() ? LoadLangString(kMsgChooseSensorFirst)
+                                                                : LoadLangString(m_MessageId) + sensor.strDisplay);
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "config/ConfigGlobals.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "lines/common/LineStrings.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 
@@ -228,7 +229,8 @@ bool ConfigOstraInputDlg::CTemperatureItem::CheckLimits(double value)
 {
     const GraduationEntry& sensor = OstraSensor();
     if (OutsideRange(value, sensor.min, sensor.max)) {
-        ShowItemError(*this, LoadLangString(m_MessageId) + sensor.strDisplay);
+        ShowItemError(*this, sensor.strDisplay.trimmed().isEmpty() ? LoadLangString(kMsgChooseSensorFirst)
+                                                                   : LoadLangString(m_MessageId) + sensor.strDisplay);
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "config/ConfigGlobals.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "lines/common/LineStrings.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 
@@ -153,7 +154,8 @@ bool CWendInputPage::CObjRange::CheckLimits(double value)
     const GraduationEntry& sensor = m_Page->m_Sensor;
     if (InsideRange(value, sensor.min, sensor.max))
         return true;
-    ShowRangeError(*this, m_Caption + LoadLangString(3422) + sensor.strDisplay);
+    ShowRangeError(*this, sensor.strDisplay.trimmed().isEmpty() ? LoadLangString(kMsgChooseSensorFirst)
+                                                                : m_Caption + LoadLangString(3422) + sensor.strDisplay);
     return false;
 }
 

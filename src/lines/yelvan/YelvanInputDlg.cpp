@@ -3,6 +3,7 @@
 #include "config/ConfigGlobals.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "lines/common/LineStrings.h"
 #include "lines/common/RegularItems.h"
 #include "lines/yelvan/YelvanRegisters.h"
 #include "platform/MessageBox.h"
@@ -349,7 +350,8 @@ bool YelvanInputDlg::CRangeItem::Check(double value)
     const GraduationEntry& sensor = YelvanSensor();
     const float v = static_cast<float>(value);
     if (v < sensor.min || v > sensor.max) {
-        ShowItemError(*this, LoadLangString(m_Upper ? 3400 : 3401) + sensor.strDisplay);
+        ShowItemError(*this, SensorChosen() ? LoadLangString(m_Upper ? 3400 : 3401) + sensor.strDisplay
+                                            : LoadLangString(kMsgChooseSensorFirst));
         return false;
     }
     return true;
@@ -384,7 +386,8 @@ bool YelvanInputDlg::CAlarmItem::Check(double value)
     const GraduationEntry& sensor = YelvanSensor();
     const float v = static_cast<float>(value);
     if (v < sensor.min || v > sensor.max) {
-        ShowItemError(*this, LoadLangString(m_High ? 3424 : 3425) + QStringLiteral(" 3.0~21.3mA"));
+        ShowItemError(*this, SensorChosen() ? LoadLangString(m_High ? 3424 : 3425) + QStringLiteral(" 3.0~21.3mA")
+                                            : LoadLangString(kMsgChooseSensorFirst));
         return false;
     }
     return true;
@@ -417,7 +420,8 @@ bool YelvanInputDlg::CDeadItem::Check(double value)
         const float v = static_cast<float>(value);
         if (v < 0.0f || v > 21.3f) {
             ShowItemError(*this, m_High ? LoadLangString(3580) + QStringLiteral("0.0~21.3") + sensor.unit
-                                        : LoadLangString(3577) + sensor.strDisplay);
+                                 : SensorChosen() ? LoadLangString(3577) + sensor.strDisplay
+                                                  : LoadLangString(kMsgChooseSensorFirst));
             return false;
         }
         return true;
@@ -473,7 +477,10 @@ bool YelvanInputDlg::CheckAcrossItems()
     const double a = milliamp ? span * 0.05 : (static_cast<double>(sensor.max) - sensor.min) * 0.05;
     const QString aText = BoundText(a);
     const QString minusAText = milliamp ? CFormat("%.1f", -a) : CFormat("%d", -static_cast<int>(std::trunc(a)));
-    const QString offsetMessage = LoadLangString(3403) + minusAText + QStringLiteral(" ~ +") + aText + sensor.unit;
+    // Off a current line the offset's bounds come from the sensor.
+    const QString offsetMessage = !milliamp && !SensorChosen()
+                                      ? LoadLangString(kMsgChooseSensorFirst)
+                                      : LoadLangString(3403) + minusAText + QStringLiteral(" ~ +") + aText + sensor.unit;
 
     if (milliamp) {
         if (lower > static_cast<double>(ah) - dh)

@@ -320,7 +320,8 @@ TEST_F(OstraInput, BeforeAnySensorEveryRangeButZeroFails)
     page.m_Graduation.m_pSelectBox->setChecked(false);
     FillRanges("0", "100", "0");
     EXPECT_FALSE(page.ValidateAll());
-    EXPECT_EQ(boxes.Last().text, Text(3400) + " ");
+    // No sensor was read: the refusal asks for one instead of ending on an empty name.
+    EXPECT_EQ(boxes.Last().text, Text(9420));
     FillRanges("0", "0", "0");
     EXPECT_TRUE(page.ValidateAll());
 }

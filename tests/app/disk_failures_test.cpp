@@ -1,0 +1,62 @@
+// A disk that cannot take the data (it fails the sync of the written file): the parameter file
+// saved from the configuration tab and the last choices written on closing are reported as not
+// saved, and the files keep what they held.
+#include "ShellFixture.h"
+
+#include "config/ConfigGlobals.h"
+#include "devsim/OstraDevice.h"
+#include "framework/LangString.h"
+#include "platform/Files.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "support/FailingSync.h"
+
+#include <cerrno>
+
+TEST(DiskFailures, AFailedSyncReportsTheSaveAndKeepsTheOldFiles)
+{
+    ShellFixture shell;
+    devsim::OstraDevice device(shell.installation.PortsFolder(), kCom);
+    ASSERT_TRUE(shell.Start());
+    ASSERT_TRUE(SelectModelByName(shell, QStringLiteral("Ostra-R ")));
+    ASSERT_TRUE(shell.SelectPort(kCom));
+    shell.ClickStartButton();
+    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ConfigDlg& tab = shell.Dlg().Config();
+    ASSERT_TRUE(shell.ClickTabOf(&tab));
+    tab.UploadButton()->click();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+
+    const QString paramPath = shell.installation.Path(QStringLiteral("params.xml"));
+    shell.installation.WriteFile(QStringLiteral("params.xml"), "old");
+    const FileDialogHandler previousDialog =
+        SetFileDialogHandler([&](QWidget*, const FileDialogRequest&) { return paramPath; });
+    for (const int error : {EIO, ENOSPC}) {
+        FailingSync failing(error);
+        tab.SaveButton()->click();
+        EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3107)) << error;
+        EXPECT_EQ(failing.Synced().size(), 1);
+        EXPECT_EQ(ReadFileBytes(paramPath), QByteArray("old"));
+    }
+    // The same save on a sound disk.
+    tab.SaveButton()->click();
+    EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3108));
+    EXPECT_NE(ReadFileBytes(paramPath), QByteArray("old"));
+    SetFileDialogHandler(previousDialog);
+
+    const QString entryPath = shell.installation.Path(QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml"));
+    const QByteArray entryBefore = ReadFileBytes(entryPath);
+    g_LocalEntry.nameOfSeries = QStringLiteral("changed");
+    shell.boxes.Clear();
+    {
+        FailingSync failing(EIO);
+        shell.Dlg().close();
+    }
+    EXPECT_TRUE(shell.Dlg().Ended());
+    ASSERT_EQ(shell.boxes.Count(), 1u);
+    EXPECT_TRUE(shell.boxes.Last().text.contains(QStringLiteral("LocalEntry.xml"))) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(ReadFileBytes(entryPath), entryBefore);
+}
