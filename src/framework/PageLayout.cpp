@@ -99,8 +99,13 @@ CConfigObjProcess& PageLayout::Bind(CConfigObjProcess& item, const ItemDecl& dec
         item.m_pCombo->setEditable(true);
         item.m_pCombo->setInsertPolicy(QComboBox::NoInsert);
         item.m_pCombo->setCompleter(nullptr);
-        item.m_pCombo->addItems(decl.entries);
-        item.m_pCombo->setCurrentIndex(-1);
+        if (auto* combo = dynamic_cast<CObjComboProcess*>(&item)) {
+            combo->FillEntries(decl.entries, -1);
+        } else {
+            for (const ListEntry& entry : decl.entries)
+                item.m_pCombo->addItem(entry.Text());
+            item.m_pCombo->setCurrentIndex(-1);
+        }
         m_Grid->addWidget(item.m_pCombo, m_Row, kValueColumn);
         break;
     case ItemControl::Date:

@@ -34,7 +34,14 @@ struct ItemDecl
           unit(std::move(unit_)), hintId(hintId_)
     {
     }
-    ItemDecl& Entries(QStringList list) { entries = std::move(list); return *this; }
+    // A combo's list; a combo item keeps it (CObjComboProcess::Entries) for parameter files.
+    ItemDecl& ListEntries(std::vector<ListEntry> list) { entries = std::move(list); return *this; }
+    // Texts that read alike in both languages.
+    ItemDecl& Entries(const QStringList& list)
+    {
+        entries.assign(list.begin(), list.end());
+        return *this;
+    }
     ItemDecl& ReadOnly() { readOnly = true; return *this; }
     ItemDecl& NoSelectBox() { selectBox = false; return *this; }
     // A read-back row's label as a literal text ("CH1：300.1Ω"); the caption stays the
@@ -47,7 +54,7 @@ struct ItemDecl
     unsigned char filter = kFilterNone;
     QString unit;       // unit label text; empty: no unit label
     int hintId = 0;     // language string of the hint; 0: no hint label
-    QStringList entries;  // the list of a combo
+    std::vector<ListEntry> entries;  // the list of a combo
     bool readOnly = false;  // read-only edit style (the device fills it)
     bool selectBox = true;  // false: the item always takes part (no select box)
     QString label;          // read-back rows: the row label; empty: the caption

@@ -1,6 +1,7 @@
 #include "framework/ParamObjects.h"
 
 #include "framework/CustomControls.h"
+#include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
 #include "framework/PageOperation.h"
 #include "platform/MessageBox.h"
@@ -257,18 +258,67 @@ QString CObjComboProcess::GetControlText()
     return m_pCombo->itemText(m_pCombo->currentIndex());
 }
 
+bool CObjComboProcess::IsListOnly() const
+{
+    return m_pCombo && m_FilterKind == kFilterReadOnly;
+}
+
+bool CObjComboProcess::IsEntry(const QString& text) const
+{
+    for (int i = 0; m_pCombo && i < m_pCombo->count(); ++i)
+        if (m_pCombo->itemText(i) == text)
+            return true;
+    return false;
+}
+
 bool CObjComboProcess::ValidateValue()
 {
-    if (m_Value.isEmpty() || m_Value == kUnknownValue) {
-        ShowError(3187);
+    // Paste, cut and Delete change the text past the key filter: a list-only combo takes
+    // exactly one of its entries, whatever brought the text there.
+    if (m_Value.isEmpty() || m_Value == kUnknownValue || (IsListOnly() && !IsEntry(m_Value))) {
         if (m_pCombo)
             m_pCombo->setFocus();
+        ShowError(3187);
         return false;
     }
     return true;
 }
 
-bool CObjComboProcess::LanguageLists(QStringList*, QStringList*) const { return false; }
+void CObjComboProcess::FillEntries(std::vector<ListEntry> entries, int selected)
+{
+    m_Entries = std::move(entries);
+    if (!m_pCombo)
+        return;
+    m_pCombo->clear();
+    for (const ListEntry& entry : m_Entries)
+        m_pCombo->addItem(entry.Text());
+    m_pCombo->setCurrentIndex(selected < m_pCombo->count() ? selected : -1);
+}
+
+bool CObjComboProcess::LanguageLists(QStringList* current, QStringList* other) const
+{
+    if (m_Entries.empty())
+        return false;
+    for (const ListEntry& entry : m_Entries) {
+        *current << entry.Text();
+        *other << entry.OtherText();
+    }
+    return true;
+}
+
+QString ListEntry::Text() const
+{
+    if (id > 0)
+        return LoadLangString(id);
+    return LanguageIsEnglish() ? english : chinese;
+}
+
+QString ListEntry::OtherText() const
+{
+    if (id > 0)
+        return LoadOtherLangStrings({id}).value(0);
+    return LanguageIsEnglish() ? chinese : english;
+}
 
 // Date items.
 

@@ -37,6 +37,24 @@ enum FilterKind : unsigned char {
 // A tree line: caption, separator, value (with its unit).
 QString TreeLineText(const QString& caption, const QString& value);
 
+// One entry of a combo's list in both interface languages: a language string by its id, or a
+// text pair for lists whose texts the language tables do not hold. A text that reads alike in
+// both languages (a number, a setting) is its own pair.
+struct ListEntry
+{
+    ListEntry(int id_) : id(id_) {}
+    ListEntry(const char* both) : english(QString::fromUtf8(both)), chinese(english) {}
+    ListEntry(QString both) : english(both), chinese(std::move(both)) {}
+    ListEntry(QString english_, QString chinese_) : english(std::move(english_)), chinese(std::move(chinese_)) {}
+    // The text in the interface language, and in the other one (empty when its table lacks it).
+    QString Text() const;
+    QString OtherText() const;
+
+    int id = 0;
+    QString english;
+    QString chinese;
+};
+
 class CConfigObjProcess
 {
 public:
@@ -117,10 +135,25 @@ public:
     bool EnableItemControls(bool on) override;
     bool ShowItemControls(bool on) override;
     QString GetControlText() override;
+    // Refuses (3187) an empty text, "Unknown", and on a list-only combo any text that is not
+    // exactly one of its entries.
     bool ValidateValue() override;
-    // The item's whole list in the interface language and, entry for entry, in the other one;
-    // false when the list reads alike in both (numbers, sensor names).
-    virtual bool LanguageLists(QStringList* current, QStringList* other) const;
+    // The key filter lets no typing in: only the list's entries are values.
+    bool IsListOnly() const;
+    // text is one of the combo's entries as they stand (no trimming, no case folding).
+    bool IsEntry(const QString& text) const;
+    // The item's whole list, the combo showing all of it or a part (FillEntries, or the
+    // item's own choice). Parameter files map a list text by position between the languages.
+    void SetEntries(std::vector<ListEntry> entries) { m_Entries = std::move(entries); }
+    // Keeps the entries and shows them all in the combo, `selected` chosen (-1: none).
+    void FillEntries(std::vector<ListEntry> entries, int selected = -1);
+    const std::vector<ListEntry>& Entries() const { return m_Entries; }
+    // The whole list in the interface language and, entry for entry, in the other one; false
+    // when the item keeps no list (one filled from data, as sensor names).
+    bool LanguageLists(QStringList* current, QStringList* other) const;
+
+private:
+    std::vector<ListEntry> m_Entries;
 };
 
 class CObjDatePickerProcess : public CConfigObjProcess

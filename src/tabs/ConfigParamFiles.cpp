@@ -60,7 +60,7 @@ bool RestoresOnDevice(const QString& model)
 int IndexOf(const QStringList& list, const QString& text)
 {
     for (int i = 0; i < list.size(); ++i)
-        if (list[i].compare(text, Qt::CaseInsensitive) == 0)
+        if (!list[i].isEmpty() && list[i].compare(text, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -68,16 +68,15 @@ int IndexOf(const QStringList& list, const QString& text)
 // The value a combo takes from a file: the text itself when its list in the interface language
 // has it (letter case ignored, as the list's own search; the list shown may hold only a part
 // of it until an earlier value of the file is shown), the entry at the same place of that list
-// when the other language's list has it; false when neither has it. Texts of lists that read
-// alike in both languages, empty values and "Unknown" pass as they are.
+// when the other language's list has it; false when neither has it. Items that keep no list of
+// their own (one filled from data), empty values and "Unknown" pass as they are.
 bool ListValueOf(const CConfigObjProcess& item, const QString& text, QString* value)
 {
     *value = text;
     const auto* combo = dynamic_cast<const CObjComboProcess*>(&item);
     QStringList current, other;
-    if (!combo || text.isEmpty() || text == kUnknownValue ||
-        !combo->LanguageLists(&current, &other) || other.size() != current.size() ||
-        other == current)
+    if (!combo || text.isEmpty() || text.compare(kUnknownValue, Qt::CaseInsensitive) == 0 ||
+        !combo->LanguageLists(&current, &other))
         return true;
     if ((item.m_pCombo && item.m_pCombo->findText(text, Qt::MatchFixedString) >= 0) ||
         IndexOf(current, text) >= 0)

@@ -127,6 +127,33 @@ TEST_F(ParamObjects, ComboValueOutsideTheListShowsUnknownAndFailsValidation)
     EXPECT_FALSE(item.WriteToDevice(nullptr));
 }
 
+TEST_F(ParamObjects, ListOnlyComboTakesExactlyOneOfItsEntries)
+{
+    CObjComboProcess item;
+    QComboBox combo(&page);
+    combo.setEditable(true);
+    item.m_pCombo = &combo;
+    item.FillEntries({3314, 3315}, 0);
+    EXPECT_EQ(combo.itemText(0), QStringLiteral("Current"));
+    struct Case { const char* value; bool listOnly; bool passes; };
+    for (const Case& c : {Case{"Current", true, true}, Case{"Voltage", true, true},
+                          // No trimming, no case folding; a text cut short is no entry.
+                          Case{"urrent", true, false}, Case{"current", true, false},
+                          Case{" Current", true, false}, Case{"Current ", true, false},
+                          Case{"xyz", true, false},
+                          // A combo that takes typing leaves such texts to its item.
+                          Case{"xyz", false, true}, Case{"urrent", false, true}}) {
+        boxes.Clear();
+        item.m_FilterKind = c.listOnly ? kFilterReadOnly : kFilterNone;
+        item.m_Value = QString::fromLatin1(c.value);
+        EXPECT_EQ(item.ValidateValue(), c.passes) << c.value << " " << c.listOnly;
+        EXPECT_EQ(boxes.Count(), c.passes ? 0u : 1u) << c.value;
+        if (!c.passes) {
+            EXPECT_EQ(boxes.Last().text, LoadLangString(3187));
+        }
+    }
+}
+
 TEST_F(ParamObjects, TreeLineGoesToTheFirstItemWithTheSameCaption)
 {
     ParamGroup group;

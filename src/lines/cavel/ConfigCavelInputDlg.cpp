@@ -122,11 +122,6 @@ bool ConfigCavelInputDlg::CObjGraduation::ShowValue()
     return CObjComboProcess::ShowValue();
 }
 
-bool ConfigCavelInputDlg::CObjGraduation::ValidateValue()
-{
-    return CObjComboProcess::ValidateValue() && RefuseOutsideList(*this);
-}
-
 void ConfigCavelInputDlg::CObjGraduation::OnChoose()
 {
     const auto listed = ListedSensors();

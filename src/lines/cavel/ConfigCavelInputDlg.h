@@ -45,7 +45,6 @@ public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ShowValue() override;
-        bool ValidateValue() override;
         void OnChoose();
 
     private:

@@ -29,6 +29,11 @@ bool RefuseOutsideList(CConfigObjProcess& item)
 
 void CCodeComboItem::FillList(const QStringList& texts)
 {
+    // The whole table is the item's list; the combo may show a part of it.
+    std::vector<ListEntry> entries;
+    for (const CodeText& c : m_Table)
+        entries.emplace_back(c.text);
+    SetEntries(std::move(entries));
     if (!m_pCombo)
         return;
     m_pCombo->clear();

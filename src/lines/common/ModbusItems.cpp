@@ -5,7 +5,6 @@
 #include "framework/DeviceChannel.h"
 #include "framework/ItemKinds.h"
 #include "framework/LangString.h"
-#include "lines/common/ComboItems.h"
 #include "lines/common/LineStrings.h"
 #include "lines/common/RegularItems.h"
 #include "platform/MessageBox.h"
@@ -159,25 +158,13 @@ QStringList CModbusCodeItem::Texts() const
     return texts;
 }
 
-bool CModbusCodeItem::LanguageLists(QStringList* current, QStringList* other) const
-{
-    const bool english = LanguageIsEnglish();
-    for (const Code& c : m_Codes) {
-        if (Listed(c)) {
-            *current << (english ? c.english : c.chinese);
-            *other << (english ? c.chinese : c.english);
-        }
-    }
-    return true;
-}
-
 void CModbusCodeItem::FillList()
 {
-    if (!m_pCombo)
-        return;
-    m_pCombo->clear();
-    m_pCombo->addItems(Texts());
-    m_pCombo->setCurrentIndex(m_pCombo->count() > 0 ? 0 : -1);
+    std::vector<ListEntry> entries;
+    for (const Code& c : m_Codes)
+        if (Listed(c))
+            entries.emplace_back(c.english, c.chinese);
+    FillEntries(std::move(entries), 0);
 }
 
 bool CModbusCodeItem::CodeOf(const QString& text, int* code) const
@@ -189,22 +176,6 @@ bool CModbusCodeItem::CodeOf(const QString& text, int* code) const
         }
     }
     return false;
-}
-
-bool CModbusCodeItem::InList() const
-{
-    const bool english = LanguageIsEnglish();
-    const QStringList entries = m_pCombo ? ComboEntries(*this) : Texts();
-    for (const Code& c : m_Codes)
-        if (Listed(c) && (m_Value == c.english || m_Value == c.chinese)
-            && entries.contains(english ? c.english : c.chinese))
-            return true;
-    return false;
-}
-
-bool CModbusCodeItem::ValidateValue()
-{
-    return CObjComboProcess::ValidateValue() && (InList() || RefuseOutsideList(*this));
 }
 
 bool CModbusCodeItem::ReadFromDevice(CDeviceComm* comm)

@@ -77,8 +77,9 @@ protected:
 };
 
 // A register holding a code shown as a text of a list. The list and the reads take the codes
-// `Listed` says, in the language's texts. Validation and writes take either language's text of
-// an entry of the list; any other text is refused (3187), never written as a default.
+// `Listed` says, in the language's texts. Validation takes the list's entries only (the
+// framework's rule for list-only combos); a write takes either language's text of a listed
+// code and refuses any other (3187), never writing a default.
 class CModbusCodeItem : public CObjComboProcess
 {
 public:
@@ -91,16 +92,12 @@ public:
 
     bool ReadFromDevice(CDeviceComm* comm) override;
     bool WriteToDevice(CDeviceComm* comm) override;
-    bool ValidateValue() override;
 
     // The language's texts of the listed codes, in table order.
     QStringList Texts() const;
-    bool LanguageLists(QStringList* current, QStringList* other) const override;
     void FillList();
     // The code a text writes; false for a text of no listed code.
     bool CodeOf(const QString& text, int* code) const;
-    // The value is an entry of the combo's list (in either language).
-    bool InList() const;
 
     ModbusSite m_Site;
     std::vector<Code> m_Codes;

@@ -254,19 +254,7 @@ bool CRegisterByteNumberItem::WriteToDevice(CDeviceComm* comm)
 
 void CSwitchCjcItem::FillList()
 {
-    if (!m_pCombo)
-        return;
-    m_pCombo->clear();
-    m_pCombo->addItem(LoadLangString(3058));
-    m_pCombo->addItem(LoadLangString(3059));
-    m_pCombo->setCurrentIndex(0);
-}
-
-bool CSwitchCjcItem::LanguageLists(QStringList* current, QStringList* other) const
-{
-    *current = {LoadLangString(3058), LoadLangString(3059)};
-    *other = LoadOtherLangStrings({3058, 3059});
-    return true;
+    FillEntries({3058, 3059}, 0);
 }
 
 bool CSwitchCjcItem::ReadFromDevice(CDeviceComm* comm)
@@ -322,27 +310,10 @@ bool CSwitchCjcItem::WriteToDevice(CDeviceComm* comm)
     return RegisterChannel(comm)->WriteU8(m_Address, 11, byte);
 }
 
-bool OutputCurseLists(QStringList* current, QStringList* other)
+bool FillOutputCurseList(CObjComboProcess& item)
 {
-    *current = {LoadLangString(3570), LoadLangString(3569)};
-    *other = LoadOtherLangStrings({3570, 3569});
-    return true;
-}
-
-bool FillOutputCurseList(CConfigObjProcess& item)
-{
-    if (!item.m_pCombo)
-        return false;
-    item.m_pCombo->clear();
-    item.m_pCombo->addItem(LoadLangString(3570));
-    item.m_pCombo->addItem(LoadLangString(3569));
-    item.m_pCombo->setCurrentIndex(0);
-    return true;
-}
-
-bool COutputCurseItem::LanguageLists(QStringList* current, QStringList* other) const
-{
-    return OutputCurseLists(current, other);
+    item.FillEntries({3570, 3569}, 0);
+    return item.m_pCombo != nullptr;
 }
 
 bool COutputCurseItem::ReadFromDevice(CDeviceComm* comm)
@@ -417,6 +388,11 @@ QString CPvUnitItem::TextOf(std::uint8_t code) const
 
 void CPvUnitItem::SetList(const QStringList& texts)
 {
+    // The whole table is the item's list; the combo shows a part of it.
+    std::vector<ListEntry> entries;
+    for (const PvUnitCode& c : *m_Table)
+        entries.emplace_back(c.text);
+    SetEntries(std::move(entries));
     if (!m_pCombo)
         return;
     m_pCombo->clear();

@@ -143,7 +143,6 @@ class CSwitchCjcItem : public CObjComboProcess
 public:
     explicit CSwitchCjcItem(int address) : m_Address(address) {}
     void FillList();
-    bool LanguageLists(QStringList* current, QStringList* other) const override;
     bool ReadFromDevice(CDeviceComm* comm) override;
     bool WriteToDevice(CDeviceComm* comm) override;
     bool ValidateValue() override;
@@ -161,7 +160,6 @@ class COutputCurseItem : public CObjComboProcess
 public:
     explicit COutputCurseItem(int address = 0) : m_Address(address) {}
     void SetAddress(int address) { m_Address = address; }
-    bool LanguageLists(QStringList* current, QStringList* other) const override;
     bool ReadFromDevice(CDeviceComm* comm) override;
     bool WriteToDevice(CDeviceComm* comm) override;
     bool ValidateValue() override;
@@ -172,9 +170,7 @@ private:
 };
 
 // Fills a current-reversal combo with 3570 and 3569 and selects the first.
-bool FillOutputCurseList(CConfigObjProcess& item);
-// That list in the interface language and in the other one.
-bool OutputCurseLists(QStringList* current, QStringList* other);
+bool FillOutputCurseList(CObjComboProcess& item);
 
 // One PV unit code and its text.
 struct PvUnitCode

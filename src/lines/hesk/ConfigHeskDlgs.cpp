@@ -48,17 +48,16 @@ bool CheckSpan(const CConfigObjProcess& upper, const CConfigObjProcess& lower, i
 
 // ---- Type item ----
 
-QStringList CHeskTypeItem::Entries(const QString& attribute, bool outputSide)
+std::vector<ListEntry> CHeskTypeItem::Entries(const QString& attribute, bool outputSide)
 {
     if (attribute == QLatin1String("I"))
-        return {LoadLangString(3314)};
+        return {3314};
     if (attribute == QLatin1String("V"))
-        return {LoadLangString(3315)};
+        return {3315};
     if (attribute == QLatin1String("PV"))
-        return {LoadLangString(3316)};
+        return {3316};
     if (attribute == QLatin1String("VI"))
-        return outputSide ? QStringList{LoadLangString(3314), LoadLangString(3315)}
-                          : QStringList{LoadLangString(3315), LoadLangString(3314)};
+        return outputSide ? std::vector<ListEntry>{3314, 3315} : std::vector<ListEntry>{3315, 3314};
     return {};
 }
 
@@ -217,7 +216,7 @@ bool ConfigHeskInputInfoDlg::OnInitDialog()
     PageLayout layout(this);
     layout.Add(this, m_InputType,
                ItemDecl("InputType", 3309, ItemControl::Combo, kFilterReadOnly)
-                   .Entries(CHeskTypeItem::Entries(HeskFeature().inputType, false)));
+                   .ListEntries(CHeskTypeItem::Entries(HeskFeature().inputType, false)));
     layout.Add(this, m_InputUpper, ItemDecl("InputUpper", 3905, ItemControl::Edit, kFilterSignedDecimal, unit));
     layout.Add(this, m_InputLower, ItemDecl("InputLower", 3906, ItemControl::Edit, kFilterSignedDecimal, unit));
     m_InputType.m_pUpperUnit = m_InputUpper.m_pUnit;
@@ -249,7 +248,7 @@ bool ConfigHeskOutputDlg::OnInitDialog()
     PageLayout layout(this);
     layout.Add(this, m_OutputType,
                ItemDecl("OutputType", 4077, ItemControl::Combo, kFilterReadOnly)
-                   .Entries(CHeskTypeItem::Entries(type, true)));
+                   .ListEntries(CHeskTypeItem::Entries(type, true)));
     layout.Add(this, m_OutHigh, ItemDecl("OutHigh", 3452, ItemControl::Edit, kFilterSignedDecimal, unit));
     layout.Add(this, m_OutLow, ItemDecl("OutLow", 3453, ItemControl::Edit, kFilterSignedDecimal, unit));
     m_OutputType.m_pUpperUnit = m_OutHigh.m_pUnit;

@@ -32,7 +32,7 @@ public:
 
     // The list for the model's type attribute ("I", "V", "PV", "VI"; the input and the output
     // page order "VI" differently); any other text gives an empty list.
-    static QStringList Entries(const QString& attribute, bool outputSide);
+    static std::vector<ListEntry> Entries(const QString& attribute, bool outputSide);
     // The code of a list text, or -1.
     static int CodeOfText(const QString& text);
     // Both labels show the unit of the text's type; a text without a type leaves them.

@@ -5,7 +5,6 @@
 #include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
-#include "lines/common/ComboItems.h"
 #include "lines/common/RegularItems.h"
 #include "lines/jask/JaskRegisters.h"
 #include "platform/MessageBox.h"
@@ -109,11 +108,6 @@ bool CfgJaskZindelInputInfoDlg::CObjInputType::WriteToDevice(CDeviceComm* comm)
             return ModbusWriteAt(ZindelSite(kInputType, kZindelPauseMs), comm, entry.inputTypeCode & 0xFFFF);
     MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
     return false;
-}
-
-bool CfgJaskZindelInputInfoDlg::CObjInputType::ValidateValue()
-{
-    return CObjComboProcess::ValidateValue() && RefuseOutsideList(*this);
 }
 
 CfgJaskZindelInputInfoDlg::CInputValueItem::CInputValueItem(int reg)

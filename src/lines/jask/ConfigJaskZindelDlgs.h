@@ -52,8 +52,6 @@ public:
     public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
-        // A text that is not an entry of the list is refused (3187).
-        bool ValidateValue() override;
         void FillList();
     };
     // Signed tenths, checked against the selected type's limits.

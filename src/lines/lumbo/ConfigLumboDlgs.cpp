@@ -14,9 +14,9 @@ namespace {
 const QString kMilliAmps = QStringLiteral("mA");
 const QString kVolts = QStringLiteral("V");
 
-QStringList TypeEntries()
+std::vector<ListEntry> TypeEntries()
 {
-    return {LoadLangString(3314), LoadLangString(3315)};
+    return {3314, 3315};
 }
 
 // Ranges of an upper and a lower limit, per unit; the texts follow the message string.
@@ -33,7 +33,7 @@ constexpr LimitRange kLowerVoltage{0, 8, "0~8V"};
 // Lays out a type combo with entry 0 chosen, its unit labels following the user's choice.
 void AddType(CMyDlgVP* page, PageLayout& layout, CLumboTypeItem& item, const QString& key, int captionId)
 {
-    layout.Add(page, item, ItemDecl(key, captionId, ItemControl::Combo, kFilterReadOnly).Entries(TypeEntries()));
+    layout.Add(page, item, ItemDecl(key, captionId, ItemControl::Combo, kFilterReadOnly).ListEntries(TypeEntries()));
     item.m_pCombo->setCurrentIndex(0);
     QObject::connect(item.m_pCombo, &QComboBox::activated, page, [&item](int index) {
         for (QLabel* label : {item.m_pHighUnit, item.m_pLowUnit})

@@ -105,14 +105,13 @@ void ConfigOstraInputDlg::OnCbnSelchangeGraduation()
 
 void ConfigOstraInputDlg::CObjGraduation::FillSensorList()
 {
-    if (!m_pCombo)
-        return;
-    m_pCombo->clear();
+    // The potentiometer's text is a language string; sensor names read alike in both.
+    std::vector<ListEntry> entries;
     for (const GraduationGroup& group : g_GradOstraQarv)
         if (group.proType == OstraFeature().inputType)
             for (const GraduationEntry& entry : group.entries)
-                m_pCombo->addItem(ListText(entry));
-    m_pCombo->setCurrentIndex(-1);
+                entries.push_back(entry.strDisplay == kPotentiometer ? ListEntry(3162) : ListEntry(entry.strDisplay));
+    FillEntries(std::move(entries), -1);
 }
 
 bool ConfigOstraInputDlg::CObjGraduation::ReadFromDevice(CDeviceComm* comm)

@@ -441,6 +441,8 @@ bool ConfigOutputInfoDlg::OnInitDialog()
     hints.push_back(AddHint(this, layout, m_InputErrorOnTime, QString::fromUtf8("0.1≤X≤999.9")));
     m_OutType.m_pPage = this;
     layout.Add(this, m_OutType, ItemDecl("OutType", 4077, ItemControl::Combo, kFilterReadOnly));
+    // The list shows the device's kind once it is read; a file may name either kind.
+    m_OutType.SetEntries({k4To20mA, k0To20mA, k0To5V, k1To5V});
     for (auto [item, key, caption] : {std::tuple<CAlarmOutputItem*, const char*, int>{&m_InputWcurrent, "InputWcurrent", 3480},
                                       {&m_HfullWarn, "HfullWarn", 3481},
                                       {&m_LfullWarn, "LfullWarn", 3482}}) {

@@ -117,11 +117,8 @@ bool CfgSorrelComInfo::CSettingItem::CodeOf(const QString& text, int* code) cons
 
 void CfgSorrelComInfo::CSettingItem::FillList()
 {
-    if (!m_pCombo)
-        return;
-    m_pCombo->clear();
-    m_pCombo->addItems(Texts());
-    m_pCombo->setCurrentIndex(m_Selected);
+    const QStringList texts = Texts();
+    FillEntries({texts.begin(), texts.end()}, m_Selected);
 }
 
 bool CfgSorrelComInfo::CSettingItem::ReadFromDevice(CDeviceComm* comm)

@@ -121,11 +121,6 @@ bool CWendInputPage::CObjGraduation::ShowValue()
     return CObjComboProcess::ShowValue();
 }
 
-bool CWendInputPage::CObjGraduation::ValidateValue()
-{
-    return CObjComboProcess::ValidateValue() && RefuseOutsideList(*this);
-}
-
 void CWendInputPage::CObjGraduation::OnChoose()
 {
     const GraduationGroup* group = WendSensorGroup();

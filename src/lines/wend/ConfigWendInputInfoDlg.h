@@ -30,7 +30,6 @@ public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ShowValue() override;
-        bool ValidateValue() override;
         // The user's choice: the entry at the list's index becomes the page's sensor.
         void OnChoose();
 

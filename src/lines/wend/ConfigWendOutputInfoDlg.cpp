@@ -25,23 +25,9 @@ void CWendOutputPage::CObjOutputCurse::FillList()
         FillOutputCurseList(*this);
         return;
     }
-    if (!m_pCombo)
-        return;
-    m_pCombo->clear();
-    m_pCombo->addItem(PickLanguage("No", "不翻转"));
-    m_pCombo->addItem(PickLanguage("Yes", "翻转"));
-    m_pCombo->setCurrentIndex(0);
-}
-
-bool CWendOutputPage::CObjOutputCurse::LanguageLists(QStringList* current, QStringList* other) const
-{
-    if (!m_Second)
-        return OutputCurseLists(current, other);
-    const QStringList english{QStringLiteral("No"), QStringLiteral("Yes")};
-    const QStringList chinese{QString::fromUtf8("不翻转"), QString::fromUtf8("翻转")};
-    *current = LanguageIsEnglish() ? english : chinese;
-    *other = LanguageIsEnglish() ? chinese : english;
-    return true;
+    FillEntries({{QStringLiteral("No"), QString::fromUtf8("不翻转")},
+                 {QStringLiteral("Yes"), QString::fromUtf8("翻转")}},
+                0);
 }
 
 bool CWendOutputPage::CObjOutputCurse::ReadFromDevice(CDeviceComm* comm)

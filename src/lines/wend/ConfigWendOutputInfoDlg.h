@@ -29,7 +29,6 @@ public:
     public:
         CObjOutputCurse(int address, bool second) : m_Address(address), m_Second(second) {}
         void FillList();
-        bool LanguageLists(QStringList* current, QStringList* other) const override;
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;

@@ -180,12 +180,11 @@ int YelvanInputDlg::ExtraDownloadCount()
 
 void YelvanInputDlg::CObjGraduation::FillList()
 {
-    if (!m_pCombo)
-        return;
-    m_pCombo->clear();
+    // The potentiometer's text is a language string; sensor names read alike in both.
+    std::vector<ListEntry> entries;
     for (const GraduationEntry* entry : UsedSensors())
-        m_pCombo->addItem(ListText(*entry));
-    m_pCombo->setCurrentIndex(-1);
+        entries.push_back(entry->strDisplay == kPotentiometer ? ListEntry(3162) : ListEntry(entry->strDisplay));
+    FillEntries(std::move(entries), -1);
 }
 
 const GraduationEntry* YelvanInputDlg::CObjGraduation::EntryOf(const QString& text)

@@ -75,32 +75,22 @@ QStringList CYelvanCodeItem::Texts() const
 {
     QStringList texts;
     for (const Code& c : m_Codes)
-        texts << c.text;
+        texts << c.text.Text();
     return texts;
-}
-
-bool CYelvanCodeItem::LanguageLists(QStringList* current, QStringList* other) const
-{
-    if (m_OtherTexts.size() != int(m_Codes.size()))
-        return false;
-    *current = Texts();
-    *other = m_OtherTexts;
-    return true;
 }
 
 void CYelvanCodeItem::FillList(int selected)
 {
-    if (!m_pCombo)
-        return;
-    m_pCombo->clear();
-    m_pCombo->addItems(Texts());
-    m_pCombo->setCurrentIndex(selected < m_pCombo->count() ? selected : -1);
+    std::vector<ListEntry> entries;
+    for (const Code& c : m_Codes)
+        entries.push_back(c.text);
+    FillEntries(std::move(entries), selected);
 }
 
 bool CYelvanCodeItem::CodeOf(const QString& text, int* code) const
 {
     for (const Code& c : m_Codes) {
-        if (c.text == text) {
+        if (c.text.Text() == text) {
             *code = c.code;
             return true;
         }
@@ -117,7 +107,7 @@ bool CYelvanCodeItem::ReadFromDevice(CDeviceComm* comm)
     m_Value = kUnknownValue;
     for (const Code& c : m_Codes) {
         if (c.code == code) {
-            m_Value = c.text;
+            m_Value = c.text.Text();
             break;
         }
     }

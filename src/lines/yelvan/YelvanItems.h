@@ -41,15 +41,13 @@ public:
     struct Code
     {
         int code;
-        QString text;
+        ListEntry text;
     };
 
     void SetRegister(int reg, Part part = Part::Whole);
     void SetCodes(std::vector<Code> codes) { m_Codes = std::move(codes); }
-    // The codes' texts in the other interface language, where they differ.
-    void SetOtherTexts(QStringList texts) { m_OtherTexts = std::move(texts); }
+    // The codes' texts in the interface language.
     QStringList Texts() const;
-    bool LanguageLists(QStringList* current, QStringList* other) const override;
     void FillList(int selected = 0);
     // The code of a text in the list (exact); false when there is none.
     bool CodeOf(const QString& text, int* code) const;
@@ -62,5 +60,4 @@ protected:
     int m_Register = 0;
     Part m_Part = Part::Whole;
     std::vector<Code> m_Codes;
-    QStringList m_OtherTexts;
 };

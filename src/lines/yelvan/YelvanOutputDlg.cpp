@@ -34,22 +34,10 @@ constexpr RelayText kContacts[] = {
 template <std::size_t N>
 std::vector<CYelvanCodeItem::Code> Texts(const RelayText (&rows)[N])
 {
-    const bool chinese = g_LocalEntry.typeOfLanguadge == QLatin1String("Chinese");
     std::vector<CYelvanCodeItem::Code> codes;
     for (const RelayText& row : rows)
-        codes.push_back({row.code, chinese ? QString::fromUtf8(row.chinese) : QString::fromLatin1(row.english)});
+        codes.push_back({row.code, ListEntry(QString::fromLatin1(row.english), QString::fromUtf8(row.chinese))});
     return codes;
-}
-
-// The same texts in the other interface language.
-template <std::size_t N>
-QStringList OtherTexts(const RelayText (&rows)[N])
-{
-    const bool chinese = g_LocalEntry.typeOfLanguadge == QLatin1String("Chinese");
-    QStringList texts;
-    for (const RelayText& row : rows)
-        texts << (chinese ? QString::fromLatin1(row.english) : QString::fromUtf8(row.chinese));
-    return texts;
 }
 
 // Relay alarm codes a device without relays is given.
@@ -93,12 +81,10 @@ bool YelvanOutputDlg::OnInitDialog()
         for (CYelvanCodeItem* item : {static_cast<CYelvanCodeItem*>(&m_Relay1AlarmState),
                                       static_cast<CYelvanCodeItem*>(&m_Relay2AlarmState)}) {
             item->SetCodes(AlarmModes());
-            item->SetOtherTexts(OtherTexts(kAlarmModes));
         }
         for (CYelvanCodeItem* item : {static_cast<CYelvanCodeItem*>(&m_Relay1WorkState),
                                       static_cast<CYelvanCodeItem*>(&m_Relay2WorkState)}) {
             item->SetCodes(Contacts());
-            item->SetOtherTexts(OtherTexts(kContacts));
         }
         layout.Add(this, m_Relay1AlarmState, ItemDecl("Relay1AlarmState", 3493, ItemControl::Combo, kFilterReadOnly));
         m_Relay1AlarmState.FillList(-1);

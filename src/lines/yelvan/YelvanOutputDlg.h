@@ -135,7 +135,7 @@ public:
         bool ValidateValue() override { return true; }
     };
 
-    // The relay texts of the language: Chinese when the setting is "Chinese", else English.
+    // The relay texts, English and Chinese.
     static std::vector<CYelvanCodeItem::Code> AlarmModes();
     static std::vector<CYelvanCodeItem::Code> Contacts();
 

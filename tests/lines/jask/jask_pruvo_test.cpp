@@ -309,8 +309,11 @@ TEST_F(JaskPruvoPages, TextsOutsideTheListsAndEmptyPartnersAreRefusedBeforeAnyWr
     output.m_RelayMode.m_Value = QStringLiteral("Both");
     EXPECT_FALSE(output.m_RelayMode.WriteToDevice(&g_DeviceComm));
     EXPECT_TRUE(device.WrittenRegisters().empty());
-    // Either language's text of an entry is that entry.
+    // A list takes its entries in the interface language only.
     output.m_RelayMode.m_pCombo->setEditText(QString::fromUtf8("分开"));
+    EXPECT_FALSE(output.ValidateAll());
+    EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3187), "Error"}));
+    output.m_RelayMode.m_pCombo->setCurrentIndex(1);
     EXPECT_TRUE(output.ValidateAll()) << LastBox().first.toStdString();
 
     // The partner of a ticked alarm value counts even unticked, an empty one as 0.
