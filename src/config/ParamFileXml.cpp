@@ -20,10 +20,11 @@ bool CConfigXml::SaveParamFile(const QString& path, ParamFileRecord record)
     return SaveDocument(path, document);
 }
 
-bool CConfigXml::LoadParamFile(const QString& path, ParamFileRecord& record)
+bool CConfigXml::LoadParamFile(const QString& path, ParamFileRecord& record,
+                               xmltext::Refusal* refusal)
 {
     TiXmlDocument document;
-    if (!LoadDocument(path, document))
+    if (!LoadDocument(path, document, MaxNodes, refusal))
         return false;
     const TiXmlElement* root = document.RootElement();
     if (!root || std::string_view(root->Value()) != "Model")
