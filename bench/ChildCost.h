@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +17,8 @@ struct ChildCost
 {
     bool ran = false;     // the child reported back
     bool result = false;  // what the work returned
-    double seconds = 0;
+    double seconds = 0;   // processor time (user and system): a loaded machine stretches the wall
+    double wallSeconds = 0;
     double peakMiB = 0;   // the rise of the resident set's high-water mark
 };
 
@@ -39,6 +41,14 @@ inline long StatusKiB(const char* field)
 
 }  // namespace detail
 
+inline double ProcessorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 inline ChildCost RunInChild(const std::function<bool()>& work)
 {
     ChildCost cost;
@@ -60,8 +70,10 @@ inline ChildCost RunInChild(const std::function<bool()>& work)
         }
         const long before = detail::StatusKiB("VmRSS:");
         const auto start = std::chrono::steady_clock::now();
+        const double processor = ProcessorSeconds();
         cost.result = work();
-        cost.seconds =
+        cost.seconds = ProcessorSeconds() - processor;
+        cost.wallSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cost.peakMiB = double(detail::StatusKiB("VmHWM:") - before) / 1024.0;
         cost.ran = true;

@@ -2,8 +2,8 @@
 // builds a tree: 12 M empty elements (48 MB), 9 M empty comments (63 MB), 8 MB of elements
 // with 256 attributes each, an unknown node ahead of 100 000 nested elements, one element with
 // 80 000 attributes. Files right at the bound (400 000 nodes, the model catalogue 3 200 000)
-// show the worst each reader can be made to do: time and peak memory ("peak_MiB") of one read,
-// each in a child process of its own.
+// show the worst each reader can be made to do: the processor time ("Time"), the wall time
+// ("wall_s") and the peak memory ("peak_MiB") of one read, each in a child process of its own.
 #include "ChildCost.h"
 
 #include "config/ConfigXml.h"
@@ -74,6 +74,7 @@ void Measure(benchmark::State& state, const std::string& text, bool expected,
     QTemporaryDir dir;
     const QString path = WriteFile(dir, name, text);
     double peak = 0;
+    double wall = 0;
     for (auto _ : state) {
         const bench::ChildCost cost = bench::RunInChild([&] { return read(path); });
         if (!cost.ran || cost.result != expected) {
@@ -82,8 +83,10 @@ void Measure(benchmark::State& state, const std::string& text, bool expected,
         }
         state.SetIterationTime(cost.seconds);
         peak = std::max(peak, cost.peakMiB);
+        wall = std::max(wall, cost.wallSeconds);
     }
     state.counters["peak_MiB"] = peak;
+    state.counters["wall_s"] = wall;
     state.counters["MB"] = double(text.size()) / 1e6;
 }
 
