@@ -4,7 +4,8 @@
 #   tools/fuzz.sh [seconds per target, default 60] [target ...]
 # Reply parsers: regular register modbus meter. XML readers: model frame localentry
 # graduation flow textpage paramfile language step. Corpora are kept in
-# build-fuzz/corpus/<target>, seeded from fuzz/seeds/<target> when that exists.
+# build-fuzz/corpus/<target>, seeded from fuzz/seeds/<target> when that exists; each run's
+# output is kept in build-fuzz/fuzz_<target>.log.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -20,13 +21,35 @@ qt_libs=$(pkg-config --libs Qt6Core tinyxml)
 reply_sources=("$here/src/comm/Framings.cpp" "$here/src/comm/Crc16.cpp")
 reader_sources=("$here"/src/config/*.cpp "$here/src/platform/CodePage.cpp"
                 "$here/src/platform/XmlText.cpp" "$here/src/platform/LanguageModule.cpp")
+
+# The readers take paths, so their targets write every input to a file under TMPDIR: keep
+# that in memory, where it runs about twelve times faster than on disk.
+memory=""
+for candidate in /dev/shm "${XDG_RUNTIME_DIR:-}"; do
+  if [ -n "$candidate" ] && [ -w "$candidate" ] &&
+     [ "$(stat -f -c %T "$candidate" 2>/dev/null)" = tmpfs ]; then
+    memory=$(mktemp -d "$candidate/tessarin-fuzz.XXXXXX")
+    break
+  fi
+done
+if [ -z "$memory" ]; then
+  echo "fuzz.sh: no writable tmpfs (/dev/shm, XDG_RUNTIME_DIR): reader inputs go to ${TMPDIR:-/tmp}" >&2
+else
+  trap 'rm -rf "$memory"' EXIT
+fi
+
 # Every target runs even when an earlier one fails; the outcomes are listed at the end.
 outcomes=()
 failed=0
 for t in "${targets[@]}"; do
   echo "== fuzz_$t"
+  options=(-max_total_time="$seconds" -print_final_stats=1)
   if [[ " ${readers[*]} " == *" $t "* ]]; then
     sources=("${reader_sources[@]}")
+    # The readers say on standard error why they refuse a file, once per input: libFuzzer
+    # moves its own output and the sanitizers' reports to a copy of standard error, then
+    # closes the original.
+    options+=(-close_fd_mask=2)
   else
     sources=("${reply_sources[@]}")
   fi
@@ -40,12 +63,24 @@ for t in "${targets[@]}"; do
   fi
   mkdir -p "$out/corpus/$t"
   [ -d "$here/fuzz/seeds/$t" ] && cp -n "$here/fuzz/seeds/$t"/* "$out/corpus/$t/" 2>/dev/null || true
+  log="$out/fuzz_$t.log"
   # A finding leaves its crash-* input in build-fuzz/.
-  if (cd "$out" && "$out/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 "$out/corpus/$t"); then
-    outcomes+=("fuzz_$t: passed")
-  else
-    outcomes+=("fuzz_$t: FAILED (exit $?; input in $out)")
+  set +e
+  (cd "$out" && TMPDIR="${memory:-${TMPDIR:-/tmp}}" \
+     "$out/fuzz_$t" "${options[@]}" "$out/corpus/$t") 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  set -e
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+  if [ "$status" -ne 0 ]; then
+    outcomes+=("fuzz_$t: FAILED (exit $status; ${runs:-?} executions; input in $out, output in $log)")
     failed=1
+  elif [ -z "$runs" ]; then
+    # No final figures: the run did not end as libFuzzer ends one.
+    outcomes+=("fuzz_$t: FAILED (no final figures; output in $log)")
+    failed=1
+  else
+    outcomes+=("fuzz_$t: passed, $runs executions ($rate a second)")
   fi
 done
 echo "== outcomes"

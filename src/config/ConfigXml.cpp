@@ -160,9 +160,20 @@ bool CConfigXml::ParseDocument(std::string_view bytes, TiXmlDocument& document)
     return xmltext::Parse(std::string(bytes), document, {}) == xmltext::Refusal::None;
 }
 
-bool CConfigXml::LoadDocument(const QString& path, TiXmlDocument& document)
+bool CConfigXml::LoadDocument(const QString& path, TiXmlDocument& document, long long maxNodes,
+                              xmltext::Refusal* refusal)
 {
-    return xmltext::Load(path, document, {}) == xmltext::Refusal::None;
+    xmltext::ParseOptions options;
+    options.maxNodes = maxNodes;
+    const xmltext::Refusal result = xmltext::Load(path, document, options);
+    if (refusal)
+        *refusal = result;
+    // A missing file is no news (the first run has no last choices); any other refusal is.
+    if (result == xmltext::Refusal::TooManyNodes)
+        std::fprintf(stderr, "%s not read: more than %lld XML nodes\n", qPrintable(path), maxNodes);
+    else if (result != xmltext::Refusal::None && result != xmltext::Refusal::Missing)
+        std::fprintf(stderr, "%s not read: %s\n", qPrintable(path), xmltext::Describe(result));
+    return result == xmltext::Refusal::None;
 }
 
 bool CConfigXml::SaveDocument(const QString& path, const TiXmlDocument& document)

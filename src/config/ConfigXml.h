@@ -56,8 +56,10 @@ public:
     // Splash and About pages; appends to both lists.
     static bool ReadTextPage(const QString& path, std::vector<TextItem>& texts,
                              std::vector<PictureItem>& pictures);
-    // Appends the file's pairs to record.params and sets record.modelName.
-    static bool LoadParamFile(const QString& path, ParamFileRecord& record);
+    // Appends the file's pairs to record.params and sets record.modelName. A refusal of the
+    // file's text (size, nesting, nodes) is given in refusal.
+    static bool LoadParamFile(const QString& path, ParamFileRecord& record,
+                              xmltext::Refusal* refusal = nullptr);
 
     // --- Writers (GBK files declared "1.0"/"GB2312"; true only when the file was written) --
     static bool WriteLocalEntry(const QString& path, LocalEntryRecord entry);
@@ -102,8 +104,10 @@ public:
 
     // Loads a file (native path) into a document; false when it is missing, not a regular
     // file, larger than MaxFileBytes, nested deeper than MaxDepth, with an element of more than
-    // MaxAttributes attributes, empty or not well-formed.
-    static bool LoadDocument(const QString& path, TiXmlDocument& document);
+    // MaxAttributes attributes, with more than maxNodes nodes, empty or not well-formed. A
+    // refusal other than a missing file is also said on standard error, with the path.
+    static bool LoadDocument(const QString& path, TiXmlDocument& document,
+                             long long maxNodes = MaxNodes, xmltext::Refusal* refusal = nullptr);
     // The same checks for XML held in memory (ANSI bytes).
     static bool ParseDocument(std::string_view bytes, TiXmlDocument& document);
     // Saves through a temporary file, so a failed write leaves the previous file whole.
@@ -121,4 +125,6 @@ public:
     static constexpr long long MaxFileBytes = xmltext::MaxBytes;
     static constexpr int MaxDepth = xmltext::MaxDepth;
     static constexpr int MaxAttributes = xmltext::MaxAttributes;
+    static constexpr long long MaxNodes = xmltext::MaxNodes;
+    static constexpr long long MaxCatalogueNodes = xmltext::MaxCatalogueNodes;
 };

@@ -338,7 +338,7 @@ bool CConfigXml::ReadModelXml(const QString& path, std::vector<SeriesRecord>& se
 {
     seriesList.clear();
     TiXmlDocument document;
-    if (!LoadDocument(path, document))
+    if (!LoadDocument(path, document, MaxCatalogueNodes))
         return false;
     const TiXmlElement* root = document.RootElement();
     if (!root)

@@ -20,12 +20,13 @@ bool CConfigXml::SaveParamFile(const QString& path, ParamFileRecord record)
     return SaveDocument(path, document);
 }
 
-bool CConfigXml::LoadParamFile(const QString& path, ParamFileRecord& record)
+bool CConfigXml::LoadParamFile(const QString& path, ParamFileRecord& record,
+                               xmltext::Refusal* refusal)
 {
     TiXmlDocument document;
-    if (!LoadDocument(path, document))
+    if (!LoadDocument(path, document, MaxNodes, refusal))
         return false;
-    const TiXmlElement* root = document.RootElement();
+    TiXmlElement* root = document.RootElement();
     if (!root || std::string_view(root->Value()) != "Model")
         return false;
     // The model name is the first attribute, whatever it is called.
@@ -33,8 +34,13 @@ bool CConfigXml::LoadParamFile(const QString& path, ParamFileRecord& record)
     if (!first)
         return false;
     record.modelName = FromFileText(first->Value());
-    for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement())
+    // Each element goes once its pair holds its text: a file of long values is not held twice.
+    for (TiXmlElement* e = root->FirstChildElement(); e;) {
         record.params.push_back({DecodeElementName(FromFileText(e->Value())),
                                  ReplaceTextMacros(FromFileText(ElementText(*e)))});
+        TiXmlElement* next = e->NextSiblingElement();
+        root->RemoveChild(e);
+        e = next;
+    }
     return true;
 }

@@ -34,6 +34,8 @@ const char* Describe(Refusal refusal)
         return "nested deeper than 256 elements";
     case Refusal::TooManyAttributes:
         return "an element with more than 256 attributes";
+    case Refusal::TooManyNodes:
+        return "more XML nodes than allowed";
     case Refusal::Malformed:
         return "not well-formed";
     }
@@ -87,7 +89,7 @@ Shape MeasureShape(const char* p, int encodingOption, const Shape& stopAbove)
         static_cast<unsigned char>(p[1]) == 0xBB && static_cast<unsigned char>(p[2]) == 0xBF)
         encoding = TIXML_ENCODING_UTF8;
     int depth = 0;
-    while (p && *p) {
+    while (p && *p && shape.nodes <= stopAbove.nodes) {
         const char* withSpace = p;
         p = Reader::SkipWhiteSpace(p, encoding);
         if (!p || !*p)
@@ -97,6 +99,7 @@ Shape MeasureShape(const char* p, int encodingOption, const Shape& stopAbove)
                 break;  // the document ends at text outside its elements
             TiXmlText text("");
             p = text.Parse(TiXmlBase::IsWhiteSpaceCondensed() ? p : withSpace, nullptr, encoding);
+            ++shape.nodes;
             continue;
         }
         if (depth > 0 && At(p, "</", false, encoding)) {
@@ -107,6 +110,7 @@ Shape MeasureShape(const char* p, int encodingOption, const Shape& stopAbove)
             --depth;
             continue;
         }
+        ++shape.nodes;  // whatever starts here
         if (At(p, "<?xml", true, encoding)) {
             TiXmlDeclaration declaration;
             p = declaration.Parse(p, nullptr, encoding);
@@ -152,6 +156,7 @@ Shape MeasureShape(const char* p, int encodingOption, const Shape& stopAbove)
                 p = attribute.Parse(p, nullptr, encoding);
                 if (!p || !*p)
                     break;
+                ++shape.nodes;
                 signs += EqualSigns(from, p);
                 if (signs > shape.attributes)
                     shape.attributes = signs;
@@ -183,6 +188,8 @@ Refusal ReadFile(const QString& path, std::string& bytes)
     else if (info.st_size > MaxBytes)
         result = Refusal::TooLarge;
     if (result == Refusal::None) {
+        // Room for the spare NULs: appending them would otherwise copy the whole text.
+        bytes.reserve(static_cast<std::size_t>(info.st_size) + kSpareNuls);
         bytes.resize(static_cast<std::size_t>(info.st_size));
         if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
             result = Refusal::Missing;
@@ -219,11 +226,14 @@ Refusal Parse(std::string text, TiXmlDocument& document, const ParseOptions& opt
         text.resize(out);
     }
     text.append(kSpareNuls, '\0');
-    const Shape shape = MeasureShape(text.c_str(), options.encoding, {MaxDepth, MaxAttributes});
+    const Shape shape =
+        MeasureShape(text.c_str(), options.encoding, {MaxDepth, MaxAttributes, options.maxNodes});
     if (shape.depth > MaxDepth)
         return Refusal::TooDeep;
     if (shape.attributes > MaxAttributes)
         return Refusal::TooManyAttributes;
+    if (shape.nodes > options.maxNodes)
+        return Refusal::TooManyNodes;
     document.Parse(text.c_str(), nullptr, static_cast<TiXmlEncoding>(options.encoding));
     return document.Error() ? Refusal::Malformed : Refusal::None;
 }

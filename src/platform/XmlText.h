@@ -12,6 +12,11 @@ namespace xmltext {
 inline constexpr long long MaxBytes = 64LL * 1024 * 1024;
 inline constexpr int MaxDepth = 256;
 inline constexpr int MaxAttributes = 256;  // TinyXML's time grows with their square
+// TinyXML's time and memory grow with its nodes: these bounds keep a file within about a second
+// and a few hundred megabytes (bench_crafted_files). The model catalogue is allowed ten times
+// the nodes of a 1,000-model catalogue.
+inline constexpr long long MaxNodes = 400000;
+inline constexpr long long MaxCatalogueNodes = 3200000;
 
 enum class Refusal
 {
@@ -22,6 +27,7 @@ enum class Refusal
     NulByte,   // TinyXML would stop there and take a truncated text for a whole one
     TooDeep,   // nested deeper than MaxDepth
     TooManyAttributes,  // an element with more than MaxAttributes
+    TooManyNodes,  // more nodes than ParseOptions::maxNodes
     Malformed, // TinyXML's error
 };
 
@@ -32,6 +38,7 @@ struct Shape
 {
     int depth = 0;       // the deepest element
     int attributes = 0;  // the most "=" outside quotes in one start tag
+    long long nodes = 0;  // elements, texts, comments, declarations, unknown nodes, attributes
 };
 
 // The shape of the text as TinyXML will parse it with the given TiXmlEncoding, up to where it
@@ -47,6 +54,7 @@ struct ParseOptions
     int encoding = 0;             // TiXmlEncoding
     bool normaliseLineEnds = true;  // "\r\n" and "\r" read as "\n", as TinyXML's file loader does
     bool refuseNul = true;        // else the text ends at its first NUL
+    long long maxNodes = MaxNodes;
 };
 
 // Checks the text and parses it. Malformed when TinyXML reports an error (the document then

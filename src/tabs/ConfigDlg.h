@@ -152,6 +152,7 @@ private:
     bool SaveParamFile();
     bool OpenParamFile();
     bool ApplyParamFileNow(const QString& path);
+    bool ApplyParamRecord(const ParamFileRecord& record);
     bool LoadDefaultsFile();
     void RestoreOstraSensor(const ParamFileRecord& record);
     void SetStatus(const QString& text);

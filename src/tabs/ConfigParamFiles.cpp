@@ -88,6 +88,14 @@ bool ListValueOf(const CConfigObjProcess& item, const QString& text, QString* va
     return true;
 }
 
+// Why a parameter file was not read: a file with too many nodes is named, the rest share one text.
+QString UnreadText(const QString& path, xmltext::Refusal refusal)
+{
+    if (refusal == xmltext::Refusal::TooManyNodes)
+        return LoadLangString(9440).arg(QDir::toNativeSeparators(path)).arg(CConfigXml::MaxNodes);
+    return LoadLangString(3109);
+}
+
 }  // namespace
 
 bool ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord& record,
@@ -223,8 +231,9 @@ bool ConfigDlg::OpenParamFile()
         return false;
 
     ParamFileRecord record;
-    if (!CConfigXml::LoadParamFile(path, record)) {
-        MessageBox(this, LoadLangString(3109), QStringLiteral("Error"));
+    xmltext::Refusal refusal = xmltext::Refusal::None;
+    if (!CConfigXml::LoadParamFile(path, record, &refusal)) {
+        MessageBox(this, UnreadText(path, refusal), QStringLiteral("Error"));
         return false;
     }
     // A file carries the model's name in the language it was saved in.
@@ -236,7 +245,7 @@ bool ConfigDlg::OpenParamFile()
         MessageBox(this, LoadLangString(3110), QStringLiteral("Error"));
         return false;
     }
-    return ApplyParamFileNow(path);
+    return ApplyParamRecord(record);
 }
 
 bool ConfigDlg::ApplyParamFile(const QString& path)
@@ -246,10 +255,14 @@ bool ConfigDlg::ApplyParamFile(const QString& path)
 
 bool ConfigDlg::ApplyParamFileNow(const QString& path)
 {
-    // An unreadable file applies nothing; the callers have read it once already.
+    // An unreadable file applies nothing.
     ParamFileRecord record;
     CConfigXml::LoadParamFile(path, record);
+    return ApplyParamRecord(record);
+}
 
+bool ConfigDlg::ApplyParamRecord(const ParamFileRecord& record)
+{
     int matches = 0;
     for (CMyDlgVP* page : m_ShownPages)
         for (CConfigObjProcess* item : page->m_Group.m_Items)
@@ -326,12 +339,13 @@ bool ConfigDlg::LoadDefaultsFile()
     // An input type without defaults names no file, and its read fails like a missing file.
     const QString path = DefaultsFile(ostra.inputType, ostra.IsVolOut);
     ParamFileRecord record;
-    if (path.isEmpty() || !CConfigXml::LoadParamFile(path, record)) {
-        MessageBox(this, LoadLangString(3109), QStringLiteral("Error"));
+    xmltext::Refusal refusal = xmltext::Refusal::None;
+    if (path.isEmpty() || !CConfigXml::LoadParamFile(path, record, &refusal)) {
+        MessageBox(this, UnreadText(path, refusal), QStringLiteral("Error"));
         return false;
     }
     // A default file serves every model of its input type: its model name is not compared.
-    return ApplyParamFileNow(path);
+    return ApplyParamRecord(record);
 }
 
 bool ConfigDlg::LoadPelkoDefaults()

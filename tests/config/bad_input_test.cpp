@@ -203,3 +203,36 @@ TEST_F(BadConfigText, AnElementWithMoreThan256AttributesIsRefused)
     // TinyXML compares each attribute with all earlier ones: these took it seconds.
     ExpectEveryReaderRefuses(Write("many.xml", element(80000)), "80000 attributes");
 }
+
+TEST_F(BadConfigText, EveryKindOfNodeCountsAgainstTheBound)
+{
+    // Five nodes before the last one: a declaration, the root, its attribute, a comment and a
+    // text; then one more of each kind.
+    const std::string head = "<?xml version=\"1.0\"?><r a=\"1\"><!-- c -->text";
+    const struct
+    {
+        const char* what;
+        std::string last;
+    } cases[] = {
+        {"element", "<e/>"},
+        {"attribute", "<e b=\"1\"/>"},
+        {"text", "<e>x</e>"},
+        {"CDATA", "<e><![CDATA[x]]></e>"},
+        {"comment", "<e><!-- x --></e>"},
+        {"unknown node", "<e><!DOCTYPE x></e>"},
+        {"declaration", "<e><?xml version=\"1.0\"?></e>"},
+    };
+    for (const auto& c : cases) {
+        xmltext::ParseOptions options;
+        // The element <e> of the last piece is the sixth node, what it holds the seventh.
+        options.maxNodes = std::string_view(c.what) == "element" ? 6 : 7;
+        TiXmlDocument document;
+        EXPECT_EQ(xmltext::Parse(head + c.last + "</r>", document, options),
+                  xmltext::Refusal::None)
+            << c.what;
+        --options.maxNodes;
+        EXPECT_EQ(xmltext::Parse(head + c.last + "</r>", document, options),
+                  xmltext::Refusal::TooManyNodes)
+            << c.what;
+    }
+}

@@ -231,3 +231,32 @@ TEST_F(ModelXmlTest, VersionRecordsCopyWhole)
     EXPECT_EQ(copy.SWend.PasswordAA, 0xAA);
     EXPECT_EQ(list[0].models[0].versions[0].selectedSensor[2].strDisplay, QString(" "));
 }
+
+TEST_F(ModelXmlTest, TheCatalogueIsBoundAtEightTimesTheNodesOfOtherFiles)
+{
+    // The declaration and the root are two nodes; one series with one model and one version
+    // (two nodes each, with their attribute) comes last. Empty comments make up the rest.
+    auto catalogue = [this](const char* name, long long nodes) {
+        std::string comments;
+        for (long long i = 8; i < nodes; ++i)
+            comments += "<!---->";
+        return Write(name, "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<ModelXml>" +
+                               comments +
+                               "<S SeriesName=\"a\"><M modelName=\"m\"><V version=\"1\"/>"
+                               "</M></S></ModelXml>\n");
+    };
+    std::vector<SeriesRecord> list;
+    ASSERT_TRUE(CConfigXml::ReadModelXml(catalogue("under.xml", CConfigXml::MaxCatalogueNodes),
+                                         list));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].models[0].versions[0].version, "1");
+
+    const QString over = catalogue("over.xml", CConfigXml::MaxCatalogueNodes + 1);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(CConfigXml::ReadModelXml(over, list));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(list.empty());
+    EXPECT_NE(err.find(over.toStdString() + " not read: more than 3200000 XML nodes"),
+              std::string::npos)
+        << err;
+}

@@ -13,10 +13,12 @@
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstallation.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -237,6 +239,34 @@ TEST_F(ParamFilesTest, OpenRefusesOtherModelsAndUnreadableFiles)
         EXPECT_EQ(Value(Id::ConfigOstraDevInfoDlg, "DevID"), "17");
         EXPECT_TRUE(m_Tab->OpenButton()->isEnabled());
     }
+}
+
+TEST_F(ParamFilesTest, OpenRefusesAFileOverTheNodeBoundAndNamesIt)
+{
+    MakeTab();
+    Upload(kDeviceValues);
+    // The declaration, the root and its model name are three nodes, the DevID pair two; empty
+    // elements make up the rest.
+    auto crafted = [this](const char* name, long long nodes) {
+        return WriteParamFile(name, "<DevID>99</DevID>" +
+                                        QByteArray("<a/>").repeated(int(nodes - 5)));
+    };
+    const QString over = crafted("over.xml", CConfigXml::MaxNodes + 1);
+    m_NextFile = over;
+    QTest::mouseClick(m_Tab->OpenButton(), Qt::LeftButton);
+    ASSERT_EQ(m_Boxes.Count(), 1u);
+    EXPECT_EQ(m_Boxes.Last().text,
+              S(9440).arg(QDir::toNativeSeparators(over)).arg(CConfigXml::MaxNodes));
+    EXPECT_TRUE(m_Boxes.Last().text.contains(QStringLiteral("over.xml")));
+    EXPECT_EQ(Value(Id::ConfigOstraDevInfoDlg, "DevID"), "17");
+    EXPECT_TRUE(m_Tab->OpenButton()->isEnabled());
+
+    m_Boxes.Clear();
+    m_NextFile = crafted("under.xml", CConfigXml::MaxNodes);
+    QTest::mouseClick(m_Tab->OpenButton(), Qt::LeftButton);
+    EXPECT_EQ(m_Boxes.Count(), 0u);
+    EXPECT_EQ(Value(Id::ConfigOstraDevInfoDlg, "DevID"), "99");
+    EXPECT_TRUE(m_Device.log.isEmpty());
 }
 
 TEST_F(ParamFilesTest, OpenTakesEitherNameOfTheRunningModel)
