@@ -3,6 +3,7 @@
 
 #include "lines/common/RegularItems.h"
 #include "lines/ostra/MonitorOstraDlg.h"
+#include "lines/ostra/OstraRegisters.h"
 #include "platform/Numbers.h"
 
 #include <QTimer>
@@ -458,7 +459,8 @@ TEST_F(OstraMonitor, TicksDuringASaveAreSkippedAndButtonsDuringAPollRefused)
     EXPECT_TRUE(page.OnSave());
     EXPECT_TRUE(ticked);
     EXPECT_TRUE(page.m_PVCH1.IsChecked());
-    EXPECT_TRUE(Reads().empty());
+    // Only the save's own reads of what its points replace: no poll.
+    EXPECT_EQ(Reads(), (std::vector<unsigned>{OstraReg::kRangeUpperCH1, OstraReg::kRangeLowerCH1}));
 
     // A range button pressed while a poll reads is refused.
     bool pressed = false, refused = false;
