@@ -512,6 +512,8 @@ void ModelSelectDlg::OnBnClickedStart()
     // The running session, whole, for a start that fails.
     const bool sessionRunning = g_Session.running;
     const SessionState before = SaveSession();
+    // A new start: the device is asked to start afresh, and its identity check may store.
+    g_DeviceComm.TakeUnstoredChanges();
 
     g_Selection.seriesName = series->SeriesName;
     g_Selection.modelName = ModelDisplayName(*model);
@@ -591,7 +593,7 @@ void ModelSelectDlg::OnBnClickedStart()
 
 ModelSelectDlg::SessionState ModelSelectDlg::SaveSession() const
 {
-    return SessionState{g_Selection, g_CurrentFlow, g_CurrentPort, g_CurrentPortType};
+    return SessionState{g_Selection, g_CurrentFlow, g_CurrentPort, g_CurrentPortType, g_DeviceComm.Unstored()};
 }
 
 bool ModelSelectDlg::ResumeSession(const SessionState& state)
@@ -605,6 +607,7 @@ bool ModelSelectDlg::ResumeSession(const SessionState& state)
     g_CurrentFlow = state.flow;
     g_CurrentPort = state.port;
     g_CurrentPortType = state.portType;
+    g_DeviceComm.ResumeUnstoredChanges(state.unstored);
     // Identification may have left the trial port open; the session's port and profile return.
     g_PortOpened = false;
     for (int attempt = 0; attempt < kOpenAttempts && !g_PortOpened; ++attempt) {

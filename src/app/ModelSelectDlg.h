@@ -3,6 +3,7 @@
 // the model's framing profile, the ports that could be opened, the start of communication
 // (open the port, identify the device, rebuild every tab) and the language switch.
 #include "app/FeatureChecks.h"
+#include "comm/DeviceComm.h"
 #include "framework/PageBase.h"
 
 #include "config/FlowRecords.h"
@@ -93,6 +94,7 @@ private:
         FlowRecord flow;
         int port = 0;
         const PortTypeRecord* portType = nullptr;
+        CDeviceComm::UnstoredChanges unstored;
     };
     SessionState SaveSession() const;
     // Puts the running session back after a failed start and reopens its port with its own

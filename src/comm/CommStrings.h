@@ -5,6 +5,10 @@
 constexpr int IDS_PORT_NOT_OPENED = 3175;
 constexpr int IDS_PORT_REOPEN_FAILED = 3176;
 constexpr int IDS_DEVICE_NO_REPLY = 3177;
+// A store refused: the device holds changes that were not put back (and, second, its stored
+// input type is a measuring one).
+constexpr int IDS_UNSTORED_CHANGES = 9410;
+constexpr int IDS_UNSTORED_MEASURING_TYPE = 9411;
 
 // Empty text when no module is loaded or the id is unknown.
 QString CommString(int id);

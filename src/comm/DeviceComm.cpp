@@ -8,7 +8,9 @@
 #include "platform/NestedLoop.h"
 #include "platform/Sleep.h"
 
+#include <algorithm>
 #include <bit>
+#include <utility>
 
 CDeviceComm g_DeviceComm(TIMER_DEVICE_REPLY, kDeviceNoReplyMs);
 CDeviceComm g_MeterComm(TIMER_METER_REPLY, kMeterNoReplyMs);
@@ -303,8 +305,24 @@ bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& se
         return false;
     m_Busy = true;
     m_Aborted = false;
+    m_RequestFraming = RequestFraming::Other;
     if (setRequest)
         setRequest();
+    if (!m_Unstored.held.empty() && IsStoreRequest()) {
+        // The store would keep what a failed operation left in the working registers.
+        const FrameFields request = m_Frames;
+        const RequestFraming framing = m_RequestFraming;
+        m_Busy = false;
+        const bool back = RetryHeld();
+        m_Frames = request;
+        if (!back) {
+            if (!Stopped())
+                Show(m_Unstored.measuringTypeStored ? IDS_UNSTORED_MEASURING_TYPE : IDS_UNSTORED_CHANGES, "error");
+            return false;
+        }
+        m_Busy = true;
+        m_RequestFraming = framing;
+    }
     for (int i = 0; i < plan.attempts; ++i) {
         if (attempt()) {
             if (onSuccess)
@@ -315,16 +333,82 @@ bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& se
         if (Stopped())
             break;
         if (plan.reopen && !Reopen()) {
-            if (!plan.silent && !Stopped())
+            if (!plan.silent && !m_Quiet && !Stopped())
                 Show(IDS_PORT_REOPEN_FAILED, "ERROR");
             break;
         }
         BlockingSleep(plan.pauseMs);
     }
     m_Busy = false;
-    if (!plan.silent && plan.closingId != 0 && !Stopped())
+    if (!plan.silent && !m_Quiet && plan.closingId != 0 && !Stopped())
         Show(plan.closingId, plan.closingCaption);
     return false;
+}
+
+bool CDeviceComm::IsStoreRequest() const
+{
+    switch (m_RequestFraming) {
+    case RequestFraming::Regular: {
+        const RegularFrame& r = m_Frames.regularRequest;
+        return r.command == 13 && r.addressHigh * 256 + r.addressLow == 511;
+    }
+    case RequestFraming::Register: {
+        const RegisterRequest& r = m_Frames.registerRequest;
+        return r.command == 91 && r.addressHigh == 0 && r.addressLow == 0;
+    }
+    case RequestFraming::Other:
+        break;
+    }
+    return false;
+}
+
+bool CDeviceComm::WriteValue(const WriteBack& value)
+{
+    switch (value.kind) {
+    case WriteBack::Kind::RegularU16:
+        return RegularWriteU16(value.address, value.command, int(value.value & 0xFFFF));
+    case WriteBack::Kind::RegisterU8:
+        return WriteU8(value.address, value.command, std::uint8_t(value.value));
+    case WriteBack::Kind::RegisterFloat:
+        return WriteFloat(value.address, value.command, std::bit_cast<float>(value.value));
+    }
+    return false;
+}
+
+bool CDeviceComm::PutBack(const std::vector<WriteBack>& values, bool measuringTypeStored)
+{
+    bool all = true;
+    for (auto it = values.rbegin(); it != values.rend(); ++it) {
+        if (WriteValue(*it))
+            continue;
+        all = false;
+        // The oldest value of an address is the one the device must get back.
+        const bool held = std::any_of(m_Unstored.held.begin(), m_Unstored.held.end(), [&](const WriteBack& h) {
+            return h.kind == it->kind && h.address == it->address;
+        });
+        if (!held)
+            m_Unstored.held.push_back(*it);
+    }
+    if (!all && measuringTypeStored)
+        m_Unstored.measuringTypeStored = true;
+    return all;
+}
+
+bool CDeviceComm::RetryHeld()
+{
+    // In the order they were held; the first that fails again ends the try.
+    m_Quiet = true;
+    while (!m_Unstored.held.empty() && WriteValue(m_Unstored.held.front()))
+        m_Unstored.held.erase(m_Unstored.held.begin());
+    m_Quiet = false;
+    if (m_Unstored.held.empty())
+        m_Unstored.measuringTypeStored = false;
+    return m_Unstored.held.empty();
+}
+
+CDeviceComm::UnstoredChanges CDeviceComm::TakeUnstoredChanges()
+{
+    return std::exchange(m_Unstored, UnstoredChanges{});
 }
 
 namespace {
@@ -336,6 +420,7 @@ constexpr unsigned kShortPause = 50;
 
 void CDeviceComm::SetRegisterRequest(int address, std::uint8_t command)
 {
+    m_RequestFraming = RequestFraming::Register;
     m_Frames.registerRequest.addressHigh = static_cast<std::uint8_t>(address / 256);
     m_Frames.registerRequest.addressLow = static_cast<std::uint8_t>(address);
     m_Frames.registerRequest.command = command;
@@ -355,6 +440,7 @@ std::uint32_t CDeviceComm::RegisterReplyValue() const
 
 void CDeviceComm::SetRegularRequest(int address, std::uint8_t command)
 {
+    m_RequestFraming = RequestFraming::Regular;
     m_Frames.regularRequest.addressHigh = static_cast<std::uint8_t>(address / 256);
     m_Frames.regularRequest.addressLow = static_cast<std::uint8_t>(address);
     m_Frames.regularRequest.command = command;
@@ -563,7 +649,8 @@ bool CDeviceComm::RegularWriteU16Once(int address, std::uint8_t command, int val
 
 bool CDeviceComm::RegularCommand()
 {
-    return RunPrimitive({kShortAttempts, kShortPause, true, false, IDS_DEVICE_NO_REPLY, "error"}, nullptr,
+    return RunPrimitive({kShortAttempts, kShortPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
+                        [&] { m_RequestFraming = RequestFraming::Regular; },
                         [&] { return Transact(QLatin1String(kRegular)); }, nullptr);
 }
 

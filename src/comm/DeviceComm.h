@@ -27,6 +27,17 @@ constexpr unsigned kReplySilenceMs = 30;
 constexpr unsigned kDeviceNoReplyMs = 300;
 constexpr unsigned kMeterNoReplyMs = 100;
 
+// A value to put back into the device: how it is written (the framing's write primitive), where
+// and with which command. Register-framing floats carry their bits in value.
+struct WriteBack
+{
+    enum class Kind { RegularU16, RegisterU8, RegisterFloat };
+    Kind kind = Kind::RegularU16;
+    int address = 0;
+    std::uint8_t command = 1;
+    std::uint32_t value = 0;
+};
+
 class CDeviceComm
 {
 public:
@@ -74,6 +85,25 @@ public:
     RegularFrame& RegularRequest() { return m_Frames.regularRequest; }
     const RegularFrame& RegularReply() const { return m_Frames.regularReply; }
 
+    // Unstored changes: values a failed operation changed and could not put back. While any is
+    // held, every store request (Regular 511/13, register 0/91), whoever sends it, first tries
+    // to put them back; when that fails too the store is refused with a message (the second
+    // text when a measurement stored its measuring input type) and nothing is sent.
+    // PutBack writes the values back, last changed first, and holds those that fail; true when
+    // all went back. A new start of communication forgets them.
+    bool PutBack(const std::vector<WriteBack>& values, bool measuringTypeStored = false);
+    struct UnstoredChanges
+    {
+        std::vector<WriteBack> held;  // oldest first, one per address
+        bool measuringTypeStored = false;
+    };
+    bool HoldsUnstoredChanges() const { return !m_Unstored.held.empty(); }
+    const UnstoredChanges& Unstored() const { return m_Unstored; }
+    // Taken away by a start (its identity checks may store) and given back when the start fails
+    // and its session resumes.
+    UnstoredChanges TakeUnstoredChanges();
+    void ResumeUnstoredChanges(UnstoredChanges changes) { m_Unstored = std::move(changes); }
+
     // Multimeters.
     bool KeithleyQuery(const QString& command, QString* reply);
     bool FlukeQuery(const QString& command, QString* reply);
@@ -110,6 +140,10 @@ private:
     bool RunPrimitive(const Plan& plan, const std::function<void()>& setRequest,
                       const std::function<bool()>& attempt, const std::function<void()>& onSuccess);
     bool Stopped() const;
+    bool IsStoreRequest() const;
+    // Before a store: the held values go back (quietly); false when one still fails.
+    bool RetryHeld();
+    bool WriteValue(const WriteBack& value);
     // How long one exchange may take in all, reply included, at the line's speed.
     unsigned ExchangeBoundMs(bool sends) const;
     void EndWait();
@@ -129,6 +163,10 @@ private:
     std::chrono::steady_clock::time_point m_Deadline{};  // of the current exchange
     bool m_Overrun = false;  // the line was still sending at the deadline
     bool m_Aborted = false;         // the port was closed while a primitive ran
+    enum class RequestFraming { Other, Regular, Register };
+    RequestFraming m_RequestFraming = RequestFraming::Other;  // of the primitive under way
+    UnstoredChanges m_Unstored;
+    bool m_Quiet = false;                 // primitives show no messages (a retry before a store)
     friend struct ProtocolTable;
 };
 

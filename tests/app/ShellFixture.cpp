@@ -55,6 +55,7 @@ ShellFixture::~ShellFixture()
         m_Dlg->DestroyWindow();
     m_Dlg.reset();
     g_DeviceComm.ClosePort();
+    g_DeviceComm.TakeUnstoredChanges();
     g_MeterComm.ClosePort();
     g_CurrentTab = 0;
 }

@@ -9,9 +9,11 @@
 #include "devsim/Devices.h"
 #include "devsim/OstraDevice.h"
 #include "framework/LangString.h"
+#include "lines/ostra/SettingOstraCalibrateDlg.h"
 #include "platform/BusyGuard.h"
 #include "platform/NestedLoop.h"
 #include "platform/SerialDevice.h"
+#include "platform/Sleep.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -315,4 +317,62 @@ TEST(FailedStart, ARemoteCommandDuringAStartIsHeldUntilItEnds)
     // It was held, and its read came after the start's requests.
     EXPECT_TRUE(f.LogHas(LoadLangString(9152)));
     EXPECT_GT(f.ostra->RequestCount(), requestsAtStartEnd);
+}
+
+// A measurement's write-back the device never took: every store is refused (here Exit and the
+// commit that ends a configuration upload) until communication starts anew after the device was
+// switched off and on.
+TEST(RunningSession, UnstoredChangesRefuseEveryStoreUntilANewStart)
+{
+    SetSleepScale(0);
+    ShellFixture shell(QStringLiteral("Factory"));
+    devsim::OstraDevice device(shell.installation.PortsFolder(), kCom);
+    device.Memory().SetU16(272, 0x0508);
+    ASSERT_TRUE(shell.Start());
+    ASSERT_TRUE(StartOstraR(shell)) << shell.boxes.Last().text.toStdString();
+    auto* page = dynamic_cast<SettingOstraCalibrateDlg*>(shell.Dlg().Setting().CurrentPage());
+    ASSERT_NE(page, nullptr);
+    ClickTab(shell, 3);
+    ASSERT_TRUE(page->isVisible());
+
+    // The switch and both counts go in; every write-back of 272 goes unanswered.
+    device.InjectFault(devsim::Fault::None, 4);
+    device.InjectFault(devsim::Fault::Silence, 3);
+    qobject_cast<QPushButton*>(page->m_CaliRtdCH1.m_pButton)->click();
+    device.ClearFaults();
+    device.Live().SilenceWrites(272);
+    ASSERT_EQ(device.Memory().U16(272), 0x0540);
+
+    const auto endCommands = [&device] {
+        const std::vector<devsim::RegularAccess> writes = device.Writes();
+        return std::count_if(writes.begin(), writes.end(),
+                             [](const devsim::RegularAccess& a) { return a.command == 13 && a.address == 511; });
+    };
+    device.ResetLog();
+    shell.boxes.Clear();
+    page->m_pExit->click();
+    EXPECT_EQ(shell.boxes.Last().text, LoadLangString(9410));
+    ClickTab(shell, 2);
+    shell.boxes.Clear();
+    shell.Dlg().Config().UploadButton()->click();
+    EXPECT_TRUE(std::any_of(shell.boxes.Boxes().begin(), shell.boxes.Boxes().end(),
+                            [](const auto& box) { return box.text == LoadLangString(9410); }));
+    EXPECT_EQ(endCommands(), 0);
+    EXPECT_EQ(device.Memory().StoredU16(272), 0x0508);
+
+    // Off and on: the working registers come back from the stored ones. A new start, and
+    // stores go out again (272 still refuses writes: nothing is retried).
+    device.Memory().Discard();
+    shell.boxes.Clear();
+    ClickStart(shell);
+    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    page = dynamic_cast<SettingOstraCalibrateDlg*>(shell.Dlg().Setting().CurrentPage());
+    ASSERT_NE(page, nullptr);
+    ClickTab(shell, 3);
+    device.ResetLog();
+    page->m_pExit->click();
+    EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(endCommands(), 1);
+    EXPECT_EQ(device.Memory().StoredU16(272), 0x0508);
+    SetSleepScale(1);
 }

@@ -78,6 +78,21 @@ bool LiveRegisters::Silenced(unsigned address) const
     return m_silenced.count(address) != 0;
 }
 
+void LiveRegisters::SilenceWrites(unsigned address, bool on)
+{
+    std::lock_guard lock(m_mutex);
+    if (on)
+        m_writesSilenced.insert(address);
+    else
+        m_writesSilenced.erase(address);
+}
+
+bool LiveRegisters::WritesSilenced(unsigned address) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_writesSilenced.count(address) != 0;
+}
+
 void LiveRegisters::BeforeRead(unsigned address, RegisterMemory& memory)
 {
     Reading reading;

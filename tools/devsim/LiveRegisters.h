@@ -40,6 +40,9 @@ public:
     // A silenced register leaves every request to it (read or write) unanswered.
     void Silence(unsigned address, bool on = true);
     bool Silenced(unsigned address) const;
+    // A register whose writes go unanswered and change nothing; it still answers reads.
+    void SilenceWrites(unsigned address, bool on = true);
+    bool WritesSilenced(unsigned address) const;
 
     // Called by the device for a read about to be answered: the next scripted reading goes
     // into the working memory.
@@ -61,6 +64,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<unsigned, Script_> m_scripts;
     std::set<unsigned> m_silenced;
+    std::set<unsigned> m_writesSilenced;
     std::vector<MapAccess> m_accesses;
 };
 

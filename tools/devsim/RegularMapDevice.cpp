@@ -102,7 +102,7 @@ RegularMapDevice::Reply RegularMapDevice::ReadRegister(const RegularFrame& reque
 RegularMapDevice::Reply RegularMapDevice::WriteRegister(const RegularFrame& request, RegisterMemory& memory)
 {
     const unsigned address = AddressOf(request);
-    const bool silenced = m_live.Silenced(address);
+    const bool silenced = m_live.Silenced(address) || m_live.WritesSilenced(address);
     {
         std::lock_guard lock(m_mapMutex);
         if (silenced || !m_writable.count(address)) {

@@ -65,14 +65,20 @@ bool CMonitorPage::SaveChecked()
         const bool stored = point->WriteToDevice(m_pComm);
         if (!guard.Alive())
             return false;
-        if (!stored)
+        if (!stored) {
+            PutBackPoints();
             return false;
+        }
         written = true;
     }
     if (written) {
         const bool stored = StoreAfterPoints();
-        if (!guard.Alive() || !stored)
+        if (!guard.Alive())
             return false;
+        if (!stored) {
+            PutBackPoints();
+            return false;
+        }
     }
     SetStatus(pick("Save Calibration Data Complete!", "校准数据保存成功！"));
     if (m_pProgress)

@@ -10,8 +10,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -35,6 +37,16 @@ bool FloatOf(const QString& text, float* value)
     return true;
 }
 
+WriteBack FloatWriteBack(int address, float value)
+{
+    return {WriteBack::Kind::RegisterFloat, address, 31, std::bit_cast<std::uint32_t>(value)};
+}
+
+WriteBack ByteWriteBack(int address, std::uint8_t value)
+{
+    return {WriteBack::Kind::RegisterU8, address, 11, value};
+}
+
 bool RefuseUnfit(CSetObjProcess& point)
 {
     if (point.m_pEdit)
@@ -48,6 +60,30 @@ bool RefuseUnfit(CSetObjProcess& point)
 bool RegisterStore(CDeviceComm* comm, int value)
 {
     return Channel(comm)->WriteInt32(0, 91, value);
+}
+
+bool RegisterStoreFloats(CDeviceComm* comm, const std::vector<std::pair<int, float>>& values, int storeValue)
+{
+    CDeviceComm* c = Channel(comm);
+    std::vector<WriteBack> before;
+    for (const auto& [address, value] : values) {
+        float was = 0;
+        if (!c->ReadFloat(address, 32, &was))
+            return false;
+        before.push_back(FloatWriteBack(address, was));
+    }
+    std::vector<WriteBack> changed;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!c->WriteFloat(values[i].first, 31, values[i].second)) {
+            c->PutBack(changed);
+            return false;
+        }
+        changed.push_back(before[i]);
+    }
+    if (RegisterStore(c, storeValue))
+        return true;
+    c->PutBack(changed);
+    return false;
 }
 
 bool CRegisterFloatReadBack::ReadFromDevice(CDeviceComm* comm)
@@ -142,11 +178,20 @@ bool ModeSwitch::Restore(int storeValue)
     m_Restored = true;
     if (!m_Switched)
         return m_Result = true;
-    bool ok = true;
-    for (const auto& [address, value] : m_Kept)
-        ok = Channel(m_Comm)->WriteU8(address, 11, value) && ok;
+    // PutBack writes the last entry first: handed over reversed, the bytes go back in the
+    // order kept.
+    std::vector<WriteBack> kept;
+    for (auto it = m_Kept.rbegin(); it != m_Kept.rend(); ++it)
+        kept.push_back(ByteWriteBack(it->first, it->second));
+    const bool ok = Channel(m_Comm)->PutBack(kept, m_StoredSwitched);
     // A store after a failed write-back would keep the measuring mode.
     return m_Result = ok && RegisterStore(m_Comm, storeValue);
+}
+
+bool ModeSwitch::StoreSwitched(int storeValue)
+{
+    m_StoredSwitched = true;
+    return RegisterStore(m_Comm, storeValue);
 }
 
 bool CRegisterFloatPoint::StoredValue(float* value) const
@@ -170,7 +215,7 @@ bool CRegisterFloatPoint::WriteToDevice(CDeviceComm* comm)
     float value = 0;
     if (!StoredValue(&value))
         return false;
-    return Channel(comm)->WriteFloat(m_Register, 31, value) && RegisterStore(comm, m_StoreValue);
+    return RegisterStoreFloats(comm, {{m_Register, value}}, m_StoreValue);
 }
 
 bool DriveOutputPoint(CSetObjProcess& point, CDeviceComm* comm, std::uint8_t prepareCommand)
@@ -212,14 +257,32 @@ bool CRegisterOutputPoint::WriteToDevice(CDeviceComm* comm)
     const float x = static_cast<float>(voltage ? typed * 4.0 : typed);
     if (std::isinf(x))
         return false;
-    if (!Channel(comm)->WriteU8(m_ModeRegister, 11, voltage ? m_ModeVoltage : m_ModeCurrent))
+    CDeviceComm* c = Channel(comm);
+    std::uint8_t mode = 0;
+    float before = 0;
+    if (!c->ReadU8(m_ModeRegister, 12, &mode) || !c->ReadFloat(m_Register, 32, &before))
         return false;
-    if (!Channel(comm)->WriteFloat(m_Register, 31, x)) {
+    if (!c->WriteU8(m_ModeRegister, 11, voltage ? m_ModeVoltage : m_ModeCurrent))
+        return false;
+    const std::vector<WriteBack> changed{ByteWriteBack(m_ModeRegister, mode)};
+    if (!c->WriteFloat(m_Register, 31, x)) {
+        // The mode goes back with the point, never stored with the old point.
         m_FailedAfterMode = true;
+        c->PutBack(changed);
         return false;
     }
     m_Written = true;
-    return !m_Store || RegisterStore(comm);
+    m_Changed = {changed.front(), FloatWriteBack(m_Register, before)};
+    if (!m_Store || RegisterStore(c))
+        return true;
+    PutBackChanges(c);
+    return false;
+}
+
+bool CRegisterOutputPoint::PutBackChanges(CDeviceComm* comm)
+{
+    const std::vector<WriteBack> changed = std::exchange(m_Changed, {});
+    return changed.empty() || Channel(comm)->PutBack(changed);
 }
 
 bool CDiagnosisSwitchPoint::Open(CDeviceComm* comm)

@@ -3,6 +3,7 @@
 // read-backs, read-backs by measuring mode, float set points stored with a commit, the output
 // points prepared with 55/56 and written after their mode byte, the internal-diagnosis switch,
 // the fixed output (57), and the mode switch that every measurement undoes.
+#include "comm/DeviceComm.h"
 #include "framework/ParamObjects.h"
 #include "framework/SetPointObjects.h"
 
@@ -12,10 +13,13 @@
 #include <utility>
 #include <vector>
 
-class CDeviceComm;
-
 // Address 0, command 91: stores the working registers (value 0 or 1, as the point asks).
 bool RegisterStore(CDeviceComm* comm, int value = 0);
+
+// Stores floats (address, value; command 31) with the store command (storeValue) after them.
+// What each float replaces is read first (command 32); when a write or the store fails, the
+// floats that went in are put back (CDeviceComm::PutBack). False on any failure.
+bool RegisterStoreFloats(CDeviceComm* comm, const std::vector<std::pair<int, float>>& values, int storeValue = 0);
 
 // A float read with command 32, shown with a format ("%.2f", "%.3f").
 class CRegisterFloatReadBack : public CObjEditProcess
@@ -77,9 +81,13 @@ public:
     bool Keep(int address);
     // Writes value to a kept byte.
     bool Set(int address, std::uint8_t value);
+    // Stores while switched (the measurement needs it): the stored input type is then the
+    // measuring one until Restore stores again.
+    bool StoreSwitched(int storeValue = 0);
     // Writes every kept byte back (in the order kept) and, only when all of them went in,
-    // stores with storeValue; true when all of it succeeded. Runs once; later calls only
-    // return the first result.
+    // stores with storeValue; true when all of it succeeded. A byte that would not go back is
+    // held by the session (CDeviceComm::PutBack), which then stores nothing. Runs once; later
+    // calls only return the first result.
     bool Restore(int storeValue = 0);
     bool Switched() const { return m_Switched; }
 
@@ -87,11 +95,13 @@ private:
     CDeviceComm* m_Comm;
     std::vector<std::pair<int, std::uint8_t>> m_Kept;
     bool m_Switched = false;
+    bool m_StoredSwitched = false;
     bool m_Restored = false;
     bool m_Result = true;
 };
 
-// A set point stored as a float (command 31) at m_Register, then committed with m_StoreValue.
+// A set point stored as a float (command 31) at m_Register, then committed with m_StoreValue; the
+// value it replaces is read first and put back when the commit fails.
 // m_Limits gives (maximum, minimum) for the limit check; a value a float cannot hold is refused
 // there too (9103), before anything is sent.
 class CRegisterFloatPoint : public CSetObjProcess
@@ -115,8 +125,9 @@ bool DriveOutputPoint(CSetObjProcess& point, CDeviceComm* comm, std::uint8_t pre
 
 // An output point: its button empties the value and has the device drive the point (command
 // 55 for the low, 56 for the high point, address 0), the technician types the meter reading;
-// Save writes the mode byte (current or the 1-5 V range of the point's range combo), then the
-// reading (volts x4) as a float, then, with m_Store, the store command.
+// Save reads the mode byte and the value it replaces, writes the mode byte (current or the 1-5 V
+// range of the point's range combo), then the reading (volts x4) as a float, then, with m_Store,
+// the store command; a failure after the mode byte puts back what went in.
 class CRegisterOutputPoint : public CSetObjProcess
 {
 public:
@@ -129,7 +140,14 @@ public:
     // was written. ClearOutcome forgets both (a save that never reaches the point).
     bool FailedAfterMode() const { return m_FailedAfterMode; }
     bool Written() const { return m_Written; }
-    void ClearOutcome() { m_FailedAfterMode = m_Written = false; }
+    void ClearOutcome()
+    {
+        m_FailedAfterMode = m_Written = false;
+        m_Changed.clear();
+    }
+    // Puts back the mode byte and value the last write changed (a page whose closing store
+    // did not go in); true when nothing is left behind.
+    bool PutBackChanges(CDeviceComm* comm);
 
     std::uint8_t m_PrepareCommand = 55;
     int m_ModeRegister = 0;
@@ -143,6 +161,7 @@ public:
 private:
     bool m_FailedAfterMode = false;
     bool m_Written = false;
+    std::vector<WriteBack> m_Changed;  // what the write replaced, while not stored
 };
 
 // The internal-diagnosis switch: open writes 1, close 0 to its byte (m_Register, m_Command),

@@ -14,6 +14,30 @@ bool RegularEndCommand(CDeviceComm* comm)
     return RegularChannel(comm)->RegularWriteU16(511, 13, 0);
 }
 
+bool RegularStoreWords(CDeviceComm* comm, const std::vector<std::pair<int, int>>& words)
+{
+    CDeviceComm* c = RegularChannel(comm);
+    std::vector<WriteBack> before;
+    for (const auto& [address, value] : words) {
+        int was = 0;
+        if (!c->RegularReadU16(address, 2, &was))
+            return false;
+        before.push_back({WriteBack::Kind::RegularU16, address, 1, std::uint32_t(was)});
+    }
+    std::vector<WriteBack> changed;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!c->RegularWriteU16(words[i].first, 1, words[i].second)) {
+            c->PutBack(changed);
+            return false;
+        }
+        changed.push_back(before[i]);
+    }
+    if (RegularEndCommand(c))
+        return true;
+    c->PutBack(changed);
+    return false;
+}
+
 int RegularOutputDrive(bool point20mA, bool loopPower)
 {
     if (point20mA)
@@ -74,7 +98,7 @@ bool CRegularOutputPoint::WriteToDevice(CDeviceComm* comm)
     std::int64_t raw = 0;
     if (!RegisterValue(&raw))
         return false;
-    return RegularChannel(comm)->RegularWriteU16(m_Register, 1, int(raw)) && RegularEndCommand(comm);
+    return RegularStoreWords(comm, {{m_Register, int(raw)}});
 }
 
 bool CRegularOutputPoint::CheckLimits()

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 struct AnalogFeatureRecord;
 class CDeviceComm;
@@ -19,6 +21,11 @@ constexpr int kMsgFixedOutputUndefined = 9172;   // equal stored points, or a ra
 // Address 511, command 13, value 0: ends a conversion or output mode and stores the working
 // registers.
 bool RegularEndCommand(CDeviceComm* comm);
+
+// Stores words (address, value; command 1) with the end command after them. What each word
+// replaces is read first; when a write or the end command fails, the words that went in are
+// put back (CDeviceComm::PutBack), so no later store picks them up. False on any failure.
+bool RegularStoreWords(CDeviceComm* comm, const std::vector<std::pair<int, int>>& words);
 
 // The raw drive values of the 4 mA and 20 mA output points (loop-powered outputs differ).
 int RegularOutputDrive(bool point20mA, bool loopPower);

@@ -237,13 +237,19 @@ std::array<CRegisterOutputPoint*, 4> SetDorsaloCalibrateDlg::OutputPoints()
     return {&m_Cali4mACH1, &m_Cali20mACH1, &m_Cali4mACH2, &m_Cali20mACH2};
 }
 
-bool SetDorsaloCalibrateDlg::StoresAllowed()
+bool SetDorsaloCalibrateDlg::Store()
 {
-    // A mode byte that went out without its point must not be stored with the old point.
-    for (const CRegisterOutputPoint* point : OutputPoints())
-        if (point->FailedAfterMode())
-            return false;
-    return true;
+    // A point that failed after its mode byte has put the byte back itself (or the session
+    // holds it and refuses the store); the points written whole are stored.
+    bool stored = RegisterStore(m_pComm, 0);
+    if (stored) {
+        BlockingSleep(10);
+        stored = RegisterStore(m_pComm, 1);
+    }
+    if (!stored)
+        for (CRegisterOutputPoint* point : OutputPoints())
+            point->PutBackChanges(m_pComm);
+    return stored;
 }
 
 bool SetDorsaloCalibrateDlg::OutputPointWritten()
@@ -261,12 +267,9 @@ bool SetDorsaloCalibrateDlg::CheckAndSave()
         return false;
     const PageGuard guard(this);
     const bool saved = SavePoints();
-    if (!guard.Alive() || !OutputPointWritten() || !StoresAllowed())
+    if (!guard.Alive() || !OutputPointWritten())
         return saved;
-    if (!RegisterStore(m_pComm, 0))
-        return false;
-    BlockingSleep(10);
-    return RegisterStore(m_pComm, 1) && saved;
+    return Store() && saved;
 }
 
 bool SetDorsaloCalibrateDlg::OnSave()
@@ -275,15 +278,8 @@ bool SetDorsaloCalibrateDlg::OnSave()
     const bool saved = SavePoints();
     if (!guard.Alive())
         return false;
-    bool stored = true;
-    if (StoresAllowed()) {
-        stored = RegisterStore(m_pComm, 0);
-        if (stored) {
-            BlockingSleep(10);
-            stored = RegisterStore(m_pComm, 1);
-        }
-        BlockingSleep(10);
-    }
+    const bool stored = Store();
+    BlockingSleep(10);
     // The exit goes out on every path, so the device never stays in a calibration mode.
     m_pComm->WriteU8(0, 0, 0);
     return saved && stored;

@@ -113,8 +113,8 @@ protected:
 private:
     // The ticked points checked and written (no page operation of its own).
     bool SavePoints();
-    // Whether the stores may follow: no output point failed after its mode byte.
-    bool StoresAllowed();
+    // The closing stores (0, then 1); when they fail the output points' changes go back.
+    bool Store();
     bool OutputPointWritten();
     std::array<CRegisterOutputPoint*, 4> OutputPoints();
     void UntickSwitch();

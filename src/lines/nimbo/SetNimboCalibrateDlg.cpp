@@ -43,7 +43,7 @@ void SetUnit(CConfigObjProcess& item, const QString& text)
 // go back and are stored again, on every path.
 bool MeasureSwitched(CDeviceComm* comm, ModeSwitch& modes, bool switched, float* value)
 {
-    bool read = switched && RegisterStore(comm);
+    bool read = switched && modes.StoreSwitched();
     if (read) {
         BlockingSleep(1500);
         read = Channel(comm)->ReadFloat(kReading, 32, value);

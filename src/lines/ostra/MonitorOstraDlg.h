@@ -2,9 +2,11 @@
 // The Ostra monitoring page: the ticked live values of one or two channels, each replaced by
 // the output state's text while its output sits at a configured special current, and the range
 // set points taken from the live input.
+#include "comm/DeviceComm.h"
 #include "lines/common/MonitorPage.h"
 
 #include <QString>
+#include <vector>
 
 class MonitOstraValueDlg : public CMonitorPage
 {
@@ -70,6 +72,7 @@ public:
 
         int m_Address;
         int m_Channel;
+        std::vector<WriteBack> m_Changed;  // what the last write replaced, while not stored
     };
 
     CObjUploadVI m_UploadVI;
@@ -96,6 +99,7 @@ protected:
     void AfterSelectAll() override;
     bool MaySave() override;
     bool StoreAfterPoints() override;
+    void PutBackPoints() override;
 };
 
 // Reads the range code (register 272) and keeps the first matching sensor type of the input

@@ -115,7 +115,8 @@ bool SettingOstraCalibrateDlg::CRtdPoint::ReadFromDevice(CDeviceComm* comm)
         BlockingSleep(1500);
         counted = ReadCount(c, m_Count1, 10, &ad1) && ReadCount(c, m_Count2, 10, &ad2);
     }
-    const bool restored = !switches || c->RegularWritePair(272, 1, first, code);
+    // A write-back that fails is held by the session: no store runs until it went in.
+    const bool restored = !switches || c->PutBack({{WriteBack::Kind::RegularU16, 272, 1, std::uint32_t(first * 256 + code)}});
     const bool ended = restored && RegularEndCommand(c);
     if (!counted || !restored || !ended)
         return false;
@@ -156,8 +157,8 @@ bool SettingOstraCalibrateDlg::CRtdPoint::WriteToDevice(CDeviceComm* comm)
     if (!SplitInput(m_Value, 100, true, &high, &low))
         return false;
     // Stored only whole: the end command follows both halves, never a half-written point.
-    return c->RegularWritePair(m_High, 1, 0, std::uint8_t(high)) && c->RegularWriteU16(m_Low, 1, low)
-           && RegularEndCommand(c);
+    // The high half (0, high) is the word high.
+    return RegularStoreWords(c, {{m_High, high}, {m_Low, low}});
 }
 
 bool SettingOstraCalibrateDlg::CMvPoint::ReadFromDevice(CDeviceComm* comm)
@@ -198,9 +199,8 @@ bool SettingOstraCalibrateDlg::CMvPoint::WriteToDevice(CDeviceComm* comm)
     int high = 0, low = 0;
     if (!SplitInput(m_Value, 1, !m_Channel2, &high, &low))
         return false;
-    const bool highWritten = m_Channel2 ? c->RegularWriteU16(m_High, 1, high)
-                                        : c->RegularWritePair(m_High, 1, 0, std::uint8_t(high));
-    return highWritten && c->RegularWriteU16(m_Low, 1, low) && RegularEndCommand(c);
+    // Channel 1's high half goes out as the pair (0, high): the same word.
+    return RegularStoreWords(c, {{m_High, high}, {m_Low, low}});
 }
 
 // ---- Read-backs ----

@@ -94,7 +94,7 @@ bool SetWendCalibrateDlg::CObjCaliRtdCH1::ReadFromDevice(CDeviceComm* comm)
     bool ok = modes.Set(kModeCH1, 0);
     auto take = [&](std::uint8_t type, std::vector<float>& series) {
         float value = 0;
-        ok = ok && modes.Set(kTypeCH1, type) && RegisterStore(comm, 0);
+        ok = ok && modes.Set(kTypeCH1, type) && modes.StoreSwitched(0);
         if (ok)
             BlockingSleep(1000);
         ok = ok && Channel(comm)->ReadFloat(kReading, 32, &value);
@@ -132,9 +132,7 @@ bool SetWendCalibrateDlg::CObjCaliRtdCH1::WriteToDevice(CDeviceComm* comm)
     float value = 0;
     if (!m_Page || !m_Page->m_HeldMeanValid || !StoredValue(&value))
         return false;
-    return Channel(comm)->WriteFloat(kDebugRtdCH1, 31, value)
-           && Channel(comm)->WriteFloat(kDebugResistanceCH1, 31, m_Page->m_HeldSecondMean)
-           && RegisterStore(comm, 1);
+    return RegisterStoreFloats(comm, {{kDebugRtdCH1, value}, {kDebugResistanceCH1, m_Page->m_HeldSecondMean}}, 1);
 }
 
 bool SetWendCalibrateDlg::CObjCaliMVCH1::ReadFromDevice(CDeviceComm* comm)
@@ -147,7 +145,7 @@ bool SetWendCalibrateDlg::CObjCaliMVCH1::ReadFromDevice(CDeviceComm* comm)
     if (!modes.Keep(kModeCH1))
         return false;
     float mean = 0;
-    bool ok = modes.Set(kModeCH1, mode) && RegisterStore(comm, 0);
+    bool ok = modes.Set(kModeCH1, mode) && modes.StoreSwitched(0);
     if (ok) {
         BlockingSleep(1000);
         ok = MeanOfReadings(comm, 2, 100, &mean);
@@ -165,7 +163,7 @@ bool SetWendCalibrateDlg::CObjCaliRCH1::ReadFromDevice(CDeviceComm* comm)
     if (!modes.Keep(kTypeCH1))
         return false;
     float mean = 0;
-    bool ok = modes.Set(kTypeCH1, 0) && RegisterStore(comm, 0);
+    bool ok = modes.Set(kTypeCH1, 0) && modes.StoreSwitched(0);
     if (ok) {
         BlockingSleep(1000);
         ok = MeanOfReadings(comm, 2, 100, &mean);
@@ -186,7 +184,7 @@ bool MeasureCH2(CSetObjProcess& point, CDeviceComm* comm, std::uint8_t mode, int
     if (!modes.Keep(kModeCH2))
         return false;
     float value = 0;
-    bool ok = modes.Set(kModeCH2, mode) && RegisterStore(comm, 0);
+    bool ok = modes.Set(kModeCH2, mode) && modes.StoreSwitched(0);
     if (ok) {
         BlockingSleep(1500);
         ok = Channel(comm)->ReadFloat(reg, 32, &value);

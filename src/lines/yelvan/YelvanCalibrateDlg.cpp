@@ -6,6 +6,7 @@
 #include "framework/DecimalValues.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "lines/common/LineStrings.h"
 #include "lines/common/RegularCalibration.h"
 #include "lines/common/RegularItems.h"
 #include "lines/yelvan/YelvanRegisters.h"
@@ -89,6 +90,12 @@ bool YelvanCalibrateDlg::CModePoint::ReadFromDevice(CDeviceComm* comm)
     if (!c->ReadU16(kModeWord, yelvan::kRead, &word))
         return false;
     const int high = word >> 8;
+    if ((word & 0xFF) == kRtdMode && Feature().inputType != QLatin1String("R")) {
+        // Left by a measurement cut off after its switch: this line keeps every write at once,
+        // so writing the word back would keep the measuring mode as the sensor code.
+        ErrorBox(LoadLangString(kMsgMeasuringModeHeld));
+        return false;
+    }
     // From the switch on, every path writes the mode word back and resumes, so the device
     // never stays in a calibration mode.
     bool counted = c->WriteU16(kModeWord, yelvan::kWrite, high * 256 + (m_Rtd ? kRtdMode : kMvMode));

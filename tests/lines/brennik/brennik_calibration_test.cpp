@@ -456,3 +456,58 @@ TEST_F(BrennikCalibration, ReadBackBoxesEnableTheirEdits)
     Open("Brennik-R ");
     ExpectReadBackBoxesEnableTheirEdits(page);
 }
+
+TEST_F(BrennikCalibration, AnOutputValueThatIsNotTakenPutsItsModeBack)
+{
+    Open("Brennik-R ");
+    Device().SilenceAt(31, brennikReg::CaliOut4mA);
+    page.m_pRange->setCurrentIndex(1);
+    Only({&page.m_Cali4mA});
+    page.m_Cali4mA.m_pEdit->setText("1.000");
+    Device().ResetLog();
+    page.m_pSave->click();
+    EXPECT_EQ(page.m_pStatus->text(), Text(4153));
+    // The 1-5 V mode went out and came back; nothing was stored.
+    EXPECT_EQ(Sent(), L({"11 110=1", "11 110=0"})) << Log();
+    EXPECT_EQ(Device().Memory().U8(brennikReg::OutputMode), 0);
+    EXPECT_EQ(Device().Commits(), 0);
+}
+
+TEST_F(BrennikCalibration, AWriteBackThatFailsRefusesEveryStoreUntilItGoesIn)
+{
+    Open("Brennik-R ");
+    const float factory = Device().Memory().Float(brennikReg::CaliRtd);
+    // The device takes the point, then neither stores nor takes the old value back.
+    Only({&page.m_CaliRtd});
+    page.m_CaliRtd.m_pEdit->setText("300.2");
+    Device().InjectFault(devsim::Fault::None, 2);
+    Device().InjectFault(devsim::Fault::Silence, 10);
+    page.m_pSave->click();
+    Device().ClearFaults();
+    Device().SilenceAt(31, brennikReg::CaliRtd);
+    EXPECT_EQ(page.m_pStatus->text(), Text(4153));
+    EXPECT_EQ(Device().Memory().Float(brennikReg::CaliRtd), 300.2f);
+
+    // Any later store is refused with the message, and the point it follows goes back.
+    Only({&page.m_CaliMasterVCC3V});
+    page.m_CaliMasterVCC3V.m_pEdit->setText("3.3");
+    const float vcc = Device().Memory().Float(brennikReg::CaliVcc3V);
+    Device().ResetLog();
+    boxes.Clear();
+    page.m_pSave->click();
+    EXPECT_EQ(page.m_pStatus->text(), Text(4153));
+    EXPECT_TRUE(std::any_of(boxes.Boxes().begin(), boxes.Boxes().end(),
+                            [&](const auto& box) { return box.text == Text(9410); }));
+    EXPECT_EQ(Sent(), (std::vector<QString>{"31 94=3.3", "31 94=" + QString::number(double(vcc))})) << Log();
+    EXPECT_EQ(Device().Commits(), 0);
+
+    // Once the device takes the old value again, the next store first puts it back.
+    Device().ClearSilence();
+    Device().ResetLog();
+    boxes.Clear();
+    page.m_pSave->click();
+    EXPECT_EQ(page.m_pStatus->text(), Text(4152));
+    EXPECT_EQ(Sent(), (std::vector<QString>{"31 94=3.3", "31 74=" + QString::number(double(factory)), "91 0=0"})) << Log();
+    EXPECT_EQ(Device().Memory().StoredFloat(brennikReg::CaliRtd), factory);
+    EXPECT_EQ(Device().Memory().StoredFloat(brennikReg::CaliVcc3V), 3.3f);
+}

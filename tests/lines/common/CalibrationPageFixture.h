@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <algorithm>
 
 template <class Page>
 class CalibrationPageTest : public RegisterPagesTest
@@ -58,13 +59,16 @@ protected:
             value.m_pSelectBox->click();
         ASSERT_EQ(value.m_pSelectBox->isChecked(), on) << value.m_Key.toStdString();
     }
-    // Ticks only these points.
+    // Ticks only these points, clicking their boxes as the technician does.
     void Only(std::initializer_list<CSetObjProcess*> points)
     {
-        page.SelectSetPoints(page.m_pSetPoints, false);
-        for (CSetObjProcess* point : points) {
-            point->m_pSelectBox->setChecked(true);
-            point->EnableItemControls(true);
+        for (CSetObjProcess* point : page.m_SetPoints.m_Items) {
+            if (!point->m_pSelectBox)
+                continue;
+            const bool on = std::find(points.begin(), points.end(), point) != points.end();
+            if (point->m_pSelectBox->isChecked() != on)
+                point->m_pSelectBox->click();
+            ASSERT_EQ(point->IsChecked(), on) << point->m_Key.toStdString();
         }
     }
     // Types a value and saves only this point.

@@ -31,6 +31,8 @@ protected:
     void TearDown() override
     {
         g_DeviceComm.ClosePort();
+        // What a test's failed write-backs left ends with its device.
+        g_DeviceComm.TakeUnstoredChanges();
         g_DeviceComm.m_Owner = nullptr;
         SetResourceModule(nullptr);
         g_LocalEntry.typeOfLanguadge.clear();

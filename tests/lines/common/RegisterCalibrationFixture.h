@@ -7,7 +7,9 @@
 #include "framework/SettingPageBase.h"
 #include "platform/Sleep.h"
 
+#include <QCheckBox>
 #include <QPushButton>
+#include <algorithm>
 
 template <class Page>
 class RegisterCalibrationTest : public RegisterPagesTest
@@ -37,13 +39,16 @@ protected:
         auto* button = qobject_cast<QPushButton*>(point.m_pButton);
         return button ? button->text() : QString();
     }
-    // Ticks only these points.
+    // Ticks only these points, clicking their boxes as the technician does.
     void Only(std::initializer_list<CSetObjProcess*> points)
     {
-        page.SelectSetPoints(page.m_pSetPoints, false);
-        for (CSetObjProcess* point : points) {
-            point->m_pSelectBox->setChecked(true);
-            point->EnableItemControls(true);
+        for (CSetObjProcess* point : page.m_SetPoints.m_Items) {
+            if (!point->m_pSelectBox)
+                continue;
+            const bool on = std::find(points.begin(), points.end(), point) != points.end();
+            if (point->m_pSelectBox->isChecked() != on)
+                point->m_pSelectBox->click();
+            ASSERT_EQ(point->IsChecked(), on) << point->m_Key.toStdString();
         }
     }
     std::vector<QString> SetPointKeys() const

@@ -39,6 +39,8 @@ protected:
     void TearDown() override
     {
         g_DeviceComm.ClosePort();
+        // What a test's failed write-backs left ends with its device.
+        g_DeviceComm.TakeUnstoredChanges();
         g_DeviceComm.m_Owner = nullptr;
         m_Device.reset();
         SetResourceModule(nullptr);

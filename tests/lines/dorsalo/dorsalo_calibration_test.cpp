@@ -106,7 +106,7 @@ TEST_F(DorsaloCalibration, SaveWritesThePointsThenStoresAndExits)
     EXPECT_EQ(m.ReadStored(113, 1)[0], 2);
 }
 
-TEST_F(DorsaloCalibration, ClosingSequenceRunsAfterARefusalButNotOverAFailedPoint)
+TEST_F(DorsaloCalibration, ClosingSequenceRunsAfterARefusalAndAFailedPointPutsItsModeBack)
 {
     Open("Dorsalo-R");
     // A refused value: nothing of the points, the closing sequence all the same.
@@ -117,8 +117,8 @@ TEST_F(DorsaloCalibration, ClosingSequenceRunsAfterARefusalButNotOverAFailedPoin
     EXPECT_EQ(Sent(), Closing());
     EXPECT_EQ(page.m_pStatus->text(), Text(4156));
 
-    // CH1 is written, CH2's point fails after its mode byte: no store, so the new mode byte is
-    // not kept with the old point; the exit still goes out.
+    // CH1 is written, CH2's point fails after its mode byte: the byte goes back first, so the
+    // stores keep CH1 and never the new mode byte with the old point; the exit goes out.
     Device().ResetLog();
     Device().SilenceAt(31, 184);
     Only({&page.m_Cali20mACH1, &page.m_Cali20mACH2});
@@ -126,11 +126,12 @@ TEST_F(DorsaloCalibration, ClosingSequenceRunsAfterARefusalButNotOverAFailedPoin
     page.m_Cali20mACH1.m_pEdit->setText("20.0");
     page.m_Cali20mACH2.m_pEdit->setText("5.0");
     page.m_pSave->click();
-    EXPECT_EQ(Sent(), L({"11 113=1", "31 216=20", "11 69=2", "0 0=0"})) << Log();
+    EXPECT_EQ(Sent(), L({"11 113=1", "31 216=20", "11 69=2", "11 69=1", "91 0=0", "91 0=1", "0 0=0"})) << Log();
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
-    EXPECT_EQ(Device().Commits(), 0);
-    EXPECT_EQ(Device().Memory().U8(69), 2);
+    EXPECT_EQ(Device().Commits(), 2);
+    EXPECT_EQ(Device().Memory().U8(69), 1);
     EXPECT_EQ(Device().Memory().ReadStored(69, 1)[0], 1);  // the factory mode stays stored
+    EXPECT_EQ(Device().Memory().StoredFloat(216), 20.0f);
 
     // An input point failing before any mode byte: the stores still follow.
     Device().ResetLog();

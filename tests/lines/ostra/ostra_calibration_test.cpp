@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -66,14 +67,25 @@ protected:
         return button ? button->text() : QString();
     }
     static void Click(const CSetObjProcess& point) { qobject_cast<QPushButton*>(point.m_pButton)->click(); }
-    // Ticks only these points.
+    // Ticks only these points, clicking their boxes as the technician does.
     void Only(std::initializer_list<CSetObjProcess*> points)
     {
-        page.SelectSetPoints(page.m_pSetPoints, false);
-        for (CSetObjProcess* point : points) {
-            point->m_pSelectBox->setChecked(true);
-            point->EnableItemControls(true);
+        for (CSetObjProcess* point : page.m_SetPoints.m_Items) {
+            const bool on = std::find(points.begin(), points.end(), point) != points.end();
+            ASSERT_NE(point->m_pSelectBox, nullptr);
+            if (point->m_pSelectBox->isChecked() != on)
+                point->m_pSelectBox->click();
+            ASSERT_EQ(point->IsChecked(), on) << point->m_Key.toStdString();
+            ASSERT_EQ(point->m_pEdit->isEnabled(), on) << point->m_Key.toStdString();
         }
+    }
+    // The end commands among the device's writes since the last ResetLog.
+    int EndCommands() const
+    {
+        int n = 0;
+        for (const auto& [command, address, value] : Writes())
+            n += command == 13 && address == 511;
+        return n;
     }
     // The device's writes after the page was built, as (command, address, value).
     std::vector<std::tuple<int, unsigned, int>> Writes() const
@@ -324,15 +336,15 @@ TEST_F(OstraCalibration, AFailingSecondInputPointLeavesTheFirstStoredAndTheSaveF
     page.m_CaliRtdCH1.m_pEdit->setText(QStringLiteral("300.10"));
     page.m_CaliRtdCH2.m_pEdit->setText(QStringLiteral("10000.00"));
     Only({&page.m_CaliRtdCH1, &page.m_CaliRtdCH2});
-    device.Live().Silence(304);  // CH2's second half
+    device.Live().SilenceWrites(304);  // CH2's second half
     device.ResetLog();
     page.m_pSave->click();
     EXPECT_EQ(device.Memory().StoredU16(296), 30010);
     EXPECT_EQ(device.Memory().StoredU16(298), 0);
-    // CH2's first half reached its working register only: never stored half-written.
-    EXPECT_EQ(device.Memory().U16(306), 15);
-    EXPECT_NE(device.Memory().StoredU16(306), 15);
-    EXPECT_EQ(Writes(), (std::vector<std::tuple<int, unsigned, int>>{{1, 298, 0}, {1, 296, 30010}, {13, 511, 0}, {1, 306, 15}}));
+    // CH2's first half went in and came back out: never stored half-written, nor later.
+    EXPECT_EQ(device.Memory().U16(306), 30010);
+    EXPECT_EQ(Writes(), (std::vector<std::tuple<int, unsigned, int>>{
+                            {1, 298, 0}, {1, 296, 30010}, {13, 511, 0}, {1, 306, 15}, {1, 306, 30010}}));
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
 }
 
@@ -578,4 +590,97 @@ TEST_F(OstraCalibration, AClickInsideAnOperationDoesNothing)
         page.m_pExit->click();
     }
     EXPECT_TRUE(device.Live().Accesses().empty());
+}
+
+TEST_F(OstraCalibration, AfterAnUnreturnedRtdCodeNoStoreRunsUntilTheCodeGoesBack)
+{
+    Variant("TC", "1In1Out");
+    Feature().CaliLimit4mAMax = 4.2;
+    Feature().CaliLimit4mAMin = 3.8;
+    OstraDevice& device = Start<OstraDevice>();
+    device.Memory().SetU16(272, 0x0510);  // K
+    Build();
+
+    // The device takes the switch and answers the counts, then ignores every write to 272.
+    device.InjectFault(devsim::Fault::None, 4);
+    device.InjectFault(devsim::Fault::Silence, 3);
+    Click(page.m_CaliRtdCH1);
+    device.ClearFaults();
+    device.Live().SilenceWrites(272);
+    ASSERT_EQ(device.Memory().U16(272), 0x0540);
+    EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
+
+    // Save of an output point, the millivolt measurement and Exit: no end command goes out,
+    // each says why, and the output point's word goes back.
+    Only({&page.m_Cali4mACH1});
+    page.m_Cali4mACH1.m_pEdit->setText(QStringLiteral("4.010"));
+    device.ResetLog();
+    boxes.Clear();
+    page.m_pSave->click();
+    EXPECT_EQ(page.m_pStatus->text(), Text(4153));
+    EXPECT_EQ(LastBox(), std::make_pair(Text(9410), QStringLiteral("error")));
+    EXPECT_EQ(Writes(), (std::vector<std::tuple<int, unsigned, int>>{{1, 320, 4010}, {1, 320, 4000}}));
+    Only({&page.m_CaliMVCH1});
+    boxes.Clear();
+    Click(page.m_CaliMVCH1);
+    EXPECT_TRUE(page.m_CaliMVCH1.m_pEdit->text().isEmpty());
+    EXPECT_EQ(LastBox(), std::make_pair(Text(9410), QStringLiteral("error")));
+    boxes.Clear();
+    page.m_pExit->click();
+    EXPECT_EQ(LastBox(), std::make_pair(Text(9410), QStringLiteral("error")));
+    EXPECT_EQ(EndCommands(), 0);
+    EXPECT_EQ(device.Memory().StoredU16(272), 0x0510);
+    EXPECT_EQ(device.Memory().StoredU16(320), 4000);
+
+    // Once the device takes 272 again, the next store first puts the code back.
+    device.Live().SilenceWrites(272, false);
+    device.ResetLog();
+    boxes.Clear();
+    page.m_pExit->click();
+    EXPECT_TRUE((boxes.Count() == 0));
+    EXPECT_EQ(Writes(), (std::vector<std::tuple<int, unsigned, int>>{{1, 272, 0x0510}, {13, 511, 0}}));
+    EXPECT_EQ(device.Memory().StoredU16(272), 0x0510);
+    EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+}
+
+TEST_F(OstraCalibration, AHalfThatIsNotTakenPutsTheOtherHalfBack)
+{
+    Variant("RTD", "1In1Out");
+    Feature().CaliLimitRtdMax = 2000;
+    Feature().CaliLimitRtdMin = 0;
+    OstraDevice& device = Start<OstraDevice>();
+    Build();
+    Only({&page.m_CaliRtdCH1});
+    page.m_CaliRtdCH1.m_pEdit->setText(QStringLiteral("1000.00"));
+    device.Live().SilenceWrites(298);  // the low half
+    device.ResetLog();
+    page.m_pSave->click();
+    // 100000 = 1 x 65535 + 34465: the high half went in and came back out.
+    EXPECT_EQ(page.m_pStatus->text(), Text(4153));
+    EXPECT_EQ(Writes(), (std::vector<std::tuple<int, unsigned, int>>{{1, 296, 1}, {1, 296, 0}}));
+    EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+
+    // Exit stores the working registers: the old point, whole.
+    page.m_pExit->click();
+    EXPECT_EQ(device.Memory().StoredU16(296), 0);
+    EXPECT_EQ(device.Memory().StoredU16(298), 30010);
+}
+
+TEST_F(OstraCalibration, AnEndCommandThatFailsPutsThePointBack)
+{
+    Variant("RTD", "1In1Out");
+    Feature().CaliLimitRtdMax = 2000;
+    Feature().CaliLimitRtdMin = 0;
+    OstraDevice& device = Start<OstraDevice>();
+    Build();
+    Only({&page.m_CaliRtdCH1});
+    page.m_CaliRtdCH1.m_pEdit->setText(QStringLiteral("1000.00"));
+    device.Live().Silence(511);
+    device.ResetLog();
+    page.m_pSave->click();
+    EXPECT_EQ(page.m_pStatus->text(), Text(4153));
+    EXPECT_EQ(Writes(), (std::vector<std::tuple<int, unsigned, int>>{{1, 296, 1}, {1, 298, 34465}, {1, 298, 30010}, {1, 296, 0}}));
+    EXPECT_EQ(device.Memory().U16(296), 0);
+    EXPECT_EQ(device.Memory().U16(298), 30010);
+    EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
 }

@@ -3,6 +3,7 @@
 
 #include "lines/common/RegularItems.h"
 #include "lines/ostra/MonitorOstraDlg.h"
+#include "lines/ostra/OstraRegisters.h"
 #include "platform/Numbers.h"
 
 #include <QTimer>
@@ -431,6 +432,29 @@ TEST_F(OstraMonitor, FailureMidwayKeepsThePointsStoredSoFar)
     EXPECT_EQ(Status(page), "Saving Calibration Data...");
 }
 
+TEST_F(OstraMonitor, ARangeEndWrittenWithoutItsStoreGoesBack)
+{
+    Open("Ostra-U2 ");
+    GraduationEntry sensor = Sensor(8);
+    sensor.rangeMin = 0;
+    OstraSensor() = sensor;
+    device->Memory().SetU16(286, 450);  // 150 ℃
+    Type(page.m_UpperCH1, "100");
+    Type(page.m_LowerCH1, "0");
+    Tick(page.m_UpperCH2, false);
+    Tick(page.m_LowerCH2, false);
+    device->Live().SilenceWrites(284);
+    device->ResetLog();
+    page.SaveButton()->click();
+    std::vector<std::pair<unsigned, int>> writes;
+    for (const devsim::RegularAccess& a : device->Writes())
+        writes.emplace_back(a.address, a.data0 * 256 + a.data1);
+    // The upper end went in, the lower did not: the upper goes back, nothing is stored.
+    EXPECT_EQ(writes, (std::vector<std::pair<unsigned, int>>{{286, 400}, {286, 450}}));
+    EXPECT_EQ(device->Memory().U16(286), 450);
+    EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+}
+
 TEST_F(OstraMonitor, TicksDuringASaveAreSkippedAndButtonsDuringAPollRefused)
 {
     Open("Ostra-U2 ");
@@ -458,7 +482,8 @@ TEST_F(OstraMonitor, TicksDuringASaveAreSkippedAndButtonsDuringAPollRefused)
     EXPECT_TRUE(page.OnSave());
     EXPECT_TRUE(ticked);
     EXPECT_TRUE(page.m_PVCH1.IsChecked());
-    EXPECT_TRUE(Reads().empty());
+    // Only the save's own reads of what its points replace: no poll.
+    EXPECT_EQ(Reads(), (std::vector<unsigned>{OstraReg::kRangeUpperCH1, OstraReg::kRangeLowerCH1}));
 
     // A range button pressed while a poll reads is refused.
     bool pressed = false, refused = false;

@@ -232,12 +232,13 @@ TEST_F(SorrelCalibration, ASilentDeviceStopsTheOperationAndKeepsEarlierPointsSto
     EXPECT_EQ(d.Memory().StoredFloat(36), 4.01f);
     EXPECT_EQ(d.Memory().StoredFloat(112), 20.0f);
 
-    // A store that goes unanswered stops Save at its point too.
+    // A store that goes unanswered stops Save at its point too, and the point goes back.
     d.ClearSilence();
     d.SilenceAt(91, 0);
     d.ResetLog();
     EXPECT_FALSE(SaveOnly(page.m_CalibOutput20mACH2, QStringLiteral("20.02")));
-    EXPECT_EQ(Sent(), L({"31 112=20.02"}));
+    EXPECT_EQ(Sent(), L({"31 112=20.02", "31 112=20"}));
+    EXPECT_EQ(d.Memory().Float(112), 20.0f);
     EXPECT_EQ(d.Memory().StoredFloat(112), 20.0f);
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
 }

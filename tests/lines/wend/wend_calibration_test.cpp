@@ -421,3 +421,28 @@ TEST_F(WendCalibration, FixedOutputFromZeroToTwentyThreeMilliampsAndTheToggles)
         EXPECT_FALSE(point->IsChecked()) << point->m_Key.toStdString();
     EXPECT_EQ(page.m_pSetPointToggle->text(), Text(3054));
 }
+
+TEST_F(WendCalibration, AnInputTypeThatDoesNotGoBackRefusesEveryStoreWithTheDownloadNote)
+{
+    WendDevice& device = Open("RTD", 1, 2);
+    Build();
+    // The switch and its store go in; the reading and both write-backs go unanswered.
+    device.InjectFault(devsim::Fault::None, 5);
+    device.InjectFault(devsim::Fault::Silence, 15);
+    Click(page.m_CaliRtdCH1);
+    device.ClearFaults();
+    device.SilenceAt(11, wendReg::SensorHigh1);
+    EXPECT_EQ(Stored(device, wendReg::SensorHigh1), 0);  // the measuring type, stored
+
+    // An output point's Save: its value goes back, no store, and the message asks for a new
+    // download as well.
+    page.m_Cali4mACH2.m_pEdit->setText(QStringLiteral("4.000"));
+    Only({&page.m_Cali4mACH2});
+    const float before = device.Memory().Float(504);
+    boxes.Clear();
+    device.ResetLog();
+    page.m_pSave->click();
+    EXPECT_TRUE(BoxShown(Text(9411)));
+    EXPECT_EQ(Writes(), (std::vector<QString>{"31 504=4", "31 504=" + QString::number(double(before))})) << Log();
+    EXPECT_FLOAT_EQ(device.Memory().Float(504), before);
+}

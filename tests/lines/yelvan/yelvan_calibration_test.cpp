@@ -334,3 +334,20 @@ TEST_F(YelvanCalibration, ReadBackBoxesEnableTheirEdits)
     Open("Yelvan-R");
     ExpectReadBackBoxesEnableTheirEdits(page);
 }
+
+TEST_F(YelvanCalibration, AMeasurementStartingInTheRtdModeIsRefusedBeforeAnythingIsSent)
+{
+    Open("Yelvan-R");
+    device->SetU16(272, 0x0340);  // left by a measurement cut off after its switch
+    for (CSetObjProcess* point : {static_cast<CSetObjProcess*>(&page.m_CaliRtdCH1),
+                                  static_cast<CSetObjProcess*>(&page.m_CaliMVCH1)}) {
+        SCOPED_TRACE(point->m_Key.toStdString());
+        device->ResetLog();
+        boxes.Clear();
+        Click(*point);
+        EXPECT_TRUE(point->m_pEdit->text().trimmed().isEmpty());
+        EXPECT_EQ(LastBox(), std::make_pair(Text(9320), QStringLiteral("error")));
+        EXPECT_EQ(Log(), L({"2 272"}));
+        EXPECT_EQ(device->U16(272), 0x0340);
+    }
+}
