@@ -310,14 +310,14 @@ QString ListEntry::Text() const
 {
     if (id > 0)
         return LoadLangString(id);
-    return LanguageIsEnglish() ? english : chinese;
+    return text;
 }
 
 QString ListEntry::OtherText() const
 {
     if (id > 0)
         return LoadOtherLangStrings({id}).value(0);
-    return LanguageIsEnglish() ? chinese : english;
+    return text;
 }
 
 // Date items.

@@ -38,21 +38,18 @@ enum FilterKind : unsigned char {
 QString TreeLineText(const QString& caption, const QString& value);
 
 // One entry of a combo's list in both interface languages: a language string by its id, or a
-// text pair for lists whose texts the language tables do not hold. A text that reads alike in
-// both languages (a number, a setting) is its own pair.
+// text that reads alike in both languages (a number, a setting).
 struct ListEntry
 {
     ListEntry(int id_) : id(id_) {}
-    ListEntry(const char* both) : english(QString::fromUtf8(both)), chinese(english) {}
-    ListEntry(QString both) : english(both), chinese(std::move(both)) {}
-    ListEntry(QString english_, QString chinese_) : english(std::move(english_)), chinese(std::move(chinese_)) {}
+    ListEntry(const char* both) : text(QString::fromUtf8(both)) {}
+    ListEntry(QString both) : text(std::move(both)) {}
     // The text in the interface language, and in the other one (empty when its table lacks it).
     QString Text() const;
     QString OtherText() const;
 
     int id = 0;
-    QString english;
-    QString chinese;
+    QString text;
 };
 
 class CConfigObjProcess

@@ -150,11 +150,10 @@ bool CModbusScaledItem::CheckLimits(double)
 
 QStringList CModbusCodeItem::Texts() const
 {
-    const bool english = LanguageIsEnglish();
     QStringList texts;
     for (const Code& c : m_Codes)
         if (Listed(c))
-            texts << (english ? c.english : c.chinese);
+            texts << c.text.Text();
     return texts;
 }
 
@@ -163,14 +162,14 @@ void CModbusCodeItem::FillList()
     std::vector<ListEntry> entries;
     for (const Code& c : m_Codes)
         if (Listed(c))
-            entries.emplace_back(c.english, c.chinese);
+            entries.push_back(c.text);
     FillEntries(std::move(entries), 0);
 }
 
 bool CModbusCodeItem::CodeOf(const QString& text, int* code) const
 {
     for (const Code& c : m_Codes) {
-        if (Listed(c) && (text == c.english || text == c.chinese)) {
+        if (Listed(c) && (text == c.text.Text() || text == c.text.OtherText())) {
             *code = c.code;
             return true;
         }
@@ -186,7 +185,7 @@ bool CModbusCodeItem::ReadFromDevice(CDeviceComm* comm)
     m_Value = UnknownText();
     for (const Code& c : m_Codes)
         if (c.code == raw && Listed(c)) {
-            m_Value = LanguageIsEnglish() ? c.english : c.chinese;
+            m_Value = c.text.Text();
             break;
         }
     return true;

@@ -86,8 +86,7 @@ public:
     struct Code
     {
         int code;
-        QString english;
-        QString chinese;
+        ListEntry text;
     };
 
     bool ReadFromDevice(CDeviceComm* comm) override;

@@ -84,7 +84,7 @@ bool CfgJaskPruvoDevInfo::OnInitDialog()
 CfgJaskPruvoInputInfo::CObjSensorType::CObjSensorType()
 {
     m_Site = PruvoHolding(kSensorType);
-    m_Codes = {{1, kPt100, kPt100}, {2, kPtc, kPtc}};
+    m_Codes = {{1, kPt100}, {2, kPtc}};
 }
 
 bool CfgJaskPruvoInputInfo::CObjSensorType::ReadFromDevice(CDeviceComm* comm)
@@ -136,7 +136,7 @@ CfgJaskPruvoInputInfo::CObjWiring::CObjWiring()
     m_Site = PruvoHolding(kWiring);
     for (int wires : {2, 3, 4}) {
         const QString text = QStringLiteral("%1-Wiring").arg(wires);
-        m_Codes.push_back({wires, text, text});
+        m_Codes.push_back({wires, text});
     }
 }
 
@@ -204,9 +204,9 @@ bool CfgJaskPruvoInputInfo::OnInitDialog()
     m_Group.m_Items.clear();
     // The sensor list of an "Ulmetra" device holds the PT100 alone.
     if (JaskTypeIs(kUlmetra))
-        m_SensorType.m_Codes = {{1, kPt100, kPt100}};
+        m_SensorType.m_Codes = {{1, kPt100}};
     else
-        m_SensorType.m_Codes = {{1, kPt100, kPt100}, {2, kPtc, kPtc}};
+        m_SensorType.m_Codes = {{1, kPt100}, {2, kPtc}};
 
     PageLayout layout(this);
     layout.Add(this, m_SensorType, ItemDecl("SensorType", 3223, ItemControl::Combo, kFilterReadOnly));
@@ -303,8 +303,7 @@ bool CfgJaskPruvoInputInfo::ValidateAll()
 CfgJaskPruvoOutptInfo::CObjRelayMode::CObjRelayMode()
 {
     m_Site = PruvoHolding(kRelayMode);
-    m_Codes = {{1, QStringLiteral("Simultaneous"), QString::fromUtf8("同时")},
-               {2, QStringLiteral("Separated"), QString::fromUtf8("分开")}};
+    m_Codes = {{1, 9480}, {2, 9481}};
 }
 
 CfgJaskPruvoOutptInfo::CDelayItem::CDelayItem(int standard, int ulmetra)
@@ -331,12 +330,7 @@ CfgJaskPruvoOutptInfo::CObjAlarmCancelDelay::CObjAlarmCancelDelay()
 CfgJaskPruvoOutptInfo::CObjAlarmMode::CObjAlarmMode()
 {
     m_Site = PruvoHolding(kAlarmMode);
-    m_Codes = {{0, QStringLiteral("Over T Alarm"), QString::fromUtf8("过温报警")},
-               {1, QStringLiteral("Under T Alarm"), QString::fromUtf8("欠温报警")},
-               {2, QStringLiteral("Window Alarm"), QString::fromUtf8("窗口报警")},
-               {3, QStringLiteral("Window Alarm + Locked"), QString::fromUtf8("窗口报警+锁定")},
-               {4, QStringLiteral("Under T Alarm + Locked"), QString::fromUtf8("欠温报警+锁定")},
-               {5, QStringLiteral("Over T Alarm + Locked"), QString::fromUtf8("过温报警+锁定")}};
+    m_Codes = {{0, 9482}, {1, 9483}, {2, 9484}, {3, 9485}, {4, 9486}, {5, 9487}};
 }
 
 bool CfgJaskPruvoOutptInfo::CObjAlarmMode::Listed(const Code& code) const

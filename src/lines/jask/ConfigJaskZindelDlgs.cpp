@@ -137,9 +137,7 @@ CfgJaskZindelInputInfoDlg::CObjInputLower::CObjInputLower() : CInputValueItem(kI
 CfgJaskZindelInputInfoDlg::CObjOutputType::CObjOutputType()
 {
     m_Site = ZindelSite(kOutputType, kZindelPauseMs);
-    m_Codes = {{0, QStringLiteral("4-20 mA"), QStringLiteral("4-20 mA")},
-               {1, QStringLiteral("0-10 V"), QStringLiteral("0-10 V")},
-               {16, QStringLiteral("0-20 mA"), QStringLiteral("0-20 mA")}};
+    m_Codes = {{0, "4-20 mA"}, {1, "0-10 V"}, {16, "0-20 mA"}};
 }
 
 bool CfgJaskZindelInputInfoDlg::CObjDownloadConfirm::ReadFromDevice(CDeviceComm*)

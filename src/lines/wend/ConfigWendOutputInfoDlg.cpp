@@ -25,9 +25,7 @@ void CWendOutputPage::CObjOutputCurse::FillList()
         FillOutputCurseList(*this);
         return;
     }
-    FillEntries({{QStringLiteral("No"), QString::fromUtf8("不翻转")},
-                 {QStringLiteral("Yes"), QString::fromUtf8("翻转")}},
-                0);
+    FillEntries({9488, 9489}, 0);
 }
 
 bool CWendOutputPage::CObjOutputCurse::ReadFromDevice(CDeviceComm* comm)
@@ -36,7 +34,7 @@ bool CWendOutputPage::CObjOutputCurse::ReadFromDevice(CDeviceComm* comm)
     if (!RegisterChannel(comm)->ReadU8(m_Address, 12, &byte))
         return false;
     if (m_Second)
-        m_Value = byte == 1 ? PickLanguage("Yes", "翻转") : PickLanguage("No", "不翻转");
+        m_Value = LoadLangString(byte == 1 ? 9489 : 9488);
     else
         m_Value = LoadLangString(byte == 1 ? 3569 : 3570);
     return true;
@@ -44,10 +42,12 @@ bool CWendOutputPage::CObjOutputCurse::ReadFromDevice(CDeviceComm* comm)
 
 bool CWendOutputPage::CObjOutputCurse::Byte(std::uint8_t* byte) const
 {
-    const QString& v = m_Value;
-    if (v == QString::fromUtf8("翻转") || v == QLatin1String("Active") || (m_Second && v == QLatin1String("Yes")))
+    const auto reads = [this](int id) {
+        return m_Value == LoadLangString(id) || m_Value == LoadOtherLangStrings({id}).value(0);
+    };
+    if (reads(3569) || (m_Second && reads(9489)))
         *byte = 1;
-    else if (v == QString::fromUtf8("不翻转") || v == QLatin1String("Passive") || (m_Second && v == QLatin1String("No")))
+    else if (reads(3570) || (m_Second && reads(9488)))
         *byte = 0;
     else
         return false;

@@ -20,10 +20,10 @@ public:
     // texts as they stand (ticked or not; no number counts as 0).
     bool ValidateAll() override;
 
-    // The current reversal. Output 1 lists 3570 and 3569; output 2 "No"/"Yes" in English,
-    // "不翻转"/"翻转" otherwise (the language at each read). Byte 1 reads as the second entry,
-    // any other byte as the first. "翻转", "Active" (and on output 2 "Yes") are written as 1,
-    // "不翻转", "Passive" (and "No") as 0; any other text is refused (3187), never guessed.
+    // The current reversal. Output 1 lists 3570 and 3569; output 2 lists 9488 and 9489 (the
+    // language at each read). Byte 1 reads as the second entry, any other byte as the first.
+    // 3569 (and on output 2 9489) in either language is written as 1, 3570 (and 9488) as 0; any
+    // other text is refused (3187), never guessed.
     class CObjOutputCurse : public CObjComboProcess
     {
     public:

@@ -2,7 +2,6 @@
 
 #include "config/ConfigGlobals.h"
 #include "framework/DeviceChannel.h"
-#include "framework/LangString.h"
 
 const WendFeatureRecord& WendFeature()
 {
@@ -25,9 +24,4 @@ const GraduationGroup* WendSensorGroup()
         if (group.proType == WendFeature().sensortype)
             return &group;
     return nullptr;
-}
-
-QString PickLanguage(const char* english, const char* chinese)
-{
-    return LanguageIsEnglish() ? QString::fromUtf8(english) : QString::fromUtf8(chinese);
 }

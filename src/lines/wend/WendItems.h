@@ -18,5 +18,3 @@ GraduationEntry& WendSensorSlot();
 bool WendSensorTypeIs(const char* type);
 // The first catalogue group of "SWend" whose name is the model's sensor type, or null.
 const GraduationGroup* WendSensorGroup();
-// English or Chinese by the language in use.
-QString PickLanguage(const char* english, const char* chinese);

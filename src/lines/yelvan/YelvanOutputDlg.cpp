@@ -15,31 +15,6 @@ using namespace yelvan;
 
 namespace {
 
-struct RelayText
-{
-    int code;
-    const char* chinese;
-    const char* english;
-};
-constexpr RelayText kAlarmModes[] = {
-    {0, "无报警", "NoAlarm"},          {1, "高报无锁存", "HiAlarmNoFRZ"},   {2, "低报无锁存", "LoAlarmNoFRZ"},
-    {3, "高低报无锁存", "AllAlarmNoFRZ"}, {9, "高报带锁存", "HiAlarmWithFRZ"}, {10, "低报带锁存", "LoAlarmWithFRZ"},
-    {11, "高低报带锁存", "AllAlarmWithFRZ"},
-};
-constexpr RelayText kContacts[] = {
-    {0, "常开（报警时闭合）", "Normally Open"},
-    {1, "常闭（报警时断开）", "Normally Close"},
-};
-
-template <std::size_t N>
-std::vector<CYelvanCodeItem::Code> Texts(const RelayText (&rows)[N])
-{
-    std::vector<CYelvanCodeItem::Code> codes;
-    for (const RelayText& row : rows)
-        codes.push_back({row.code, ListEntry(QString::fromLatin1(row.english), QString::fromUtf8(row.chinese))});
-    return codes;
-}
-
 // Relay alarm codes a device without relays is given.
 constexpr int kHighAlarmNoLatch = 1;
 constexpr int kLowAlarmNoLatch = 2;
@@ -48,12 +23,12 @@ constexpr int kLowAlarmNoLatch = 2;
 
 std::vector<CYelvanCodeItem::Code> YelvanOutputDlg::AlarmModes()
 {
-    return Texts(kAlarmModes);
+    return {{0, 9490}, {1, 9491}, {2, 9492}, {3, 9493}, {9, 9494}, {10, 9495}, {11, 9496}};
 }
 
 std::vector<CYelvanCodeItem::Code> YelvanOutputDlg::Contacts()
 {
-    return Texts(kContacts);
+    return {{0, 9497}, {1, 9498}};
 }
 
 YelvanOutputDlg::YelvanOutputDlg(QWidget* parent) : CMyDlgVP(192, parent) {}

@@ -66,9 +66,8 @@ TEST_F(JaskPruvoPages, PagesOfBothMaps)
     Build(ulmetraInput);
     Build(ulmetraOutput);
     EXPECT_EQ(List(ulmetraInput.m_SensorType), (QStringList{"PT100"}));
-    EXPECT_EQ(List(ulmetraOutput.m_AlarmMode),
-              (QStringList{QString::fromUtf8("过温报警"), QString::fromUtf8("欠温报警"), QString::fromUtf8("窗口报警")}));
-    EXPECT_EQ(List(ulmetraOutput.m_RelayMode), (QStringList{QString::fromUtf8("同时"), QString::fromUtf8("分开")}));
+    EXPECT_EQ(List(ulmetraOutput.m_AlarmMode), (QStringList{Text(9482), Text(9483), Text(9484)}));
+    EXPECT_EQ(List(ulmetraOutput.m_RelayMode), (QStringList{Text(9480), Text(9481)}));
 }
 
 TEST_F(JaskPruvoPages, UploadOfEachMap)

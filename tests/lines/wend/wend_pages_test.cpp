@@ -593,7 +593,7 @@ TEST_F(WendPages, OutputLimitsOfBothPages)
     EXPECT_EQ(first.m_Group.m_NameEn, "Output1");
     EXPECT_EQ(second.m_Group.m_NameEn, Text(3490));
     EXPECT_EQ(ComboTexts(first.m_OutputCurse), (QStringList{Text(3570), Text(3569)}));
-    EXPECT_EQ(ComboTexts(second.m_OutputCurse), (QStringList{QString::fromUtf8("不翻转"), QString::fromUtf8("翻转")}));
+    EXPECT_EQ(ComboTexts(second.m_OutputCurse), (QStringList{Text(9488), Text(9489)}));
     g_LocalEntry.typeOfLanguadge = QStringLiteral("English");
     ConfigWendOutputInfoDlg2 english;
     Build(english);
@@ -679,7 +679,7 @@ TEST_F(WendPages, OutputReadFormatsOfBothPages)
     EXPECT_EQ(Shown(first.m_ElectricityCurrentOffset), "0.125");
     EXPECT_EQ(Shown(second.m_ElectricityCurrentOffset), "0.12");
     EXPECT_EQ(Shown(first.m_OutputCurse), Text(3570));
-    EXPECT_EQ(Shown(second.m_OutputCurse), QString::fromUtf8("不翻转"));
+    EXPECT_EQ(Shown(second.m_OutputCurse), Text(9488));
     // A reversal text from a file that names neither state is refused, not guessed.
     first.m_OutputCurse.m_Value = QStringLiteral("Sometimes");
     first.m_OutputCurse.ShowValue();
