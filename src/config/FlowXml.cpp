@@ -39,11 +39,7 @@ bool CConfigXml::ReadAutoSetFlowXml(const QString& path, std::vector<FlowRecord>
         const TiXmlAttribute* first = element->FirstAttribute();
         if (first && std::string_view(first->Name()) == "name")
             flow.name = FromFileText(first->Value());
-        // Sized once: growing a list of large records copies them all at every doubling.
-        std::size_t count = 0;
-        for (const TiXmlElement* e = element->FirstChildElement(); e; e = e->NextSiblingElement())
-            ++count;
-        flow.steps.reserve(count);
+        flow.steps.reserve(CountChildElements(*element));
         for (const TiXmlElement* e = element->FirstChildElement(); e; e = e->NextSiblingElement()) {
             ReadChildren(step, *e, StepFields());
             flow.steps.push_back(step);
