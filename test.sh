@@ -14,4 +14,5 @@ export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 300 "$@"
+# A filter that matches nothing is a mistake, not a pass.
+ctest --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 "$@"

@@ -8,19 +8,21 @@
 # Run it from anywhere after ./run.sh has built devsim and made build/sample, and start the
 # program with ./run.sh in another terminal (TESSARIN_RELEASE=Factory ./run.sh for "flow" and
 # "remote"). Settings, for running it elsewhere (the tests do): DEVSIM (the devsim command),
-# PORTS (the program's ports folder), GATEWAY_PORT (the calibrator gateway's UDP port, 6004),
-# PROGRAM_PORT (the program's remote-control port, 6001), LISTEN_PORT (the control system's
-# port, where the program answers, 6002).
+# PORTS (the program's ports folder), METER_COM (the multimeter's COM port, 2),
+# GATEWAY_PORT (the calibrator gateway's UDP port, 6004), PROGRAM_PORT (the program's
+# remote-control port, 6001), LISTEN_PORT (the control system's port, where the program
+# answers, 6002). The defaults are the sample's; the program's last choices may differ.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 devsim=${DEVSIM:-$here/build/bin/devsim}
 ports=${PORTS:-$here/build/sample/ConfigFile/ports}
+meter_com=${METER_COM:-2}
 gateway_port=${GATEWAY_PORT:-6004}
 program_port=${PROGRAM_PORT:-6001}
 listen_port=${LISTEN_PORT:-6002}
 
 usage() {
-  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 if [ $# -ne 1 ] || [ "$1" = --help ] || [ "$1" = -h ]; then
@@ -41,10 +43,11 @@ case "$1" in
     exec "$devsim" --framing ostra --com 3 --ports "$ports"
     ;;
   register)
-    # The "User" release frames its requests with the Brennik family's codes 165/90 (A5/5A).
-    echo "Register framing: a Brennik-R transmitter on COM4, with the User release's codes."
+    # The Brennik line's own map: a Pt100 range and currents to show, and the write-
+    # authorisation codes the "User" release frames its requests with.
+    echo "Register framing: a Brennik-R transmitter on COM4."
     echo "In the program pick Brennik-R on COM4, press 启动通讯, then 上传 on the configuration tab."
-    exec "$devsim" --framing register --com 4 --auth A5:5A --ports "$ports"
+    exec "$devsim" --framing brennik --com 4 --ports "$ports"
     ;;
   modbus)
     echo "Modbus RTU: a Jask-Pruvo-V on COM5."
@@ -52,11 +55,14 @@ case "$1" in
     exec "$devsim" --framing jask-pruvo --com 5 --ports "$ports"
     ;;
   flow)
-    echo "A Lumbo splitter on COM6 and the calibrator's gateway on UDP port $gateway_port."
+    echo "A Lumbo splitter on COM6, a Keithley 2000 multimeter on COM$meter_com and the calibrator's"
+    echo "gateway on UDP port $gateway_port."
     echo "In the program (Factory release) pick Lumbo-2 on COM6, press 启动通讯, then 自动标定"
     echo "on the automatic-calibration tab and run the flow from its first step."
     trap 'kill $(jobs -p) 2>/dev/null; wait' EXIT
     trap 'exit 0' INT TERM
+    # 自动标定 tests the meter first; the Lumbo flow itself reads no meter.
+    "$devsim" --framing keithley --com "$meter_com" --ports "$ports" &
     "$devsim" --framing lumbo --com 6 --ports "$ports" &
     # The flow measures each output at 4 and 20 mA (two channels).
     "$devsim" --framing gateway --udp-port "$gateway_port" --values 4.003,19.996,3.998,20.004 &

@@ -2,6 +2,7 @@
 #include "config/XmlFields.h"
 
 #include "platform/CodePage.h"
+#include "platform/Files.h"
 #include "platform/XmlText.h"
 #include <QFile>
 #include <QSaveFile>
@@ -189,6 +190,12 @@ bool CConfigXml::SaveDocument(const QString& path, const TiXmlDocument& document
     if (file.write(text.data(), static_cast<qint64>(text.size())) !=
             static_cast<qint64>(text.size()) ||
         !file.flush() || file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        return false;
+    }
+    // The commit syncs too but ignores a failure: a disk that cannot take the data must keep
+    // the old file.
+    if (SyncFileData(file.handle()) != 0) {
         file.cancelWriting();
         return false;
     }

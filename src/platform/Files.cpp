@@ -10,13 +10,16 @@
 #include <QImageReader>
 #include <QUrl>
 
+#include <cerrno>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
 std::mutex g_handlerMutex;
 FileDialogHandler g_fileDialogHandler;  // empty: QFileDialog
 ViewerHandler g_viewerHandler;          // empty: the desktop's viewer
+SyncHandler g_syncHandler;              // empty: fdatasync
 
 QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request)
 {
@@ -65,6 +68,30 @@ FileDialogHandler SetFileDialogHandler(FileDialogHandler handler)
     std::lock_guard lock(g_handlerMutex);
     FileDialogHandler old = std::move(g_fileDialogHandler);
     g_fileDialogHandler = std::move(handler);
+    return old;
+}
+
+int SyncFileData(int descriptor)
+{
+    SyncHandler handler;
+    {
+        std::lock_guard lock(g_handlerMutex);
+        handler = g_syncHandler;
+    }
+    if (handler)
+        return handler(descriptor);
+    int result;
+    do
+        result = fdatasync(descriptor);
+    while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
+}
+
+SyncHandler SetSyncHandler(SyncHandler handler)
+{
+    std::lock_guard lock(g_handlerMutex);
+    SyncHandler old = std::move(g_syncHandler);
+    g_syncHandler = std::move(handler);
     return old;
 }
 

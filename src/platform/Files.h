@@ -25,5 +25,11 @@ bool OpenWithViewer(const QString& path);
 using ViewerHandler = std::function<bool(const QString&)>;
 ViewerHandler SetViewerHandler(ViewerHandler handler);
 
+// Puts the data written through the descriptor on the disk; 0, or the errno of the failure.
+int SyncFileData(int descriptor);
+// Tests stand in for the disk; an empty handler restores fdatasync.
+using SyncHandler = std::function<int(int)>;
+SyncHandler SetSyncHandler(SyncHandler handler);
+
 // PNG or BMP; a null image when missing or unreadable.
 QImage LoadPicture(const QString& path);

@@ -1,6 +1,7 @@
 // The devsim command: documented options, and a device that answers on its linked port.
 #include "comm/Framings.h"
 #include "devsim/UdpPeers.h"
+#include "platform/CodePage.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -233,4 +234,45 @@ TEST(DevsimCommand, ClientPrintsTheReplyThatComesToItsListenPort)
     EXPECT_EQ(busy.exitCode(), 2);
     EXPECT_TRUE(busy.readAllStandardError().contains(QByteArray::number(program.Port())));
     EXPECT_FALSE(program.TryReceive().has_value());
+}
+
+// The program's datagrams are GBK; the client and the gateway show them on a UTF-8 terminal and
+// the client sends its command as the program reads it.
+TEST(DevsimCommand, ClientAndGatewayShowTheProgramsGbkTextAsUtf8)
+{
+    if (!QFileInfo::exists(Command()))
+        GTEST_SKIP() << "devsim is not built";
+    const QString chinese = QString::fromUtf8("自动标定完成");
+    const std::string gbk = ToAnsi(chinese);
+    ASSERT_NE(gbk, chinese.toStdString());
+
+    devsim::ControlClient program;
+    unsigned short listen = 0;
+    {
+        devsim::ControlClient probe;
+        listen = probe.Port();
+    }
+    QProcess client;
+    client.start(Command(), {"--framing", "client", "--to", QString::number(program.Port()), "--listen",
+                             QString::number(listen), "--send", QStringLiteral("<Step>%1</Step>").arg(chinese)});
+    const auto command = program.Receive(20000);
+    ASSERT_TRUE(command.has_value());
+    EXPECT_EQ(*command, "<Step>" + gbk + "</Step>");
+    ASSERT_TRUE(program.Send("<Step>" + gbk + "</Step>", listen));
+    ASSERT_TRUE(client.waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(client.readAllStandardOutput().trimmed()), QStringLiteral("<Step>%1</Step>").arg(chinese));
+
+    QProcess gateway;
+    gateway.start(Command(), {"--framing", "gateway"});
+    const QByteArray ready = ReadyLine(gateway);
+    const int at = ready.lastIndexOf("port ");
+    ASSERT_GE(at, 0) << ready.constData();
+    const auto gatewayPort = static_cast<unsigned short>(ready.mid(at + 5).trimmed().toInt());
+    ASSERT_TRUE(program.Send("<Step>" + gbk + "</Step>", gatewayPort));
+    QByteArray shown;
+    while (!shown.contains("</Step>") && gateway.waitForReadyRead(20000))
+        shown += gateway.readAllStandardOutput();
+    EXPECT_TRUE(QString::fromUtf8(shown).contains(QStringLiteral("<Step>%1</Step>").arg(chinese))) << shown.toStdString();
+    gateway.terminate();
+    ASSERT_TRUE(gateway.waitForFinished(10000));
 }

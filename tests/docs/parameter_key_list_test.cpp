@@ -68,7 +68,22 @@ QString BuildKeyList(CTessarinDlg& dlg)
         "Parameter files and remote commands of the region \"Config\" name a configuration\n"
         "parameter by its key; \"SettingCalibrate\" names a set point and \"SettingGetValue\" a\n"
         "value of the model's calibration page (\"Factory\" and \"Test\" releases). Page names are\n"
-        "those of the English interface. How to refresh the list: [tools.md](tools.md#parameter-key-list).\n");
+        "those of the English interface. How to refresh the list: [tools.md](tools.md#parameter-key-list).\n"
+        "\n"
+        "Hidden items have no row and hold no value. `DownloadConfirm` ends a configuration page's\n"
+        "download with the command that makes the device keep the values written (the Regular\n"
+        "framing's commit, also after an upload; the register framing's commit, in some releases\n"
+        "after a question whose No discards them; the Modbus lines' save). `DownloadPassword` sends\n"
+        "the write-authorisation codes before a register-framing page's writes. Saved parameter files\n"
+        "carry them too, with an empty value that is not used.\n"
+        "\n"
+        "The keys are the pages' own. A key that stands twice in a row names two items: Dorsalo's\n"
+        "`Cali4mA`, `Cali20mA` and `GetValueOut` (one for each output channel) and Cavel's\n"
+        "`GetValueCalCH1RTD` and `GetValueCalCH2RTD` (the RTD reference and the millivolt reference of\n"
+        "a channel). A flow step or remote command that names such a key reaches the first of them\n"
+        "(the first channel, the RTD reference); the second is reached on the page only. The empty key\n"
+        "at the end of Dorsalo's set points is the break-diagnosis switch, which its two buttons on the\n"
+        "page drive and no command can name.\n");
     for (const SeriesRecord& series : g_SeriesList) {
         RowTable config, calibration;
         for (const ModelRecord& model : series.models) {

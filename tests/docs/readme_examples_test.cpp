@@ -1,18 +1,33 @@
 // The README's examples of trying the program without hardware, run through the script the
 // README shows (tools/try-without-hardware.sh) against this build's devsim, on free ports, with
-// the program clicked through as the README says.
+// the program clicked through as the README says; its test filter, and its way of connecting a
+// device (a pseudo-terminal stands in for the adapter).
 #include "app/AutomationFixture.h"
 
+#include "framework/CustomControls.h"
+#include "framework/LangString.h"
+#include "automation/AssistantWindows.h"
+#include "automation/AutoSetDlg.h"
 #include "automation/MyUdp.h"
 #include "config/ConfigGlobals.h"
 #include "platform/NestedLoop.h"
+#include "platform/SerialDevice.h"
+#include "support/PseudoTerminal.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -23,6 +38,40 @@ namespace {
 QString ExamplesScript()
 {
     return TempInstallation::SourceDir() + QStringLiteral("/tools/try-without-hardware.sh");
+}
+
+QString SourceText(const char* relativePath)
+{
+    QFile file(TempInstallation::SourceDir() + QLatin1Char('/') + QLatin1String(relativePath));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString DevsimCommand()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/devsim");
+}
+
+// The value text of a key on the shown configuration pages (null when no page has it).
+QString ShownValue(ShellFixture& shell, const char* key)
+{
+    for (CMyDlgVP* page : shell.Dlg().Config().ShownPages())
+        if (const CConfigObjProcess* item = page->m_Group.Find(QLatin1String(key)))
+            return item->m_Value;
+    return QString();
+}
+
+// The technician's click on the tab that holds this page.
+bool ClickTabOf(ShellFixture& shell, QWidget* page)
+{
+    CMyTabCtrl& tabs = shell.Dlg().TabCtrl();
+    const std::vector<QWidget*>& pages = tabs.m_Pages;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (pages[i] == page) {
+            QTest::mouseClick(&tabs, Qt::LeftButton, Qt::NoModifier, tabs.tabRect(int(i)).center());
+            return page->isVisible();
+        }
+    }
+    return false;
 }
 
 // A UDP port that was free a moment ago.
@@ -40,7 +89,7 @@ public:
                const QList<std::pair<QString, QString>>& settings = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DEVSIM"), QCoreApplication::applicationDirPath() + QStringLiteral("/devsim"));
+        env.insert(QStringLiteral("DEVSIM"), DevsimCommand());
         env.insert(QStringLiteral("PORTS"), ports);
         for (const auto& [name, value] : settings)
             env.insert(name, value);
@@ -116,6 +165,32 @@ TEST(ReadmeExamples, TheReadmeShowsTheScriptsExamples)
     EXPECT_TRUE(text.contains(sent.captured(1))) << sent.captured(1).toStdString();
 }
 
+// Every "./test.sh -R ..." the README and the testing notes show selects tests of this build.
+TEST(ReadmeExamples, TheTestFiltersShownNameRealTests)
+{
+    const QString ctest = QStandardPaths::findExecutable(QStringLiteral("ctest"));
+    ASSERT_FALSE(ctest.isEmpty());
+    const QString build = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
+    ASSERT_TRUE(QFileInfo::exists(build + QStringLiteral("/CTestTestfile.cmake"))) << build.toStdString();
+    int shown = 0;
+    for (const char* document : {"README.md", "docs/testing.md"}) {
+        const QRegularExpression filter(QStringLiteral("\\./test\\.sh -R ([^`\\s]+)"));
+        for (auto it = filter.globalMatch(SourceText(document)); it.hasNext();) {
+            const QString pattern = it.next().captured(1);
+            ++shown;
+            QProcess list;
+            list.setWorkingDirectory(build);
+            list.start(ctest, {QStringLiteral("-N"), QStringLiteral("-R"), pattern});
+            ASSERT_TRUE(list.waitForFinished(60000));
+            const QByteArray listed = list.readAllStandardOutput();
+            const auto total = QRegularExpression(QStringLiteral("Total Tests: (\\d+)")).match(QString::fromUtf8(listed));
+            ASSERT_TRUE(total.hasMatch()) << listed.toStdString();
+            EXPECT_GT(total.captured(1).toInt(), 0) << document << ": ./test.sh -R " << pattern.toStdString() << " selects no test";
+        }
+    }
+    EXPECT_GE(shown, 2) << "the README and docs/testing.md each show a filter";
+}
+
 // One device of each framing in the "User" release: started before the program, found in the
 // port list, identified and uploaded.
 TEST(ReadmeExamples, EachFramingConnectsAndUploads)
@@ -132,6 +207,12 @@ TEST(ReadmeExamples, EachFramingConnectsAndUploads)
 
     EXPECT_TRUE(StartAndUpload(shell, "Ostra-R ", 3));
     EXPECT_TRUE(StartAndUpload(shell, "Brennik-R ", 4));
+    // What the README says the pages show: a device, not zeros and "Unknown".
+    EXPECT_TRUE(ShownValue(shell, "Graduation").startsWith(QStringLiteral("Pt100"))) << ShownValue(shell, "Graduation").toStdString();
+    EXPECT_EQ(ShownValue(shell, "TemLower").toDouble(), 0.0);
+    EXPECT_EQ(ShownValue(shell, "TemUpper").toDouble(), 100.0);
+    EXPECT_EQ(ShownValue(shell, "OutLow").toDouble(), 4.0);
+    EXPECT_EQ(ShownValue(shell, "OutHigh").toDouble(), 20.0);
     EXPECT_TRUE(StartAndUpload(shell, "Jask-Pruvo-V", 5));
 }
 
@@ -150,16 +231,46 @@ TEST(ReadmeExamples, AFlowAndARemoteCommandInTheFactoryRelease)
     const QString ports = shell.installation.PortsFolder();
     ExampleRun flow(QStringLiteral("flow"), ports, {{QStringLiteral("GATEWAY_PORT"), QString::number(gatewayPort)}});
     ExampleRun regular(QStringLiteral("regular"), ports);
-    ASSERT_TRUE(flow.WaitForReady(2)) << flow.Output().constData();
+    ASSERT_TRUE(flow.WaitForReady(3)) << flow.Output().constData();
     ASSERT_TRUE(regular.WaitForReady(1)) << regular.Output().constData();
     const SleepShortened quick;  // the calibrator keeps its own bound: its answers come from another process
     ASSERT_TRUE(shell.Start());
+    shell.Dlg().show();
 
     ASSERT_TRUE(StartAndUpload(shell, "Lumbo-2", 6));
     ASSERT_EQ(g_CurrentFlow.name, QStringLiteral("AutoCali_Lumbo"));
-    SendMessage(&shell.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
-    shell.Dlg().Assistant().OnBnClickedStart();
+    AutoSetQarvMultimeterDlg& meterPage = shell.Dlg().AutoSet().MultimeterPage();
+    ASSERT_TRUE(ClickTabOf(shell, &shell.Dlg().AutoSet()));
+    EXPECT_EQ(meterPage.MeterList()->currentText(), QStringLiteral("Keithley2000"));
+    EXPECT_EQ(meterPage.PortList()->currentText(), QStringLiteral("COM2"));
+
+    // A port the scan did not find: the question, and Yes opens the assistant all the same.
+    const QString readme = SourceText("README.md");
+    meterPage.PortList()->lineEdit()->clear();
+    QTest::keyClicks(meterPage.PortList()->lineEdit(), QStringLiteral("COM31"));
+    shell.boxes.Clear();
+    shell.boxes.Answer(MbAnswer::Ok);
+    shell.boxes.Answer(MbAnswer::Yes);
+    QTest::mouseClick(meterPage.AutoButton(), Qt::LeftButton);
+    ASSERT_EQ(shell.boxes.Count(), 2u);
+    for (const RecordedBox& box : shell.boxes.Boxes())
+        EXPECT_TRUE(readme.contains(box.text)) << box.text.toStdString();
+    EXPECT_TRUE(shell.Dlg().Assistant().isVisible());
+    shell.Dlg().Assistant().hide();
+
+    // The simulated meter passes the test: no box, and the assistant opens.
+    meterPage.PortList()->setCurrentIndex(meterPage.PortList()->findText(QStringLiteral("COM2")));
+    shell.boxes.Clear();
+    QTest::mouseClick(meterPage.AutoButton(), Qt::LeftButton);
+    EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    EXPECT_FALSE(meterPage.ReadingEdit()->text().isEmpty());
+    ASSERT_TRUE(shell.Dlg().Assistant().isVisible());
+    QTest::mouseClick(shell.Dlg().Assistant().StartButton(), Qt::LeftButton);
+    EXPECT_EQ(shell.boxes.Texts(), std::vector<QString>{QStringLiteral("自动标定完成")});
     EXPECT_EQ(Status(shell.Dlg()), QStringLiteral("自动标定流程完成！")) << shell.boxes.Last().text.toStdString();
+    EXPECT_TRUE(readme.contains(QStringLiteral("\"自动标定完成\"")));
+    EXPECT_TRUE(readme.contains(QStringLiteral("\"自动标定流程完成！\"")));
+    shell.Dlg().Assistant().hide();
 
     ASSERT_TRUE(StartAndUpload(shell, "Ostra-R ", 3));
     SendMessage(&shell.Dlg(), WM_SHOW_UDP_ASSISTANT, 0, 0);
@@ -174,4 +285,64 @@ TEST(ReadmeExamples, AFlowAndARemoteCommandInTheFactoryRelease)
     const std::string reply = remote.Output().toStdString();
     EXPECT_EQ(ReplyField(reply, "statusCode"), QStringLiteral("2")) << reply;
     EXPECT_FALSE(ReplyField(reply, "valueSend").isEmpty()) << reply;
+}
+
+// Connecting a device as the README says: its table of COM numbers is the program's, a tty
+// linked in the ports folder with its "ln -s" line is that COM port, and a start on a line where
+// nothing answers shows the boxes the README quotes.
+TEST(ReadmeExamples, ConnectingADevice)
+{
+    const QString readme = SourceText("README.md");
+    ShellFixture shell;
+    const QString ports = shell.installation.PortsFolder();
+
+    const QRegularExpression row(QStringLiteral("\\| COM(\\d+) - COM(\\d+) \\| (/dev/\\S+) - (/dev/\\S+) "));
+    int next = 1;
+    for (auto it = row.globalMatch(readme); it.hasNext();) {
+        const auto m = it.next();
+        EXPECT_EQ(m.captured(1).toInt(), next) << "the table leaves out COM" << next;
+        next = m.captured(2).toInt() + 1;
+        for (const auto& [com, device] : {std::pair{m.captured(1).toInt(), m.captured(3)},
+                                          std::pair{m.captured(2).toInt(), m.captured(4)}}) {
+            // Present on this machine or not, the program's mapping is the table's.
+            EXPECT_EQ(ComPortDevicePath(com), QFileInfo::exists(device) ? device : QString()) << "COM" << com;
+        }
+    }
+    EXPECT_EQ(next, 33) << "the table ends before COM32";
+
+    // The README's link, to the line of a simulated transmitter instead of an adapter.
+    const auto link = QRegularExpression(QStringLiteral("ln -s (\\S+) build/sample/ConfigFile/ports/com(\\d+)")).match(readme);
+    ASSERT_TRUE(link.hasMatch());
+    const int com = link.captured(2).toInt();
+    QTemporaryDir simulatorFolder;
+    QProcess transmitter;
+    transmitter.start(DevsimCommand(), {QStringLiteral("--framing"), QStringLiteral("ostra"), QStringLiteral("--com"),
+                                        QString::number(com), QStringLiteral("--ports"), simulatorFolder.path()});
+    ASSERT_TRUE(transmitter.waitForReadyRead(30000));
+    const QString tty = QFileInfo(simulatorFolder.filePath(QStringLiteral("com%1").arg(com))).symLinkTarget();
+    ASSERT_TRUE(tty.startsWith(QStringLiteral("/dev/"))) << tty.toStdString();
+    QProcess ln;
+    ln.start(QStringLiteral("ln"), {QStringLiteral("-s"), tty, QStringLiteral("%1/com%2").arg(ports).arg(com)});
+    ASSERT_TRUE(ln.waitForFinished(10000));
+    ASSERT_EQ(ln.exitCode(), 0);
+
+    // A line where nothing answers.
+    PseudoTerminal silent;
+    const int silentCom = com == 3 ? 4 : 3;
+    ASSERT_TRUE(silent.LinkAsCom(silentCom, ports));
+
+    ASSERT_TRUE(shell.Start());
+    EXPECT_TRUE(StartAndUpload(shell, "Ostra-R ", com));
+    for (const char* model : {"Ostra-R ", "Brennik-R "}) {
+        ASSERT_TRUE(SelectModelByName(shell, QString::fromLatin1(model)));
+        ASSERT_TRUE(shell.SelectPort(silentCom));
+        shell.boxes.Clear();
+        shell.Dlg().ModelSelect().OnBnClickedStart();
+        EXPECT_EQ(shell.boxes.Count(), model[0] == 'O' ? 1u : 3u) << model;
+        EXPECT_EQ(shell.boxes.Last().text, LoadLangString(3030)) << model;
+        for (const RecordedBox& box : shell.boxes.Boxes())
+            EXPECT_TRUE(readme.contains(box.text)) << model << ": " << box.text.toStdString();
+    }
+    transmitter.terminate();
+    transmitter.waitForFinished(10000);
 }

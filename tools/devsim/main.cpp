@@ -15,6 +15,7 @@
 #include "devsim/YelvanDevice.h"
 #include "devsim/UdpPeers.h"
 #include "devsim/WendDevice.h"
+#include "platform/CodePage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -86,6 +87,8 @@ Framings:
   client      a control system: sends one command to the program's remote
               port and prints the reply it receives on its own port
               (--listen; waits up to 10 s)
+              Both print the program's GBK texts as UTF-8; the client sends
+              its command in GBK.
 
 Options:
   --ports DIR         ports folder (default: ConfigFile/ports)
@@ -136,7 +139,9 @@ Options:
   --to P --send TEXT  client: the program's remote port and the command
   --listen P          client: the port the reply comes to, the program's
                       control-system port (default 6002, the sample's
-                      extendPort; 0: any free port)
+                      extendPort; 0: any free port). The program answers to
+                      another port only once its UDP page names that port
+                      and is applied.
   --from ADDRESS      client: source address (default 127.0.0.1; any
                       127.x.y.z works on Linux)
   --reply-delay MS    wait before every reply (default 0)
@@ -239,7 +244,8 @@ int RunUdpPeer(const QString& framing, int udpPort, const QString& mode, const Q
                 return Fail(QStringLiteral("cannot listen on %1 port %2 (in use? choose another with --listen)")
                                 .arg(from).arg(listenPort));
             }
-            if (!client->Send(send.toStdString(), static_cast<unsigned short>(to)))
+            // The program reads and writes datagrams in its code page; the terminal is UTF-8.
+            if (!client->Send(ToAnsi(send), static_cast<unsigned short>(to)))
                 return Fail("cannot send");
             const auto reply = client->Receive(10000);
             if (!reply) {
@@ -248,7 +254,7 @@ int RunUdpPeer(const QString& framing, int udpPort, const QString& mode, const Q
                             from.toLocal8Bit().constData(), client->Port());
                 return 1;
             }
-            std::printf("%s\n", reply->c_str());
+            std::printf("%s\n", FromAnsi(*reply).toUtf8().constData());
             return 0;
         }
         devsim::CalibratorGateway gateway(static_cast<unsigned short>(udpPort));
@@ -281,7 +287,7 @@ int RunUdpPeer(const QString& framing, int udpPort, const QString& mode, const Q
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             const auto texts = gateway.Texts();
             for (; shown < texts.size(); ++shown)
-                std::printf("step %zu:\n%s\n", shown + 1, texts[shown].c_str());
+                std::printf("step %zu:\n%s\n", shown + 1, FromAnsi(texts[shown]).toUtf8().constData());
             std::fflush(stdout);
         }
         return 0;
