@@ -39,6 +39,7 @@ bool CConfigXml::ReadAutoSetFlowXml(const QString& path, std::vector<FlowRecord>
         const TiXmlAttribute* first = element->FirstAttribute();
         if (first && std::string_view(first->Name()) == "name")
             flow.name = FromFileText(first->Value());
+        flow.steps.reserve(CountChildElements(*element));
         for (const TiXmlElement* e = element->FirstChildElement(); e; e = e->NextSiblingElement()) {
             ReadChildren(step, *e, StepFields());
             flow.steps.push_back(step);

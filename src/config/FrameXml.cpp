@@ -107,6 +107,7 @@ bool CConfigXml::ReadFrameXml(const QString& path, FrameInfoRecord& frame,
     }
     if (const TiXmlElement* buttons = root->FirstChildElement("FrmBtn")) {
         FrameButtonRecord working;
+        frame.buttons.reserve(frame.buttons.size() + CountChildElements(*buttons));
         for (const TiXmlElement* e = buttons->FirstChildElement(); e;
              e = e->NextSiblingElement()) {
             ReadChildren(working, *e, ButtonFields());

@@ -73,6 +73,7 @@ bool CConfigXml::ReadGraduationXml(const QString& path, std::vector<GraduationGr
             const TiXmlAttribute* second = first->Next();
             if (second && std::string_view(second->Name()) == "proTypeCode")
                 group.proTypeCode = ParseInteger(second->Value());
+            group.entries.reserve(CountChildElements(*cls));
             for (const TiXmlElement* type = cls->FirstChildElement(); type;
                  type = type->NextSiblingElement()) {
                 ReadAttributes(entry, *type, EntryFields());

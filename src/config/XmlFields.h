@@ -124,6 +124,16 @@ inline const char* ElementText(const TiXmlElement& element)
     return text ? text : "";
 }
 
+// The number of child elements: lists of large records are sized once from it, since growing
+// them moves every record at each doubling.
+inline std::size_t CountChildElements(const TiXmlElement& element)
+{
+    std::size_t count = 0;
+    for (const TiXmlElement* e = element.FirstChildElement(); e; e = e->NextSiblingElement())
+        ++count;
+    return count;
+}
+
 // Visits every attribute in document order and stores the known ones. False when the element
 // has no attribute at all.
 template <class R>
