@@ -2,6 +2,7 @@
 
 #include "framework/SettingPageBase.h"
 
+#include <QAbstractButton>
 #include <QThread>
 
 #include <map>
@@ -78,6 +79,16 @@ bool PageOperation::TickAtStart(const void* item, bool* ticked)
         return false;
     *ticked = found->second;
     return true;
+}
+
+bool PageOperation::Ticked(const void* item, const QAbstractButton* box)
+{
+    if (!box)
+        return false;
+    bool ticked = false;
+    if (TickAtStart(item, &ticked))
+        return ticked;
+    return box->isChecked();
 }
 
 void PageOperation::KeepTick(const void* item, bool ticked)

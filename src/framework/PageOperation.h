@@ -29,6 +29,7 @@
 #include <functional>
 
 class CMySettingDlgVP;
+class QAbstractButton;
 class CSetObjProcess;
 
 class PageOperation
@@ -55,6 +56,8 @@ public:
     static bool TickAtStart(const void* item, bool* ticked);
     // Keeps the item's tick for the rest of the running operation; the first kept one stands.
     static void KeepTick(const void* item, bool ticked);
+    // The item's tick as the running operation sees it: kept at its start, else the box's.
+    static bool Ticked(const void* item, const QAbstractButton* box);
     // Told each time an operation or the automation has ended (a held command may run).
     static void SetEndListener(void (*listener)());
 

@@ -101,13 +101,8 @@ bool CConfigObjProcess::SetHighlight(bool on)
 
 bool CConfigObjProcess::IsChecked() const
 {
-    if (!m_pSelectBox)
-        return false;
     // A running transfer keeps the boxes it started with, whatever is clicked meanwhile.
-    bool ticked = false;
-    if (PageOperation::TickAtStart(this, &ticked))
-        return ticked;
-    return m_pSelectBox->isChecked();
+    return PageOperation::Ticked(this, m_pSelectBox);
 }
 
 bool CConfigObjProcess::IsSelected() const

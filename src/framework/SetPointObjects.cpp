@@ -108,13 +108,8 @@ bool CSetObjProcess::ClearValue()
 
 bool CSetObjProcess::IsChecked() const
 {
-    if (!m_pSelectBox)
-        return false;
     // A running operation keeps the points it started with, whatever is clicked meanwhile.
-    bool ticked = false;
-    if (PageOperation::TickAtStart(this, &ticked))
-        return ticked;
-    return m_pSelectBox->isChecked();
+    return PageOperation::Ticked(this, m_pSelectBox);
 }
 
 int CSetObjProcess::RangeIndex() const
