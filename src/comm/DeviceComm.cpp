@@ -323,10 +323,14 @@ bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& se
         m_Busy = true;
         m_RequestFraming = framing;
     }
+    // After a store or a discard the working registers hold nothing a failure could leave.
+    const bool endsRecord = m_Recording && (IsStoreRequest() || IsDiscardRequest());
     for (int i = 0; i < plan.attempts; ++i) {
         if (attempt()) {
             if (onSuccess)
                 onSuccess();
+            if (endsRecord)
+                m_Record.clear();
             m_Busy = false;
             return true;
         }
@@ -362,6 +366,12 @@ bool CDeviceComm::IsStoreRequest() const
     return false;
 }
 
+bool CDeviceComm::IsDiscardRequest() const
+{
+    const RegisterRequest& r = m_Frames.registerRequest;
+    return m_RequestFraming == RequestFraming::Register && r.command == 92 && r.addressHigh == 0 && r.addressLow == 0;
+}
+
 bool CDeviceComm::WriteValue(const WriteBack& value)
 {
     switch (value.kind) {
@@ -369,14 +379,108 @@ bool CDeviceComm::WriteValue(const WriteBack& value)
         return RegularWriteU16(value.address, value.command, int(value.value & 0xFFFF));
     case WriteBack::Kind::RegisterU8:
         return WriteU8(value.address, value.command, std::uint8_t(value.value));
+    case WriteBack::Kind::RegisterU16:
+        return WriteU16(value.address, value.command, int(value.value & 0xFFFF));
+    case WriteBack::Kind::RegisterInt32:
+        return WriteInt32(value.address, value.command, static_cast<int>(value.value));
     case WriteBack::Kind::RegisterFloat:
         return WriteFloat(value.address, value.command, std::bit_cast<float>(value.value));
     }
     return false;
 }
 
+bool CDeviceComm::ReadValue(WriteBack* value)
+{
+    // Every value register is read with the command after the one that writes it.
+    const auto command = static_cast<std::uint8_t>(value->command + 1);
+    switch (value->kind) {
+    case WriteBack::Kind::RegularU16: {
+        int word = 0;
+        if (!RegularReadU16(value->address, command, &word))
+            return false;
+        value->value = std::uint32_t(word & 0xFFFF);
+        return true;
+    }
+    case WriteBack::Kind::RegisterU8: {
+        std::uint8_t byte = 0;
+        if (!ReadU8(value->address, command, &byte))
+            return false;
+        value->value = byte;
+        return true;
+    }
+    case WriteBack::Kind::RegisterU16: {
+        std::uint16_t word = 0;
+        if (!ReadU16(value->address, command, &word))
+            return false;
+        value->value = word;
+        return true;
+    }
+    case WriteBack::Kind::RegisterInt32: {
+        int number = 0;
+        if (!ReadInt32(value->address, command, &number))
+            return false;
+        value->value = static_cast<std::uint32_t>(number);
+        return true;
+    }
+    case WriteBack::Kind::RegisterFloat: {
+        float number = 0;
+        if (!ReadFloat(value->address, command, &number))
+            return false;
+        value->value = std::bit_cast<std::uint32_t>(number);
+        return true;
+    }
+    }
+    return false;
+}
+
+bool CDeviceComm::RecordedWrite(WriteBack::Kind kind, int address, std::uint8_t command, const std::function<bool()>& write)
+{
+    const std::uint8_t valueWrite = kind == WriteBack::Kind::RegularU16  ? 1
+                                    : kind == WriteBack::Kind::RegisterU8  ? 11
+                                    : kind == WriteBack::Kind::RegisterU16 ? 21
+                                                                            : 31;
+    if (!m_Recording || m_RecordPaused || m_Busy || command != valueWrite)
+        return write();
+    // The first value of an address is the one to put back.
+    const bool kept = std::any_of(m_Record.begin(), m_Record.end(),
+                                  [&](const WriteBack& w) { return w.kind == kind && w.address == address; });
+    if (kept)
+        return write();
+    WriteBack old{kind, address, command, 0};
+    if (!ReadValue(&old) || !write())
+        return false;
+    m_Record.push_back(old);
+    return true;
+}
+
+CDeviceComm::ChangeRecord::ChangeRecord(CDeviceComm& comm) : m_Comm(comm), m_Owner(!comm.m_Recording)
+{
+    if (!m_Owner)
+        return;
+    comm.m_Recording = true;
+    comm.m_Record.clear();
+}
+
+CDeviceComm::ChangeRecord::~ChangeRecord()
+{
+    if (!m_Owner)
+        return;
+    m_Comm.m_Recording = false;
+    m_Comm.m_Record.clear();
+}
+
+bool CDeviceComm::ChangeRecord::PutBack()
+{
+    if (!m_Owner)
+        return true;
+    m_Owner = false;
+    m_Comm.m_Recording = false;
+    return m_Comm.PutBack(std::exchange(m_Comm.m_Record, {}));
+}
+
 bool CDeviceComm::PutBack(const std::vector<WriteBack>& values, bool measuringTypeStored)
 {
+    const UnrecordedWrites unrecorded(*this);
     bool all = true;
     for (auto it = values.rbegin(); it != values.rend(); ++it) {
         if (WriteValue(*it))
@@ -397,6 +501,7 @@ bool CDeviceComm::PutBack(const std::vector<WriteBack>& values, bool measuringTy
 bool CDeviceComm::RetryHeld()
 {
     // In the order they were held; the first that fails again ends the try.
+    const UnrecordedWrites unrecorded(*this);
     m_Quiet = true;
     while (!m_Unstored.held.empty() && WriteValue(m_Unstored.held.front()))
         m_Unstored.held.erase(m_Unstored.held.begin());
@@ -458,9 +563,11 @@ bool CDeviceComm::ReadFloat(int address, std::uint8_t command, float* out)
 
 bool CDeviceComm::WriteFloat(int address, std::uint8_t command, float value)
 {
-    return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
-                        [&] { SetRegisterRequest(address, command); SetRegisterValue(std::bit_cast<std::uint32_t>(value)); },
-                        [&] { return Transact(CurrentFraming()); }, nullptr);
+    return RecordedWrite(WriteBack::Kind::RegisterFloat, address, command, [&] {
+        return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
+                            [&] { SetRegisterRequest(address, command); SetRegisterValue(std::bit_cast<std::uint32_t>(value)); },
+                            [&] { return Transact(CurrentFraming()); }, nullptr);
+    });
 }
 
 bool CDeviceComm::ReadInt32(int address, std::uint8_t command, int* out)
@@ -473,9 +580,11 @@ bool CDeviceComm::ReadInt32(int address, std::uint8_t command, int* out)
 
 bool CDeviceComm::WriteInt32(int address, std::uint8_t command, int value)
 {
-    return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
-                        [&] { SetRegisterRequest(address, command); SetRegisterValue(static_cast<std::uint32_t>(value)); },
-                        [&] { return Transact(QLatin1String(kRegister)); }, nullptr);
+    return RecordedWrite(WriteBack::Kind::RegisterInt32, address, command, [&] {
+        return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
+                            [&] { SetRegisterRequest(address, command); SetRegisterValue(static_cast<std::uint32_t>(value)); },
+                            [&] { return Transact(QLatin1String(kRegister)); }, nullptr);
+    });
 }
 
 bool CDeviceComm::ReadU16(int address, std::uint8_t command, std::uint16_t* out)
@@ -492,9 +601,11 @@ bool CDeviceComm::ReadU16(int address, std::uint8_t command, std::uint16_t* out)
 bool CDeviceComm::WriteU16(int address, std::uint8_t command, int value)
 {
     const auto v = static_cast<std::uint16_t>(value);
-    return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
-                        [&] { SetRegisterRequest(address, command); SetRegisterValue(std::uint32_t{v} << 16); },
-                        [&] { return Transact(QLatin1String(kRegister)); }, nullptr);
+    return RecordedWrite(WriteBack::Kind::RegisterU16, address, command, [&] {
+        return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
+                            [&] { SetRegisterRequest(address, command); SetRegisterValue(std::uint32_t{v} << 16); },
+                            [&] { return Transact(QLatin1String(kRegister)); }, nullptr);
+    });
 }
 
 bool CDeviceComm::ReadU8(int address, std::uint8_t command, std::uint8_t* out)
@@ -507,9 +618,11 @@ bool CDeviceComm::ReadU8(int address, std::uint8_t command, std::uint8_t* out)
 
 bool CDeviceComm::WriteU8(int address, std::uint8_t command, std::uint8_t value)
 {
-    return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
-                        [&] { SetRegisterRequest(address, command); SetRegisterValue(std::uint32_t{value} << 24); },
-                        [&] { return Transact(QLatin1String(kRegister)); }, nullptr);
+    return RecordedWrite(WriteBack::Kind::RegisterU8, address, command, [&] {
+        return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
+                            [&] { SetRegisterRequest(address, command); SetRegisterValue(std::uint32_t{value} << 24); },
+                            [&] { return Transact(QLatin1String(kRegister)); }, nullptr);
+    });
 }
 
 bool CDeviceComm::WriteU8Silent(int address, std::uint8_t command, std::uint8_t value)
@@ -614,26 +727,30 @@ bool CDeviceComm::RegularReadU16(int address, std::uint8_t command, int* out)
 
 bool CDeviceComm::RegularWritePair(int address, std::uint8_t command, std::uint8_t d0, std::uint8_t d1)
 {
-    return RunPrimitive({kShortAttempts, kShortPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
-                        [&] {
-                            SetRegularRequest(address, command);
-                            m_Frames.regularRequest.data0 = d0;
-                            m_Frames.regularRequest.data1 = d1;
-                        },
-                        [&] { return Transact(QLatin1String(kRegular)); }, nullptr);
+    return RecordedWrite(WriteBack::Kind::RegularU16, address, command, [&] {
+        return RunPrimitive({kShortAttempts, kShortPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
+                            [&] {
+                                SetRegularRequest(address, command);
+                                m_Frames.regularRequest.data0 = d0;
+                                m_Frames.regularRequest.data1 = d1;
+                            },
+                            [&] { return Transact(QLatin1String(kRegular)); }, nullptr);
+    });
 }
 
 bool CDeviceComm::RegularWriteU16(int address, std::uint8_t command, int value)
 {
-    return RunPrimitive({kShortAttempts, kShortPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
-                        [&] {
-                            SetRegularRequest(address, command);
-                            m_Frames.regularRequest.data0 = static_cast<std::uint8_t>(value / 256);
-                            m_Frames.regularRequest.data1 = static_cast<std::uint8_t>(value);
-                        },
-                        // A reply too late for the first window still confirms the write.
-                        [&] { return Transact(QLatin1String(kRegular)) || Transact(QStringLiteral("COMforPelko")); },
-                        nullptr);
+    return RecordedWrite(WriteBack::Kind::RegularU16, address, command, [&] {
+        return RunPrimitive({kShortAttempts, kShortPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
+                            [&] {
+                                SetRegularRequest(address, command);
+                                m_Frames.regularRequest.data0 = static_cast<std::uint8_t>(value / 256);
+                                m_Frames.regularRequest.data1 = static_cast<std::uint8_t>(value);
+                            },
+                            // A reply too late for the first window still confirms the write.
+                            [&] { return Transact(QLatin1String(kRegular)) || Transact(QStringLiteral("COMforPelko")); },
+                            nullptr);
+    });
 }
 
 bool CDeviceComm::RegularWriteU16Once(int address, std::uint8_t command, int value)

@@ -31,7 +31,7 @@ constexpr unsigned kMeterNoReplyMs = 100;
 // and with which command. Register-framing floats carry their bits in value.
 struct WriteBack
 {
-    enum class Kind { RegularU16, RegisterU8, RegisterFloat };
+    enum class Kind { RegularU16, RegisterU8, RegisterU16, RegisterInt32, RegisterFloat };
     Kind kind = Kind::RegularU16;
     int address = 0;
     std::uint8_t command = 1;
@@ -104,6 +104,40 @@ public:
     UnstoredChanges TakeUnstoredChanges();
     void ResumeUnstoredChanges(UnstoredChanges changes) { m_Unstored = std::move(changes); }
 
+    // A change record, open while it lives: each value write (Regular command 1; register 11,
+    // 21, 31) first reads what it replaces (2; 12, 22, 32) and keeps it once the device
+    // confirmed the write, so that an operation failing part-way can put everything back. A
+    // store or discard that succeeds empties it: what went before is the device's own then. A
+    // record opened while another is open leaves the outer one in charge.
+    class ChangeRecord
+    {
+    public:
+        explicit ChangeRecord(CDeviceComm& comm);
+        ~ChangeRecord();
+        ChangeRecord(const ChangeRecord&) = delete;
+        ChangeRecord& operator=(const ChangeRecord&) = delete;
+        // Puts back what was kept (see PutBack) and closes the record; true when all went back.
+        bool PutBack();
+
+    private:
+        CDeviceComm& m_Comm;
+        bool m_Owner;
+    };
+    // Writes under it are not recorded: they change nothing a store would keep (the
+    // write-authorisation codes).
+    class UnrecordedWrites
+    {
+    public:
+        explicit UnrecordedWrites(CDeviceComm& comm) : m_Comm(comm), m_Was(comm.m_RecordPaused) { comm.m_RecordPaused = true; }
+        ~UnrecordedWrites() { m_Comm.m_RecordPaused = m_Was; }
+        UnrecordedWrites(const UnrecordedWrites&) = delete;
+        UnrecordedWrites& operator=(const UnrecordedWrites&) = delete;
+
+    private:
+        CDeviceComm& m_Comm;
+        bool m_Was;
+    };
+
     // Multimeters.
     bool KeithleyQuery(const QString& command, QString* reply);
     bool FlukeQuery(const QString& command, QString* reply);
@@ -141,9 +175,14 @@ private:
                       const std::function<bool()>& attempt, const std::function<void()>& onSuccess);
     bool Stopped() const;
     bool IsStoreRequest() const;
+    bool IsDiscardRequest() const;
     // Before a store: the held values go back (quietly); false when one still fails.
     bool RetryHeld();
     bool WriteValue(const WriteBack& value);
+    // A value write under an open change record: what it replaces is read first and kept
+    // once write() succeeded. Without a record, or for any other command, just write().
+    bool RecordedWrite(WriteBack::Kind kind, int address, std::uint8_t command, const std::function<bool()>& write);
+    bool ReadValue(WriteBack* value);
     // How long one exchange may take in all, reply included, at the line's speed.
     unsigned ExchangeBoundMs(bool sends) const;
     void EndWait();
@@ -167,6 +206,9 @@ private:
     RequestFraming m_RequestFraming = RequestFraming::Other;  // of the primitive under way
     UnstoredChanges m_Unstored;
     bool m_Quiet = false;                 // primitives show no messages (a retry before a store)
+    bool m_Recording = false;             // a change record is open
+    bool m_RecordPaused = false;          // writes go unrecorded (UnrecordedWrites, putting back)
+    std::vector<WriteBack> m_Record;      // what the recorded writes replaced, oldest first
     friend struct ProtocolTable;
 };
 

@@ -1,8 +1,10 @@
 #include "tabs/ConfigDlg.h"
 
+#include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
 #include "framework/ConfigPageBase.h"
 #include "framework/CustomControls.h"
+#include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
 #include "framework/PageFrame.h"
 #include "framework/PageOperation.h"
@@ -529,7 +531,13 @@ bool ConfigDlg::DownloadPages()
         steps += ItemCount(page) + page->ExtraDownloadCount();
     BeginProgress(steps);
 
-    auto fail = [this] { return Fail(3104); };
+    // What the download writes and has not stored when it fails goes back, so that no later
+    // store keeps half a configuration.
+    CDeviceComm::ChangeRecord record(*DeviceChannel());
+    auto fail = [this, &record] {
+        record.PutBack();
+        return Fail(3104);
+    };
     // The values were fetched and checked when the download began (ValidatePages); what is
     // typed meanwhile is not sent.
     for (CMyDlgVP* page : pages) {

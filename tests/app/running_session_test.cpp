@@ -81,6 +81,16 @@ bool StartOstraR(ShellFixture& shell)
 
 QString ConfigStatus(ShellFixture& shell) { return shell.Dlg().Config().StatusLine()->text(); }
 
+// Requests with the data bytes of reads (command 2) blanked: a read carries whatever the last
+// request left there, and the failed start sent other frames in between.
+std::vector<devsim::Bytes> WithoutReadData(std::vector<devsim::Bytes> requests)
+{
+    for (devsim::Bytes& r : requests)
+        if (r.size() >= 6 && r[1] == 2)
+            r[4] = r[5] = 0;
+    return requests;
+}
+
 enum class Failure { PortHeld, NoAnswer };
 
 struct FailedStartCase
@@ -166,7 +176,7 @@ TEST_P(FailedStart, LeavesTheRunningSessionWhole)
     rtd.ResetRequests();
     tab.DownloadButton()->click();
     EXPECT_EQ(ConfigStatus(shell), LoadLangString(3106)) << shell.boxes.Last().text.toStdString();
-    EXPECT_EQ(rtd.Requests(), download);
+    EXPECT_EQ(WithoutReadData(rtd.Requests()), WithoutReadData(download));
     rtd.ResetRequests();
     tab.UploadButton()->click();
     EXPECT_EQ(ConfigStatus(shell), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();

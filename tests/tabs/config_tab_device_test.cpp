@@ -13,6 +13,7 @@
 #include "platform/Numbers.h"
 
 #include <QLabel>
+#include <bit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -138,13 +139,13 @@ TEST_F(ConfigTabDeviceTest, SlowDeviceTransfersInOrderAndRefusesASecondTransfer)
     EXPECT_TRUE(tab->UploadButton()->isEnabled());
     EXPECT_TRUE(boxes.Boxes().empty());
 
-    // One parameter down: only OutLow reaches the device.
+    // One parameter down: only OutLow reaches the device, after the value it replaces was read.
     outPage->Item(1).m_pEdit->setText(QStringLiteral("3.25"));
     tab->SelectOnly(&outPage->Item(1));
     device->ResetRequests();
     tab->OnBnClickedDownload();
     EXPECT_EQ(tab->StatusLine()->text(), Text(3106));
-    EXPECT_EQ(device->RequestCount(), 1);
+    EXPECT_EQ(device->RequestCount(), 2);
     EXPECT_EQ(device->Memory().Float(0x44), 3.25f);
     EXPECT_EQ(device->Memory().Float(0x40), 20.0f);
     EXPECT_TRUE(RunNestedLoopUntil([&] { return !tab->DownloadNotice()->isVisible(); }, 20000));
@@ -158,14 +159,19 @@ TEST_F(ConfigTabDeviceTest, DeviceFallingSilentStopsTheDownload)
         devPage->Item(i).m_pEdit->setText(QStringLiteral("7"));
     outPage->Item(0).m_pEdit->setText(QStringLiteral("8"));
 
-    // The first write is answered, then the device says nothing more.
-    device->InjectFault(Fault::None, 1);
+    // The first value is read and written, then the device says nothing more: not even the
+    // old value goes back, so the session holds it as an unstored change.
+    device->InjectFault(Fault::None, 2);
     device->InjectFault(Fault::Silence, -1);
     tab->OnBnClickedDownload();
     EXPECT_EQ(tab->StatusLine()->text(), Text(3104));
     EXPECT_TRUE(tab->DownloadNotice()->isVisible());
     EXPECT_FALSE(boxes.Boxes().empty());  // the channel has said why
     EXPECT_EQ(device->Memory().Float(0x10), 7.0f);
+    ASSERT_EQ(g_DeviceComm.Unstored().held.size(), 1u);
+    EXPECT_EQ(g_DeviceComm.Unstored().held[0].address, 0x10);
+    EXPECT_EQ(std::bit_cast<float>(g_DeviceComm.Unstored().held[0].value), 1.5f);
+    g_DeviceComm.TakeUnstoredChanges();
     EXPECT_EQ(device->Memory().Float(0x14), 2.5f);
     EXPECT_EQ(device->Memory().Float(0x40), 20.0f);
     EXPECT_TRUE(tab->DownloadButton()->isEnabled());

@@ -6,11 +6,14 @@
 #include "tabs/ConfigDlg.h"
 #include "lines/ostra/ConfigOstraInputDlg.h"
 #include "lines/ostra/ConfigOstraOutputDlg.h"
+#include "lines/ostra/OstraRegisters.h"
 #include "tabs/ConfigPages.h"
 
 #include "platform/Sleep.h"
 
 #include <QPushButton>
+#include <map>
+#include <set>
 
 using devsim::OstraDevice;
 using devsim::RundelDevice;
@@ -117,7 +120,7 @@ TEST_F(RegularConfigTab, RundelSkipsItsEmptyInputPage)
     EXPECT_EQ(device.Memory().CommitCount(), 2);  // the upload's and the download's
 }
 
-TEST_F(RegularConfigTab, ADeviceNumberWhoseHighWordFailsEndsTheDownloadWithoutCommit)
+TEST_F(RegularConfigTab, ADeviceNumberWhoseHighWordFailsIsPutBackWithoutCommit)
 {
     g_FrameInfo.Release = QStringLiteral("Factory");
     const struct
@@ -138,19 +141,63 @@ TEST_F(RegularConfigTab, ADeviceNumberWhoseHighWordFailsEndsTheDownloadWithoutCo
         ASSERT_NE(number, nullptr);
         Type(*number, QStringLiteral("7654321"));  // low word 52145, high word 116
         device.AddRegister(c.high, false);          // the high word's write goes unanswered
+        const std::uint16_t lowBefore = device.Memory().U16(c.low);
+        ASSERT_NE(lowBefore, 52145);
         device.ResetLog();
         boxes.Clear();
         SetSleepScale(0.1);
-        tab->OnBnClickedDownload();
+        tab->DownloadButton()->click();
         SetSleepScale(1);
         EXPECT_EQ(tab->StatusLine()->text(), Text(3104));
-        EXPECT_EQ(device.Memory().U16(c.low), 52145);
-        EXPECT_TRUE(device.WrittenAddresses().count(c.low));
+        // The low word went in and was put back: a later store keeps the old number whole.
+        std::vector<int> lowWrites;
+        for (const devsim::RegularAccess& w : device.Writes())
+            if (w.command == 1 && w.address == c.low)
+                lowWrites.push_back(w.data0 * 256 + w.data1);
+        EXPECT_EQ(lowWrites, (std::vector<int>{52145, lowBefore}));
+        EXPECT_EQ(device.Memory().U16(c.low), lowBefore);
         EXPECT_FALSE(device.WrittenAddresses().count(c.high));
+        EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
         EXPECT_TRUE(device.WrittenAddresses(13).empty()) << "no commit after a failed page";
         EXPECT_TRUE(tab->DownloadNotice()->isVisible());
         ASSERT_FALSE(boxes.Boxes().empty());
         EXPECT_EQ(boxes.Boxes().back().text, Text(3177));
         tab.reset();
     }
+}
+
+TEST_F(RegularConfigTab, ADownloadFailingOnItsLastPagePutsBackEveryPageBefore)
+{
+    OstraDevice& device = Start<OstraDevice>();
+    Open("Ostra-R ");
+    auto* input = dynamic_cast<ConfigOstraInputDlg*>(tab->ShownPages()[1]);
+    auto* output = dynamic_cast<ConfigOstraOutputDlg*>(tab->ShownPages()[2]);
+    ASSERT_TRUE(input && output);
+    tab->UploadButton()->click();
+    ASSERT_EQ(tab->StatusLine()->text(), Text(3102)) << boxes.Last().text.toStdString();
+    // New values on the input page and on the output page, whose break current the device
+    // then refuses: two pages' registers are in before the download fails, the commit is not.
+    Type(input->m_TemUpper, QStringLiteral("250"));
+    Type(output->m_OutHigh, QStringLiteral("19.000"));
+    device.AddRegister(OstraReg::kOutBreak, false);
+    std::map<unsigned, std::uint16_t> before;
+    for (unsigned address = 0; address < 512; address += 2)
+        if (device.HasRegister(address))
+            before[address] = device.Memory().U16(address);
+    device.ResetLog();
+    SetSleepScale(0.1);
+    tab->DownloadButton()->click();
+    SetSleepScale(1);
+    EXPECT_EQ(tab->StatusLine()->text(), Text(3104));
+
+    const std::set<unsigned> written = device.WrittenAddresses();
+    EXPECT_TRUE(written.count(OstraReg::kRangeUpperCH1));
+    EXPECT_TRUE(written.count(OstraReg::kOutMax));
+    EXPECT_TRUE(device.WrittenAddresses(13).empty());
+    for (const auto& [address, value] : before) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(device.Memory().U16(address), value);
+        EXPECT_EQ(device.Memory().StoredU16(address), value);
+    }
+    EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
 }

@@ -62,6 +62,7 @@ bool CAuthorisationItem::WriteToDevice(CDeviceComm* comm)
         return true;
     CDeviceComm* channel = RegisterChannel(comm);
     const AuthorisationCodes codes = m_Codes();
+    const CDeviceComm::UnrecordedWrites unrecorded(*channel);
     if (!channel->WriteU8(m_FirstRegister, 11, codes.first) || !channel->WriteU8(m_SecondRegister, 11, codes.second))
         return false;
     return m_Variant == AuthorisationVariant::A1 || SendCommit(channel);

@@ -4,6 +4,7 @@
 #include "config/ConfigGlobals.h"
 #include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
+#include "lines/common/RegisterCalibration.h"
 #include "lines/common/RegularItems.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -43,7 +44,7 @@ bool CRangeLimitPoint::WriteToDevice(CDeviceComm* comm)
     float value = 0;
     if (!comm || !RangeValue(*this, &value, false))
         return false;
-    return comm->WriteFloat(m_WriteRegister, 31, value) && comm->WriteInt32(0, 91, 0);
+    return RegisterStoreFloats(comm, {{m_WriteRegister, value}});
 }
 
 bool CRangeLimitPoint::CheckLimits()

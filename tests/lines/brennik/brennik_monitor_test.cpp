@@ -162,3 +162,31 @@ TEST_F(BrennikMonitor, FailureMidwayKeepsTheFirstPointStored)
     EXPECT_EQ(device->Memory().CommitCount(), 1);
     EXPECT_NE(Status(page), "Save Calibration Data Complete!");
 }
+
+TEST_F(BrennikMonitor, AFailedStorePutsThePointBack)
+{
+    Open("Brennik-R ");
+    ChooseSensor();
+    const float upperBefore = device->Memory().Float(58);
+    const float lowerBefore = device->Memory().Float(62);
+    Tick(page.m_CaliTemUpper, true);
+    Tick(page.m_CaliTemLower, false);
+    Type(page.m_CaliTemUpper, "80");
+    device->SilenceAt(91, 0);
+    device->Live().ClearAccesses();
+    page.SaveButton()->click();
+    EXPECT_NE(Status(page), "Save Calibration Data Complete!");
+    // Written, not stored, and written back: the next store keeps the old limit.
+    EXPECT_EQ(device->Live().WriteAddresses(31), (std::vector<unsigned>{58, 58}));
+    EXPECT_EQ(device->Memory().Float(58), upperBefore);
+    EXPECT_EQ(device->Memory().CommitCount(), 0);
+    EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+
+    device->ClearSilence();
+    Tick(page.m_CaliTemUpper, false);
+    Tick(page.m_CaliTemLower, true);
+    Type(page.m_CaliTemLower, QString::number(double(lowerBefore)));
+    page.SaveButton()->click();
+    EXPECT_EQ(device->Memory().CommitCount(), 1);
+    EXPECT_EQ(device->Memory().StoredFloat(58), upperBefore);
+}

@@ -1,0 +1,93 @@
+// The Brennik pages in the real configuration tab against the simulated transmitter: a download
+// that fails on its last page leaves the working registers as they were, and the
+// write-authorisation codes are never part of what goes back.
+#include "lines/common/RegisterPagesFixture.h"
+
+#include "devsim/BrennikDevice.h"
+#include "lines/brennik/CfgBrennikInputInfoDlg.h"
+#include "lines/brennik/CfgBrennikOutputInfoDlg.h"
+#include "platform/Sleep.h"
+#include "tabs/ConfigDlg.h"
+
+#include <QPushButton>
+
+namespace brennikReg = devsim::brennik;
+using devsim::RegisterAccess;
+
+namespace {
+
+class BrennikConfigTab : public RegisterPagesTest
+{
+protected:
+    void TearDown() override
+    {
+        tab.reset();
+        RegisterPagesTest::TearDown();
+    }
+    std::unique_ptr<ConfigDlg> tab;
+};
+
+}  // namespace
+
+TEST_F(BrennikConfigTab, ADownloadFailingOnTheOutputPagePutsBackEveryPage)
+{
+    g_FrameInfo.Release = QStringLiteral("Factory");
+    UseModel(QStringLiteral("Brennik-R "));
+    devsim::BrennikDevice& device = Start<devsim::BrennikDevice>();
+    device.SetCommitNeedsCodes(true);
+    tab = std::make_unique<ConfigDlg>();
+    ASSERT_TRUE(tab->Create(nullptr));
+    tab->show();
+    ASSERT_TRUE(tab->BuildPages());
+    tab->UploadButton()->click();
+    ASSERT_EQ(tab->StatusLine()->text(), Text(3102)) << boxes.Last().text.toStdString();
+    CfgBrennikInputInfoDlg* input = nullptr;
+    CfgBrennikOutputInfoDlg* output = nullptr;
+    for (CMyDlgVP* page : tab->ShownPages()) {
+        if (auto* p = dynamic_cast<CfgBrennikInputInfoDlg*>(page))
+            input = p;
+        if (auto* p = dynamic_cast<CfgBrennikOutputInfoDlg*>(page))
+            output = p;
+    }
+    ASSERT_TRUE(input && output);
+
+    // Every page is committed once, at the end of the output page; its break current fails.
+    Type(input->m_TemUpper, QStringLiteral("300"));
+    Type(output->m_OutHigh, QStringLiteral("19.5"));
+    device.SilenceAt(31, brennikReg::OutBreak);
+    const float temUpper = device.Memory().Float(brennikReg::TemUpper);
+    const float outHigh = device.Memory().Float(brennikReg::OutHigh);
+    device.ResetLog();
+    SetSleepScale(0.1);
+    tab->DownloadButton()->click();
+    SetSleepScale(1);
+    EXPECT_EQ(tab->StatusLine()->text(), Text(3104));
+
+    // Both values went in and came back; no code was written, none read.
+    const auto log = device.Accesses();
+    const auto last = [&](unsigned address) {
+        const RegisterAccess* found = nullptr;
+        for (const RegisterAccess& a : log)
+            if (a.kind == RegisterAccess::Kind::Write && a.address == address)
+                found = &a;
+        return found;
+    };
+    ASSERT_NE(last(brennikReg::OutHigh), nullptr) << Log();
+    EXPECT_EQ(last(brennikReg::OutHigh)->Float(), outHigh);
+    ASSERT_NE(last(brennikReg::TemUpper), nullptr) << Log();
+    EXPECT_EQ(last(brennikReg::TemUpper)->Float(), temUpper);
+    for (const RegisterAccess& a : log)
+        EXPECT_TRUE(a.address != unsigned(brennikReg::CodeFirst) && a.address != unsigned(brennikReg::CodeSecond))
+            << Log();
+    EXPECT_EQ(device.Memory().Float(brennikReg::OutHigh), outHigh);
+    EXPECT_EQ(device.Memory().Float(brennikReg::TemUpper), temUpper);
+    EXPECT_EQ(device.Commits(), 0);
+    EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+
+    // The next download, with the break register answering again, stores the new values.
+    device.ClearSilence();
+    tab->DownloadButton()->click();
+    EXPECT_EQ(tab->StatusLine()->text(), Text(3106)) << boxes.Last().text.toStdString();
+    EXPECT_EQ(device.Memory().StoredFloat(brennikReg::OutHigh), 19.5f);
+    EXPECT_EQ(device.Memory().StoredFloat(brennikReg::TemUpper), 300.0f);
+}
