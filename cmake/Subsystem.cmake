@@ -1,3 +1,14 @@
+# The Qt and standard headers nearly every source includes, compiled once per library. The
+# tests are left out: their batched sources share these headers already, and a precompiled
+# header per test folder made the suite build slower.
+function(tessarin_precompiled_headers target)
+  if(TESSARIN_PCH)
+    target_precompile_headers(${target} PRIVATE
+      <QComboBox> <QLabel> <QLineEdit> <QPushButton> <QString> <QStringList> <QWidget>
+      <algorithm> <cstdint> <functional> <memory> <string> <vector>)
+  endif()
+endfunction()
+
 # One static library per subsystem folder. Sources are picked up by glob so that adding a
 # file to a subsystem needs no edit here.
 function(tessarin_subsystem name)
@@ -13,6 +24,7 @@ function(tessarin_subsystem name)
   endif()
   add_library(${name} STATIC ${srcs})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  tessarin_precompiled_headers(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
