@@ -33,6 +33,22 @@ QByteArray ReadFileBytes(const QString& path)
     return file.readAll();
 }
 
+std::string LanguageLineName(const ::testing::TestParamInfo<std::tuple<std::string, std::string>>& info)
+{
+    std::string name = std::get<0>(info.param) + "_" + std::get<1>(info.param);
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+void ShellFixture::UseLanguage(const std::string& language)
+{
+    const QString entry = QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml");
+    QByteArray choices = ReadFileBytes(installation.Path(entry));
+    choices.replace("<typeOfLanguadge>Chinese</typeOfLanguadge>",
+                    QByteArray("<typeOfLanguadge>") + language.c_str() + "</typeOfLanguadge>");
+    installation.WriteFile(entry, choices);
+}
+
 ShellFixture::ShellFixture(const QString& release)
 {
     for (const char* file : kSampleFiles)

@@ -8,6 +8,10 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <string>
+#include <tuple>
+
+#include <gtest/gtest.h>
 
 class CSetObjProcess;
 class QComboBox;
@@ -23,6 +27,8 @@ public:
     // Builds the main window and runs its start-up; false when the start-up failed.
     bool Start();
     CTessarinDlg& Dlg() { return *m_Dlg; }
+    // Before Start: the last choices name this interface language ("English", "Chinese").
+    void UseLanguage(const std::string& language);
 
     // Selects the first model whose first version has this identity-check key; false when the
     // catalogue has none. optional: the chip text a matching version must have.
@@ -42,6 +48,9 @@ private:
 };
 
 QByteArray ReadFileBytes(const QString& path);
+
+// The name of a (language, line) test parameter: "English_Jask_Pruvo".
+std::string LanguageLineName(const ::testing::TestParamInfo<std::tuple<std::string, std::string>>& info);
 
 // The simulated device's port in the end-to-end runs.
 inline constexpr int kCom = 7;

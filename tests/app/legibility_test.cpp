@@ -278,15 +278,6 @@ std::vector<std::string> TabBarFaults(const QTabBar& bar)
     return faults;
 }
 
-void UseLanguage(ShellFixture& shell, const std::string& language)
-{
-    const QString entry = QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml");
-    QByteArray choices = ReadFileBytes(shell.installation.Path(entry));
-    choices.replace("<typeOfLanguadge>Chinese</typeOfLanguadge>",
-                    QByteArray("<typeOfLanguadge>") + language.c_str() + "</typeOfLanguadge>");
-    shell.installation.WriteFile(entry, choices);
-}
-
 const QSize kLegibilitySizes[] = {QSize(916, 472), QSize(1280, 800)};
 
 // Language and line; strings, so that the test's name reads the same in every build.
@@ -300,7 +291,7 @@ TEST_P(PageLegibility, EveryPageOfTheLineIsWhole)
 {
     const auto& [language, line] = GetParam();
     ShellFixture shell(QStringLiteral("Factory"));
-    UseLanguage(shell, language);
+    shell.UseLanguage(language);
     ASSERT_TRUE(shell.Start());
     CTessarinDlg& dlg = shell.Dlg();
     dlg.show();
@@ -340,22 +331,13 @@ TEST_P(PageLegibility, EveryPageOfTheLineIsWhole)
     EXPECT_GT(models, 0) << "no series of the line " << line;
 }
 
-std::string LegibilityName(const ::testing::TestParamInfo<LegibilityParam>& info)
-{
-    std::string name = std::get<0>(info.param) + "_" + std::get<1>(info.param);
-    for (char& c : name)
-        if (c == '-')
-            c = '_';
-    return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Sample, PageLegibility,
                          ::testing::Combine(::testing::Values(std::string("Chinese"),
                                                               std::string("English")),
                                             ::testing::ValuesIn(std::vector<std::string>(
                                                 std::begin(kLegibilityLines),
                                                 std::end(kLegibilityLines)))),
-                         LegibilityName);
+                         LanguageLineName);
 
 class ModelNameLegibility : public ::testing::TestWithParam<std::string>
 {
@@ -365,7 +347,7 @@ class ModelNameLegibility : public ::testing::TestWithParam<std::string>
 TEST_P(ModelNameLegibility, EverySeriesAndModelNameIsWhole)
 {
     ShellFixture shell(QStringLiteral("Factory"));
-    UseLanguage(shell, GetParam());
+    shell.UseLanguage(GetParam());
     ASSERT_TRUE(shell.Start());
     CTessarinDlg& dlg = shell.Dlg();
     dlg.show();
@@ -404,7 +386,7 @@ class UploadedTreeLegibility : public ::testing::TestWithParam<std::string>
 TEST_P(UploadedTreeLegibility, EveryLineWithItsValueIsWhole)
 {
     ShellFixture shell(QStringLiteral("Factory"));
-    UseLanguage(shell, GetParam());
+    shell.UseLanguage(GetParam());
     devsim::OstraDevice device(shell.installation.PortsFolder(), kCom);
     device.Memory().SetU16(286, 10000);  // a four-digit upper range
     ASSERT_TRUE(shell.Start());

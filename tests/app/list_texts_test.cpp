@@ -36,15 +36,6 @@ const char* const kListTextLines[] = {
     "Wend",  "Yelvan", "Sorrel", "Jask-Pruvo", "Jask-Zindel", "Nabbit-Pelko",
 };
 
-void UseLanguage(ShellFixture& shell, const std::string& language)
-{
-    const QString entry = QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml");
-    QByteArray choices = ReadFileBytes(shell.installation.Path(entry));
-    choices.replace("<typeOfLanguadge>Chinese</typeOfLanguadge>",
-                    QByteArray("<typeOfLanguadge>") + language.c_str() + "</typeOfLanguadge>");
-    shell.installation.WriteFile(entry, choices);
-}
-
 int ConfigTabIndex(CTessarinDlg& dlg)
 {
     for (std::size_t i = 0; i < g_FrameInfo.tabs.size(); ++i)
@@ -64,7 +55,7 @@ TEST_P(EveryListOnlyCombo, RefusesATextOutsideItsListBeforeAnyByte)
 {
     const auto& [language, line] = GetParam();
     ShellFixture shell(QStringLiteral("Factory"));
-    UseLanguage(shell, language);
+    shell.UseLanguage(language);
     // A bare line: any byte the program sends, of any framing, waits there.
     PseudoTerminal device;
     ASSERT_TRUE(device.IsOpen());
@@ -127,22 +118,13 @@ TEST_P(EveryListOnlyCombo, RefusesATextOutsideItsListBeforeAnyByte)
     g_DeviceComm.ClosePort();
 }
 
-std::string ListTextName(const ::testing::TestParamInfo<ListTextParam>& info)
-{
-    std::string name = std::get<0>(info.param) + "_" + std::get<1>(info.param);
-    for (char& c : name)
-        if (c == '-')
-            c = '_';
-    return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Sample, EveryListOnlyCombo,
                          ::testing::Combine(::testing::Values(std::string("Chinese"),
                                                               std::string("English")),
                                             ::testing::ValuesIn(std::vector<std::string>(
                                                 std::begin(kListTextLines),
                                                 std::end(kListTextLines)))),
-                         ListTextName);
+                         LanguageLineName);
 
 // The Hesk pages with the real window, the device uploaded, the user at the keyboard.
 class HeskListTexts : public ::testing::Test
@@ -150,7 +132,7 @@ class HeskListTexts : public ::testing::Test
 protected:
     void SetUp() override
     {
-        UseLanguage(shell, "English");
+        shell.UseLanguage("English");
         ASSERT_TRUE(shell.Start());
         ASSERT_TRUE(shell.SelectModelByFeature(QStringLiteral("Feature_Hesk")));
         ASSERT_TRUE(shell.SelectPort(kCom));
@@ -236,7 +218,7 @@ TEST_P(ListFilesAcrossLanguages, EveryListValueComesBackAsTheSameEntry)
 {
     const auto& [language, line] = GetParam();
     ShellFixture shell(QStringLiteral("Factory"));
-    UseLanguage(shell, language);
+    shell.UseLanguage(language);
     const QString path = shell.installation.Path(QStringLiteral("lists.xml"));
     const FileDialogHandler previous =
         SetFileDialogHandler([&path](QWidget*, const FileDialogRequest&) { return path; });
@@ -313,6 +295,6 @@ INSTANTIATE_TEST_SUITE_P(Sample, ListFilesAcrossLanguages,
                                             ::testing::ValuesIn(std::vector<std::string>(
                                                 std::begin(kListTextLines),
                                                 std::end(kListTextLines)))),
-                         ListTextName);
+                         LanguageLineName);
 
 }  // namespace listtexts

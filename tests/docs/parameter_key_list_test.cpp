@@ -136,10 +136,7 @@ QString BuildKeyList(CTessarinDlg& dlg)
 TEST(ParameterKeyList, TheCommittedListIsTheOneThePagesBuild)
 {
     ShellFixture shell(QStringLiteral("Factory"));
-    const QString entry = QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml");
-    QByteArray choices = ReadFileBytes(shell.installation.Path(entry));
-    choices.replace("<typeOfLanguadge>Chinese</typeOfLanguadge>", "<typeOfLanguadge>English</typeOfLanguadge>");
-    shell.installation.WriteFile(entry, choices);
+    shell.UseLanguage("English");
     ASSERT_TRUE(shell.Start());
     const QString fresh = BuildKeyList(shell.Dlg());
     ASSERT_TRUE(fresh.contains(QStringLiteral("`OutHigh`")));
