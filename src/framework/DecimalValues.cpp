@@ -1,84 +1,182 @@
 #include "framework/DecimalValues.h"
 
 #include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+#include <string>
 
 namespace {
 
 using Wide = __int128;
 
-constexpr Wide kLimit = Wide(INT64_MAX);
-constexpr Wide kMantissaCap = Wide(1) << 70;
 constexpr std::int64_t kFactorCap = std::int64_t(1) << 40;
+// An integer part beyond this gives no 64-bit result with any allowed scale.
+constexpr Wide kIntegerCap = Wide(1000000000000000000LL) * 1000;
+
+struct Digits
+{
+    bool negative = false;
+    std::string digits;    // every digit of the number, the point left out
+    long long point = 0;   // how many of them stand before the point, the exponent applied
+    qsizetype begin = 0;   // where the number stands in the text
+    qsizetype end = 0;
+};
+
+bool IsDigitAt(const QString& t, qsizetype i)
+{
+    return i < t.size() && t[i].unicode() >= u'0' && t[i].unicode() <= u'9';
+}
+
+bool Scan(const QString& t, DecimalText form, Digits* d)
+{
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    while (i < n && t[i].isSpace())
+        ++i;
+    d->begin = i;
+    if (i < n && (t[i] == u'+' || t[i] == u'-'))
+        d->negative = t[i++] == u'-';
+    for (; IsDigitAt(t, i); ++i)
+        d->digits += static_cast<char>(t[i].unicode());
+    d->point = static_cast<long long>(d->digits.size());
+    if (i < n && t[i] == u'.')
+        for (++i; IsDigitAt(t, i); ++i)
+            d->digits += static_cast<char>(t[i].unicode());
+    if (d->digits.empty())
+        return false;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        qsizetype j = i + 1;
+        bool negative = false;
+        if (j < n && (t[j] == u'+' || t[j] == u'-'))
+            negative = t[j++] == u'-';
+        if (IsDigitAt(t, j)) {
+            long long exponent = 0;
+            for (; IsDigitAt(t, j); ++j)
+                exponent = std::min(exponent * 10 + (t[j].unicode() - u'0'), 1000000000LL);
+            d->point += negative ? -exponent : exponent;
+            i = j;
+        }
+    }
+    d->end = i;
+    if (form == DecimalText::Whole) {
+        while (i < n && t[i].isSpace())
+            ++i;
+        return i == n;
+    }
+    return true;
+}
+
+Wide FloorDiv(Wide a, Wide b)  // b > 0
+{
+    Wide q = a / b;
+    if (a % b != 0 && a < 0)
+        --q;
+    return q;
+}
+
+Wide CeilDiv(Wide a, Wide b)  // b > 0
+{
+    return -FloorDiv(-a, b);
+}
+
+std::int64_t FloorDiv10(std::int64_t a)
+{
+    return a >= 0 ? a / 10 : -((-a + 9) / 10);
+}
+
+// floor(m x F) for the fraction F = 0.(zeros)(digits), by long multiplication from the last
+// digit; exact tells whether m x F is a whole number.
+std::int64_t FloorTimesFraction(std::int64_t m, const std::string& digits, std::size_t from, long long zeros,
+                                bool* exact)
+{
+    std::int64_t carry = 0;
+    auto step = [&](int digit) {
+        const std::int64_t t = digit * m + carry;
+        carry = FloorDiv10(t);
+        if (t != carry * 10)
+            *exact = false;
+    };
+    for (std::size_t k = digits.size(); k-- > from;)
+        step(digits[k] - '0');
+    // Further leading zeros leave a carry of 0 as it is, and one of -1 too (writing nines).
+    for (; zeros > 0 && carry != 0 && carry != -1; --zeros)
+        step(0);
+    if (zeros > 0 && carry == -1)
+        *exact = false;
+    return carry;
+}
 
 }  // namespace
 
-bool TruncatedProduct(const QString& text, std::int64_t factor, std::int64_t* out)
+bool DecimalToRaw(const QString& text, const DecimalScale& scale, std::int64_t* raw, DecimalText form)
 {
-    if (factor > kFactorCap || factor < -kFactorCap)
+    if (scale.divisor <= 0 || scale.divisor > kFactorCap || scale.multiplier > kFactorCap
+        || scale.multiplier < -kFactorCap)
         return false;
-    const QString t = text.trimmed();
-    int i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
-        negative = t[i++] == QLatin1Char('-');
-    // The digits as one integer (mantissa) and the power of ten that scales it.
-    Wide mantissa = 0;
-    int scale = 0;  // the value is mantissa x 10^scale
-    int digits = 0;
-    bool point = false;
-    for (; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (c == QLatin1Char('.') && !point) {
-            point = true;
-            continue;
-        }
-        if (!c.isDigit() || c.unicode() > '9')
-            break;
-        ++digits;
-        if (mantissa > kMantissaCap) {
-            // Further digits only add precision below the integer part, or make it too big.
-            if (!point)
-                return false;
-            continue;
-        }
-        mantissa = mantissa * 10 + (c.unicode() - '0');
-        if (point)
-            --scale;
-    }
-    if (digits == 0)
-        return false;
-    if (i < t.size() && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
-        ++i;
-        bool expNegative = false;
-        if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
-            expNegative = t[i++] == QLatin1Char('-');
-        int exponent = 0;
-        int expDigits = 0;
-        for (; i < t.size() && t[i].isDigit() && t[i].unicode() <= '9'; ++i, ++expDigits)
-            exponent = std::min(exponent * 10 + (t[i].unicode() - '0'), 1000);
-        if (expDigits == 0)
-            return false;
-        scale += expNegative ? -exponent : exponent;
-    }
-    if (i != t.size())
+    Digits d;
+    if (!Scan(text, form, &d))
         return false;
 
-    Wide value = mantissa * Wide(factor < 0 ? -factor : factor);
-    for (; scale > 0; --scale) {
-        if (value > kLimit)
-            break;
-        value *= 10;
+    // v = integer + F, F the digits after the point.
+    const auto size = static_cast<long long>(d.digits.size());
+    const long long intDigits = std::clamp(d.point, 0LL, size);
+    Wide integer = 0;
+    for (long long k = 0; k < intDigits; ++k) {
+        integer = integer * 10 + (d.digits[static_cast<std::size_t>(k)] - '0');
+        if (integer > kIntegerCap)
+            return false;
     }
-    if (scale > 0 && value != 0)
+    for (long long k = size; k < d.point && integer != 0; ++k) {
+        integer *= 10;
+        if (integer > kIntegerCap)
+            return false;
+    }
+
+    // With rounding: (2 v m + 2 a) / 2 d, half a step (d) added away from zero.
+    const bool nearest = scale.rounding == DecimalRounding::Nearest;
+    const int k = nearest ? 2 : 1;
+    const std::int64_t m = (d.negative ? -scale.multiplier : scale.multiplier) * k;
+    const Wide divisor = Wide(scale.divisor) * k;
+    bool exact = true;
+    const Wide x = Wide(m) * integer + Wide(scale.addend) * k
+                   + FloorTimesFraction(m, d.digits, static_cast<std::size_t>(intDigits),
+                                        d.point < 0 ? -d.point : 0, &exact);
+    // The value is (x + f) / divisor with 0 <= f < 1, f = 0 when exact: its floor is x's.
+    Wide result = 0;
+    if (!nearest)
+        result = x >= 0 ? FloorDiv(x, divisor) : exact ? CeilDiv(x, divisor) : FloorDiv(x, divisor) + 1;
+    else if (x >= 0)
+        result = FloorDiv(x + scale.divisor, divisor);
+    else
+        result = exact ? CeilDiv(x - scale.divisor, divisor) : FloorDiv(x - scale.divisor, divisor) + 1;
+    if (result > std::numeric_limits<std::int64_t>::max() || result < std::numeric_limits<std::int64_t>::min())
         return false;
-    for (; scale < 0 && value != 0; ++scale)
-        value /= 10;
-    if (value > kLimit)
-        return false;
-    if (negative != (factor < 0))
-        value = -value;
-    *out = std::int64_t(value);
+    *raw = static_cast<std::int64_t>(result);
     return true;
+}
+
+bool DecimalToFloat(const QString& text, float* value, DecimalText form)
+{
+    Digits d;
+    if (!Scan(text, form, &d))
+        return false;
+    // The C conversion rounds the decimal once, to single precision; through a double it would
+    // be rounded twice.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const std::string number = text.mid(d.begin, d.end - d.begin).toStdString();
+    const float parsed = strtof_l(number.c_str(), nullptr, cLocale);
+    if (!std::isfinite(parsed))
+        return false;
+    *value = parsed;
+    return true;
+}
+
+bool TruncatedProduct(const QString& text, std::int64_t factor, std::int64_t* out)
+{
+    return DecimalToRaw(text, {factor}, out);
 }
 
 bool TruncatedProductIn(const QString& text, std::int64_t factor, std::int64_t minimum,

@@ -1,14 +1,46 @@
 #pragma once
-// Calibration values typed by the user, taken as the decimals they are.
+// Values typed or shown on a page, taken as the decimals they are.
 //
-// "4.020 mA x 1000" must give 4020 and "295.03 ohm x 100" 29503; through a double they give
-// 4019 and 29502. These helpers multiply the decimal text itself.
+// "4.020 mA x 1000" must give 4020 and "1.001 mA x 1000" 1001; through a double they give 4019
+// and 1000. Every conversion from a shown decimal to a raw device value goes through
+// DecimalToRaw, which works on the digits of the text, never on a binary number.
 #include <QString>
 #include <cstdint>
 
-// The integer part (truncated toward zero) of the decimal text times factor. The text is an
-// optional sign, digits with at most one point, and an optional exponent ("1e3"), surrounded by
-// blanks at most. False for any other text and for a result beyond 64 bits.
+enum class DecimalRounding
+{
+    Truncate,  // toward zero
+    Nearest,   // halves away from zero
+};
+
+// raw = (v x multiplier + addend) / divisor for the decimal v of a text, computed exactly, then
+// truncated or rounded. An offset o before a scale s is {s, o x s}; "x / 60 x 10000" is
+// {10000, 0, 60}. |multiplier| and divisor (> 0) are at most 2^40.
+struct DecimalScale
+{
+    std::int64_t multiplier = 1;
+    std::int64_t addend = 0;
+    std::int64_t divisor = 1;
+    DecimalRounding rounding = DecimalRounding::Truncate;
+};
+
+enum class DecimalText
+{
+    Whole,    // the text is one number, blanks around allowed
+    Leading,  // the number the text starts with, as the C conversion takes it ("12.5 V" is 12.5)
+};
+
+// The number is an optional sign, digits with at most one point and an optional exponent
+// ("1e3"). False when there is none (or, Whole, when anything else follows it) and when the
+// result leaves 64 bits; any number of digits is taken exactly.
+bool DecimalToRaw(const QString& text, const DecimalScale& scale, std::int64_t* raw,
+                  DecimalText form = DecimalText::Whole);
+
+// The single-precision number nearest to the decimal of a text (a register float); false when
+// there is none or it is beyond single precision.
+bool DecimalToFloat(const QString& text, float* value, DecimalText form = DecimalText::Whole);
+
+// The integer part (truncated toward zero) of the whole decimal text times factor.
 bool TruncatedProduct(const QString& text, std::int64_t factor, std::int64_t* out);
 
 // The same with a result that must fit [minimum, maximum]; false outside it.

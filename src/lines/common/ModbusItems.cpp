@@ -83,20 +83,18 @@ QString JaskUnknownChinese()
 QString CModbusScaledItem::TextOf(std::uint16_t raw) const
 {
     const int value = m_Signed ? static_cast<int>(static_cast<std::int16_t>(raw)) : static_cast<int>(raw);
-    const double scale = Scale();
+    const int scale = Scale();
     if (scale == 1)
         return CFormat("%d", value);
     return CFormat("%.1f", static_cast<double>(static_cast<float>(value) / static_cast<float>(scale)));
 }
 
-bool CModbusScaledItem::RawOf(double shown, int* raw) const
+bool CModbusScaledItem::RawOf(const QString& shown, int* raw) const
 {
-    const double scaled = std::round(shown * Scale());
-    if (!std::isfinite(scaled))
+    std::int64_t scaled = 0;
+    if (!DecimalToRaw(shown, {Scale(), 0, 1, DecimalRounding::Nearest}, &scaled))
         return false;
-    const double low = m_Signed ? -32768.0 : 0.0;
-    const double high = m_Signed ? 32767.0 : 65535.0;
-    if (scaled < low || scaled > high)
+    if (scaled < (m_Signed ? -32768 : 0) || scaled > (m_Signed ? 32767 : 65535))
         return false;
     *raw = static_cast<int>(scaled);
     return true;
@@ -117,7 +115,7 @@ bool CModbusScaledItem::WriteToDevice(CDeviceComm* comm)
     if (!ValueAsNumber(*this, &shown))
         return false;
     int raw = 0;
-    if (!RawOf(shown, &raw)) {
+    if (!RawOf(m_Value, &raw)) {
         ShowItemError(*this, m_Caption + LoadLangString(kMsgRegisterTooSmall));
         return false;
     }
@@ -134,7 +132,7 @@ bool CModbusScaledItem::ValidateValue()
     if (!CheckLimits(shown))
         return false;
     int raw = 0;
-    if (!RawOf(shown, &raw)) {
+    if (!RawOf(m_Value, &raw)) {
         ShowItemError(*this, m_Caption + LoadLangString(kMsgRegisterTooSmall));
         return false;
     }

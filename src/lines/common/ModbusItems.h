@@ -62,16 +62,17 @@ public:
     bool WriteToDevice(CDeviceComm* comm) override;
     bool ValidateValue() override;
 
-    // The register form of a shown value; false when it does not fit.
-    bool RawOf(double shown, int* raw) const;
+    // The register form of a shown value text, rounded exactly on its digits; false when it
+    // does not fit.
+    bool RawOf(const QString& shown, int* raw) const;
     QString TextOf(std::uint16_t raw) const;
 
     ModbusSite m_Site;
     bool m_Signed = false;
-    double m_Scale = 1;
+    int m_Scale = 1;
 
 protected:
-    virtual double Scale() const { return m_Scale; }
+    virtual int Scale() const { return m_Scale; }
     // The range check with its message (after the empty and number checks); true when none.
     virtual bool CheckLimits(double value);
 };

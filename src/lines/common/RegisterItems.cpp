@@ -2,6 +2,7 @@
 
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
+#include "framework/DecimalValues.h"
 #include "framework/LangString.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -193,9 +194,14 @@ bool CRegisterFloatItem::ReadFromDevice(CDeviceComm* comm)
 bool CRegisterFloatItem::WriteToDevice(CDeviceComm* comm)
 {
     double value = 0;
+    float nearest = 0;
     if (!ItemDecimal(*this, &value))
         return false;
-    return RegisterChannel(comm)->WriteFloat(m_Address, 31, static_cast<float>(value));
+    if (!DecimalToFloat(m_Value, &nearest, DecimalText::Leading)) {
+        ShowMessage3182(*this);
+        return false;
+    }
+    return RegisterChannel(comm)->WriteFloat(m_Address, 31, nearest);
 }
 
 bool CRegisterFloatItem::CheckLimits(double value)

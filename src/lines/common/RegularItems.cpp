@@ -76,53 +76,27 @@ void ShowItemError(CConfigObjProcess& item, const QString& text, const QString& 
     MessageBox(nullptr, text, caption);
 }
 
-long long TruncateToRaw(double value)
+bool LeadingRaw(const QString& text, const DecimalScale& scale, long long* raw)
 {
-    constexpr double limit = 9.0e18;
-    if (!std::isfinite(value) || value >= limit || value <= -limit)
-        return std::numeric_limits<long long>::min();
-    return static_cast<long long>(std::trunc(value));
+    std::int64_t value = 0;
+    if (!DecimalToRaw(text, scale, &value, DecimalText::Leading))
+        return false;
+    *raw = value;
+    return true;
 }
 
-bool DecimalScaledTruncate(const QString& text, long long offset, long long scale, long long* raw)
+bool FixedOutputCode(const QString& text, int at4, int at20, int span, int base, int* code)
 {
-    const QString t = text.trimmed();
-    int i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
-        negative = t[i++] == u'-';
-    __int128 mantissa = 0;
-    int digits = 0;
-    int fraction = -1;  // digits after the point; -1: no point
-    for (; i < t.size(); ++i) {
-        if (t[i] == u'.' && fraction < 0) {
-            fraction = 0;
-            continue;
-        }
-        if (!t[i].isDigit() || t[i].unicode() > '9' || digits >= 30)
-            break;
-        mantissa = mantissa * 10 + (t[i].unicode() - '0');
-        ++digits;
-        if (fraction >= 0)
-            ++fraction;
-    }
-    if (i != t.size() || digits == 0) {
-        // Exponent forms and very long texts: as a double.
-        double value = 0;
-        if (!TextAsNumber(text, &value))
-            return false;
-        const double scaled = (value + double(offset)) * double(scale);
-        *raw = TruncateToRaw(scaled);
-        return *raw != std::numeric_limits<long long>::min();
-    }
-    __int128 power = 1;
-    for (int k = 0; k < std::max(fraction, 0); ++k)
-        power *= 10;
-    const __int128 value = (negative ? -mantissa : mantissa) + __int128(offset) * power;
-    const __int128 result = value * scale / power;  // division truncates toward zero
-    if (result > std::numeric_limits<long long>::max() || result < std::numeric_limits<long long>::min() + 1)
+    if (at20 == at4)
         return false;
-    *raw = static_cast<long long>(result);
+    // (v x 1000 span + base (at20 - at4) - at4 span) / (at20 - at4), its divisor made positive.
+    const long long sign = at20 > at4 ? 1 : -1;
+    const long long divisor = (static_cast<long long>(at20) - at4) * sign;
+    const long long addend = (static_cast<long long>(base) * (at20 - at4) - static_cast<long long>(at4) * span) * sign;
+    long long raw = 0;
+    if (!LeadingRaw(text, {1000LL * span * sign, addend, divisor}, &raw) || !FitsU16(raw))
+        return false;
+    *code = static_cast<int>(raw);
     return true;
 }
 
@@ -144,8 +118,7 @@ bool CRegularValueItem::RawValue(long long* raw)
         ShowItemError(*this, LoadLangString(3182));
         return false;
     }
-    *raw = ToRaw(value);
-    if (!FitsU16(*raw)) {
+    if (!ToRaw(m_Value, raw) || !FitsU16(*raw)) {
         ShowItemError(*this, m_Caption + LoadLangString(kMsgRawDoesNotFit));
         return false;
     }
@@ -188,12 +161,13 @@ QString OutputValueFromRaw(int raw, bool voltage)
     return CFormat("%.3f", static_cast<double>(value));
 }
 
-long long OutputValueToRaw(double value, bool voltage)
+bool OutputValueToRaw(const QString& text, bool voltage, long long* raw)
 {
-    const long long raw = TruncateToRaw(value * 1000.0);
-    if (raw == std::numeric_limits<long long>::min())
-        return raw;
-    return voltage ? raw * 2 : raw;
+    std::int64_t thousandths = 0;
+    if (!DecimalToRaw(text, {1000}, &thousandths) || thousandths > INT32_MAX || thousandths < INT32_MIN)
+        return false;
+    *raw = voltage ? thousandths * 2 : thousandths;
+    return true;
 }
 
 // ---- Device number ----

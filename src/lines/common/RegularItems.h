@@ -8,6 +8,7 @@
 // Every value is converted to its raw register form before it is written; a value whose raw
 // form does not fit the 16 bits of the register is refused, in validation and again at write
 // time, instead of being sent wrapped.
+#include "framework/DecimalValues.h"
 #include "framework/ItemKinds.h"
 #include "framework/ParamObjects.h"
 
@@ -46,13 +47,14 @@ bool OutsideRange(double value, double minimum, double maximum);
 void ShowItemError(CConfigObjProcess& item, const QString& text,
                    const QString& caption = QStringLiteral("Error"));
 
-// Truncates toward zero; a value beyond the range of long long stays outside every register.
-long long TruncateToRaw(double value);
-// trunc((value + offset) × scale) for the decimal value text as typed, without the binary
-// rounding of a float ("0.29" with offset 150 and scale 100 gives 15029); false when the text is
-// not one number or the result leaves the range of long long.
-bool DecimalScaledTruncate(const QString& text, long long offset, long long scale, long long* raw);
+// The raw form of the number a value text starts with ("12.5 V" is 12.5), exact on its digits;
+// false when it has none or the result leaves 64 bits.
+bool LeadingRaw(const QString& text, const DecimalScale& scale, long long* raw);
 constexpr bool FitsU16(long long raw) { return raw >= 0 && raw <= 0xFFFF; }
+// The drive code of a fixed output of the value text (mA) between the output's stored 4 mA and
+// 20 mA values (thousandths): base + span x (v x 1000 - at4) / (at20 - at4), truncated, as one
+// exact fraction; false when at4 equals at20 or the code does not fit 16 bits.
+bool FixedOutputCode(const QString& text, int at4, int at20, int span, int base, int* code);
 
 // A 16-bit Regular register (read with command 2, written with command 1) whose value text is a
 // conversion of the raw register. Subclasses give the conversion and, where there is one, the
@@ -63,12 +65,13 @@ public:
     bool ReadFromDevice(CDeviceComm* comm) override;
     bool WriteToDevice(CDeviceComm* comm) override;
     bool ValidateValue() override;
+    // The raw form of a value text, exact on its digits; false when it leaves 64 bits.
+    virtual bool ToRaw(const QString& text, long long* raw) const = 0;
 
     int m_Address = 0;
 
 protected:
     virtual QString FromRaw(int raw) const = 0;
-    virtual long long ToRaw(double value) const = 0;
     // The item's range check with its own message; true when there is none.
     virtual bool CheckLimits(double value);
 
@@ -78,9 +81,9 @@ private:
 };
 
 // Output values in units of 0.001 mA, or of 0.0005 V on a voltage output: written as the value
-// times 1000 (double precision, truncated), doubled for a voltage; read back halved.
+// times 1000 (truncated), doubled for a voltage; read back halved.
 QString OutputValueFromRaw(int raw, bool voltage);
-long long OutputValueToRaw(double value, bool voltage);
+bool OutputValueToRaw(const QString& text, bool voltage, long long* raw);
 
 // The device number: the low word at one address, the high word at another, shown with "%ld".
 // Numbers of 10000000 and more are refused at write time with "Wrong DeviceID!".

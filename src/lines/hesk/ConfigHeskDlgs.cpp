@@ -136,14 +136,17 @@ QString CHeskLimitItem::VoltageText(int raw)
     return CFormat("%.3f", static_cast<double>(static_cast<float>(value) / 2500.0f));
 }
 
-bool CHeskLimitItem::RawOf(double value, int* word) const
+bool CHeskLimitItem::RawOf(const QString& text, int* word) const
 {
+    long long raw = 0;
     if (Current()) {
-        const long long raw = TruncateToRaw(value * hesk::kCurrentScale);
+        if (!LeadingRaw(text, {hesk::kCurrentScale}, &raw) || !FitsU16(raw))
+            return false;
         *word = static_cast<int>(raw);
-        return FitsU16(raw);
+        return true;
     }
-    const long long raw = TruncateToRaw(value * hesk::kVoltageScale);
+    if (!LeadingRaw(text, {hesk::kVoltageScale}, &raw))
+        return false;
     // What reads back as the same number: up to the sign threshold, down to -32768.
     if (raw < -32768 || raw > hesk::kVoltageSignThreshold)
         return false;
@@ -176,7 +179,7 @@ bool CHeskLimitItem::WriteToDevice(CDeviceComm* comm)
     if (!ItemLeadingNumber(*this, m_Value, &value))
         return false;
     int word = 0;
-    if (!RawOf(value, &word)) {
+    if (!RawOf(m_Value, &word)) {
         ShowItemError(*this, m_Caption + LoadLangString(kMsgRawDoesNotFit));
         return false;
     }

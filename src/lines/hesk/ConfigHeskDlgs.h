@@ -59,8 +59,8 @@ public:
     bool ValidateValue() override;
 
     bool Current() const;
-    // The register word of a value in the present unit; false when it does not fit.
-    bool RawOf(double value, int* word) const;
+    // The register word of a value text in the present unit; false when it does not fit.
+    bool RawOf(const QString& text, int* word) const;
     static QString CurrentText(int raw);
     static QString VoltageText(int raw);
 

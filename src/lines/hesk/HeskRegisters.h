@@ -23,8 +23,8 @@ constexpr int kVoltage = 1;         // 3315, "V"
 constexpr int kBipolarVoltage = 2;  // 3316, "V"
 constexpr int kTypeTextIds[] = {3314, 3315, 3316};
 
-constexpr double kCurrentScale = 1000.0;
-constexpr double kVoltageScale = 2500.0;
+constexpr int kCurrentScale = 1000;
+constexpr int kVoltageScale = 2500;
 // A voltage word above this reads as negative (the device's own threshold: 32767 does too).
 constexpr int kVoltageSignThreshold = 32766;
 

@@ -146,7 +146,7 @@ CfgJaskPruvoInputInfo::CUnitValueItem::CUnitValueItem(double celsiusMin, double 
 {
 }
 
-double CfgJaskPruvoInputInfo::CUnitValueItem::Scale() const
+int CfgJaskPruvoInputInfo::CUnitValueItem::Scale() const
 {
     return !m_pPage || m_pPage->UnitIsCelsius() ? 10 : 1;
 }

@@ -77,7 +77,7 @@ public:
         CfgJaskPruvoInputInfo* m_pPage = nullptr;
 
     protected:
-        double Scale() const override;
+        int Scale() const override;
         bool CheckLimits(double value) override;
 
     private:

@@ -138,6 +138,15 @@ bool CLumboLimitItem::Current() const
     return UnitText() == kMilliAmps;
 }
 
+bool CLumboLimitItem::RawOf(const QString& text, int* word)
+{
+    long long raw = 0;
+    if (!LeadingRaw(text, {lumbo::kScale}, &raw) || !FitsU16(raw))
+        return false;
+    *word = static_cast<int>(raw);
+    return true;
+}
+
 bool CLumboLimitItem::ReadFromDevice(CDeviceComm* comm)
 {
     int raw = 0;
@@ -152,13 +161,12 @@ bool CLumboLimitItem::WriteToDevice(CDeviceComm* comm)
     double value = 0;
     if (!ItemLeadingNumber(*this, m_Value, &value))
         return false;
-    const long long raw = TruncateToRaw(value * lumbo::kScale);
-    if (!FitsU16(raw)) {
+    int word = 0;
+    if (!RawOf(m_Value, &word)) {
         ShowItemError(*this, m_Caption + LoadLangString(kMsgRawDoesNotFit));
         return false;
     }
-    return RegularChannel(comm)->RegularWriteU16(Current() ? m_CurrentAddress : m_VoltageAddress, 1,
-                                                 static_cast<int>(raw));
+    return RegularChannel(comm)->RegularWriteU16(Current() ? m_CurrentAddress : m_VoltageAddress, 1, word);
 }
 
 bool CLumboLimitItem::ValidateValue()

@@ -45,6 +45,8 @@ public:
     bool WriteToDevice(CDeviceComm* comm) override;
     bool ValidateValue() override;
     bool Current() const;
+    // The register word of a value text (either unit); false when it does not fit.
+    static bool RawOf(const QString& text, int* word);
 
 private:
     int m_CurrentAddress = 0;

@@ -28,7 +28,7 @@ constexpr OutputRegisters kOutput[kMaxOutputs] = {
     {386, 390, 384, 388},
 };
 
-constexpr double kScale = 1000.0;
+constexpr int kScale = 1000;
 
 // Calibration. The input's full-scale word is sampled with command 5 and stored with command 1.
 constexpr int kCalibInputCurrent = 284;

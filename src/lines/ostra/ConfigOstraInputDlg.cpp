@@ -211,16 +211,15 @@ QString ConfigOstraInputDlg::CTemperatureItem::FromRaw(int raw) const
     }
 }
 
-long long ConfigOstraInputDlg::CTemperatureItem::ToRaw(double value) const
+bool ConfigOstraInputDlg::CTemperatureItem::ToRaw(const QString& text, long long* raw) const
 {
-    const float v = static_cast<float>(value);
     switch (OstraSensor().inputTypeCode) {
     case 136:
-        return TruncateToRaw(static_cast<double>((v + 150.0f) * 100.0f));
+        return LeadingRaw(text, {100, 150 * 100}, raw);  // (v + 150) x 100
     case 67:
-        return TruncateToRaw(static_cast<double>(v * 1000.0f));
+        return LeadingRaw(text, {1000}, raw);
     default:
-        return TruncateToRaw(static_cast<double>(v + 300.0f));
+        return LeadingRaw(text, {1, 300}, raw);  // v + 300
     }
 }
 
@@ -242,9 +241,9 @@ QString ConfigOstraInputDlg::CObjTemOffset::FromRaw(int raw) const
     return CFormat("%.2f", static_cast<double>(static_cast<float>(raw) / 256.0f - 10.0f));
 }
 
-long long ConfigOstraInputDlg::CObjTemOffset::ToRaw(double value) const
+bool ConfigOstraInputDlg::CObjTemOffset::ToRaw(const QString& text, long long* raw) const
 {
-    return TruncateToRaw((value + 10.0) * 256.0);
+    return LeadingRaw(text, {256, 10 * 256}, raw);  // (v + 10) x 256
 }
 
 bool ConfigOstraInputDlg::CObjTemOffset::CheckLimits(double value)

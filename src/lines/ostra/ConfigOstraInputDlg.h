@@ -57,7 +57,7 @@ public:
 
     protected:
         QString FromRaw(int raw) const override;
-        long long ToRaw(double value) const override;
+        bool ToRaw(const QString& text, long long* raw) const override;
         bool CheckLimits(double value) override;
 
     private:
@@ -91,7 +91,7 @@ public:
 
     protected:
         QString FromRaw(int raw) const override;
-        long long ToRaw(double value) const override;
+        bool ToRaw(const QString& text, long long* raw) const override;
         bool CheckLimits(double value) override;
     };
 

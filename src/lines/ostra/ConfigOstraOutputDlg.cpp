@@ -137,9 +137,9 @@ QString ConfigOstraOutputDlg::COutputValueItem::FromRaw(int raw) const
     return OutputValueFromRaw(raw, OstraFeature().IsVolOut);
 }
 
-long long ConfigOstraOutputDlg::COutputValueItem::ToRaw(double value) const
+bool ConfigOstraOutputDlg::COutputValueItem::ToRaw(const QString& text, long long* raw) const
 {
-    return OutputValueToRaw(value, OstraFeature().IsVolOut);
+    return OutputValueToRaw(text, OstraFeature().IsVolOut, raw);
 }
 
 bool ConfigOstraOutputDlg::COutputValueItem::CheckLimits(double value)

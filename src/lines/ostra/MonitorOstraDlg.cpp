@@ -489,14 +489,14 @@ bool MonitOstraValueDlg::CObjRange::ReadFromDevice(CDeviceComm* comm)
 bool MonitOstraValueDlg::CObjRange::Raw(long long* raw) const
 {
     const int code = OstraSensor().inputTypeCode;
-    bool ok = false;
-    if (code == kCodeMillivoltWide)
-        ok = DecimalScaledTruncate(m_Value, 150, 100, raw);
-    else if (code == kCodeCurrent)
-        ok = DecimalScaledTruncate(m_Value, 0, 1000, raw);
-    else
-        ok = DecimalScaledTruncate(m_Value, 300, 1, raw);
-    return ok && FitsU16(*raw);
+    const DecimalScale scale = code == kCodeMillivoltWide ? DecimalScale{100, 150 * 100}
+                               : code == kCodeCurrent     ? DecimalScale{1000}
+                                                          : DecimalScale{1, 300};
+    std::int64_t value = 0;
+    if (!DecimalToRaw(m_Value, scale, &value))
+        return false;
+    *raw = value;
+    return FitsU16(*raw);
 }
 
 bool MonitOstraValueDlg::CObjRange::WriteToDevice(CDeviceComm* comm)

@@ -431,14 +431,12 @@ bool SettingOstraCalibrateDlg::OnOutput()
     int v4 = 0, v20 = 0;
     if (!m_pComm->RegularReadU16(low, 2, &v4) || !m_pComm->RegularReadU16(high, 2, &v20))
         return false;
-    const double span = loopPower ? 10030 : 8420;
-    const double base = loopPower ? 2530 : 2080;
-    const double raw = v20 == v4 ? NAN : span / (v20 - v4) * (x * 1000 - v4) + base;
-    if (!std::isfinite(raw) || std::trunc(raw) < 0 || std::trunc(raw) > 0xFFFF) {
+    int code = 0;
+    if (!FixedOutputCode(m_pCurrent->text(), v4, v20, loopPower ? 10030 : 8420, loopPower ? 2530 : 2080, &code)) {
         ErrorBox(LoadLangString(kMsgFixedOutputUndefined));
         return false;
     }
-    m_pComm->RegularWriteU16(511, 12, int(std::trunc(raw)));
+    m_pComm->RegularWriteU16(511, 12, code);
     return guard.Alive();
 }
 

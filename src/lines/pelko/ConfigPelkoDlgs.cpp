@@ -62,17 +62,18 @@ QString WithoutCommas(QString text)
     return text.remove(QLatin1Char(','));
 }
 
-// Multiplies (or divides) the number an edit shows by 60, as the unit changes; a text without
-// a number is left as it is.
+// Multiplies (or divides) the number an edit shows by 60, as the unit changes, exactly to the
+// thousandth the page shows; a text without a number is left as it is.
 void ConvertBy60(CConfigObjProcess& item, bool multiply)
 {
     item.FetchValue();
-    double value = 0;
-    if (!LeadingNumber(WithoutCommas(item.m_Value), &value))
+    const DecimalScale scale = multiply ? DecimalScale{60 * 1000, 0, 1, DecimalRounding::Nearest}
+                                        : DecimalScale{1000, 0, 60, DecimalRounding::Nearest};
+    long long n = 0;
+    if (!LeadingRaw(WithoutCommas(item.m_Value), scale, &n))
         return;
-    float x = static_cast<float>(value);
-    x = multiply ? x * 60.0f : x / 60.0f;
-    item.m_Value = CFormat("%.3f", static_cast<double>(x));
+    const unsigned long long magnitude = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    item.m_Value = CFormat("%s%llu.%03llu", n < 0 ? "-" : "", magnitude / 1000, magnitude % 1000);
     item.ShowValue();
 }
 
@@ -171,13 +172,16 @@ bool CPelkoFrequencyItem::Number(const QString& text, double* value)
     return LeadingNumber(WithoutCommas(text), value);
 }
 
-bool CPelkoFrequencyItem::Encode(double value, bool rpm, Encoded* encoded)
+bool CPelkoFrequencyItem::Encode(const QString& text, bool rpm, Encoded* encoded)
 {
     // N needs 36 bits (6000000 r/min is 6e9 thousandths), H 32.
     constexpr long long kMaxThousandths = (1LL << 36) - 1;
     constexpr long long kMaxHz10000 = 0xFFFFFFFFLL;
-    encoded->thousandths = TruncateToRaw(value * 1000.0);
-    encoded->hz10000 = TruncateToRaw((rpm ? value / 60.0 : value) * 10000.0);
+    const QString number = WithoutCommas(text);
+    // r/min to Hz as the exact fraction x / 60, not as a rounded binary quotient.
+    if (!LeadingRaw(number, {1000}, &encoded->thousandths)
+        || !LeadingRaw(number, {10000, 0, rpm ? 60 : 1}, &encoded->hz10000))
+        return false;
     return encoded->thousandths >= 0 && encoded->thousandths <= kMaxThousandths && encoded->hz10000 >= 0
            && encoded->hz10000 <= kMaxHz10000;
 }
@@ -232,7 +236,7 @@ bool CPelkoFrequencyItem::WriteToDevice(CDeviceComm* comm)
         return false;
     }
     Encoded words{};
-    if (!Encode(value, Rpm(g_PelkoUnitState.currentCode), &words)) {
+    if (!Encode(m_Value, Rpm(g_PelkoUnitState.currentCode), &words)) {
         ShowItemError(*this, m_Caption + LoadLangString(kMsgRawDoesNotFit));
         return false;
     }
@@ -612,8 +616,8 @@ bool ConfigOutputInfoDlg::CCountItem::WriteToDevice(CDeviceComm* comm)
         ShowItemError(*this, m_Caption + LoadLangString(kMsgRawDoesNotFit));
         return false;
     }
-    // The 32-bit form: a single-precision product, as the device computes it.
-    const auto wide = static_cast<long long>(static_cast<float>(a) * static_cast<float>(m_Factor));
+    // The 32-bit form: the whole product (the device's single-precision one is exact for it).
+    const long long wide = a * m_Factor;
     CDeviceComm* channel = RegularChannel(comm);
     return WriteU16(channel, m_Address, a) && WriteU16(channel, m_LongLow, wide % 65536)
            && WriteU16(channel, m_LongHigh, wide / 65536);
@@ -648,9 +652,9 @@ bool ConfigOutputInfoDlg::CObjInputErrorOnTime::WriteToDevice(CDeviceComm* comm)
     double x = 0;
     if (!ItemLeadingNumber(*this, m_Value, &x))
         return false;
-    const long long tenths = TruncateToRaw(x * 10.0);
-    const long long ticks = TruncateToRaw(x * 500.0);
-    if (!FitsU16(tenths) || ticks < 0 || ticks > 0xFFFFFFFFLL) {
+    long long tenths = 0, ticks = 0;
+    if (!LeadingRaw(m_Value, {10}, &tenths) || !LeadingRaw(m_Value, {500}, &ticks) || !FitsU16(tenths)
+        || ticks < 0 || ticks > 0xFFFFFFFFLL) {
         ShowItemError(*this, m_Caption + LoadLangString(kMsgRawDoesNotFit));
         return false;
     }
@@ -725,11 +729,15 @@ bool ConfigOutputInfoDlg::CAlarmOutputItem::FitsKind()
     return ItemLeadingNumber(*this, m_Value, &x) && CheckRange(x);
 }
 
-bool ConfigOutputInfoDlg::CAlarmOutputItem::OutputWord(int c4, int c20, double y, int* word)
+bool ConfigOutputInfoDlg::CAlarmOutputItem::OutputWord(int c4, int c20, const QString& text, bool voltage, int* word)
 {
-    const long long raw = TruncateToRaw(c4 + (c20 - c4) * (y - 4) / 16);
+    // c4 + (c20 - c4) x (y - 4) / 16 with y = v or 4 v, as one exact fraction of v.
+    const long long span = c20 - c4;
+    long long raw = 0;
+    if (!LeadingRaw(text, {span * (voltage ? 4 : 1), 16LL * c4 - 4 * span, 16}, &raw) || !FitsU16(raw))
+        return false;
     *word = static_cast<int>(raw);
-    return FitsU16(raw);
+    return true;
 }
 
 bool ConfigOutputInfoDlg::CAlarmOutputItem::CheckRange(double value)
@@ -777,10 +785,11 @@ bool ConfigOutputInfoDlg::CAlarmOutputItem::WriteToDevice(CDeviceComm* comm)
         || !channel->RegularReadU16(pelko::kCalib0, 2, &c0))
         return false;
     const bool current = CurrentKind();
-    const long long setting = TruncateToRaw(x * 100 + 0.5);
+    long long setting = 0;
     int output = 0;
     // Both words are checked before either is written.
-    if (!FitsU16(setting) || !OutputWord(c4, c20, current ? x : 4 * x, &output)) {
+    if (!LeadingRaw(m_Value, {100, 0, 1, DecimalRounding::Nearest}, &setting) || !FitsU16(setting)
+        || !OutputWord(c4, c20, m_Value, !current, &output)) {
         ShowItemError(*this, m_Caption + LoadLangString(kMsgRawDoesNotFit));
         return false;
     }

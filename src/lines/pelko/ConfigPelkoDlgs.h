@@ -50,13 +50,14 @@ public:
     // Base check, then a leading number (commas allowed).
     bool ValidateValue() override;
 
-    // The words of a value; false when it does not fit the layout.
+    // The words of a value text (commas allowed), exact on its digits; false when it does not
+    // fit the layout.
     struct Encoded
     {
         long long thousandths;  // N
         long long hz10000;      // H
     };
-    static bool Encode(double value, bool rpm, Encoded* encoded);
+    static bool Encode(const QString& text, bool rpm, Encoded* encoded);
     // The value of the older layout, or false for a scale it does not define.
     static bool OldLayoutValue(int raw, int p, int q, double* value);
     // Without commas, the number the text starts with.
@@ -212,9 +213,9 @@ public:
         bool FitsKind();
         ConfigOutputInfoDlg* m_pPage = nullptr;
 
-        // The output word for y (mA, or 4 x V) between the 4 mA and 20 mA words; false when it
-        // does not fit a register.
-        static bool OutputWord(int c4, int c20, double y, int* word);
+        // The output word for the value text (mA, or V taken 4 times) between the 4 mA and
+        // 20 mA words, exact on its digits; false when it does not fit a register.
+        static bool OutputWord(int c4, int c20, const QString& text, bool voltage, int* word);
 
     private:
         bool CheckRange(double value);

@@ -67,9 +67,9 @@ QString ConfigRundelOutputDlg::CFaultOutputItem::FromRaw(int raw) const
     return OutputValueFromRaw(raw, m_Voltage);
 }
 
-long long ConfigRundelOutputDlg::CFaultOutputItem::ToRaw(double value) const
+bool ConfigRundelOutputDlg::CFaultOutputItem::ToRaw(const QString& text, long long* raw) const
 {
-    return OutputValueToRaw(value, m_Voltage);
+    return OutputValueToRaw(text, m_Voltage, raw);
 }
 
 bool ConfigRundelOutputDlg::CFaultOutputItem::CheckLimits(double value)

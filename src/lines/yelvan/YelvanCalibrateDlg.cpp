@@ -397,12 +397,12 @@ bool YelvanCalibrateDlg::OnOutput()
         return false;
     if (!guard.Alive())
         return false;
-    const double raw = c20 == c4 ? NAN : 20480.0 / (c20 - c4) * (x * 1000 - c4) + 5120;
-    if (!std::isfinite(raw) || std::trunc(raw) < 0 || std::trunc(raw) > 0xFFFF) {
+    int code = 0;
+    if (!FixedOutputCode(m_pCurrent->text(), c4, c20, 20480, 5120, &code)) {
         ErrorBox(LoadLangString(kMsgFixedOutputUndefined));
         return false;
     }
-    m_pComm->WriteU16(yelvan::kProbeAddress, kDrive, int(std::trunc(raw)));
+    m_pComm->WriteU16(yelvan::kProbeAddress, kDrive, code);
     return guard.Alive();
 }
 

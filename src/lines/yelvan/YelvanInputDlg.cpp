@@ -21,23 +21,34 @@ namespace {
 const QString kPotentiometer = QStringLiteral("Potentiometer");
 const QString kCelsius = QString::fromUtf8("℃");
 
-// The µA form of a current: rounded to the register's resolution, so what was shown (one
-// decimal) is what is kept.
-bool MicroampRaw(double value, int* raw)
+bool FitsRegister(std::int64_t r, int* raw)
 {
-    const double r = std::round(value * 1000.0);
     if (!(r >= 0 && r <= 0xFFFF))
         return false;
     *raw = static_cast<int>(r);
     return true;
 }
 
-bool FitsRegister(double r, int* raw)
+// The number a value text starts with, exactly scaled.
+bool ScaledRaw(const QString& text, const DecimalScale& scale, std::int64_t* raw)
 {
-    if (!(r >= 0 && r <= 0xFFFF))
-        return false;
-    *raw = static_cast<int>(r);
-    return true;
+    return DecimalToRaw(text, scale, raw, DecimalText::Leading);
+}
+
+// The µA form of a current: rounded to the register's resolution, so what was shown (one
+// decimal) is what is kept.
+bool MicroampRaw(const QString& text, int* raw)
+{
+    std::int64_t r = 0;
+    return ScaledRaw(text, {1000, 0, 1, DecimalRounding::Nearest}, &r) && FitsRegister(r, raw);
+}
+
+// The whole part of the number a value text starts with, then offset and scaled.
+bool WholePartRaw(const QString& text, int offset, int scale, int* raw)
+{
+    std::int64_t whole = 0;
+    return ScaledRaw(text, {1}, &whole) && whole > -100000 && whole < 100000
+           && FitsRegister((whole + offset) * scale, raw);
 }
 
 QString MicroampText(std::uint16_t raw)
@@ -264,7 +275,7 @@ bool YelvanInputDlg::CValueItem::WriteToDevice(CDeviceComm* comm)
     if (!LeadingNumber(*this, &value))
         return false;
     int raw = 0;
-    if (!ToRaw(value, &raw)) {
+    if (!ToRaw(m_Value, &raw)) {
         ShowDoesNotFit(*this);
         return false;
     }
@@ -280,7 +291,7 @@ bool YelvanInputDlg::CValueItem::ValidateValue()
         return false;
     // What will be written is the (possibly rewritten) text: it must fit the register.
     int raw = 0;
-    if (!ToRaw(CParseDouble(m_Value), &raw)) {
+    if (!ToRaw(m_Value, &raw)) {
         ShowDoesNotFit(*this);
         return false;
     }
@@ -290,10 +301,11 @@ bool YelvanInputDlg::CValueItem::ValidateValue()
 // Offset: sign and magnitude, in µA or in 1/256.
 YelvanInputDlg::CObjTemOffset::CObjTemOffset() : CValueItem(kTemOffset) {}
 
-bool YelvanInputDlg::CObjTemOffset::ToRaw(double value, int* raw) const
+bool YelvanInputDlg::CObjTemOffset::ToRaw(const QString& text, int* raw) const
 {
-    const double scaled = std::round(value * (MicroampForms() ? 1000.0 : 256.0));
-    if (!(std::fabs(scaled) <= 32767))
+    std::int64_t scaled = 0;
+    if (!ScaledRaw(text, {MicroampForms() ? 1000 : 256, 0, 1, DecimalRounding::Nearest}, &scaled)
+        || scaled < -32767 || scaled > 32767)
         return false;
     *raw = scaled < 0 ? 32768 + static_cast<int>(-scaled) : static_cast<int>(scaled);
     return true;
@@ -327,11 +339,11 @@ bool YelvanInputDlg::CRangeItem::ReadFromDevice(CDeviceComm* comm)
     return CValueItem::ReadFromDevice(comm);
 }
 
-bool YelvanInputDlg::CRangeItem::ToRaw(double value, int* raw) const
+bool YelvanInputDlg::CRangeItem::ToRaw(const QString& text, int* raw) const
 {
     if (MicroampForms())
-        return MicroampRaw(value, raw);
-    return FitsRegister(std::trunc(value) + 300, raw);
+        return MicroampRaw(text, raw);
+    return WholePartRaw(text, 300, 1, raw);
 }
 
 QString YelvanInputDlg::CRangeItem::FromRaw(std::uint16_t raw) const
@@ -361,11 +373,11 @@ YelvanInputDlg::CAlarmItem::CAlarmItem(int reg, bool high) : CValueItem(reg), m_
 YelvanInputDlg::CObjAlarmHigh::CObjAlarmHigh() : CAlarmItem(kAlarmHigh, true) {}
 YelvanInputDlg::CObjAlarmLow::CObjAlarmLow() : CAlarmItem(kAlarmLow, false) {}
 
-bool YelvanInputDlg::CAlarmItem::ToRaw(double value, int* raw) const
+bool YelvanInputDlg::CAlarmItem::ToRaw(const QString& text, int* raw) const
 {
     if (MicroampForms())
-        return MicroampRaw(value, raw);
-    return FitsRegister((std::trunc(value) + 300) * 10, raw);
+        return MicroampRaw(text, raw);
+    return WholePartRaw(text, 300, 10, raw);
 }
 
 QString YelvanInputDlg::CAlarmItem::FromRaw(std::uint16_t raw) const
@@ -397,11 +409,12 @@ YelvanInputDlg::CDeadItem::CDeadItem(int reg, bool high) : CValueItem(reg), m_Hi
 YelvanInputDlg::CObjDeadHigh::CObjDeadHigh() : CDeadItem(kDeadHigh, true) {}
 YelvanInputDlg::CObjDeadLow::CObjDeadLow() : CDeadItem(kDeadLow, false) {}
 
-bool YelvanInputDlg::CDeadItem::ToRaw(double value, int* raw) const
+bool YelvanInputDlg::CDeadItem::ToRaw(const QString& text, int* raw) const
 {
     if (MicroampForms())
-        return MicroampRaw(value, raw);
-    return FitsRegister(std::trunc(value * 256), raw);
+        return MicroampRaw(text, raw);
+    std::int64_t scaled = 0;
+    return ScaledRaw(text, {256}, &scaled) && FitsRegister(scaled, raw);
 }
 
 QString YelvanInputDlg::CDeadItem::FromRaw(std::uint16_t raw) const

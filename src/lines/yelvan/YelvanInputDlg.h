@@ -55,7 +55,7 @@ public:
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;
         // The register form of a value; false when it does not fit the register.
-        virtual bool ToRaw(double value, int* raw) const = 0;
+        virtual bool ToRaw(const QString& text, int* raw) const = 0;
         virtual QString FromRaw(std::uint16_t raw) const = 0;
 
     protected:
@@ -67,7 +67,7 @@ public:
     {
     public:
         CObjTemOffset();
-        bool ToRaw(double value, int* raw) const override;
+        bool ToRaw(const QString& text, int* raw) const override;
         QString FromRaw(std::uint16_t raw) const override;
 
     protected:
@@ -79,7 +79,7 @@ public:
     public:
         CRangeItem(int reg, bool upper);
         bool ReadFromDevice(CDeviceComm* comm) override;
-        bool ToRaw(double value, int* raw) const override;
+        bool ToRaw(const QString& text, int* raw) const override;
         QString FromRaw(std::uint16_t raw) const override;
 
     protected:
@@ -102,7 +102,7 @@ public:
     {
     public:
         CAlarmItem(int reg, bool high);
-        bool ToRaw(double value, int* raw) const override;
+        bool ToRaw(const QString& text, int* raw) const override;
         QString FromRaw(std::uint16_t raw) const override;
 
     protected:
@@ -125,7 +125,7 @@ public:
     {
     public:
         CDeadItem(int reg, bool high);
-        bool ToRaw(double value, int* raw) const override;
+        bool ToRaw(const QString& text, int* raw) const override;
         QString FromRaw(std::uint16_t raw) const override;
 
     protected:

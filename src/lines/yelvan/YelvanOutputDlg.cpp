@@ -139,14 +139,20 @@ bool YelvanOutputDlg::CCurrentItem::ReadFromDevice(CDeviceComm* comm)
     return true;
 }
 
+bool YelvanOutputDlg::CCurrentItem::MicroampRaw(std::int64_t* raw) const
+{
+    // Rounded to the µA: the shown decimal is what the device keeps.
+    return DecimalToRaw(m_Value, {1000, 0, 1, DecimalRounding::Nearest}, raw, DecimalText::Leading) && *raw >= 0
+           && *raw <= 0xFFFF;
+}
+
 bool YelvanOutputDlg::CCurrentItem::WriteToDevice(CDeviceComm* comm)
 {
     double value = 0;
     if (!LeadingNumber(*this, &value))
         return false;
-    // Rounded to the µA: the shown decimal is what the device keeps.
-    const double raw = std::round(value * 1000.0);
-    if (!(raw >= 0 && raw <= 0xFFFF)) {
+    std::int64_t raw = 0;
+    if (!MicroampRaw(&raw)) {
         ShowDoesNotFit(*this);
         return false;
     }
@@ -158,8 +164,8 @@ bool YelvanOutputDlg::CCurrentItem::ValidateValue()
     double value = 0;
     if (!CObjEditProcess::ValidateValue() || !LeadingNumber(*this, &value))
         return false;
-    const double raw = std::round(value * 1000.0);
-    if (!(raw >= 0 && raw <= 0xFFFF)) {
+    std::int64_t raw = 0;
+    if (!MicroampRaw(&raw)) {
         ShowDoesNotFit(*this);
         return false;
     }

@@ -32,6 +32,8 @@ public:
         bool ValidateValue() override;
 
     protected:
+        // The register form of the value text; false when it does not fit.
+        bool MicroampRaw(std::int64_t* raw) const;
         int m_Register;
     };
     // The model's fixed output limits: shown from the feature record, written as they stand.
