@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer (plus AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs each for a bounded time.
+# UndefinedBehaviorSanitizer) through the project's CMake, into build-fuzz/, and runs each for a
+# bounded time.
 #   tools/fuzz.sh [seconds per target, default 60] [target ...]
 # Reply parsers: regular register modbus meter. XML readers: model frame localentry
 # graduation flow textpage paramfile language step. Corpora are kept in
@@ -15,12 +16,10 @@ replies=(regular register modbus meter)
 readers=(model frame localentry graduation flow textpage paramfile language step)
 [ ${#targets[@]} -eq 0 ] && targets=("${replies[@]}" "${readers[@]}")
 out="$here/build-fuzz"
-mkdir -p "$out"
-qt_flags=$(pkg-config --cflags Qt6Core tinyxml)
-qt_libs=$(pkg-config --libs Qt6Core tinyxml)
-reply_sources=("$here/src/comm/Framings.cpp" "$here/src/comm/Crc16.cpp")
-reader_sources=("$here"/src/config/*.cpp "$here/src/platform/CodePage.cpp"
-                "$here/src/platform/XmlText.cpp" "$here/src/platform/LanguageModule.cpp")
+# The libraries are instrumented for coverage (TESSARIN_FUZZING) as well as sanitized.
+cmake -S "$here" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DTESSARIN_SANITIZE=ON -DTESSARIN_FUZZING=ON \
+      -DTESSARIN_TESTS=OFF -DTESSARIN_BENCH=OFF >/dev/null
 
 # The readers take paths, so their targets write every input to a file under TMPDIR: keep
 # that in memory, where it runs about twelve times faster than on disk.
@@ -45,18 +44,12 @@ for t in "${targets[@]}"; do
   echo "== fuzz_$t"
   options=(-max_total_time="$seconds" -print_final_stats=1)
   if [[ " ${readers[*]} " == *" $t "* ]]; then
-    sources=("${reader_sources[@]}")
     # The readers say on standard error why they refuse a file, once per input: libFuzzer
     # moves its own output and the sanitizers' reports to a copy of standard error, then
     # closes the original.
     options+=(-close_fd_mask=2)
-  else
-    sources=("${reply_sources[@]}")
   fi
-  if ! clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-      -I"$here/src" -I"$here/fuzz" $qt_flags \
-      "$here/fuzz/fuzz_$t.cpp" "${sources[@]}" \
-      $qt_libs -o "$out/fuzz_$t"; then
+  if ! cmake --build "$out" --target "fuzz_$t"; then
     outcomes+=("fuzz_$t: BUILD FAILED")
     failed=1
     continue
@@ -67,7 +60,7 @@ for t in "${targets[@]}"; do
   # A finding leaves its crash-* input in build-fuzz/.
   set +e
   (cd "$out" && TMPDIR="${memory:-${TMPDIR:-/tmp}}" \
-     "$out/fuzz_$t" "${options[@]}" "$out/corpus/$t") 2>&1 | tee "$log"
+     "$out/bin/fuzz_$t" "${options[@]}" "$out/corpus/$t") 2>&1 | tee "$log"
   status=${PIPESTATUS[0]}
   set -e
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)

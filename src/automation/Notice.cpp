@@ -23,7 +23,7 @@ void ShowNotice(QWidget* owner, const QString& text, const QString& caption)
     if (g_box->windowTitle() != caption)
         g_box->setWindowTitle(caption);
     if (g_box->text() != text)
-        g_box->setText(text);
+        g_box->ShowText(text);
     g_box->show();
 }
 

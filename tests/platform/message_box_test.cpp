@@ -1,6 +1,7 @@
 // Message boxes: the real QMessageBox (modal, plain text, timers alive inside it), the scripted
 // recorder, and boxes asked for by worker threads.
 #include "support/TestTexts.h"
+#include "automation/Notice.h"
 #include "platform/FittedMessageBox.h"
 #include "platform/MessageBox.h"
 #include "platform/NestedLoop.h"
@@ -9,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
@@ -19,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -99,38 +103,126 @@ TEST(MessageBoxReal, DismissedBoxAnswersItsCancellingButton)
     }
 }
 
-// A flow's long Info text: the box stays on the screen with its button, and the text scrolls.
-TEST(MessageBoxReal, ALongTextScrollsInABoxThatFitsTheScreen)
+// Delivers events until the box's size and its text's range stop changing (QMessageBox sizes
+// itself again a pass after it shows); a bound only a hang reaches.
+void SettleBox(const QWidget* box)
 {
-    struct Seen
+    QRect last;
+    int steady = 0;
+    for (int round = 0; round < 200 && steady < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        steady = box->geometry() == last ? steady + 1 : 0;
+        last = box->geometry();
+    }
+}
+
+// The width the standard box takes for the text, before anything is fitted.
+int StandardBoxWidth(const QString& text, QMessageBox::StandardButtons buttons)
+{
+    QMessageBox plain(QMessageBox::NoIcon, QStringLiteral("Info"), text, buttons);
+    plain.setTextFormat(Qt::PlainText);
+    plain.show();
+    const int width = plain.width();
+    plain.hide();
+    return width;
+}
+
+// What keeps the box from being read whole: every line of the text must be reachable by
+// scrolling, the box on the screen with its buttons.
+std::vector<std::string> UnreadableBox(FittedMessageBox* box, int standardWidth)
+{
+    std::vector<std::string> faults;
+    const QRect screen = box->screen()->availableGeometry();
+    if (!screen.contains(box->frameGeometry()))
     {
-        bool shown = false;
-        bool fits = false;
-        bool buttonInView = false;
-        bool scrolls = false;
+        const QRect f = box->frameGeometry();
+        faults.push_back("the box (" + std::to_string(f.x()) + "," + std::to_string(f.y()) + " " +
+                         std::to_string(f.width()) + "x" + std::to_string(f.height()) +
+                         ") leaves the screen of " + std::to_string(screen.width()) + "x" +
+                         std::to_string(screen.height()));
+    }
+    // At least as wide as the standard box, unless that would leave the screen.
+    const int frame = box->frameGeometry().width() - box->width();
+    if (box->width() < std::min(standardWidth, screen.width() - frame))
+        faults.push_back("the box is " + std::to_string(box->width()) + " px wide, was " +
+                         std::to_string(standardWidth));
+    for (QAbstractButton* button : box->buttons())
+        if (!button->isVisible() ||
+            !screen.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())))
+            faults.push_back("a button is out of view");
+    QScrollArea* scroller = box->TextScroller();
+    auto* label = scroller ? box->ScrolledLabel()
+                           : box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label || !label->isVisible())
+        return {"no text shows"};
+    // Qt's own measure of the widest piece the text cannot break.
+    if (label->minimumSizeHint().width() > label->width())
+        faults.push_back("a run of " + std::to_string(label->minimumSizeHint().width()) +
+                         " px is cut at " + std::to_string(label->width()));
+    const int needs = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+    if (label->height() < needs)
+        faults.push_back("the label is " + std::to_string(label->height()) + " px high, its text needs " +
+                         std::to_string(needs));
+    if (scroller) {
+        if (!label->wordWrap())
+            faults.push_back("word wrap is off");
+        const QWidget* view = scroller->viewport();
+        if (label->width() > view->width())
+            faults.push_back("the label is wider than its view");
+        if (scroller->verticalScrollBar()->maximum() != label->height() - view->height())
+            faults.push_back("the scroll range is " +
+                             std::to_string(scroller->verticalScrollBar()->maximum()) + ", the label " +
+                             std::to_string(label->height()) + " px in a view of " +
+                             std::to_string(view->height()));
+    }
+    return faults;
+}
+
+QString StepLines(int lines)
+{
+    QStringList text;
+    for (int i = 1; i <= lines; ++i)
+        text << QStringLiteral("Step %1: connect the calibrator to input %1 and wait.").arg(i);
+    return text.join(QLatin1Char('\n'));
+}
+
+// A flow's long Info text, a long file value, a datagram's unbroken run: the box stays on the
+// screen with its buttons, and every line can be read.
+TEST(MessageBoxReal, EveryTextCanBeReadInABoxThatFitsTheScreen)
+{
+    struct Case
+    {
+        const char* name;
         QString text;
+        MbButtons buttons;
+        bool scrolls;
     };
-    for (const int lines : {3, 150}) {
-        QStringList text;
-        for (int i = 1; i <= lines; ++i)
-            text << QStringLiteral("Step %1: connect the calibrator to input %1 and wait.").arg(i);
-        Seen seen;
+    const Case cases[] = {
+        {"three steps", StepLines(3), MbButtons::Ok, false},
+        {"150 steps", StepLines(150), MbButtons::Ok, true},
+        {"3,000 CJK characters", QString(3000, QChar(0x957F)), MbButtons::Ok, true},
+        {"1,000 characters without a space", QString(1000, QLatin1Char('7')), MbButtons::Ok, true},
+        {"a long question", StepLines(150), MbButtons::YesNo, true},
+    };
+    for (const Case& c : cases) {
+        const QMessageBox::StandardButtons qtButtons =
+            c.buttons == MbButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
+        const int standard = StandardBoxWidth(c.text, qtButtons);
+        bool shown = false;
+        bool scrolls = false;
+        std::vector<std::string> faults;
+        QString text;
         QTimer::singleShot(0, [&] {
             auto* box = dynamic_cast<FittedMessageBox*>(OpenBox());
             if (!box)
                 return;
-            seen.shown = true;
-            const QRect screen = box->screen()->availableGeometry();
-            seen.fits = screen.contains(box->frameGeometry());
-            QAbstractButton* ok = box->button(QMessageBox::Ok);
-            seen.buttonInView = ok && ok->isVisible() &&
-                                screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()));
-            seen.scrolls = box->TextScroller() && box->TextScroller()->verticalScrollBar()->maximum() > 0;
-            seen.text = box->text();
-            if (ok)
-                ok->click();
-            else
-                box->reject();
+            shown = true;
+            SettleBox(box);
+            faults = UnreadableBox(box, standard);
+            scrolls = box->TextScroller() != nullptr;
+            text = box->text();
+            box->buttons().front()->click();
         });
         // Should the box be of another kind, it is closed all the same.
         QTimer guard;
@@ -140,13 +232,33 @@ TEST(MessageBoxReal, ALongTextScrollsInABoxThatFitsTheScreen)
                 box->reject();
         });
         guard.start(kGenerousMs);
-        EXPECT_EQ(MessageBox(nullptr, text.join(QLatin1Char('\n')), QStringLiteral("Info")), MbAnswer::Ok);
-        ASSERT_TRUE(seen.shown) << lines;
-        EXPECT_TRUE(seen.fits) << lines;
-        EXPECT_TRUE(seen.buttonInView) << lines;
-        EXPECT_EQ(seen.scrolls, lines > 3) << lines;
-        EXPECT_EQ(seen.text, text.join(QLatin1Char('\n')));
+        MessageBox(nullptr, c.text, QStringLiteral("Info"), c.buttons);
+        ASSERT_TRUE(shown) << c.name;
+        for (const std::string& fault : faults)
+            ADD_FAILURE() << c.name << ": " << fault;
+        EXPECT_EQ(scrolls, c.scrolls) << c.name;
+        EXPECT_EQ(text, c.text) << c.name;
     }
+}
+
+// The remote control's one notice takes a longer text, then a shorter one, in the same box.
+TEST(MessageBoxReal, TheNoticeKeepsOneBoxReadableAsItsTextChanges)
+{
+    QWidget owner;
+    for (const QString& text : {QStringLiteral("short"), StepLines(150), QString(1000, QLatin1Char('x')),
+                                StepLines(3)}) {
+        ShowNotice(&owner, text, QStringLiteral("MyUdp"));
+        std::vector<FittedMessageBox*> boxes;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = dynamic_cast<FittedMessageBox*>(window); box && box->isVisible())
+                boxes.push_back(box);
+        ASSERT_EQ(boxes.size(), 1u);
+        SettleBox(boxes.front());
+        for (const std::string& fault : UnreadableBox(boxes.front(), StandardBoxWidth(text, QMessageBox::Ok)))
+            ADD_FAILURE() << text.left(20).toStdString() << ": " << fault;
+        EXPECT_EQ(NoticeText(), text);
+    }
+    CloseNotice();
 }
 
 TEST(MessageBoxRecorderTest, RecordsEveryBoxAndAnswersFromScript)
