@@ -334,15 +334,33 @@ void CConfigXml::ReadFeatureRecords(ModelVersionRecord& version, const TiXmlElem
     ReadFeature(version.SHesk, element, "SHesk", HeskTable());
 }
 
-bool CConfigXml::ReadModelXml(const QString& path, std::vector<SeriesRecord>& seriesList)
+bool CConfigXml::ReadModelXml(const QString& path, std::vector<SeriesRecord>& seriesList,
+                              FileRefusal* refusal)
 {
     seriesList.clear();
     TiXmlDocument document;
-    if (!LoadDocument(path, document, MaxCatalogueNodes))
+    const FileBounds& bounds = filebounds::Catalogue;
+    if (!LoadDocument(path, document, bounds, refusal))
         return false;
     const TiXmlElement* root = document.RootElement();
     if (!root)
         return true;
+
+    // Every record is counted before any is built: a version is a record of several kilobytes.
+    long long seriesCount = 0;
+    long long modelCount = 0;
+    long long versionCount = 0;
+    for (const TiXmlElement* s = root->FirstChildElement(); s; s = s->NextSiblingElement()) {
+        ++seriesCount;
+        for (const TiXmlElement* m = s->FirstChildElement(); m; m = m->NextSiblingElement()) {
+            ++modelCount;
+            versionCount += (long long)CountChildElements(*m);
+        }
+    }
+    if (RefuseRecords(RecordKind::Series, seriesCount, bounds, refusal) ||
+        RefuseRecords(RecordKind::Models, modelCount, bounds, refusal) ||
+        RefuseRecords(RecordKind::Versions, versionCount, bounds, refusal))
+        return false;
 
     // Series and models inherit missing attributes from their predecessor; versions never do.
     SeriesRecord series;
