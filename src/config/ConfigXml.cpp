@@ -210,6 +210,19 @@ bool CConfigXml::RefuseRecords(RecordKind kind, long long count, const FileBound
     return true;
 }
 
+bool CConfigXml::RefuseLongText(std::initializer_list<const QString*> texts,
+                                const FileBounds& bounds, FileRefusal* refusal)
+{
+    for (const QString* text : texts) {
+        if (bounds.valueChars > 0 && text->size() > bounds.valueChars) {
+            if (refusal)
+                *refusal = FileRefusal::Value(bounds.valueChars);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CConfigXml::SaveDocument(const QString& path, const TiXmlDocument& document)
 {
     TiXmlPrinter printer;

@@ -13,6 +13,7 @@
 #include "platform/XmlText.h"
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,6 +121,9 @@ public:
     // True, with the refusal set, when count records of the kind break the file's bound.
     static bool RefuseRecords(RecordKind kind, long long count, const FileBounds& bounds,
                               FileRefusal* refusal);
+    // True, with the refusal set, when one of the texts is longer than the file's bound.
+    static bool RefuseLongText(std::initializer_list<const QString*> texts,
+                               const FileBounds& bounds, FileRefusal* refusal);
     // The same checks for XML held in memory (ANSI bytes).
     static bool ParseDocument(std::string_view bytes, TiXmlDocument& document);
     // Saves through a temporary file, so a failed write leaves the previous file whole.

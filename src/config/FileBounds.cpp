@@ -36,10 +36,11 @@ namespace filebounds {
 
 // Sixteen times the versions of a 1,000-model catalogue, each a record of several kilobytes.
 const FileBounds Catalogue = [] {
-    FileBounds b = Make(24 * MiB, 1600000);
+    FileBounds b = Make(24 * MiB, 1200000);
     b.series = 4000;
     b.models = 16000;
     b.versions = 16000;
+    b.valueChars = 256;
     return b;
 }();
 
@@ -68,6 +69,7 @@ const FileBounds TextPage = [] {
     FileBounds b = Make(1 * MiB, 20000);
     b.texts = 256;
     b.pictures = 64;
+    b.valueChars = 4096;
     return b;
 }();
 
@@ -97,9 +99,17 @@ FileRefusal FileRefusal::Records(RecordKind kind, long long limit)
     return why;
 }
 
+FileRefusal FileRefusal::Value(long long limit)
+{
+    FileRefusal why;
+    why.what = What::Value;
+    why.limit = limit;
+    return why;
+}
+
 bool FileRefusal::IsBound() const
 {
-    return what == What::Records ||
+    return what == What::Records || what == What::Value ||
            (what == What::Text &&
             (refusal == xmltext::Refusal::TooLarge || refusal == xmltext::Refusal::TooDeep ||
              refusal == xmltext::Refusal::TooManyAttributes ||
@@ -132,6 +142,8 @@ QString FileRefusalReason(const FileRefusal& why, const std::function<QString(in
     const QString limit = QString::number(why.limit);
     if (why.what == FileRefusal::What::Records)
         return texts(9565).arg(limit, texts(RecordNameId(why.kind)));
+    if (why.what == FileRefusal::What::Value)
+        return texts(9579).arg(limit);
     if (why.what != FileRefusal::What::Text)
         return QString();
     switch (why.refusal) {
@@ -174,6 +186,7 @@ QString BuiltInRefusalText(int id, bool english)
         {9575, "entries", "条目"},
         {9576, "It is empty.", "文件为空。"},
         {9577, "It is not well-formed XML.", "文件不是格式正确的 XML。"},
+        {9579, "A text in it is longer than %1 characters.", "文件中有文字长于 %1 个字符。"},
     };
     for (const Text& t : texts) {
         if (t.id == id)

@@ -39,6 +39,10 @@ struct FileBounds
     long long pictures = 0;
     long long parameters = 0;
     long long entries = 0;
+    // Characters of one shown text (names in the model lists, texts of the splash and About
+    // pages): a single long line costs its list or label far more than its bytes cost the
+    // reader. 0: not checked.
+    long long valueChars = 0;
 
     long long Of(RecordKind kind) const;
 };
@@ -66,6 +70,7 @@ struct FileRefusal
         None,
         Text,     // the text as XML: see refusal
         Records,  // more records of kind than limit
+        Value,    // a shown text longer than limit characters
     };
     What what = What::None;
     xmltext::Refusal refusal = xmltext::Refusal::None;
@@ -77,6 +82,7 @@ struct FileRefusal
     bool IsBound() const;
     static FileRefusal Text(xmltext::Refusal refusal, long long limit);
     static FileRefusal Records(RecordKind kind, long long limit);
+    static FileRefusal Value(long long limit);
 };
 
 // One sentence that says why: "It holds more than 16000 versions." Empty when nothing is to be

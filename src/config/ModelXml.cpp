@@ -367,11 +367,13 @@ bool CConfigXml::ReadModelXml(const QString& path, std::vector<SeriesRecord>& se
     ModelRecord model;
     for (const TiXmlElement* seriesElement = root->FirstChildElement(); seriesElement;
          seriesElement = seriesElement->NextSiblingElement()) {
-        if (!ReadSeriesAttributes(series, *seriesElement))
+        if (!ReadSeriesAttributes(series, *seriesElement) ||
+            RefuseLongText({&series.SeriesName}, bounds, refusal))
             return false;
         for (const TiXmlElement* modelElement = seriesElement->FirstChildElement(); modelElement;
              modelElement = modelElement->NextSiblingElement()) {
-            if (!ReadModelAttributes(model, *modelElement))
+            if (!ReadModelAttributes(model, *modelElement) ||
+                RefuseLongText({&model.modelName, &model.modelNameEng}, bounds, refusal))
                 return false;
             for (const TiXmlElement* versionElement = modelElement->FirstChildElement();
                  versionElement; versionElement = versionElement->NextSiblingElement()) {

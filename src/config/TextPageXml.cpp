@@ -137,6 +137,8 @@ bool CConfigXml::ReadTextPage(const QString& path, std::vector<TextItem>& texts,
             !ReadBackgroundColor(text, *e) || !PositionInRange(text) || !ColoursInRange(text))
             return false;
         ReadChildren(text, *e, TextChildFields());
+        if (RefuseLongText({&text.Text, &text.Typeface}, bounds, refusal))
+            return false;
         texts.push_back(text);
     }
     if (pictureContainer) {
@@ -146,6 +148,8 @@ bool CConfigXml::ReadTextPage(const QString& path, std::vector<TextItem>& texts,
             if (!ReadPicturePosition(picture, *e) || !PositionInRange(picture))
                 return false;
             ReadChildren(picture, *e, PictureChildFields());
+            if (RefuseLongText({&picture.FilePath}, bounds, refusal))
+                return false;
             pictures.push_back(picture);
         }
     }

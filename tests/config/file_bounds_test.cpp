@@ -166,6 +166,50 @@ TEST_F(FileBoundsTest, AFileOverItsByteCapOrNodeBoundIsRefusedWithThatBound)
     }
 }
 
+// A name the model lists show, or a text of the splash and About pages, is one line the window
+// lays out whole: its length has a bound of its own.
+TEST_F(FileBoundsTest, AShownTextOverItsBoundIsRefused)
+{
+    const long long names = filebounds::Catalogue.valueChars;
+    const long long texts = filebounds::TextPage.valueChars;
+    auto catalogue = [](const std::string& series, const std::string& model) {
+        return "<ModelXml><S SeriesName=\"" + series + "\"><M modelName=\"m\" modelNameEng=\"" +
+               model + "\"><V version=\"1\"/></M></S></ModelXml>";
+    };
+    auto page = [](const std::string& text, const std::string& path) {
+        return "<Page><T><Position/><txtColor/><bakgrndColor/><Text>" + text +
+               "</Text></T></Page><SplashBitmap><P><Position/><FilePath>" + path +
+               "</FilePath></P></SplashBitmap>";
+    };
+    const std::string name(std::size_t(names), 'n');
+    const std::string text(std::size_t(texts), 't');
+    struct Case
+    {
+        const char* name;
+        Reader read;
+        std::string text;
+        long long limit;  // 0: read
+    } cases[] = {
+        {"names at the bound", ReadCatalogue, catalogue(name, name), 0},
+        {"series name", ReadCatalogue, catalogue(name + "n", "m"), names},
+        {"English model name", ReadCatalogue, catalogue("s", name + "n"), names},
+        {"texts at the bound", ReadPage, page(text, text), 0},
+        {"text", ReadPage, page(text + "t", "a.bmp"), texts},
+        {"picture path", ReadPage, page("t", text + "t"), texts},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileRefusal why;
+        EXPECT_EQ(c.read(Write("file.xml", c.text), &why), c.limit == 0);
+        if (c.limit == 0)
+            continue;
+        EXPECT_EQ(why.what, FileRefusal::What::Value);
+        EXPECT_TRUE(why.IsBound());
+        EXPECT_EQ(FileRefusalReason(why, English),
+                  QStringLiteral("A text in it is longer than %1 characters.").arg(c.limit));
+    }
+}
+
 TEST_F(FileBoundsTest, EachReasonSaysWhichBoundInBothLanguages)
 {
     const FileRefusal versions = FileRefusal::Records(RecordKind::Versions, 16000);
@@ -190,7 +234,8 @@ TEST_F(FileBoundsTest, TheBuiltInReasonsAreTheLanguageTablesTexts)
     LanguageModule chinese;
     ASSERT_TRUE(english.Load(QStringLiteral("English")));
     ASSERT_TRUE(chinese.Load(QStringLiteral("Chinese")));
-    for (int id = 9561; id <= 9577; ++id) {
+    for (int id : {9561, 9562, 9563, 9564, 9565, 9566, 9567, 9568, 9569, 9570, 9571, 9572, 9573,
+                   9574, 9575, 9576, 9577, 9579}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(BuiltInRefusalText(id, true), english.String(id));
         EXPECT_EQ(BuiltInRefusalText(id, false), chinese.String(id));

@@ -256,7 +256,8 @@ TEST_F(ModelXmlTest, TheCatalogueHasANodeBoundOfItsOwn)
     EXPECT_FALSE(CConfigXml::ReadModelXml(over, list));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(list.empty());
-    EXPECT_NE(err.find(over.toStdString() + " not read: more than 1600000 XML nodes"),
+    EXPECT_NE(err.find(over.toStdString() + " not read: more than " +
+                       std::to_string(filebounds::Catalogue.maxNodes) + " XML nodes"),
               std::string::npos)
         << err;
 }
