@@ -49,6 +49,28 @@ inline double ProcessorSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The same measure in this process: for work that cannot run in a forked child (Qt's painting
+// waits for threads a child does not have). Run one such benchmark a process.
+inline ChildCost RunHere(const std::function<bool()>& work)
+{
+    ChildCost cost;
+    // "5" sets the high-water mark back to what is resident now.
+    if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+    const long before = detail::StatusKiB("VmRSS:");
+    const auto start = std::chrono::steady_clock::now();
+    const double processor = ProcessorSeconds();
+    cost.result = work();
+    cost.seconds = ProcessorSeconds() - processor;
+    cost.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.peakMiB = double(detail::StatusKiB("VmHWM:") - before) / 1024.0;
+    cost.ran = true;
+    return cost;
+}
+
 inline ChildCost RunInChild(const std::function<bool()>& work)
 {
     ChildCost cost;
@@ -63,20 +85,7 @@ inline ChildCost RunInChild(const std::function<bool()>& work)
     }
     if (pid == 0) {
         close(channel[0]);
-        // "5" sets the high-water mark back to what is resident now.
-        if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", refs);
-            std::fclose(refs);
-        }
-        const long before = detail::StatusKiB("VmRSS:");
-        const auto start = std::chrono::steady_clock::now();
-        const double processor = ProcessorSeconds();
-        cost.result = work();
-        cost.seconds = ProcessorSeconds() - processor;
-        cost.wallSeconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        cost.peakMiB = double(detail::StatusKiB("VmHWM:") - before) / 1024.0;
-        cost.ran = true;
+        cost = RunHere(work);
         const bool sent = write(channel[1], &cost, sizeof cost) == ssize_t(sizeof cost);
         _exit(sent ? 0 : 1);
     }

@@ -1,12 +1,14 @@
-// Crafted files cost little. Files with more nodes than their bound are refused before TinyXML
-// builds a tree: 12 M empty elements (48 MB), 9 M empty comments (63 MB), 8 MB of elements
-// with 256 attributes each, an unknown node ahead of 100 000 nested elements, one element with
-// 80 000 attributes. Files right at the bound (400 000 nodes, the model catalogue 3 200 000)
-// show the worst each reader can be made to do: the processor time ("Time"), the wall time
-// ("wall_s") and the peak memory ("peak_MiB") of one read, each in a child process of its own.
+// Crafted files cost little. Files over their bounds are refused before TinyXML builds a tree:
+// 12 M empty elements (48 MB), 9 M empty comments (63 MB), 8 MB of elements with 256 attributes
+// each, an unknown node ahead of 100 000 nested elements, one element with 80 000 attributes.
+// Files right at the bounds of their kind (config/FileBounds.h) show the worst each reader can
+// be made to do: the processor time ("Time"), the wall time ("wall_s") and the peak memory
+// ("peak_MiB") of one read, each in a child process of its own. bench_bounded_files measures
+// the same shapes as the user waits for them (start-up, Open with apply and show).
 #include "ChildCost.h"
 
 #include "config/ConfigXml.h"
+#include "config/FileBounds.h"
 #include "platform/LanguageModule.h"
 
 #include <QFile>
@@ -148,7 +150,8 @@ BENCHMARK(BM_Refuse8MBOf256AttributeElements)->UseManualTime()->Unit(benchmark::
 
 void BM_RefuseOneNodeOverTheBound(benchmark::State& state)
 {
-    ParamFile(state, AtBound(kParamFile, "<a/>", 1, CConfigXml::MaxNodes) + "<!---->", false);
+    ParamFile(state, AtBound(kParamFile, "<!---->", 1, filebounds::ParamFile.maxNodes) + "<!---->",
+              false);
 }
 BENCHMARK(BM_RefuseOneNodeOverTheBound)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -159,106 +162,152 @@ void BM_RefuseCatalogueOverTheBound(benchmark::State& state)
 }
 BENCHMARK(BM_RefuseCatalogueOverTheBound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// --- Parameter files at the bound ----------------------------------------------------------
-
-void BM_ParamFileAtBound(benchmark::State& state, std::string piece, int nodes)
+// Pieces up to a byte budget or a count, whichever ends first.
+std::string Fill(const std::string& piece, long long bytes, long long count)
 {
-    ParamFile(state, AtBound(kParamFile, piece, nodes, CConfigXml::MaxNodes), true);
+    return Repeated(piece, std::min(count, bytes / (long long)piece.size()));
 }
-BENCHMARK_CAPTURE(BM_ParamFileAtBound, empty_elements, std::string("<a/>"), 1)
+
+std::string LongAttributes(int count, int nameLength)
+{
+    std::string text = "<a";
+    for (int i = 0; i < count; ++i)
+        text += " n" + std::to_string(i) + std::string(std::size_t(nameLength), 'x') + "=\"1\"";
+    return text + "/>";
+}
+
+// --- Parameter files at their bounds -------------------------------------------------------
+
+const FileBounds& kPar = filebounds::ParamFile;
+
+void BM_ParamFileAtBound(benchmark::State& state, std::string body)
+{
+    ParamFile(state, kParamFile.head + body + kParamFile.tail, true);
+}
+BENCHMARK_CAPTURE(BM_ParamFileAtBound, empty_parameters, Repeated("<a/>", kPar.parameters))
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_ParamFileAtBound, pairs, std::string("<DevID>17</DevID>"), 2)
+BENCHMARK_CAPTURE(BM_ParamFileAtBound, pairs, Repeated("<DevID>17</DevID>", kPar.parameters))
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_ParamFileAtBound, empty_comments, std::string("<!---->"), 1)
+BENCHMARK_CAPTURE(BM_ParamFileAtBound, comments_at_node_bound,
+                  Repeated("<!---->", kPar.maxNodes - kParamFile.headNodes))
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_ParamFileAtBound, elements_of_256_attributes, AttributeElement(256), 257)
+BENCHMARK_CAPTURE(BM_ParamFileAtBound, elements_of_256_attributes,
+                  Fill(AttributeElement(256), kPar.maxBytes - 100, kPar.maxNodes / 257 - 1))
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-// Pairs as long as the 64 MiB cap lets them be.
-BENCHMARK_CAPTURE(BM_ParamFileAtBound, pairs_filling_64_MiB,
-                  "<a>" + std::string(64 * 1024 * 1024 / (CConfigXml::MaxNodes / 2) - 8, 'x') +
-                      "</a>",
-                  2)
+BENCHMARK_CAPTURE(BM_ParamFileAtBound, long_named_attributes_at_byte_cap,
+                  Fill(LongAttributes(256, 200), kPar.maxBytes - 100, kPar.parameters))
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ParamFileAtBound, long_values_at_byte_cap,
+                  Fill("<a>" + std::string(250, 'x') + "</a>", kPar.maxBytes - 100, kPar.parameters))
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ParamFileAtBound, one_long_text,
+                  "<a>" + std::string(std::size_t(kPar.maxBytes) - 200, 'x') + "</a>")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ParamFileAtBound, nesting_255_deep,
+                  Fill(Repeated("<a>", 254) + Repeated("</a>", 254), kPar.maxBytes - 100,
+                       kPar.maxNodes / 255 - 1))
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// An ordinary file of 100 000 keys (300 000 nodes) read in full.
-void BM_LoadLargeOrdinaryFile(benchmark::State& state)
+// An ordinary file of 1 000 keys read in full.
+void BM_LoadOrdinaryFile(benchmark::State& state)
 {
     std::string text = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Model Model=\"Ostra-T\">\n";
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 1000; ++i)
         text += "  <Key" + std::to_string(i) + " unit=\"mA\">12.345 &amp; more</Key" +
                 std::to_string(i) + ">\n";
     ParamFile(state, text + "</Model>\n", true);
 }
-BENCHMARK(BM_LoadLargeOrdinaryFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadOrdinaryFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Few nodes: one text as long as the size cap allows.
-void BM_ParamFileOneLongText(benchmark::State& state)
+// --- The other readers at their bounds -----------------------------------------------------
+
+bool ReadFlows(const QString& path)
 {
-    const std::size_t room = std::size_t(CConfigXml::MaxFileBytes) - kParamFile.head.size() -
-                             kParamFile.tail.size() - 7;
-    ParamFile(state, kParamFile.head + "<a>" + std::string(room, 'x') + "</a>" + kParamFile.tail,
-              true);
+    std::vector<FlowRecord> flows;
+    return CConfigXml::ReadAutoSetFlowXml(path, flows);
 }
-BENCHMARK(BM_ParamFileOneLongText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// --- The other readers at the bound, each with its cheapest record -------------------------
-
-void BM_FlowStepsAtBound(benchmark::State& state)
+bool ReadSensors(const QString& path)
 {
-    const Frame flow{"<Flow name=\"F\">", 2, "</Flow>"};
-    Measure(state, AtBound(flow, "<Step/>", 1, CConfigXml::MaxNodes), true,
-            [](const QString& path) {
-                std::vector<FlowRecord> flows;
-                return CConfigXml::ReadAutoSetFlowXml(path, flows);
-            });
+    std::vector<GraduationGroup> a, b, c, d;
+    return CConfigXml::ReadGraduationXml(path, a, b, c, d);
 }
-BENCHMARK(BM_FlowStepsAtBound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_SensorsAtBound(benchmark::State& state)
+bool ReadFrame(const QString& path)
 {
-    const Frame sensors{"<SOstraQarv><Class proType=\"RTD\" proTypeCode=\"1\">", 3,
-                        "</Class></SOstraQarv>"};
-    Measure(state,
-            AtBound(sensors, "<Sensor><table/><invTable/><cjcTable/></Sensor>", 4,
-                    CConfigXml::MaxNodes),
-            true, [](const QString& path) {
-                std::vector<GraduationGroup> a, b, c, d;
-                return CConfigXml::ReadGraduationXml(path, a, b, c, d);
-            });
+    FrameInfoRecord record;
+    std::vector<PortTypeRecord> ports;
+    return CConfigXml::ReadFrameXml(path, record, ports);
 }
-BENCHMARK(BM_SensorsAtBound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_FrameButtonsAtBound(benchmark::State& state)
+bool ReadPage(const QString& path)
 {
-    const Frame frame{"<FrameXml Release=\"User\"><Tab><Release releaseName=\"User\"/></Tab><FrmBtn>",
-                      6, "</FrmBtn></FrameXml>"};
-    Measure(state, AtBound(frame, "<b/>", 1, CConfigXml::MaxNodes), true,
-            [](const QString& path) {
-                FrameInfoRecord record;
-                std::vector<PortTypeRecord> ports;
-                return CConfigXml::ReadFrameXml(path, record, ports);
-            });
+    std::vector<TextItem> texts;
+    std::vector<PictureItem> pictures;
+    return CConfigXml::ReadTextPage(path, texts, pictures);
 }
-BENCHMARK(BM_FrameButtonsAtBound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_TextItemsAtBound(benchmark::State& state)
+void BM_ReaderAtBound(benchmark::State& state, bool (*read)(const QString&), std::string text)
 {
-    const Frame page{"<AboutText>", 1, "</AboutText>"};
-    const std::string item = "<Text><Position staticTop=\"1\" staticBottom=\"2\" staticLeft=\"1\" "
-                             "staticRight=\"2\"/><txtColor/><bakgrndColor/></Text>";
-    Measure(state, AtBound(page, item, 8, CConfigXml::MaxNodes), true, [](const QString& path) {
-        std::vector<TextItem> texts;
-        std::vector<PictureItem> pictures;
-        return CConfigXml::ReadTextPage(path, texts, pictures);
-    });
+    Measure(state, text, true, read);
 }
-BENCHMARK(BM_TextItemsAtBound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+const FileBounds& kFlo = filebounds::Flows;
+BENCHMARK_CAPTURE(BM_ReaderAtBound, flow_steps, ReadFlows,
+                  "<Flow name=\"F\">" + Repeated("<Step/>", kFlo.steps) + "</Flow>")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ReaderAtBound, flow_long_steps_at_byte_cap, ReadFlows,
+                  "<Flow name=\"F\">" +
+                      Fill("<Step><CommandStr>" + std::string(400, 'x') + "</CommandStr></Step>",
+                           kFlo.maxBytes - 100, kFlo.steps) +
+                      "</Flow>")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ReaderAtBound, flow_comments_at_node_bound, ReadFlows,
+                  "<Flow name=\"F\">" + Repeated("<!---->", kFlo.maxNodes - 3) + "</Flow>")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+const FileBounds& kSen = filebounds::Sensors;
+BENCHMARK_CAPTURE(BM_ReaderAtBound, sensors, ReadSensors,
+                  "<SOstraQarv><Class proType=\"RTD\" proTypeCode=\"1\">" +
+                      Repeated("<Sensor><table/><invTable/><cjcTable/></Sensor>", kSen.sensors) +
+                      "</Class></SOstraQarv>")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ReaderAtBound, sensor_table_values_at_node_bound, ReadSensors,
+                  "<SOstraQarv><Class proType=\"RTD\" proTypeCode=\"1\"><Sensor><table>" +
+                      Repeated("<v>1</v>", kSen.maxNodes / 2 - 10) +
+                      "</table><invTable/><cjcTable/></Sensor></Class></SOstraQarv>")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ReaderAtBound, sensor_texts_at_byte_cap, ReadSensors,
+                  "<SOstraQarv><Class proType=\"RTD\" proTypeCode=\"1\">" +
+                      Fill("<Sensor strDisplay=\"" + std::string(2000, 'x') +
+                               "\"><table/><invTable/><cjcTable/></Sensor>",
+                           kSen.maxBytes - 100, kSen.sensors) +
+                      "</Class></SOstraQarv>")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+const FileBounds& kFra = filebounds::Frame;
+BENCHMARK_CAPTURE(BM_ReaderAtBound, frame_buttons_at_byte_cap, ReadFrame,
+                  "<FrameXml Release=\"User\"><Tab><Release releaseName=\"User\"/></Tab><FrmBtn>" +
+                      Fill("<b><BtnText>" + std::string(800, 'x') + "</BtnText></b>",
+                           kFra.maxBytes - 200, kFra.entries) +
+                      "</FrmBtn></FrameXml>")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+const FileBounds& kPag = filebounds::TextPage;
+const std::string kTextItem = "<T><Position staticTop=\"1\" staticBottom=\"2\" staticLeft=\"1\" "
+                              "staticRight=\"2\"/><txtColor/><bakgrndColor/><Text>";
+BENCHMARK_CAPTURE(BM_ReaderAtBound, page_texts_at_byte_cap, ReadPage,
+                  "<Page>" +
+                      Fill(kTextItem + std::string(std::size_t(kPag.maxBytes / kPag.texts) - 200, 'x') +
+                               "</Text></T>",
+                           kPag.maxBytes - 100, kPag.texts) +
+                      "</Page>")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ReaderAtBound, page_comments_at_node_bound, ReadPage,
+                  "<Page>" + Repeated("<!---->", kPag.maxNodes - 2) + "</Page>")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LanguageStringsAtBound(benchmark::State& state)
 {
     const Frame table{"<StringTable>", 1, "</StringTable>"};
     std::string text = table.head;
-    for (long long id = 1; id <= (CConfigXml::MaxNodes - table.headNodes) / 3; ++id)
+    for (long long id = 1; id <= LanguageModule::kMaxStrings; ++id)
         text += "<String id=\"" + std::to_string(id) + "\">x</String>";
     Measure(
         state, text + table.tail, true,
@@ -270,15 +319,26 @@ void BM_LanguageStringsAtBound(benchmark::State& state)
 }
 BENCHMARK(BM_LanguageStringsAtBound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// --- The model catalogue at its bound ------------------------------------------------------
+// --- The model catalogue at its bounds -----------------------------------------------------
 
-void BM_CatalogueAtBound(benchmark::State& state, std::string piece, int nodes)
+const FileBounds& kCat = filebounds::Catalogue;
+
+void BM_CatalogueAtBound(benchmark::State& state, std::string inModel)
 {
-    Measure(state, AtBound(kCatalogue, piece, nodes, CConfigXml::MaxCatalogueNodes), true,
-            ReadCatalogue);
+    Measure(state, kCatalogue.head + inModel + kCatalogue.tail, true, ReadCatalogue);
 }
 // Every version a record of its own, with all nine feature records.
-BENCHMARK_CAPTURE(BM_CatalogueAtBound, versions, std::string("<Version version=\"1\"/>"), 2)
+BENCHMARK_CAPTURE(BM_CatalogueAtBound, versions, Repeated("<Version version=\"1\"/>", kCat.versions))
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_CatalogueAtBound, comments_at_node_bound,
+                  "<V version=\"1\"/>" + Repeated("<!---->", kCat.maxNodes - kCatalogue.headNodes - 2))
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_CatalogueAtBound, one_long_value_at_byte_cap,
+                  "<V version=\"" + std::string(std::size_t(kCat.maxBytes) - 300, 'x') + "\"/>")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_CatalogueAtBound, versions_of_256_attributes_at_byte_cap,
+                  Fill("<V version=\"1\" " + LongAttributes(255, 100).substr(3), kCat.maxBytes - 300,
+                       kCat.versions))
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -4,9 +4,9 @@
 // operation called directly is measured alongside; "overhead_ms" is the difference of the two
 // medians (the UDP links, the parsing and the reply), which should stay under 5 ms.
 // Under a flood of 1,000 stray datagrams a second on the remote port (from another address, or
-// without XML from the control system's own address) the same command is timed again: every
-// command is to be answered within 10 ms of its unflooded round trip; "ui_cpu_us_per_stray" is
-// what one stray datagram costs the user-interface thread.
+// without XML from the control system's own address, also at 5,000 a second) the same command
+// is timed again: every command is to be answered within 10 ms of its unflooded round trip;
+// "ui_cpu_us_per_stray" is what one stray datagram costs the user-interface thread.
 #include "app/TessarinDlg.h"
 #include "automation/MyUdp.h"
 #include "comm/DeviceComm.h"
@@ -16,6 +16,8 @@
 #include "framework/ParamObjects.h"
 #include "framework/SettingPageBase.h"
 #include "platform/MessageBox.h"
+#include "OstraSelection.h"
+#include "SampleInstallation.h"
 #include "platform/NestedLoop.h"
 #include "platform/SerialDevice.h"
 
@@ -43,19 +45,6 @@
 namespace {
 
 constexpr int kCom = 5;
-
-bool CopyTree(const QString& from, const QString& to)
-{
-    QDir source(from);
-    if (!source.exists() || !QDir().mkpath(to))
-        return false;
-    for (const QFileInfo& entry : source.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
-        const QString target = to + QLatin1Char('/') + entry.fileName();
-        if (entry.isDir() ? !CopyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
-            return false;
-    }
-    return true;
-}
 
 void Replace(const QString& path, const QByteArray& from, const QByteArray& to)
 {
@@ -94,8 +83,7 @@ struct Program
 
     Program()
     {
-        const QString sample = QStringLiteral(TESSARIN_SOURCE_TREE "/data");
-        if (!dir.isValid() || !CopyTree(sample, dir.path())) {
+        if (!dir.isValid() || !bench::CopySample(dir.path())) {
             error = QStringLiteral("cannot copy the sample installation");
             return;
         }
@@ -113,7 +101,7 @@ struct Program
         SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons, MbIcon) { return MbAnswer::Ok; });
         dlg = std::make_unique<CTessarinDlg>();
         SetMainWindow(dlg.get());
-        if (!dlg->OnInitDialog() || !SelectOstra()) {
+        if (!dlg->OnInitDialog() || !bench::SelectOstra(*dlg, kCom, "C8051F350")) {
             error = QStringLiteral("cannot start the program on the simulated Ostra");
             return;
         }
@@ -130,27 +118,6 @@ struct Program
         SetMainWindow(nullptr);
         SetMessageBoxHandler(nullptr);
         QDir::setCurrent(previous);
-    }
-
-    bool SelectOstra()
-    {
-        for (std::size_t s = 0; s < g_SeriesList.size(); ++s) {
-            for (std::size_t m = 0; m < g_SeriesList[s].models.size(); ++m) {
-                const auto& versions = g_SeriesList[s].models[m].versions;
-                if (versions.empty() || versions.front().typeFeature != QLatin1String("Feature_Ostra_Qarv") ||
-                    versions.front().SOstraQarv.solutionMCU != QLatin1String("C8051F350"))
-                    continue;
-                dlg->ModelSelect().SeriesList()->setCurrentRow(int(s));
-                dlg->ModelSelect().ModelList()->setCurrentRow(int(m));
-                QComboBox* ports = dlg->ModelSelect().PortList();
-                const int row = ports->findText(QStringLiteral("COM%1").arg(kCom));
-                if (row < 0)
-                    return false;
-                ports->setCurrentIndex(row);
-                return true;
-            }
-        }
-        return false;
     }
 
     // One command's round trip in ms; nullopt when no reply came.
@@ -292,14 +259,14 @@ long UdpReceiveBufferErrors()
 }
 
 // range(0): 0 strays from another address, 1 strays without XML from the control system's own
-// address (another port).
+// address (another port); range(1): strays a second.
 void BM_ConfigUploadUnderStrayFlood(benchmark::State& state)
 {
     if (!g_Program || !g_Program->error.isEmpty()) {
         state.SkipWithError(g_Program ? g_Program->error.toStdString().c_str() : "no program");
         return;
     }
-    constexpr int kRate = 1000;
+    const int kRate = int(state.range(1));
     constexpr int kCommands = 40;
     const bool fromThePeer = state.range(0) == 1;
     const std::string xml = "<Step><region>Config</region><actionCommand>UploadToData</actionCommand>"
@@ -352,10 +319,16 @@ void BM_ConfigUploadUnderStrayFlood(benchmark::State& state)
         state.counters["ui_cpu_us_per_stray"] =
             straysMeasured > 0 ? (floodCpu - idleCpu) * 1000 / straysMeasured : 0;
         state.counters["kernel_drops"] = double(dropsAfter - dropsBefore);
+        state.counters["rcvbuf_granted"] = g_RemoteUdp.m_GrantedReceiveBuffer;
     }
     state.SetLabel(fromThePeer ? "no XML from the peer's address" : "from another address");
 }
-BENCHMARK(BM_ConfigUploadUnderStrayFlood)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ConfigUploadUnderStrayFlood)
+    ->Args({0, 1000})
+    ->Args({1, 1000})
+    ->Args({1, 5000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

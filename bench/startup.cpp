@@ -5,6 +5,7 @@
 // "rss_mb" is the resident memory of the process after the start.
 #include "app/TessarinDlg.h"
 #include "platform/MessageBox.h"
+#include "SampleInstallation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,27 +31,10 @@ double ResidentMegabytes()
     return 0;
 }
 
-bool CopyTree(const QString& from, const QString& to)
-{
-    QDir source(from);
-    if (!source.exists() || !QDir().mkpath(to))
-        return false;
-    for (const QFileInfo& entry :
-         source.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
-        const QString target = to + QLatin1Char('/') + entry.fileName();
-        if (entry.isDir() ? !CopyTree(entry.filePath(), target)
-                          : !QFile::copy(entry.filePath(), target))
-            return false;
-    }
-    return true;
-}
-
 void BM_StartupWithoutSplash(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const QString sample =
-        QStringLiteral(TESSARIN_SOURCE_TREE "/data");
-    if (!dir.isValid() || !CopyTree(sample, dir.path())) {
+    if (!dir.isValid() || !bench::CopySample(dir.path())) {
         state.SkipWithError("cannot copy the sample installation");
         return;
     }

@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -59,8 +60,13 @@ bool AboutDlg::OnInitDialog()
         label->setObjectName(QString::number(1000 + i));
         m_TextStatics.push_back(label);
     }
-    for (const PictureItem& item : m_Pictures)
-        m_Images.push_back(LoadBlendPicture(item.FilePath));
+    // A picture named again is decoded once: the entries share its pixels.
+    QHash<QString, QImage> decoded;
+    for (const PictureItem& item : m_Pictures) {
+        if (!decoded.contains(item.FilePath))
+            decoded.insert(item.FilePath, LoadBlendPicture(item.FilePath));
+        m_Images.push_back(decoded[item.FilePath]);
+    }
 
     m_HelpButton = new QPushButton(QStringLiteral("使用帮助"), this);
     connect(m_HelpButton, &QPushButton::clicked, this, [this] { OnBnClickedHelp(); });

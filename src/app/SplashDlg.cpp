@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImageReader>
 #include <QLabel>
 #include <QScreen>
@@ -56,16 +57,26 @@ bool SplashDlg::Create()
         label->setObjectName(QString::number(1000 + i));
         m_Texts.push_back(label);
     }
+    // A picture named again is decoded and scaled once: the labels share its pixels.
+    QHash<QString, QImage> decoded;
+    QHash<QString, QPixmap> scaled;
     for (std::size_t j = 0; j < g_SplashPictures.size(); ++j) {
         const PictureItem& item = g_SplashPictures[j];
         const QRect rect = TextPageRect(item, w, h);
         auto* label = new QLabel(this);
         label->setGeometry(rect);
         label->setObjectName(QString::number(1020 + j));
-        const QImage bitmap = LoadBitmapFile(item.FilePath);
-        if (!bitmap.isNull() && !rect.isEmpty())
-            label->setPixmap(QPixmap::fromImage(
-                bitmap.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        const QString path = item.FilePath.trimmed();
+        if (!decoded.contains(path))
+            decoded.insert(path, LoadBitmapFile(path));
+        const QImage& bitmap = decoded[path];
+        if (!bitmap.isNull() && !rect.isEmpty()) {
+            const QString key = QStringLiteral("%1x%2 ").arg(rect.width()).arg(rect.height()) + path;
+            if (!scaled.contains(key))
+                scaled.insert(key, QPixmap::fromImage(bitmap.scaled(
+                                       rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+            label->setPixmap(scaled[key]);
+        }
         m_Pictures.push_back(label);
     }
     return true;

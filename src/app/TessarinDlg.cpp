@@ -70,12 +70,19 @@ QString BuiltInLoaderMessage(int id)
     return QStringLiteral("配置文件 %1 不存在或无法读取，程序将退出。").arg(path);
 }
 
-QString LoaderMessage(int id)
+// The file's message, and on a line of its own why the file was refused, when known.
+QString LoaderMessage(int id, const FileRefusal& refusal)
 {
     LoadLanguageModules(g_LocalEntry.typeOfLanguadge);
     const QString text = LoadLangString(id);
+    const bool builtIn = text.isEmpty();
+    const bool english = g_LocalEntry.typeOfLanguadge == QLatin1String("English");
+    const QString reason = FileRefusalReason(refusal, [&](int reasonId) {
+        return builtIn ? BuiltInRefusalText(reasonId, english) : LoadLangString(reasonId);
+    });
     FreeLanguageModules();
-    return text.isEmpty() ? BuiltInLoaderMessage(id) : text;
+    const QString message = builtIn ? BuiltInLoaderMessage(id) : text;
+    return reason.isEmpty() ? message : message + QLatin1Char('\n') + reason;
 }
 
 // The seven tabs in their fixed order.
@@ -164,7 +171,7 @@ CTessarinDlg::~CTessarinDlg()
         SetMainWindow(nullptr);
 }
 
-int CTessarinDlg::LoadConfigThread()
+int CTessarinDlg::LoadConfigThread(FileRefusal* refusal)
 {
     // Records the loader fills; they start empty for every run.
     g_LocalEntry = LocalEntryRecord();
@@ -181,23 +188,24 @@ int CTessarinDlg::LoadConfigThread()
 
     // Missing last choices are not an error: the first run has none.
     CConfigXml::ReadLocalEntry(QString::fromLatin1(ConfigPath::LocalEntry), g_LocalEntry);
-    if (!CConfigXml::ReadModelXml(QString::fromLatin1(ConfigPath::ModelXml), g_SeriesList))
+    if (!CConfigXml::ReadModelXml(QString::fromLatin1(ConfigPath::ModelXml), g_SeriesList,
+                                  refusal))
         return 3590;
     if (!CConfigXml::ReadFrameXml(QString::fromLatin1(ConfigPath::FrameXml), g_FrameInfo,
-                                  g_PortTypeList))
+                                  g_PortTypeList, refusal))
         return 3591;
     if (!CConfigXml::ReadGraduationXml(QString::fromLatin1(ConfigPath::GraduationXml),
                                        g_GradOstraQarv, g_GradBrennik, g_GradJaskZindel,
-                                       g_GradWend))
+                                       g_GradWend, refusal))
         return 3592;
     if (!CConfigXml::ReadAutoSetFlowXml(QString::fromLatin1(ConfigPath::AutoSetFlowXml),
-                                        g_FlowList))
+                                        g_FlowList, refusal))
         return 3593;
     if (!CConfigXml::ReadTextPage(QString::fromLatin1(ConfigPath::AboutTextXmlEng),
-                                  g_AboutTextsEng, g_AboutPicturesEng))
+                                  g_AboutTextsEng, g_AboutPicturesEng, refusal))
         return 3594;
     if (!CConfigXml::ReadTextPage(QString::fromLatin1(ConfigPath::AboutTextXml), g_AboutTexts,
-                                  g_AboutPictures))
+                                  g_AboutPictures, refusal))
         return 3594;
     g_XmlLoaded = true;
     return 0;
@@ -221,8 +229,9 @@ bool CTessarinDlg::OnInitDialog()
 
     g_XmlLoaded = false;
     m_LoaderResult = -1;
+    m_LoaderRefusal = FileRefusal();
     m_Loader = std::thread([this] {
-        m_LoaderResult = LoadConfigThread();
+        m_LoaderResult = LoadConfigThread(&m_LoaderRefusal);
         WakeNestedLoops();
     });
 
@@ -246,7 +255,10 @@ bool CTessarinDlg::OnInitDialog()
     }
     if (loaderResult != 0) {
         // The program cannot work without its configuration: say which file failed, then end.
-        MessageBox(this, LoaderMessage(loaderResult < 0 ? kLoaderTimeoutId : loaderResult),
+        // A loader that overran may still be writing its refusal: only a finished one is read.
+        MessageBox(this,
+                   LoaderMessage(loaderResult < 0 ? kLoaderTimeoutId : loaderResult,
+                                 loaderResult < 0 ? FileRefusal() : m_LoaderRefusal),
                    QStringLiteral("error"), MbButtons::Ok, MbIcon::Error);
         return false;
     }
@@ -551,14 +563,27 @@ LRESULT CTessarinDlg::OnRemoteSocket(LPARAM lParam)
 {
     if ((lParam & 0xFFFF) != FD_READ)
         return 0;
+    // A bad datagram from the peer (too long, or no command) is handled in full only as the
+    // first of its second; the rest are counted, so a flood changes nothing the user sees.
+    auto admitBad = [this](CMyUdp& link) {
+        const long long now = SteadyMs();
+        LogBadDatagrams(now);
+        return link.m_Bad.Admit(now);
+    };
     // Every notification reads its own link, also during a calibrator measurement.
-    g_RemoteUdp.ReadWaiting([this](CMyUdp& link) {
+    g_RemoteUdp.ReadWaiting([this, &admitBad](CMyUdp& link) {
         if (link.m_LastReceive == CMyUdp::Receive::Oversize) {
+            if (!admitBad(link))
+                return;
             // The control system's own command that is too long gets the receive box (only one).
             ShowNotice(this, LoadLangString(3181), QStringLiteral("udpComm"));
+            m_UdpAssistant.Log(LoadLangString(3181));
             return;
         }
         if (link.m_LastReceive != CMyUdp::Receive::Taken)
+            return;
+        StepRecord parsed;
+        if (!CConfigXml::ParseStepMessage(ToAnsi(link.m_ReceivedText), parsed) && !admitBad(link))
             return;
         if (m_AutoSet.UdpPage().IsCreated())
             SendMessage(&m_AutoSet.UdpPage(), WM_UDP_TEXT, 0, 0);
@@ -568,6 +593,12 @@ LRESULT CTessarinDlg::OnRemoteSocket(LPARAM lParam)
     if (!IsTimerRunning(TIMER_UDP_DROPS))
         LogDroppedDatagrams();
     return 0;
+}
+
+void CTessarinDlg::LogBadDatagrams(long long now)
+{
+    if (const int count = g_RemoteUdp.m_Bad.TakeDue(now))
+        m_UdpAssistant.Log(LoadLangString(9578).arg(count));
 }
 
 LRESULT CTessarinDlg::OnCalibratorSocket(LPARAM lParam)
@@ -586,7 +617,8 @@ LRESULT CTessarinDlg::OnCalibratorSocket(LPARAM lParam)
 void CTessarinDlg::LogDroppedDatagrams()
 {
     const long long now = SteadyMs();
-    long long next = -1;
+    LogBadDatagrams(now);
+    long long next = g_RemoteUdp.m_Bad.NextDue();
     for (CMyUdp* link : {&g_RemoteUdp, &g_CalibratorUdp}) {
         for (const CDropTally::Sender& count : link->m_Dropped.TakeDue(now))
             m_UdpAssistant.Log(CDropTally::LineText(count));

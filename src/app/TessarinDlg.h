@@ -6,6 +6,7 @@
 #include "app/ModelSelectDlg.h"
 #include "automation/AssistantWindows.h"
 #include "automation/AutoSetDlg.h"
+#include "config/FileBounds.h"
 #include "framework/CustomControls.h"
 #include "tabs/SettingDlg.h"
 #include "tabs/ConfigDlg.h"
@@ -78,6 +79,8 @@ public:
     bool OpenRemoteLink();
     bool OpenCalibratorLink();
     LRESULT OnRemoteSocket(LPARAM lParam);
+    // The count of the peer's bad datagrams of a second that has passed, as one log line.
+    void LogBadDatagrams(long long now);
     LRESULT OnCalibratorSocket(LPARAM lParam);
     // Logs the counts of dropped datagrams that are due and sets the timer for the next.
     void LogDroppedDatagrams();
@@ -130,8 +133,9 @@ protected:
 
 private:
     // Loads the configuration files; returns 0 or the id of the message for the file that
-    // failed. Runs on the loader thread.
-    static int LoadConfigThread();
+    // failed, and says in refusal why when a bound or the XML refused it. Runs on the loader
+    // thread.
+    static int LoadConfigThread(FileRefusal* refusal);
     bool LoadSplashXml();
     void OnSplashTimer();
     void CreateTabPages();
@@ -172,6 +176,8 @@ private:
     std::thread m_Loader;
     // The loader's outcome: -1 running, 0 done, else the id of its message.
     std::atomic<int> m_LoaderResult{-1};
+    // Written by the loader before its result.
+    FileRefusal m_LoaderRefusal;
 };
 
 // Index of the tab last shown through SelectTab.

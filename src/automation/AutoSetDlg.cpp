@@ -382,6 +382,8 @@ bool AutoSetQarvUdpSetDlg::OnInitDialog()
 
 void AutoSetQarvUdpSetDlg::OnDestroyPage()
 {
+    KillTimer(kReceiveTimer);
+    m_ReceiveShownMs = -1;
     m_OwnAddress = m_LocalPort = m_PeerAddress = m_PeerPort = nullptr;
     m_Send = m_Receive = nullptr;
     m_Apply = m_SendButton = nullptr;
@@ -454,9 +456,27 @@ void AutoSetQarvUdpSetDlg::OnBnClickedTestSend()
 
 LRESULT AutoSetQarvUdpSetDlg::OnUdpText()
 {
-    if (m_Receive)
-        m_Receive->setPlainText(g_RemoteUdp.m_ReceivedText);
+    m_Received = g_RemoteUdp.m_ReceivedText;
+    const long long now = SteadyMs();
+    if (m_ReceiveShownMs < 0 || now - m_ReceiveShownMs >= kReceiveShowMs)
+        ShowReceived();
+    else if (!IsTimerRunning(kReceiveTimer))
+        SetTimer(kReceiveTimer, unsigned(kReceiveShowMs - (now - m_ReceiveShownMs)));
     return 0;
+}
+
+void AutoSetQarvUdpSetDlg::ShowReceived()
+{
+    KillTimer(kReceiveTimer);
+    m_ReceiveShownMs = SteadyMs();
+    if (m_Receive)
+        m_Receive->setPlainText(m_Received);
+}
+
+void AutoSetQarvUdpSetDlg::OnTimer(unsigned id)
+{
+    if (id == kReceiveTimer)
+        ShowReceived();
 }
 
 LRESULT AutoSetQarvUdpSetDlg::OnMessage(unsigned id, WPARAM, LPARAM)

@@ -96,8 +96,13 @@ public:
     void OnBnClickedApplySettings();
     void OnBnClickedUdpControl();
     void OnBnClickedTestSend();
+    // The receive box shows the latest text, at most every kReceiveShowMs.
     LRESULT OnUdpText();
     LRESULT OnMessage(unsigned id, WPARAM wParam, LPARAM lParam) override;
+    void OnTimer(unsigned id) override;
+
+    static constexpr long long kReceiveShowMs = 200;
+    static constexpr unsigned kReceiveTimer = 1;
 
     QLineEdit* OwnAddressEdit() const { return m_OwnAddress; }
     QLineEdit* LocalPortEdit() const { return m_LocalPort; }
@@ -122,6 +127,9 @@ private:
     QPlainTextEdit* m_Receive = nullptr;
     QPushButton* m_Apply = nullptr;
     QPushButton* m_SendButton = nullptr;
+    void ShowReceived();
+    QString m_Received;
+    long long m_ReceiveShownMs = -1;
 };
 
 class CAutoSetDlg : public CPageDialog

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <iterator>
 
 CMyUdp g_RemoteUdp;
@@ -41,6 +42,9 @@ bool CMyUdp::CreateSocket()
         MessageBox(nullptr, LoadLangString(3180), QStringLiteral("MyUdp"));
         return false;
     }
+    m_GrantedReceiveBuffer = m_Socket.SetReceiveBuffer(kReceiveBufferBytes);
+    std::fprintf(stderr, "UDP port %d: receive buffer of %d bytes asked, %d granted\n",
+                 int(m_Socket.LocalPort()), kReceiveBufferBytes, m_GrantedReceiveBuffer);
     return true;
 }
 
@@ -138,4 +142,32 @@ long long CDropTally::NextDue() const
             next = s.sinceMs + kWindowMs;
     }
     return next;
+}
+
+// ---- Bad datagrams from the peer -------------------------------------------------------------
+
+bool CBadDatagramGate::Admit(long long nowMs)
+{
+    if (m_SinceMs >= 0 && nowMs - m_SinceMs < kWindowMs) {
+        ++m_Count;
+        return false;
+    }
+    m_SinceMs = nowMs;
+    m_Count = 0;
+    return true;
+}
+
+int CBadDatagramGate::TakeDue(long long nowMs)
+{
+    if (m_SinceMs < 0 || nowMs - m_SinceMs < kWindowMs)
+        return 0;
+    const int count = m_Count;
+    m_SinceMs = -1;
+    m_Count = 0;
+    return count;
+}
+
+long long CBadDatagramGate::NextDue() const
+{
+    return m_SinceMs >= 0 && m_Count > 0 ? m_SinceMs + kWindowMs : -1;
 }

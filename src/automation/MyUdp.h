@@ -36,6 +36,27 @@ private:
     std::vector<Sender> m_Senders;
 };
 
+// Bad datagrams from the peer (no command, or too long): the first of a second is handled in
+// full and opens that second; the rest of it are only counted, and told in one line once it
+// has passed.
+class CBadDatagramGate
+{
+public:
+    static constexpr long long kWindowMs = 1000;
+
+    // True for a datagram that opens a second (take TakeDue first, so a count of the second
+    // before is told ahead of it); false, counted, within the second.
+    bool Admit(long long nowMs);
+    // The count of a second that has passed (it closes); 0 when none is due.
+    int TakeDue(long long nowMs);
+    // When the count is due, or -1 when nothing is counted.
+    long long NextDue() const;
+
+private:
+    long long m_SinceMs = -1;
+    int m_Count = 0;
+};
+
 // Milliseconds on the steady clock the tallies use.
 long long SteadyMs();
 
@@ -48,6 +69,11 @@ public:
     // the port cannot be bound.
     bool OpenLink();
     bool CreateSocket();
+    // The receive buffer the socket asks for: a burst of commands from the peer must not be
+    // lost behind a flood. The kernel may grant less (Linux caps it at net.core.rmem_max).
+    static constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
+    // The size the kernel granted the last socket made, 0 before.
+    int m_GrantedReceiveBuffer = 0;
     // Sends m_SendBuffer to the peer; false without a socket or when the send failed.
     bool SendData();
     // Takes one waiting datagram into m_ReceivedText. Only the configured peer may talk to
@@ -68,6 +94,7 @@ public:
     // Address and port of the last datagram read, whoever sent it.
     QString m_LastSender;
     CDropTally m_Dropped;
+    CBadDatagramGate m_Bad;
 
     QString m_OwnAddress;
     int m_LocalPort = 4915;

@@ -163,17 +163,64 @@ bool CConfigXml::ParseDocument(std::string_view bytes, TiXmlDocument& document)
 bool CConfigXml::LoadDocument(const QString& path, TiXmlDocument& document, long long maxNodes,
                               xmltext::Refusal* refusal)
 {
-    xmltext::ParseOptions options;
-    options.maxNodes = maxNodes;
-    const xmltext::Refusal result = xmltext::Load(path, document, options);
+    FileBounds bounds;
+    bounds.maxNodes = maxNodes;
+    FileRefusal why;
+    const bool loaded = LoadDocument(path, document, bounds, &why);
     if (refusal)
-        *refusal = result;
+        *refusal = why.refusal;
+    return loaded;
+}
+
+bool CConfigXml::LoadDocument(const QString& path, TiXmlDocument& document,
+                              const FileBounds& bounds, FileRefusal* refusal)
+{
+    xmltext::ParseOptions options;
+    options.maxNodes = bounds.maxNodes;
+    options.maxBytes = bounds.maxBytes;
+    const xmltext::Refusal result = xmltext::Load(path, document, options);
+    long long limit = 0;
+    if (result == xmltext::Refusal::TooLarge)
+        limit = bounds.maxBytes;
+    else if (result == xmltext::Refusal::TooDeep)
+        limit = MaxDepth;
+    else if (result == xmltext::Refusal::TooManyAttributes)
+        limit = MaxAttributes;
+    else if (result == xmltext::Refusal::TooManyNodes)
+        limit = bounds.maxNodes;
+    if (refusal)
+        *refusal = result == xmltext::Refusal::None ? FileRefusal() : FileRefusal::Text(result, limit);
     // A missing file is no news (the first run has no last choices); any other refusal is.
-    if (result == xmltext::Refusal::TooManyNodes)
-        std::fprintf(stderr, "%s not read: more than %lld XML nodes\n", qPrintable(path), maxNodes);
+    if (result == xmltext::Refusal::TooManyNodes || result == xmltext::Refusal::TooLarge)
+        std::fprintf(stderr, "%s not read: more than %lld %s\n", qPrintable(path), limit,
+                     result == xmltext::Refusal::TooLarge ? "bytes" : "XML nodes");
     else if (result != xmltext::Refusal::None && result != xmltext::Refusal::Missing)
         std::fprintf(stderr, "%s not read: %s\n", qPrintable(path), xmltext::Describe(result));
     return result == xmltext::Refusal::None;
+}
+
+bool CConfigXml::RefuseRecords(RecordKind kind, long long count, const FileBounds& bounds,
+                               FileRefusal* refusal)
+{
+    const long long limit = bounds.Of(kind);
+    if (limit <= 0 || count <= limit)
+        return false;
+    if (refusal)
+        *refusal = FileRefusal::Records(kind, limit);
+    return true;
+}
+
+bool CConfigXml::RefuseLongText(std::initializer_list<const QString*> texts,
+                                const FileBounds& bounds, FileRefusal* refusal)
+{
+    for (const QString* text : texts) {
+        if (bounds.valueChars > 0 && text->size() > bounds.valueChars) {
+            if (refusal)
+                *refusal = FileRefusal::Value(bounds.valueChars);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool CConfigXml::SaveDocument(const QString& path, const TiXmlDocument& document)

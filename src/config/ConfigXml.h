@@ -2,6 +2,7 @@
 // Readers and writers of the XML configuration files. Stateless: every operation works on its
 // own document and touches only the records it is given. Readers return false when a file
 // cannot be used and show nothing; what they appended before a failure stays appended.
+#include "config/FileBounds.h"
 #include "config/FlowRecords.h"
 #include "config/FrameRecords.h"
 #include "config/LocalEntryRecord.h"
@@ -12,6 +13,7 @@
 #include "platform/XmlText.h"
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,13 +38,17 @@ class CConfigXml
 {
 public:
     // --- Readers -------------------------------------------------------------------------
+    // Each file kind has its bounds (config/FileBounds.h). A reader that refuses a file for
+    // its text or for a bound says why in refusal, when given.
     // Empties the list, then reads series, models and versions with their feature records.
-    static bool ReadModelXml(const QString& path, std::vector<SeriesRecord>& seriesList);
+    static bool ReadModelXml(const QString& path, std::vector<SeriesRecord>& seriesList,
+                             FileRefusal* refusal = nullptr);
     // Fills the record and appends the serial framing profiles to g_PortTypeList (or to the
     // list given).
     static bool ReadFrameXml(const QString& path, FrameInfoRecord& frame);
     static bool ReadFrameXml(const QString& path, FrameInfoRecord& frame,
-                             std::vector<PortTypeRecord>& portTypes);
+                             std::vector<PortTypeRecord>& portTypes,
+                             FileRefusal* refusal = nullptr);
     // Sets each field whose element exists; false for a missing file or a root that is not
     // "LocalEntry" (the record is then unchanged).
     static bool ReadLocalEntry(const QString& path, LocalEntryRecord& entry);
@@ -50,16 +56,17 @@ public:
     static bool ReadGraduationXml(const QString& path, std::vector<GraduationGroup>& ostraQarv,
                                   std::vector<GraduationGroup>& brennik,
                                   std::vector<GraduationGroup>& jaskZindel,
-                                  std::vector<GraduationGroup>& wend);
+                                  std::vector<GraduationGroup>& wend,
+                                  FileRefusal* refusal = nullptr);
     // Empties the list, then reads every flow; false only when the file cannot be loaded.
-    static bool ReadAutoSetFlowXml(const QString& path, std::vector<FlowRecord>& flows);
+    static bool ReadAutoSetFlowXml(const QString& path, std::vector<FlowRecord>& flows,
+                                   FileRefusal* refusal = nullptr);
     // Splash and About pages; appends to both lists.
     static bool ReadTextPage(const QString& path, std::vector<TextItem>& texts,
-                             std::vector<PictureItem>& pictures);
-    // Appends the file's pairs to record.params and sets record.modelName. A refusal of the
-    // file's text (size, nesting, nodes) is given in refusal.
+                             std::vector<PictureItem>& pictures, FileRefusal* refusal = nullptr);
+    // Appends the file's pairs to record.params and sets record.modelName.
     static bool LoadParamFile(const QString& path, ParamFileRecord& record,
-                              xmltext::Refusal* refusal = nullptr);
+                              FileRefusal* refusal = nullptr);
 
     // --- Writers (GBK files declared "1.0"/"GB2312"; true only when the file was written) --
     static bool WriteLocalEntry(const QString& path, LocalEntryRecord entry);
@@ -108,6 +115,15 @@ public:
     // refusal other than a missing file is also said on standard error, with the path.
     static bool LoadDocument(const QString& path, TiXmlDocument& document,
                              long long maxNodes = MaxNodes, xmltext::Refusal* refusal = nullptr);
+    // The same with the byte cap and node bound of a file kind; the refusal names the bound.
+    static bool LoadDocument(const QString& path, TiXmlDocument& document,
+                             const FileBounds& bounds, FileRefusal* refusal);
+    // True, with the refusal set, when count records of the kind break the file's bound.
+    static bool RefuseRecords(RecordKind kind, long long count, const FileBounds& bounds,
+                              FileRefusal* refusal);
+    // True, with the refusal set, when one of the texts is longer than the file's bound.
+    static bool RefuseLongText(std::initializer_list<const QString*> texts,
+                               const FileBounds& bounds, FileRefusal* refusal);
     // The same checks for XML held in memory (ANSI bytes).
     static bool ParseDocument(std::string_view bytes, TiXmlDocument& document);
     // Saves through a temporary file, so a failed write leaves the previous file whole.
@@ -126,5 +142,4 @@ public:
     static constexpr int MaxDepth = xmltext::MaxDepth;
     static constexpr int MaxAttributes = xmltext::MaxAttributes;
     static constexpr long long MaxNodes = xmltext::MaxNodes;
-    static constexpr long long MaxCatalogueNodes = xmltext::MaxCatalogueNodes;
 };

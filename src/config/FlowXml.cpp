@@ -23,11 +23,22 @@ const FieldList<StepRecord>& StepFields()
 
 }  // namespace
 
-bool CConfigXml::ReadAutoSetFlowXml(const QString& path, std::vector<FlowRecord>& flows)
+bool CConfigXml::ReadAutoSetFlowXml(const QString& path, std::vector<FlowRecord>& flows,
+                                    FileRefusal* refusal)
 {
     flows.clear();
     TiXmlDocument document;
-    if (!LoadDocument(path, document))
+    const FileBounds& bounds = filebounds::Flows;
+    if (!LoadDocument(path, document, bounds, refusal))
+        return false;
+    long long flowCount = 0;
+    long long stepCount = 0;
+    for (const TiXmlElement* e = document.RootElement(); e; e = e->NextSiblingElement()) {
+        ++flowCount;
+        stepCount += (long long)CountChildElements(*e);
+    }
+    if (RefuseRecords(RecordKind::Flows, flowCount, bounds, refusal) ||
+        RefuseRecords(RecordKind::Steps, stepCount, bounds, refusal))
         return false;
 
     // A flow without a usable name keeps its predecessor's; a step missing a field keeps the

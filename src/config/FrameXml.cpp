@@ -72,10 +72,11 @@ bool CConfigXml::ReadFrameXml(const QString& path, FrameInfoRecord& frame)
 }
 
 bool CConfigXml::ReadFrameXml(const QString& path, FrameInfoRecord& frame,
-                              std::vector<PortTypeRecord>& portTypes)
+                              std::vector<PortTypeRecord>& portTypes, FileRefusal* refusal)
 {
     TiXmlDocument document;
-    if (!LoadDocument(path, document))
+    const FileBounds& bounds = filebounds::Frame;
+    if (!LoadDocument(path, document, bounds, refusal))
         return false;
     const TiXmlElement* root = document.RootElement();
     if (!root)
@@ -83,6 +84,13 @@ bool CConfigXml::ReadFrameXml(const QString& path, FrameInfoRecord& frame,
     // Without its release and the tabs of that release the window would come up blank.
     if (!root->Attribute("Release"))
         return false;
+    // Each list (tab flags, serial profiles, buttons) is bounded before any is read.
+    for (const char* list : {"Tab", "SeiralPortType", "FrmBtn"}) {
+        const TiXmlElement* element = root->FirstChildElement(list);
+        if (element && RefuseRecords(RecordKind::Entries, (long long)CountChildElements(*element),
+                                     bounds, refusal))
+            return false;
+    }
     ReadAttributes(frame, *root, FrameFields());
 
     bool releaseHasTabs = false;

@@ -42,10 +42,17 @@ bool ReadTable(const TiXmlElement& entry, const char* name, std::vector<int>& ta
 bool CConfigXml::ReadGraduationXml(const QString& path, std::vector<GraduationGroup>& ostraQarv,
                                    std::vector<GraduationGroup>& brennik,
                                    std::vector<GraduationGroup>& jaskZindel,
-                                   std::vector<GraduationGroup>& wend)
+                                   std::vector<GraduationGroup>& wend, FileRefusal* refusal)
 {
     TiXmlDocument document;
-    if (!LoadDocument(path, document))
+    const FileBounds& bounds = filebounds::Sensors;
+    if (!LoadDocument(path, document, bounds, refusal))
+        return false;
+    long long sensors = 0;
+    for (const TiXmlElement* top = document.RootElement(); top; top = top->NextSiblingElement())
+        for (const TiXmlElement* cls = top->FirstChildElement(); cls; cls = cls->NextSiblingElement())
+            sensors += (long long)CountChildElements(*cls);
+    if (RefuseRecords(RecordKind::Sensors, sensors, bounds, refusal))
         return false;
 
     // One working class and one working entry for the whole file: what an element omits it

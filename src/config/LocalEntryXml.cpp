@@ -39,7 +39,7 @@ std::string FieldText(const R& record, const Field<R>& field)
 bool CConfigXml::ReadLocalEntry(const QString& path, LocalEntryRecord& entry)
 {
     TiXmlDocument document;
-    if (!LoadDocument(path, document))
+    if (!LoadDocument(path, document, filebounds::LocalEntry, nullptr))
         return false;
     const TiXmlElement* root = document.RootElement();
     if (!root || std::string_view(root->Value()) != "LocalEntry")

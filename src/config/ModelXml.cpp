@@ -334,26 +334,46 @@ void CConfigXml::ReadFeatureRecords(ModelVersionRecord& version, const TiXmlElem
     ReadFeature(version.SHesk, element, "SHesk", HeskTable());
 }
 
-bool CConfigXml::ReadModelXml(const QString& path, std::vector<SeriesRecord>& seriesList)
+bool CConfigXml::ReadModelXml(const QString& path, std::vector<SeriesRecord>& seriesList,
+                              FileRefusal* refusal)
 {
     seriesList.clear();
     TiXmlDocument document;
-    if (!LoadDocument(path, document, MaxCatalogueNodes))
+    const FileBounds& bounds = filebounds::Catalogue;
+    if (!LoadDocument(path, document, bounds, refusal))
         return false;
     const TiXmlElement* root = document.RootElement();
     if (!root)
         return true;
+
+    // Every record is counted before any is built: a version is a record of several kilobytes.
+    long long seriesCount = 0;
+    long long modelCount = 0;
+    long long versionCount = 0;
+    for (const TiXmlElement* s = root->FirstChildElement(); s; s = s->NextSiblingElement()) {
+        ++seriesCount;
+        for (const TiXmlElement* m = s->FirstChildElement(); m; m = m->NextSiblingElement()) {
+            ++modelCount;
+            versionCount += (long long)CountChildElements(*m);
+        }
+    }
+    if (RefuseRecords(RecordKind::Series, seriesCount, bounds, refusal) ||
+        RefuseRecords(RecordKind::Models, modelCount, bounds, refusal) ||
+        RefuseRecords(RecordKind::Versions, versionCount, bounds, refusal))
+        return false;
 
     // Series and models inherit missing attributes from their predecessor; versions never do.
     SeriesRecord series;
     ModelRecord model;
     for (const TiXmlElement* seriesElement = root->FirstChildElement(); seriesElement;
          seriesElement = seriesElement->NextSiblingElement()) {
-        if (!ReadSeriesAttributes(series, *seriesElement))
+        if (!ReadSeriesAttributes(series, *seriesElement) ||
+            RefuseLongText({&series.SeriesName}, bounds, refusal))
             return false;
         for (const TiXmlElement* modelElement = seriesElement->FirstChildElement(); modelElement;
              modelElement = modelElement->NextSiblingElement()) {
-            if (!ReadModelAttributes(model, *modelElement))
+            if (!ReadModelAttributes(model, *modelElement) ||
+                RefuseLongText({&model.modelName, &model.modelNameEng}, bounds, refusal))
                 return false;
             for (const TiXmlElement* versionElement = modelElement->FirstChildElement();
                  versionElement; versionElement = versionElement->NextSiblingElement()) {

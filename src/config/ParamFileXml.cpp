@@ -21,10 +21,11 @@ bool CConfigXml::SaveParamFile(const QString& path, ParamFileRecord record)
 }
 
 bool CConfigXml::LoadParamFile(const QString& path, ParamFileRecord& record,
-                               xmltext::Refusal* refusal)
+                               FileRefusal* refusal)
 {
     TiXmlDocument document;
-    if (!LoadDocument(path, document, MaxNodes, refusal))
+    const FileBounds& bounds = filebounds::ParamFile;
+    if (!LoadDocument(path, document, bounds, refusal))
         return false;
     TiXmlElement* root = document.RootElement();
     if (!root || std::string_view(root->Value()) != "Model")
@@ -32,6 +33,9 @@ bool CConfigXml::LoadParamFile(const QString& path, ParamFileRecord& record,
     // The model name is the first attribute, whatever it is called.
     const TiXmlAttribute* first = root->FirstAttribute();
     if (!first)
+        return false;
+    // Every parameter is applied to the pages and shown: their number is bounded first.
+    if (RefuseRecords(RecordKind::Parameters, (long long)CountChildElements(*root), bounds, refusal))
         return false;
     record.modelName = FromFileText(first->Value());
     // Each element goes once its pair holds its text: a file of long values is not held twice.

@@ -112,10 +112,11 @@ bool CConfigXml::ReadBackgroundColor(TextItem& item, const TiXmlElement& element
 }
 
 bool CConfigXml::ReadTextPage(const QString& path, std::vector<TextItem>& texts,
-                              std::vector<PictureItem>& pictures)
+                              std::vector<PictureItem>& pictures, FileRefusal* refusal)
 {
     TiXmlDocument document;
-    if (!LoadDocument(path, document))
+    const FileBounds& bounds = filebounds::TextPage;
+    if (!LoadDocument(path, document, bounds, refusal))
         return false;
     const TiXmlElement* textContainer = document.RootElement();
     if (!textContainer)
@@ -123,6 +124,12 @@ bool CConfigXml::ReadTextPage(const QString& path, std::vector<TextItem>& texts,
     const TiXmlElement* pictureContainer = textContainer->NextSiblingElement("SplashBitmap");
 
     // Items inherit what they omit from the previous item, so a file can give the font once.
+    if (RefuseRecords(RecordKind::Texts, (long long)CountChildElements(*textContainer), bounds,
+                      refusal) ||
+        (pictureContainer &&
+         RefuseRecords(RecordKind::Pictures, (long long)CountChildElements(*pictureContainer),
+                       bounds, refusal)))
+        return false;
     TextItem text;
     for (const TiXmlElement* e = textContainer->FirstChildElement(); e;
          e = e->NextSiblingElement()) {
@@ -130,6 +137,8 @@ bool CConfigXml::ReadTextPage(const QString& path, std::vector<TextItem>& texts,
             !ReadBackgroundColor(text, *e) || !PositionInRange(text) || !ColoursInRange(text))
             return false;
         ReadChildren(text, *e, TextChildFields());
+        if (RefuseLongText({&text.Text, &text.Typeface}, bounds, refusal))
+            return false;
         texts.push_back(text);
     }
     if (pictureContainer) {
@@ -139,6 +148,8 @@ bool CConfigXml::ReadTextPage(const QString& path, std::vector<TextItem>& texts,
             if (!ReadPicturePosition(picture, *e) || !PositionInRange(picture))
                 return false;
             ReadChildren(picture, *e, PictureChildFields());
+            if (RefuseLongText({&picture.FilePath}, bounds, refusal))
+                return false;
             pictures.push_back(picture);
         }
     }

@@ -60,6 +60,8 @@ bool LanguageModule::Load(const QString& name, const QString& folder)
     TiXmlDocument doc;
     xmltext::ParseOptions options;
     options.encoding = TIXML_ENCODING_UTF8;
+    options.maxBytes = kMaxTableBytes;
+    options.maxNodes = kMaxTableNodes;
     const xmltext::Refusal refusal = xmltext::Load(path, doc, options);
     if (refusal == xmltext::Refusal::Malformed) {
         return Fail(path, QStringLiteral("%1 (line %2)")
@@ -74,6 +76,8 @@ bool LanguageModule::Load(const QString& name, const QString& folder)
 
     QHash<int, QString> strings;
     for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        if (strings.size() >= kMaxStrings)
+            return Fail(path, QStringLiteral("more than %1 strings").arg(kMaxStrings));
         if (std::string(e->Value()) != "String")
             return Fail(path, QStringLiteral("unexpected element <%1> (line %2)")
                                   .arg(QString::fromUtf8(e->Value()))

@@ -15,6 +15,11 @@ public:
     QString String(int id) const { return m_strings.value(id); }
     QList<int> Ids() const { return m_strings.keys(); }
 
+    // A table holds about 700 strings in 40 KB: thirty times that is refused.
+    static constexpr long long kMaxTableBytes = 2 * 1024 * 1024;
+    static constexpr long long kMaxTableNodes = 100000;
+    static constexpr int kMaxStrings = 20000;
+
 private:
     QString m_name;
     bool m_loaded = false;

@@ -96,6 +96,18 @@ unsigned short UdpSocket::LocalPort() const
     return ntohs(local.sin_port);
 }
 
+int UdpSocket::SetReceiveBuffer(int bytes)
+{
+    if (m_impl->fd < 0)
+        return -1;
+    ::setsockopt(m_impl->fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    int granted = 0;
+    socklen_t length = sizeof granted;
+    if (::getsockopt(m_impl->fd, SOL_SOCKET, SO_RCVBUF, &granted, &length) != 0)
+        return -1;
+    return granted;
+}
+
 bool UdpSocket::NotifyReadable(MessageTarget* target, unsigned messageId)
 {
     m_impl->StopNotifying();

@@ -25,6 +25,10 @@ public:
     void Close();
     bool IsOpen() const;
     unsigned short LocalPort() const;
+    // Asks for a receive buffer of that many bytes; returns the size the system reports
+    // granted (Linux doubles the request for its bookkeeping and caps it at net.core.rmem_max),
+    // or -1 without a socket.
+    int SetReceiveBuffer(int bytes);
 
     // Posts messageId (wParam the socket, lParam FD_READ) to target when a datagram is
     // waiting; after that, again only once Receive has been called and more is waiting.

@@ -27,7 +27,7 @@ const char* Describe(Refusal refusal)
     case Refusal::Empty:
         return "empty";
     case Refusal::TooLarge:
-        return "larger than 64 MiB";
+        return "larger than its byte cap";
     case Refusal::NulByte:
         return "holds a NUL byte";
     case Refusal::TooDeep:
@@ -170,7 +170,7 @@ Shape MeasureShape(const char* p, int encodingOption, const Shape& stopAbove)
     return shape;
 }
 
-Refusal ReadFile(const QString& path, std::string& bytes)
+Refusal ReadFile(const QString& path, std::string& bytes, long long maxBytes)
 {
     bytes.clear();
     const QByteArray native = QFile::encodeName(path);
@@ -185,7 +185,7 @@ Refusal ReadFile(const QString& path, std::string& bytes)
         result = Refusal::Missing;
     else if (info.st_size <= 0)
         result = Refusal::Empty;
-    else if (info.st_size > MaxBytes)
+    else if (info.st_size > std::min(maxBytes, MaxBytes))
         result = Refusal::TooLarge;
     if (result == Refusal::None) {
         // Room for the spare NULs: appending them would otherwise copy the whole text.
@@ -208,7 +208,7 @@ Refusal Parse(std::string text, TiXmlDocument& document, const ParseOptions& opt
     }
     if (text.empty())
         return Refusal::Empty;
-    if (static_cast<long long>(text.size()) > MaxBytes)
+    if (static_cast<long long>(text.size()) > std::min(options.maxBytes, MaxBytes))
         return Refusal::TooLarge;
     if (text.find('\0') != std::string::npos)
         return Refusal::NulByte;
@@ -242,7 +242,7 @@ Refusal Load(const QString& path, TiXmlDocument& document, const ParseOptions& o
 {
     document.Clear();
     std::string bytes;
-    const Refusal read = ReadFile(path, bytes);
+    const Refusal read = ReadFile(path, bytes, options.maxBytes);
     if (read != Refusal::None)
         return read;
     return Parse(std::move(bytes), document, options);

@@ -12,18 +12,16 @@ namespace xmltext {
 inline constexpr long long MaxBytes = 64LL * 1024 * 1024;
 inline constexpr int MaxDepth = 256;
 inline constexpr int MaxAttributes = 256;  // TinyXML's time grows with their square
-// TinyXML's time and memory grow with its nodes: these bounds keep a file within about a second
-// and a few hundred megabytes (bench_crafted_files). The model catalogue is allowed ten times
-// the nodes of a 1,000-model catalogue.
+// TinyXML's time and memory grow with its nodes. Each configuration file kind has tighter
+// bounds of its own (config/FileBounds.h).
 inline constexpr long long MaxNodes = 400000;
-inline constexpr long long MaxCatalogueNodes = 3200000;
 
 enum class Refusal
 {
     None,
     Missing,   // no such file, not a regular file or unreadable
     Empty,
-    TooLarge,  // more than MaxBytes
+    TooLarge,  // more than the byte cap
     NulByte,   // TinyXML would stop there and take a truncated text for a whole one
     TooDeep,   // nested deeper than MaxDepth
     TooManyAttributes,  // an element with more than MaxAttributes
@@ -46,8 +44,8 @@ struct Shape
 // spare NULs (see Parse).
 Shape MeasureShape(const char* text, int encoding, const Shape& stopAbove);
 
-// Reads a regular file of at most MaxBytes.
-Refusal ReadFile(const QString& path, std::string& bytes);
+// Reads a regular file of at most maxBytes.
+Refusal ReadFile(const QString& path, std::string& bytes, long long maxBytes = MaxBytes);
 
 struct ParseOptions
 {
@@ -55,6 +53,7 @@ struct ParseOptions
     bool normaliseLineEnds = true;  // "\r\n" and "\r" read as "\n", as TinyXML's file loader does
     bool refuseNul = true;        // else the text ends at its first NUL
     long long maxNodes = MaxNodes;
+    long long maxBytes = MaxBytes;  // at most MaxBytes
 };
 
 // Checks the text and parses it. Malformed when TinyXML reports an error (the document then

@@ -88,12 +88,14 @@ bool ListValueOf(const CConfigObjProcess& item, const QString& text, QString* va
     return true;
 }
 
-// Why a parameter file was not read: a file with too many nodes is named, the rest share one text.
-QString UnreadText(const QString& path, xmltext::Refusal refusal)
+// Why a parameter file was not read: a file over a bound is named with the bound it broke,
+// the rest share one text.
+QString UnreadText(const QString& path, const FileRefusal& refusal)
 {
-    if (refusal == xmltext::Refusal::TooManyNodes)
-        return LoadLangString(9440).arg(QDir::toNativeSeparators(path)).arg(CConfigXml::MaxNodes);
-    return LoadLangString(3109);
+    if (!refusal.IsBound())
+        return LoadLangString(3109);
+    const QString reason = FileRefusalReason(refusal, LoadLangString);
+    return LoadLangString(9560).arg(QDir::toNativeSeparators(path), reason);
 }
 
 }  // namespace
@@ -231,7 +233,7 @@ bool ConfigDlg::OpenParamFile()
         return false;
 
     ParamFileRecord record;
-    xmltext::Refusal refusal = xmltext::Refusal::None;
+    FileRefusal refusal;
     if (!CConfigXml::LoadParamFile(path, record, &refusal)) {
         MessageBox(this, UnreadText(path, refusal), QStringLiteral("Error"));
         return false;
@@ -339,7 +341,7 @@ bool ConfigDlg::LoadDefaultsFile()
     // An input type without defaults names no file, and its read fails like a missing file.
     const QString path = DefaultsFile(ostra.inputType, ostra.IsVolOut);
     ParamFileRecord record;
-    xmltext::Refusal refusal = xmltext::Refusal::None;
+    FileRefusal refusal;
     if (path.isEmpty() || !CConfigXml::LoadParamFile(path, record, &refusal)) {
         MessageBox(this, UnreadText(path, refusal), QStringLiteral("Error"));
         return false;

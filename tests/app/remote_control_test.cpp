@@ -2,6 +2,7 @@
 // simulated Ostra transmitter, waits, and is turned away when it is not the configured peer.
 #include "AutomationFixture.h"
 
+#include "automation/MyUdp.h"
 #include "automation/Notice.h"
 #include "automation/StepCodes.h"
 #include "automation/StepState.h"
@@ -333,6 +334,57 @@ TEST(RemoteControl, AStrayFloodIsCountedAndEveryCommandIsAnswered)
     EXPECT_FALSE(garbage.TryReceive());
     EXPECT_FALSE(f.LogHas(QStringLiteral("命令解析错误！")));
     EXPECT_EQ(f.shell.boxes.Count(), 0u);
+}
+
+// Bad datagrams from the control system's own address wait on the socket ahead of one command:
+// the first is handled as any bad command, the rest change nothing and become one counted line,
+// and the command behind them is answered.
+TEST(RemoteControl, AQueueOfBadDatagramsFromThePeerIsOneCountedLine)
+{
+    AutomationFixture f;
+    ASSERT_TRUE(f.StartWithOstra());
+    f.EnableRemote();
+    SendMessage(&f.Dlg(), WM_SHOW_UDP_ASSISTANT, 0, 0);
+    ASSERT_GE(g_RemoteUdp.m_GrantedReceiveBuffer, 212992) << "the socket asks for a larger buffer";
+    // As many as the buffer granted surely holds (a long datagram takes about 4 KB of it).
+    const int bad = std::min(2000, g_RemoteUdp.m_GrantedReceiveBuffer / 4096);
+    const int noticesBefore = NoticeCount();
+    const std::string command = StepXml({{"CommandStr", "behind"}, {"region", "Null"},
+                                         {"actionCommand", "Wait"}, {"valueRecv", "1"}});
+    for (int i = 0; i < bad; ++i)
+        ASSERT_TRUE(f.client.Send(i % 2 ? std::string(CMyUdp::kMaxDatagram + 1, '<') : "no command",
+                                  f.RemotePort()));
+    ASSERT_TRUE(f.client.Send(command, f.RemotePort()));
+
+    std::optional<std::string> reply;
+    ASSERT_TRUE(RunNestedLoopUntil([&] { return (reply = f.client.TryReceive()).has_value(); }, 30000));
+    EXPECT_EQ(ReplyField(*reply, "CommandStr"), "behind");
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
+
+    const QString counted = LoadLangString(9578).arg(bad - 1);
+    ASSERT_TRUE(RunNestedLoopUntil([&] { return f.LogHas(counted); }, 20000)) << bad;
+    QString pattern = QRegularExpression::escape(LoadLangString(9578));
+    pattern.replace(QStringLiteral("\\%1"), QStringLiteral("\\d+"));
+    const QRegularExpression countLine(QLatin1Char('^') + pattern + QLatin1Char('$'));
+    CMyListBox* log = f.Dlg().UdpAssistant().LogList();
+    int errors = 0;
+    int countLines = 0;
+    for (int i = 0; i < log->count(); ++i) {
+        errors += log->item(i)->text() == QStringLiteral("命令解析错误！");
+        countLines += countLine.match(log->item(i)->text()).hasMatch();
+    }
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(countLines, 1);
+    EXPECT_EQ(NoticeCount(), noticesBefore + 1) << "one notice, for the first";
+    // The fields and the receive box show the command, not a datagram that came before it.
+    QListWidget* fields = f.Dlg().UdpAssistant().FieldList();
+    ASSERT_EQ(fields->count(), 7);
+    EXPECT_EQ(fields->item(0)->text(), QStringLiteral("命令:behind"));
+    ASSERT_TRUE(RunNestedLoopUntil([&] {
+        auto* box = f.Dlg().AutoSet().UdpPage().ReceiveBox();
+        return !box || box->toPlainText().contains(QStringLiteral("behind"));
+    }, 20000));
+    EXPECT_FALSE(f.client.TryReceive()) << "no reply to a bad datagram";
 }
 
 namespace {

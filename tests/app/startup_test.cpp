@@ -159,6 +159,74 @@ TEST(Startup, ABrokenConfigurationFileEndsTheProgramWithItsMessage)
     }
 }
 
+// A file over one of its bounds: the file's message, then on its own line the bound it broke.
+TEST(Startup, AFileOverABoundEndsTheProgramWithItsMessageAndTheBound)
+{
+    auto times = [](const char* piece, long long n) { return QByteArray(piece).repeated(int(n)); };
+    struct Case
+    {
+        const char* file;
+        QByteArray content;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"ModelXml.xml",
+         "<ModelXml><S SeriesName=\"s\"><M modelName=\"m\">" +
+             times("<V version=\"1\"/>", filebounds::Catalogue.versions + 1) + "</M></S></ModelXml>",
+         "It holds more than 16000 versions."},
+        {"FrameXml.xml",
+         "<FrameXml Release=\"User\"><Tab>" + times("<T releaseName=\"User\"/>", filebounds::Frame.entries + 1) +
+             "</Tab></FrameXml>",
+         "It holds more than 1000 entries."},
+        {"GraduationXml.xml", "<!--" + QByteArray(int(filebounds::Sensors.maxBytes), ' ') + "-->",
+         "It is larger than 4194304 bytes."},
+        {"AutoSetFlowXml.xml", "<Flow name=\"f\">" + times("<Step/>", filebounds::Flows.steps + 1) + "</Flow>",
+         "It holds more than 10000 steps."},
+        {"AboutTextXmlEng.xml", "<Page/><SplashBitmap>" +
+             times("<P><Position/></P>", filebounds::TextPage.pictures + 1) + "</SplashBitmap>",
+         "It holds more than 64 pictures."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ShellFixture shell;
+        shell.UseLanguage("English");
+        shell.installation.WriteFile(QStringLiteral("ConfigFile/ConfigXML/") + QString::fromLatin1(c.file),
+                                     c.content);
+        EXPECT_FALSE(shell.Start());
+        ASSERT_EQ(shell.boxes.Count(), 1u);
+        const QString text = shell.boxes.Last().text;
+        EXPECT_TRUE(text.endsWith(QStringLiteral("The program ends.\n") + QString::fromLatin1(c.reason)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.file).section(QLatin1Char('.'), 0, 0)))
+            << text.toStdString();
+    }
+}
+
+// Splash entries that name one picture share one decoded picture.
+TEST(Startup, ASplashPictureNamedManyTimesIsDecodedOnce)
+{
+    ShellFixture shell;
+    const QString splash = QStringLiteral("ConfigFile/ConfigXML/SplashXml.xml");
+    ASSERT_TRUE(shell.installation.CopySample(splash));
+    ASSERT_TRUE(shell.installation.CopySample(QStringLiteral("ConfigFile/splash/Splash.bmp")));
+    // The sample names the picture once; as many more entries as the bound leaves.
+    QByteArray pictures;
+    for (long long i = 1; i < filebounds::TextPage.pictures; ++i)
+        pictures += "<P><Position staticTop=\"4\" staticBottom=\"60\" staticLeft=\"10\" "
+                    "staticRight=\"90\"/><FilePath>ConfigFile/splash/Splash.bmp</FilePath></P>";
+    QByteArray content = ReadFileBytes(shell.installation.Path(splash));
+    content.replace("</SplashBitmap>", pictures + "</SplashBitmap>");
+    shell.installation.WriteFile(splash, content);
+    ASSERT_TRUE(shell.Start());
+    ASSERT_TRUE(g_Splash);
+    ASSERT_EQ(g_Splash->PictureStatics().size(), std::size_t(filebounds::TextPage.pictures));
+    const qint64 first = g_Splash->PictureStatics().front()->pixmap().cacheKey();
+    for (const QLabel* label : g_Splash->PictureStatics()) {
+        ASSERT_FALSE(label->pixmap().isNull());
+        EXPECT_EQ(label->pixmap().cacheKey(), first);
+    }
+}
+
 TEST(Startup, TheProgramEndsAfterTheLoaderMessage)
 {
     TempInstallation installation;

@@ -232,7 +232,7 @@ TEST_F(ModelXmlTest, VersionRecordsCopyWhole)
     EXPECT_EQ(list[0].models[0].versions[0].selectedSensor[2].strDisplay, QString(" "));
 }
 
-TEST_F(ModelXmlTest, TheCatalogueIsBoundAtEightTimesTheNodesOfOtherFiles)
+TEST_F(ModelXmlTest, TheCatalogueHasANodeBoundOfItsOwn)
 {
     // The declaration and the root are two nodes; one series with one model and one version
     // (two nodes each, with their attribute) comes last. Empty comments make up the rest.
@@ -246,17 +246,18 @@ TEST_F(ModelXmlTest, TheCatalogueIsBoundAtEightTimesTheNodesOfOtherFiles)
                                "</M></S></ModelXml>\n");
     };
     std::vector<SeriesRecord> list;
-    ASSERT_TRUE(CConfigXml::ReadModelXml(catalogue("under.xml", CConfigXml::MaxCatalogueNodes),
+    ASSERT_TRUE(CConfigXml::ReadModelXml(catalogue("under.xml", filebounds::Catalogue.maxNodes),
                                          list));
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].models[0].versions[0].version, "1");
 
-    const QString over = catalogue("over.xml", CConfigXml::MaxCatalogueNodes + 1);
+    const QString over = catalogue("over.xml", filebounds::Catalogue.maxNodes + 1);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(CConfigXml::ReadModelXml(over, list));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(list.empty());
-    EXPECT_NE(err.find(over.toStdString() + " not read: more than 3200000 XML nodes"),
+    EXPECT_NE(err.find(over.toStdString() + " not read: more than " +
+                       std::to_string(filebounds::Catalogue.maxNodes) + " XML nodes"),
               std::string::npos)
         << err;
 }

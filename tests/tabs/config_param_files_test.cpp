@@ -241,31 +241,48 @@ TEST_F(ParamFilesTest, OpenRefusesOtherModelsAndUnreadableFiles)
     }
 }
 
-TEST_F(ParamFilesTest, OpenRefusesAFileOverTheNodeBoundAndNamesIt)
+TEST_F(ParamFilesTest, OpenRefusesAFileOverABoundAndNamesItAndTheBound)
 {
     MakeTab();
     Upload(kDeviceValues);
     // The declaration, the root and its model name are three nodes, the DevID pair two; empty
-    // elements make up the rest.
-    auto crafted = [this](const char* name, long long nodes) {
-        return WriteParamFile(name, "<DevID>99</DevID>" +
-                                        QByteArray("<a/>").repeated(int(nodes - 5)));
+    // comments or parameters make up the rest.
+    const long long nodes = filebounds::ParamFile.maxNodes;
+    const long long parameters = filebounds::ParamFile.parameters;
+    auto crafted = [this](const char* name, const char* piece, long long count) {
+        return WriteParamFile(name, "<DevID>99</DevID>" + QByteArray(piece).repeated(int(count)));
     };
-    const QString over = crafted("over.xml", CConfigXml::MaxNodes + 1);
-    m_NextFile = over;
-    QTest::mouseClick(m_Tab->OpenButton(), Qt::LeftButton);
-    ASSERT_EQ(m_Boxes.Count(), 1u);
-    EXPECT_EQ(m_Boxes.Last().text,
-              S(9440).arg(QDir::toNativeSeparators(over)).arg(CConfigXml::MaxNodes));
-    EXPECT_TRUE(m_Boxes.Last().text.contains(QStringLiteral("over.xml")));
-    EXPECT_EQ(Value(Id::ConfigOstraDevInfoDlg, "DevID"), "17");
-    EXPECT_TRUE(m_Tab->OpenButton()->isEnabled());
+    struct Case
+    {
+        QString path;
+        QString reason;
+    };
+    const Case cases[] = {
+        {crafted("nodes.xml", "<!---->", nodes - 4), S(9564).arg(nodes)},
+        {crafted("parameters.xml", "<a/>", parameters), S(9565).arg(QString::number(parameters), S(9574))},
+        {crafted("long.xml", "<!---->", filebounds::ParamFile.maxBytes / 7), S(9561).arg(filebounds::ParamFile.maxBytes)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        m_Boxes.Clear();
+        m_NextFile = c.path;
+        QTest::mouseClick(m_Tab->OpenButton(), Qt::LeftButton);
+        ASSERT_EQ(m_Boxes.Count(), 1u);
+        EXPECT_EQ(m_Boxes.Last().text, S(9560).arg(QDir::toNativeSeparators(c.path), c.reason));
+        EXPECT_EQ(Value(Id::ConfigOstraDevInfoDlg, "DevID"), "17");
+        EXPECT_TRUE(m_Tab->OpenButton()->isEnabled());
+    }
 
+    // At both bounds the file is read and applied.
     m_Boxes.Clear();
-    m_NextFile = crafted("under.xml", CConfigXml::MaxNodes);
+    m_NextFile = crafted("under.xml", "<!---->", nodes - 5);
     QTest::mouseClick(m_Tab->OpenButton(), Qt::LeftButton);
     EXPECT_EQ(m_Boxes.Count(), 0u);
     EXPECT_EQ(Value(Id::ConfigOstraDevInfoDlg, "DevID"), "99");
+    m_Boxes.Clear();
+    m_NextFile = crafted("fewer.xml", "<a/>", parameters - 1);
+    QTest::mouseClick(m_Tab->OpenButton(), Qt::LeftButton);
+    EXPECT_EQ(m_Boxes.Count(), 0u);
     EXPECT_TRUE(m_Device.log.isEmpty());
 }
 
