@@ -68,8 +68,9 @@ int IndexOf(const QStringList& list, const QString& text)
 // The value a combo takes from a file: the text itself when its list in the interface language
 // has it (letter case ignored, as the list's own search; the list shown may hold only a part
 // of it until an earlier value of the file is shown), the entry at the same place of that list
-// when the other language's list has it; false when neither has it. Items that keep no list of
-// their own (one filled from data), empty values and "Unknown" pass as they are.
+// when the other language's list has it; false when neither has it. Every list, the sensors of
+// the catalogue included, keeps its entries; only a combo that takes typed values without a
+// list, empty values and "Unknown" pass as they are.
 bool ListValueOf(const CConfigObjProcess& item, const QString& text, QString* value)
 {
     *value = text;

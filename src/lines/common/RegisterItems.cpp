@@ -471,11 +471,11 @@ QStringList CSensorItem::ListTexts() const
 
 void CSensorItem::FillSensorList()
 {
-    if (!m_pCombo)
-        return;
-    m_pCombo->clear();
-    m_pCombo->addItems(ListTexts());
-    m_pCombo->setCurrentIndex(m_pCombo->count() > 0 ? 0 : -1);
+    // Sensor names read alike in both languages.
+    std::vector<ListEntry> entries;
+    for (const QString& text : ListTexts())
+        entries.emplace_back(text);
+    FillEntries(std::move(entries), 0);
 }
 
 void CSensorItem::Publish(const GraduationEntry& entry)

@@ -70,14 +70,12 @@ GraduationEntry& CfgJaskZindelInputInfoDlg::SelectedType()
 
 void CfgJaskZindelInputInfoDlg::CObjInputType::FillList()
 {
-    if (!m_pCombo)
-        return;
-    m_pCombo->clear();
-    if (const GraduationGroup* types = InputTypes()) {
+    // Type names read alike in both languages.
+    std::vector<ListEntry> entries;
+    if (const GraduationGroup* types = InputTypes())
         for (const GraduationEntry& entry : types->entries)
-            m_pCombo->addItem(entry.strDisplay);
-        m_pCombo->setCurrentIndex(m_pCombo->count() > 0 ? 0 : -1);
-    }
+            entries.emplace_back(entry.strDisplay);
+    FillEntries(std::move(entries), 0);
 }
 
 bool CfgJaskZindelInputInfoDlg::CObjInputType::ReadFromDevice(CDeviceComm* comm)

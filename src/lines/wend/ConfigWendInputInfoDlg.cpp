@@ -205,12 +205,12 @@ bool CWendInputPage::OnInitDialog()
 
     PageLayout layout(this);
     layout.Add(this, m_Graduation, ItemDecl("Graduation", 3301, ItemControl::Combo, kFilterReadOnly));
-    QStringList sensors;
+    // Sensor names read alike in both languages.
+    std::vector<ListEntry> sensors;
     if (const GraduationGroup* group = WendSensorGroup())
         for (const GraduationEntry& entry : group->entries)
-            sensors << entry.strDisplay;
-    m_Graduation.m_pCombo->addItems(sensors);
-    m_Graduation.m_pCombo->setCurrentIndex(-1);
+            sensors.emplace_back(entry.strDisplay);
+    m_Graduation.FillEntries(std::move(sensors), -1);
     QObject::connect(m_Graduation.m_pCombo, &QComboBox::activated, this, [this] {
         m_Graduation.OnChoose();
         UpdateTreeItemText(QStringLiteral("Graduation"));
