@@ -10,6 +10,7 @@
 #include "tabs/ConfigPages.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "platform/QuotedText.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -280,7 +281,7 @@ bool ConfigDlg::ApplyParamRecord(const ParamFileRecord& record)
     if (!applied) {
         BeginProgress(0);
         const QString caption = refused.item->m_Caption.trimmed();
-        MessageBox(this, LoadLangString(9390).arg(refused.value, caption), QStringLiteral("Error"));
+        MessageBox(this, LoadLangString(9390).arg(QuotedText(refused.value), caption), QStringLiteral("Error"));
         return false;
     }
     CompleteProgress();

@@ -427,4 +427,37 @@ INSTANTIATE_TEST_SUITE_P(Sample, CatalogueListFiles,
                              return name;
                          });
 
+// A value of a megabyte in a parameter file, opened with the tab's open button: the refusal
+// quotes one short line of it.
+TEST(LongFileValue, RefusalQuotesOneShortLine)
+{
+    ShellFixture shell(QStringLiteral("Factory"));
+    const QString path = shell.installation.Path(QStringLiteral("long.xml"));
+    const FileDialogHandler previous =
+        SetFileDialogHandler([&path](QWidget*, const FileDialogRequest&) { return path; });
+    ASSERT_TRUE(shell.Start());
+    CTessarinDlg& dlg = shell.Dlg();
+    dlg.show();
+    ASSERT_TRUE(SelectModelByName(shell, QStringLiteral("Brennik")));
+    pagetour::BuildModelPages(dlg, g_Selection.seriesIndex, g_Selection.modelIndex);
+    dlg.SelectTab(listtexts::ConfigTabIndex(dlg));
+    ConfigDlg& tab = dlg.Config();
+    CConfigObjProcess* graduation = nullptr;
+    for (CMyDlgVP* page : tab.ShownPages())
+        if (CConfigObjProcess* item = page->m_Group.Find(QStringLiteral("Graduation")))
+            graduation = item;
+    ASSERT_NE(graduation, nullptr);
+    ParamFileRecord record;
+    record.modelName = g_Selection.modelName;
+    record.params.push_back({QStringLiteral("Graduation"), QString(1000 * 1000, QLatin1Char('x'))});
+    ASSERT_TRUE(CConfigXml::SaveParamFile(path, record));
+
+    ASSERT_EQ(tab.OpenButton()->text(), QString::fromUtf8("打开参数"));
+    QTest::mouseClick(tab.OpenButton(), Qt::LeftButton);
+    SetFileDialogHandler(previous);
+    ASSERT_EQ(shell.boxes.Count(), 1u);
+    const QString quoted = QString(80, QLatin1Char('x')) + QChar(0x2026);
+    EXPECT_EQ(shell.boxes.Last().text, LoadLangString(9390).arg(quoted, graduation->m_Caption.trimmed()));
+}
+
 }  // namespace listentries

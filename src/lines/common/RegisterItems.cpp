@@ -5,6 +5,7 @@
 #include "framework/LangString.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
+#include "platform/QuotedText.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -202,7 +203,7 @@ bool CRegisterFloatItem::CheckLimits(double value)
 {
     if (!m_HasLimits || InsideRange(value, m_Minimum, m_Maximum))
         return true;
-    ShowRangeError(*this, LoadLangString(m_MessageId) + m_Literal + (m_WithUnit ? UnitText() : QString()));
+    ShowRangeError(*this, LoadLangString(m_MessageId) + m_Literal + (m_WithUnit ? QuotedText(UnitText()) : QString()));
     return false;
 }
 

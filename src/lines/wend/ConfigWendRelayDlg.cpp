@@ -6,6 +6,7 @@
 #include "framework/PageLayout.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
+#include "platform/QuotedText.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -47,7 +48,7 @@ bool CWendRelayPage::CObjAlarm::CheckLimits(double value)
     if (InsideRange(value, sensor.min, sensor.max))
         return true;
     ShowItemError(*this, LoadLangString(m_MessageId) + CFormat("%.3f", double(sensor.min)) + QStringLiteral("~")
-                             + CFormat("%.3f", double(sensor.max)) + sensor.unit);
+                             + CFormat("%.3f", double(sensor.max)) + QuotedText(sensor.unit));
     return false;
 }
 
@@ -58,7 +59,7 @@ bool CWendRelayPage::CObjDead::CheckLimits(double value)
         return true;
     // The unit of the Wend sensor: slot 0 is the Yelvan page's and never filled on this line.
     ShowItemError(*this, LoadLangString(m_MessageId) + CFormat("%.f", 0.0) + QStringLiteral("~")
-                             + CFormat("%.f", bound) + WendSensorSlot().unit);
+                             + CFormat("%.f", bound) + QuotedText(WendSensorSlot().unit));
     return false;
 }
 
