@@ -11,6 +11,7 @@
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/NestedLoop.h"
+#include "platform/QuotedText.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -350,7 +351,7 @@ LRESULT AutoAssisUdpDlg::OnUdpText()
     if (PageOperation::Busy()) {
         if (m_HasHeld) {
             // Only one command waits for its turn; this one is turned away at once.
-            Log(command.CommandStr + QStringLiteral(",") + LoadLangString(9151));
+            Log(QuotedText(command.CommandStr) + QStringLiteral(",") + LoadLangString(9151));
             SendReply(command, STEP_FAILED);
             return 0;
         }
@@ -443,6 +444,6 @@ void AutoAssisUdpDlg::OnTimer(unsigned id)
         return;
     // Its turn did not come in time: it is answered as failed, from its own fields.
     m_HasHeld = false;
-    Log(m_Held.CommandStr + QStringLiteral(",") + LoadLangString(9151));
+    Log(QuotedText(m_Held.CommandStr) + QStringLiteral(",") + LoadLangString(9151));
     SendReply(m_Held, STEP_FAILED);
 }

@@ -6,6 +6,7 @@
 #include "framework/PageOperation.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
+#include "platform/QuotedText.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -77,7 +78,7 @@ bool CConfigObjProcess::CheckRange(double maximum, double minimum, const QString
             control->setFocus();
         MessageBox(nullptr,
                    m_Caption + LoadLangString(3185) + minimumText + QStringLiteral("-")
-                       + maximumText + UnitText() + LoadLangString(3186),
+                       + maximumText + QuotedText(UnitText()) + LoadLangString(3186),
                    QStringLiteral("Error"));
         return false;
     }

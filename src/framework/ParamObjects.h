@@ -146,7 +146,7 @@ public:
     void FillEntries(std::vector<ListEntry> entries, int selected = -1);
     const std::vector<ListEntry>& Entries() const { return m_Entries; }
     // The whole list in the interface language and, entry for entry, in the other one; false
-    // when the item keeps no list (one filled from data, as sensor names).
+    // when the item keeps no list.
     bool LanguageLists(QStringList* current, QStringList* other) const;
 
 private:

@@ -1,4 +1,5 @@
 #include "platform/LanguageModule.h"
+#include "platform/QuotedText.h"
 #include "platform/XmlText.h"
 
 #include <QCoreApplication>
@@ -80,7 +81,7 @@ bool LanguageModule::Load(const QString& name, const QString& folder)
             return Fail(path, QStringLiteral("more than %1 strings").arg(kMaxStrings));
         if (std::string(e->Value()) != "String")
             return Fail(path, QStringLiteral("unexpected element <%1> (line %2)")
-                                  .arg(QString::fromUtf8(e->Value()))
+                                  .arg(QuotedText(QString::fromUtf8(e->Value())))
                                   .arg(e->Row()));
         int id = 0;
         if (!ParseId(e->Attribute("id"), &id))

@@ -10,6 +10,7 @@
 #include "tabs/ConfigPages.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "platform/QuotedText.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -68,8 +69,9 @@ int IndexOf(const QStringList& list, const QString& text)
 // The value a combo takes from a file: the text itself when its list in the interface language
 // has it (letter case ignored, as the list's own search; the list shown may hold only a part
 // of it until an earlier value of the file is shown), the entry at the same place of that list
-// when the other language's list has it; false when neither has it. Items that keep no list of
-// their own (one filled from data), empty values and "Unknown" pass as they are.
+// when the other language's list has it; false when neither has it. Every list, the sensors of
+// the catalogue included, keeps its entries; only a combo that takes typed values without a
+// list, empty values and "Unknown" pass as they are.
 bool ListValueOf(const CConfigObjProcess& item, const QString& text, QString* value)
 {
     *value = text;
@@ -281,7 +283,7 @@ bool ConfigDlg::ApplyParamRecord(const ParamFileRecord& record)
     if (!applied) {
         BeginProgress(0);
         const QString caption = refused.item->m_Caption.trimmed();
-        MessageBox(this, LoadLangString(9390).arg(refused.value, caption), QStringLiteral("Error"));
+        MessageBox(this, LoadLangString(9390).arg(QuotedText(refused.value), caption), QStringLiteral("Error"));
         return false;
     }
     CompleteProgress();

@@ -10,6 +10,8 @@
 #include "config/ParamFileRecord.h"
 #include "devsim/HeskDevice.h"
 #include "framework/LangString.h"
+#include "lines/common/ComboItems.h"
+#include "lines/common/RegisterItems.h"
 #include "lines/hesk/ConfigHeskDlgs.h"
 #include "platform/Files.h"
 #include "support/PseudoTerminal.h"
@@ -23,6 +25,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -298,3 +301,163 @@ INSTANTIATE_TEST_SUITE_P(Sample, ListFilesAcrossLanguages,
                          LanguageLineName);
 
 }  // namespace listtexts
+
+namespace listentries {
+
+// Every list-only combo on every page of every model keeps the entries it offers, and offers
+// exactly them: the file and download rules see the same list the user does. A unit list shows
+// the part of its code table that fits the sensor and keeps the whole table, so a file's unit
+// is taken before the file's sensor is shown; it shows only kept entries.
+class EveryListKeepsItsEntries : public ::testing::TestWithParam<std::string>
+{
+};
+
+TEST_P(EveryListKeepsItsEntries, EntriesEqualWhatTheComboShows)
+{
+    ShellFixture shell(QStringLiteral("Factory"));
+    shell.UseLanguage(GetParam());
+    ASSERT_TRUE(shell.Start());
+    CTessarinDlg& dlg = shell.Dlg();
+    int combos = 0;
+    for (std::size_t s = 0; s < g_SeriesList.size(); ++s) {
+        for (std::size_t m = 0; m < g_SeriesList[s].models.size(); ++m) {
+            if (g_SeriesList[s].models[m].versions.empty())
+                continue;
+            pagetour::BuildModelPages(dlg, int(s), int(m));
+            const std::string model = g_SeriesList[s].models[m].modelNameEng.toStdString();
+            for (CMyDlgVP* page : dlg.Config().ShownPages()) {
+                for (CConfigObjProcess* item : page->m_Group.m_Items) {
+                    auto* combo = dynamic_cast<CObjComboProcess*>(item);
+                    if (!combo || !combo->IsListOnly())
+                        continue;
+                    ++combos;
+                    const std::string where = model + ", " + item->m_Key.toStdString();
+                    QStringList kept, other;
+                    EXPECT_TRUE(combo->LanguageLists(&kept, &other)) << where;
+                    const QStringList shown = ComboEntries(*item);
+                    if (dynamic_cast<CPvUnitItem*>(item) || dynamic_cast<CCodeComboItem*>(item)) {
+                        for (const QString& text : shown)
+                            EXPECT_TRUE(kept.contains(text)) << where << ": " << text.toStdString();
+                    } else {
+                        EXPECT_EQ(kept, shown) << where;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(combos, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, EveryListKeepsItsEntries,
+                         ::testing::Values(std::string("Chinese"), std::string("English")));
+
+// The lines whose sensor or input-type lists come from the catalogue.
+const char* const kCatalogueListLines[] = {"Brennik", "Dorsalo", "Nimbo", "Wend", "Jask-Zindel"};
+
+// A parameter file with a text in neither list for one combo, every other value valid and
+// different from the shown one: opened through the tab, nothing is applied and 9390 names it.
+class CatalogueListFiles : public ::testing::TestWithParam<std::string>
+{
+};
+
+TEST_P(CatalogueListFiles, TextInNeitherListAppliesNothing)
+{
+    ShellFixture shell(QStringLiteral("Factory"));
+    const QString path = shell.installation.Path(QStringLiteral("outside.xml"));
+    const FileDialogHandler previous =
+        SetFileDialogHandler([&path](QWidget*, const FileDialogRequest&) { return path; });
+    ASSERT_TRUE(shell.Start());
+    CTessarinDlg& dlg = shell.Dlg();
+    dlg.show();
+    const QString outside = QStringLiteral("xyz");
+    int refused = 0;
+    const QString prefix = QString::fromStdString(GetParam()) + QLatin1Char(' ');
+    for (std::size_t s = 0; s < g_SeriesList.size(); ++s) {
+        if (!g_SeriesList[s].SeriesName.startsWith(prefix))
+            continue;
+        for (std::size_t m = 0; m < g_SeriesList[s].models.size(); ++m) {
+            if (g_SeriesList[s].models[m].versions.empty())
+                continue;
+            pagetour::BuildModelPages(dlg, int(s), int(m));
+            dlg.SelectTab(listtexts::ConfigTabIndex(dlg));
+            ConfigDlg& tab = dlg.Config();
+            const std::string model = g_SeriesList[s].models[m].modelNameEng.toStdString();
+            std::vector<CConfigObjProcess*> items;
+            for (CMyDlgVP* page : tab.ShownPages())
+                for (CConfigObjProcess* item : page->m_Group.m_Items)
+                    items.push_back(item);
+            for (CConfigObjProcess* target : items) {
+                auto* combo = dynamic_cast<CObjComboProcess*>(target);
+                if (!combo || !combo->IsListOnly())
+                    continue;
+                ParamFileRecord record;
+                record.modelName = g_Selection.modelName;
+                std::vector<QString> before;
+                for (CConfigObjProcess* item : items) {
+                    before.push_back(item->m_Value);
+                    const QStringList entries = ComboEntries(*item);
+                    const QString value = item == target ? outside
+                                          : item->m_pCombo ? (entries.isEmpty() ? QString() : entries.back())
+                                                           : QStringLiteral("7");
+                    record.params.push_back({item->m_Key, value});
+                }
+                ASSERT_TRUE(CConfigXml::SaveParamFile(path, record));
+                shell.boxes.Clear();
+                QTest::mouseClick(tab.OpenButton(), Qt::LeftButton);
+                const std::string where = model + ", " + target->m_Key.toStdString();
+                ASSERT_EQ(shell.boxes.Count(), 1u) << where;
+                EXPECT_EQ(shell.boxes.Last().text, LoadLangString(9390).arg(outside, target->m_Caption.trimmed()))
+                    << where;
+                for (std::size_t i = 0; i < items.size(); ++i)
+                    EXPECT_EQ(items[i]->m_Value, before[i]) << where << ": " << items[i]->m_Key.toStdString();
+                ++refused;
+            }
+        }
+    }
+    SetFileDialogHandler(previous);
+    EXPECT_GT(refused, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, CatalogueListFiles,
+                         ::testing::ValuesIn(std::vector<std::string>(std::begin(kCatalogueListLines),
+                                                                      std::end(kCatalogueListLines))),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// A value of a megabyte in a parameter file, opened with the tab's open button: the refusal
+// quotes one short line of it.
+TEST(LongFileValue, RefusalQuotesOneShortLine)
+{
+    ShellFixture shell(QStringLiteral("Factory"));
+    const QString path = shell.installation.Path(QStringLiteral("long.xml"));
+    const FileDialogHandler previous =
+        SetFileDialogHandler([&path](QWidget*, const FileDialogRequest&) { return path; });
+    ASSERT_TRUE(shell.Start());
+    CTessarinDlg& dlg = shell.Dlg();
+    dlg.show();
+    ASSERT_TRUE(SelectModelByName(shell, QStringLiteral("Brennik")));
+    pagetour::BuildModelPages(dlg, g_Selection.seriesIndex, g_Selection.modelIndex);
+    dlg.SelectTab(listtexts::ConfigTabIndex(dlg));
+    ConfigDlg& tab = dlg.Config();
+    CConfigObjProcess* graduation = nullptr;
+    for (CMyDlgVP* page : tab.ShownPages())
+        if (CConfigObjProcess* item = page->m_Group.Find(QStringLiteral("Graduation")))
+            graduation = item;
+    ASSERT_NE(graduation, nullptr);
+    ParamFileRecord record;
+    record.modelName = g_Selection.modelName;
+    record.params.push_back({QStringLiteral("Graduation"), QString(1000 * 1000, QLatin1Char('x'))});
+    ASSERT_TRUE(CConfigXml::SaveParamFile(path, record));
+
+    ASSERT_EQ(tab.OpenButton()->text(), QString::fromUtf8("打开参数"));
+    QTest::mouseClick(tab.OpenButton(), Qt::LeftButton);
+    SetFileDialogHandler(previous);
+    ASSERT_EQ(shell.boxes.Count(), 1u);
+    const QString quoted = QString(80, QLatin1Char('x')) + QChar(0x2026);
+    EXPECT_EQ(shell.boxes.Last().text, LoadLangString(9390).arg(quoted, graduation->m_Caption.trimmed()));
+}
+
+}  // namespace listentries

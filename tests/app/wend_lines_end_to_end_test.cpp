@@ -16,9 +16,17 @@
 #include "lines/wend/ConfigWendOutputInfoDlg.h"
 #include "lines/wend/ConfigWendRelayDlg.h"
 
+#include "platform/Files.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,6 +100,63 @@ TEST(WendLinesEndToEnd, WendUserReleaseAsksOnBothOutputPages)
     EXPECT_EQ(upload.valueSend, "42.500");
     EXPECT_EQ(relay1->m_AlarmHigh.m_pEdit->text(), "42.500");
     EXPECT_TRUE(relay2->m_AlarmHigh.m_pEdit->text().isEmpty());
+}
+
+// What the user puts on the second relay page is checked as on the first before a Save and a
+// download, so a Save never writes a file that opening would refuse.
+TEST(WendLinesEndToEnd, SecondRelayPageRefusesTextOutsideItsLists)
+{
+    ShellFixture shell(QStringLiteral("Factory"));
+    devsim::WendDevice device(shell.installation.PortsFolder(), kCom);
+    const QString path = shell.installation.Path(QStringLiteral("relay2.xml"));
+    const FileDialogHandler previous =
+        SetFileDialogHandler([&path](QWidget*, const FileDialogRequest&) { return path; });
+    StartAndUpload(shell, "Wend-U ");
+    shell.Dlg().show();
+    ConfigDlg& tab = shell.Dlg().Config();
+    auto* relay2 = FindShownPage<ConfigWendRelayDlg2>(tab);
+    ASSERT_NE(relay2, nullptr);
+    tab.ShowOnlyPage(relay2);
+    const auto refused = [&](const char* what) {
+        shell.boxes.Clear();
+        device.ResetLog();
+        QTest::mouseClick(tab.SaveButton(), Qt::LeftButton);
+        EXPECT_EQ(shell.boxes.Texts(), std::vector<QString>{LoadLangString(3187)}) << what;
+        EXPECT_FALSE(QFile::exists(path)) << what;
+        shell.boxes.Clear();
+        QTest::mouseClick(tab.DownloadButton(), Qt::LeftButton);
+        EXPECT_EQ(shell.boxes.Texts(), std::vector<QString>{LoadLangString(3187)}) << what;
+        EXPECT_TRUE(device.Writes().empty()) << what;
+    };
+
+    QComboBox* mode = relay2->m_Relay1AlarmState.m_pCombo;
+    mode->setFocus();
+    QApplication::clipboard()->setText(QStringLiteral("xyz"));
+    QTest::keyClick(mode, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(mode, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(mode->currentText(), QStringLiteral("xyz"));
+    refused("pasted");
+    mode->setCurrentIndex(4);
+
+    // The contact of relay 2 takes typed digits.
+    QComboBox* contact = relay2->m_Relay2WorkState.m_pCombo;
+    RetypeCombo(contact, QStringLiteral("5"));
+    ASSERT_EQ(contact->currentText(), QStringLiteral("5"));
+    refused("typed");
+    contact->setCurrentIndex(1);
+
+    // Entries of the lists, and the rest left as the upload left them, are saved and open back.
+    shell.boxes.Clear();
+    QTest::mouseClick(tab.SaveButton(), Qt::LeftButton);
+    EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3108));
+    mode->setCurrentIndex(0);
+    contact->setCurrentIndex(0);
+    QTest::mouseClick(tab.OpenButton(), Qt::LeftButton);
+    EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(mode->currentText(), QString::fromUtf8("高报带锁存"));
+    EXPECT_EQ(contact->currentText(), QString::fromUtf8("常闭（报警时断开）"));
+    SetFileDialogHandler(previous);
 }
 
 TEST(WendLinesEndToEnd, CavelInputCommitsItsItems)

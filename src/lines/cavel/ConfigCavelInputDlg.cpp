@@ -6,6 +6,7 @@
 #include "framework/PageLayout.h"
 #include "lines/common/CommitItems.h"
 #include "platform/MessageBox.h"
+#include "platform/QuotedText.h"
 
 #include <QComboBox>
 
@@ -143,7 +144,7 @@ bool ConfigCavelInputDlg::CObjTemOffset::CheckLimits(double value)
         return true;
     if (QWidget* control = ValueControl())
         control->setFocus();
-    MessageBox(nullptr, LoadLangString(3403) + QStringLiteral("-10~10") + RegisterSensor().unit,
+    MessageBox(nullptr, LoadLangString(3403) + QStringLiteral("-10~10") + QuotedText(RegisterSensor().unit),
                QStringLiteral("Error"));
     return false;
 }

@@ -7,6 +7,7 @@
 #include "lines/common/LineStrings.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
+#include "platform/QuotedText.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -33,7 +34,7 @@ bool CSensorRangeItem::CheckLimits(double value)
         return true;
     ShowRangeError(*this, sensor.strDisplay.trimmed().isEmpty()
                               ? LoadLangString(kMsgChooseSensorFirst)
-                              : m_Caption + LoadLangString(3422) + QStringLiteral(",") + sensor.strDisplay);
+                              : m_Caption + LoadLangString(3422) + QStringLiteral(",") + QuotedText(sensor.strDisplay));
     return false;
 }
 
@@ -99,8 +100,8 @@ bool CRegisterInputPage::ValidateAll()
     const GraduationEntry& sensor = RegisterSensor();
     if (static_cast<double>(sensor.rangeMin) > static_cast<double>(upper - lower)) {
         MessageBox(nullptr,
-                   sensor.strDisplay + LoadLangString(3420) + CFormat("%.3f", static_cast<double>(sensor.rangeMin))
-                       + sensor.unit,
+                   QuotedText(sensor.strDisplay) + LoadLangString(3420) + CFormat("%.3f", static_cast<double>(sensor.rangeMin))
+                       + QuotedText(sensor.unit),
                    QStringLiteral("error"));
         return false;
     }

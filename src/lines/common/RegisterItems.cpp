@@ -6,6 +6,7 @@
 #include "framework/LangString.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
+#include "platform/QuotedText.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -208,7 +209,7 @@ bool CRegisterFloatItem::CheckLimits(double value)
 {
     if (!m_HasLimits || InsideRange(value, m_Minimum, m_Maximum))
         return true;
-    ShowRangeError(*this, LoadLangString(m_MessageId) + m_Literal + (m_WithUnit ? UnitText() : QString()));
+    ShowRangeError(*this, LoadLangString(m_MessageId) + m_Literal + (m_WithUnit ? QuotedText(UnitText()) : QString()));
     return false;
 }
 
@@ -477,11 +478,11 @@ QStringList CSensorItem::ListTexts() const
 
 void CSensorItem::FillSensorList()
 {
-    if (!m_pCombo)
-        return;
-    m_pCombo->clear();
-    m_pCombo->addItems(ListTexts());
-    m_pCombo->setCurrentIndex(m_pCombo->count() > 0 ? 0 : -1);
+    // Sensor names read alike in both languages.
+    std::vector<ListEntry> entries;
+    for (const QString& text : ListTexts())
+        entries.emplace_back(text);
+    FillEntries(std::move(entries), 0);
 }
 
 void CSensorItem::Publish(const GraduationEntry& entry)

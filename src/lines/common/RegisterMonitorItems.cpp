@@ -8,6 +8,7 @@
 #include "lines/common/RegularItems.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
+#include "platform/QuotedText.h"
 
 #include <QLineEdit>
 #include <cmath>
@@ -88,9 +89,9 @@ bool CheckRangePair(CSetObjProcess& upper, CSetObjProcess& lower, const Graduati
         return false;
     }
     if (sensor.rangeMin > up - low) {
-        const QString text = sensor.strDisplay
+        const QString text = QuotedText(sensor.strDisplay)
                              + (LanguageIsEnglish() ? QStringLiteral("Min range is") : QString::fromUtf8("的最小量程为"))
-                             + CFormat("%.3f", double(sensor.rangeMin)) + sensor.unit;
+                             + CFormat("%.3f", double(sensor.rangeMin)) + QuotedText(sensor.unit);
         MessageBox(nullptr, text, QStringLiteral("error"));
         return false;
     }

@@ -9,6 +9,7 @@
 #include "lines/jask/JaskRegisters.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
+#include "platform/QuotedText.h"
 
 #include <QComboBox>
 
@@ -70,14 +71,12 @@ GraduationEntry& CfgJaskZindelInputInfoDlg::SelectedType()
 
 void CfgJaskZindelInputInfoDlg::CObjInputType::FillList()
 {
-    if (!m_pCombo)
-        return;
-    m_pCombo->clear();
-    if (const GraduationGroup* types = InputTypes()) {
+    // Type names read alike in both languages.
+    std::vector<ListEntry> entries;
+    if (const GraduationGroup* types = InputTypes())
         for (const GraduationEntry& entry : types->entries)
-            m_pCombo->addItem(entry.strDisplay);
-        m_pCombo->setCurrentIndex(m_pCombo->count() > 0 ? 0 : -1);
-    }
+            entries.emplace_back(entry.strDisplay);
+    FillEntries(std::move(entries), 0);
 }
 
 bool CfgJaskZindelInputInfoDlg::CObjInputType::ReadFromDevice(CDeviceComm* comm)
@@ -125,8 +124,8 @@ bool CfgJaskZindelInputInfoDlg::CInputValueItem::CheckLimits(double value)
     if (v >= type.min && v <= type.max)
         return true;
     const QString text = LanguageIsEnglish()
-                             ? m_Caption + QStringLiteral("Out of range!Expected range") + type.strDisplay
-                             : m_Caption + QString::fromUtf8("超限，期望范围") + type.strDisplay;
+                             ? m_Caption + QStringLiteral("Out of range!Expected range") + QuotedText(type.strDisplay)
+                             : m_Caption + QString::fromUtf8("超限，期望范围") + QuotedText(type.strDisplay);
     ShowItemError(*this, text);
     return false;
 }
@@ -198,8 +197,8 @@ bool CfgJaskZindelInputInfoDlg::ValidateAll()
     const GraduationEntry& type = SelectedType();
     if (upper - lower < type.rangeMin) {
         MessageBox(nullptr,
-                   type.strDisplay + LoadLangString(3420)
-                       + QString::number(static_cast<long long>(type.rangeMin)) + type.unit,
+                   QuotedText(type.strDisplay) + LoadLangString(3420)
+                       + QString::number(static_cast<long long>(type.rangeMin)) + QuotedText(type.unit),
                    QStringLiteral("Error"));
         return false;
     }

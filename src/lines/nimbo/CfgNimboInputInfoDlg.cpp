@@ -7,6 +7,7 @@
 #include "lines/common/RegisterInputPage.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
+#include "platform/QuotedText.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -86,7 +87,7 @@ bool CfgNimboInputInfoDlg::CRangeItem::CheckLimits(double value)
     if (InsideRange(v, minimum, maximum))
         return true;
     ShowRangeError(*this, sensor.strDisplay.trimmed().isEmpty() ? LoadLangString(kMsgChooseSensorFirst)
-                                                                : LoadLangString(m_MessageId) + sensor.strDisplay);
+                                                                : LoadLangString(m_MessageId) + QuotedText(sensor.strDisplay));
     return false;
 }
 
@@ -180,8 +181,8 @@ bool CfgNimboInputInfoDlg::ValidateAll()
     }
     if (static_cast<float>(span) > static_cast<float>(upper - lower)) {
         MessageBox(nullptr,
-                   sensor.strDisplay + LoadLangString(3420) + CFormat("%.3f", static_cast<double>(sensor.rangeMin))
-                       + sensor.unit,
+                   QuotedText(sensor.strDisplay) + LoadLangString(3420) + CFormat("%.3f", static_cast<double>(sensor.rangeMin))
+                       + QuotedText(sensor.unit),
                    QStringLiteral("error"));
         return false;
     }

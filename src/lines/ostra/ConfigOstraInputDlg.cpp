@@ -7,6 +7,7 @@
 #include "lines/common/LineStrings.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
+#include "platform/QuotedText.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -228,7 +229,7 @@ bool ConfigOstraInputDlg::CTemperatureItem::CheckLimits(double value)
     const GraduationEntry& sensor = OstraSensor();
     if (OutsideRange(value, sensor.min, sensor.max)) {
         ShowItemError(*this, sensor.strDisplay.trimmed().isEmpty() ? LoadLangString(kMsgChooseSensorFirst)
-                                                                   : LoadLangString(m_MessageId) + sensor.strDisplay);
+                                                                   : LoadLangString(m_MessageId) + QuotedText(sensor.strDisplay));
         return false;
     }
     return true;
@@ -249,7 +250,7 @@ bool ConfigOstraInputDlg::CObjTemOffset::ToRaw(const QString& text, long long* r
 bool ConfigOstraInputDlg::CObjTemOffset::CheckLimits(double value)
 {
     if (OutsideRange(value, -10.0, 10.0)) {
-        ShowItemError(*this, LoadLangString(3403) + QStringLiteral("-10~10") + OstraSensor().unit);
+        ShowItemError(*this, LoadLangString(3403) + QStringLiteral("-10~10") + QuotedText(OstraSensor().unit));
         return false;
     }
     return true;
@@ -268,8 +269,8 @@ bool ConfigOstraInputDlg::CheckChannelRange(CTemperatureItem& upperItem, CTemper
     }
     if (sensor.rangeMin > upper - lower) {
         const QString text = LoadLangString(3420)
-                             + CFormat("%.3f", static_cast<double>(sensor.rangeMin)) + sensor.unit;
-        MessageBox(nullptr, ch2 ? sensor.strDisplay + text : text, QStringLiteral("Error"));
+                             + CFormat("%.3f", static_cast<double>(sensor.rangeMin)) + QuotedText(sensor.unit);
+        MessageBox(nullptr, ch2 ? QuotedText(sensor.strDisplay) + text : text, QStringLiteral("Error"));
         return false;
     }
     return true;
@@ -305,7 +306,7 @@ bool ConfigOstraInputDlg::CheckTables()
         for (int word : *table)
             fits = fits && word >= -32768 && word <= 0xFFFF;
         if (!fits) {
-            MessageBox(nullptr, sensor.strDisplay + LoadLangString(kMsgTableTooLong), QStringLiteral("Error"));
+            MessageBox(nullptr, QuotedText(sensor.strDisplay) + LoadLangString(kMsgTableTooLong), QStringLiteral("Error"));
             return false;
         }
     }

@@ -8,6 +8,7 @@
 #include "lines/ostra/OstraRegisters.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
+#include "platform/QuotedText.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -272,7 +273,8 @@ bool MonitOstraValueDlg::VerifyChecked()
     }
     const GraduationEntry& sensor = OstraSensor();
     if (sensor.rangeMin > upperF - lowerF) {
-        MessageBox(nullptr, sensor.strDisplay + LoadLangString(3420) + CFormat("%.3f", double(sensor.rangeMin)) + sensor.unit,
+        MessageBox(nullptr, QuotedText(sensor.strDisplay) + LoadLangString(3420) + CFormat("%.3f", double(sensor.rangeMin))
+                                + QuotedText(sensor.unit),
                    QStringLiteral("error"));
         return false;
     }

@@ -7,6 +7,7 @@
 #include "lines/common/LineStrings.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
+#include "platform/QuotedText.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -150,7 +151,7 @@ bool CWendInputPage::CObjRange::CheckLimits(double value)
     if (InsideRange(value, sensor.min, sensor.max))
         return true;
     ShowRangeError(*this, sensor.strDisplay.trimmed().isEmpty() ? LoadLangString(kMsgChooseSensorFirst)
-                                                                : m_Caption + LoadLangString(3422) + sensor.strDisplay);
+                                                                : m_Caption + LoadLangString(3422) + QuotedText(sensor.strDisplay));
     return false;
 }
 
@@ -205,12 +206,12 @@ bool CWendInputPage::OnInitDialog()
 
     PageLayout layout(this);
     layout.Add(this, m_Graduation, ItemDecl("Graduation", 3301, ItemControl::Combo, kFilterReadOnly));
-    QStringList sensors;
+    // Sensor names read alike in both languages.
+    std::vector<ListEntry> sensors;
     if (const GraduationGroup* group = WendSensorGroup())
         for (const GraduationEntry& entry : group->entries)
-            sensors << entry.strDisplay;
-    m_Graduation.m_pCombo->addItems(sensors);
-    m_Graduation.m_pCombo->setCurrentIndex(-1);
+            sensors.emplace_back(entry.strDisplay);
+    m_Graduation.FillEntries(std::move(sensors), -1);
     QObject::connect(m_Graduation.m_pCombo, &QComboBox::activated, this, [this] {
         m_Graduation.OnChoose();
         UpdateTreeItemText(QStringLiteral("Graduation"));
@@ -280,9 +281,9 @@ bool CWendInputPage::ValidateFirst()
     const float minSpan = static_cast<float>(span);
     if (min > upper || upper > max || min > lower || lower > max) {
         MessageBox(nullptr,
-                   m_Graduation.m_Caption + LoadLangString(3422) + SensorName(sensor.strDisplay) + QStringLiteral("(")
+                   m_Graduation.m_Caption + LoadLangString(3422) + QuotedText(SensorName(sensor.strDisplay)) + QStringLiteral("(")
                        + CFormat("%.3f", double(min)) + QStringLiteral("~") + CFormat("%.3f", double(max))
-                       + QStringLiteral(")") + unit,
+                       + QStringLiteral(")") + QuotedText(unit),
                    QStringLiteral("error"));
         return false;
     }
@@ -291,7 +292,7 @@ bool CWendInputPage::ValidateFirst()
         return false;
     }
     if (minSpan > upper - lower) {
-        MessageBox(nullptr, sensor.strDisplay + LoadLangString(3254) + CFormat("%.2f", double(minSpan)) + unit,
+        MessageBox(nullptr, QuotedText(sensor.strDisplay) + LoadLangString(3254) + CFormat("%.2f", double(minSpan)) + QuotedText(unit),
                    QStringLiteral("error"));
         return false;
     }
@@ -309,7 +310,8 @@ bool CWendInputPage::ValidateSecond()
     }
     if (sensor.rangeMin > upper - lower) {
         MessageBox(nullptr,
-                   sensor.strDisplay + LoadLangString(3420) + CFormat("%.3f", double(sensor.rangeMin)) + sensor.unit,
+                   QuotedText(sensor.strDisplay) + LoadLangString(3420) + CFormat("%.3f", double(sensor.rangeMin))
+                       + QuotedText(sensor.unit),
                    QStringLiteral("error"));
         return false;
     }

@@ -6,6 +6,7 @@
 #include "framework/PageLayout.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
+#include "platform/QuotedText.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -47,7 +48,7 @@ bool CWendRelayPage::CObjAlarm::CheckLimits(double value)
     if (InsideRange(value, sensor.min, sensor.max))
         return true;
     ShowItemError(*this, LoadLangString(m_MessageId) + CFormat("%.3f", double(sensor.min)) + QStringLiteral("~")
-                             + CFormat("%.3f", double(sensor.max)) + sensor.unit);
+                             + CFormat("%.3f", double(sensor.max)) + QuotedText(sensor.unit));
     return false;
 }
 
@@ -58,7 +59,7 @@ bool CWendRelayPage::CObjDead::CheckLimits(double value)
         return true;
     // The unit of the Wend sensor: slot 0 is the Yelvan page's and never filled on this line.
     ShowItemError(*this, LoadLangString(m_MessageId) + CFormat("%.f", 0.0) + QStringLiteral("~")
-                             + CFormat("%.f", bound) + WendSensorSlot().unit);
+                             + CFormat("%.f", bound) + QuotedText(WendSensorSlot().unit));
     return false;
 }
 
@@ -155,15 +156,24 @@ QString CWendRelayPage::OffDeviceNote() const
     return m_Second ? LoadLangString(9240) : QString();
 }
 
-// The second page holds no device values: validation only takes its texts (a parameter file
-// keeps them) and checks nothing, so what an upload left empty never stops a download.
+// The second page holds no device values, so what an upload leaves empty (a list shows it as
+// "Unknown") passes; any other text is checked as on the first page, so a file never holds a
+// value that opening it would refuse.
 bool CWendRelayPage::ValidateAll()
 {
     if (!m_Second)
         return CMyDlgVP::ValidateAll();
-    for (CConfigObjProcess* item : m_Group.m_Items)
-        if (item->IsSelected() && item->HasValueControl())
-            item->FetchValue();
+    const PageGuard guard(this);
+    for (CConfigObjProcess* item : m_Group.m_Items) {
+        if (!item->IsSelected() || !item->HasValueControl())
+            continue;
+        item->FetchValue();
+        if (item->m_Value.isEmpty() || (item->m_pCombo && item->m_Value == kUnknownValue))
+            continue;
+        const bool valid = item->ValidateValue();
+        if (!guard.Alive() || !valid)
+            return false;
+    }
     return true;
 }
 

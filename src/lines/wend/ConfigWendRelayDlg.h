@@ -2,7 +2,7 @@
 // The Wend relay pages: alarm limits within the input's sensor (selected-sensor slot 4, taken
 // at each check), dead bands, the alarm mode and contact of both relays and the output delay.
 // The second page (two-input models) has no registers in the device: its values are shown and
-// kept in parameter files, but validation and transfers pass them by.
+// kept in parameter files and transfers pass them by; an empty value passes its check.
 #include "framework/ConfigPageBase.h"
 #include "lines/wend/WendItems.h"
 #include "lines/wend/WendRegisters.h"

@@ -8,6 +8,7 @@
 #include "lines/yelvan/YelvanRegisters.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
+#include "platform/QuotedText.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -361,7 +362,7 @@ bool YelvanInputDlg::CRangeItem::Check(double value)
     const GraduationEntry& sensor = YelvanSensor();
     const float v = static_cast<float>(value);
     if (v < sensor.min || v > sensor.max) {
-        ShowItemError(*this, SensorChosen() ? LoadLangString(m_Upper ? 3400 : 3401) + sensor.strDisplay
+        ShowItemError(*this, SensorChosen() ? LoadLangString(m_Upper ? 3400 : 3401) + QuotedText(sensor.strDisplay)
                                             : LoadLangString(kMsgChooseSensorFirst));
         return false;
     }
@@ -431,8 +432,8 @@ bool YelvanInputDlg::CDeadItem::Check(double value)
         m_Value = CFormat("%.1f", value);
         const float v = static_cast<float>(value);
         if (v < 0.0f || v > 21.3f) {
-            ShowItemError(*this, m_High ? LoadLangString(3580) + QStringLiteral("0.0~21.3") + sensor.unit
-                                 : SensorChosen() ? LoadLangString(3577) + sensor.strDisplay
+            ShowItemError(*this, m_High ? LoadLangString(3580) + QStringLiteral("0.0~21.3") + QuotedText(sensor.unit)
+                                 : SensorChosen() ? LoadLangString(3577) + QuotedText(sensor.strDisplay)
                                                   : LoadLangString(kMsgChooseSensorFirst));
             return false;
         }
@@ -474,8 +475,8 @@ bool YelvanInputDlg::CheckAcrossItems()
     if (lower > upper)
         return fail(LoadLangString(3553));
     if (sensor.rangeMin > upper - lower)
-        return fail(sensor.strDisplay + LoadLangString(3254) + CFormat("%.1f", static_cast<double>(sensor.rangeMin))
-                    + sensor.unit);
+        return fail(QuotedText(sensor.strDisplay) + LoadLangString(3254)
+                    + CFormat("%.1f", static_cast<double>(sensor.rangeMin)) + QuotedText(sensor.unit));
 
     const float u = ValueOf(m_TemUpper), l = ValueOf(m_TemLower);
     const float ah = ValueOf(m_AlarmHigh), al = ValueOf(m_AlarmLow);
@@ -492,7 +493,7 @@ bool YelvanInputDlg::CheckAcrossItems()
     // Off a current line the offset's bounds come from the sensor.
     const QString offsetMessage = !milliamp && !SensorChosen()
                                       ? LoadLangString(kMsgChooseSensorFirst)
-                                      : LoadLangString(3403) + minusAText + QStringLiteral(" ~ +") + aText + sensor.unit;
+                                      : LoadLangString(3403) + minusAText + QStringLiteral(" ~ +") + aText + QuotedText(sensor.unit);
 
     if (milliamp) {
         if (lower > static_cast<double>(ah) - dh)

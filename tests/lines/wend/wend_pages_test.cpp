@@ -548,7 +548,7 @@ TEST_F(WendPages, RelayPageReadsWritesAndChecks)
     EXPECT_EQ(LastBox().first, Text(3576) + "0~20" + g_Selection.version.selectedSensor[4].unit);
 }
 
-TEST_F(WendPages, SecondRelayPageChecksSendsAndMarksNothing)
+TEST_F(WendPages, SecondRelayPageSendsAndMarksNothing)
 {
     auto& device = Open("Wend-U ");
     ConfigWendRelayDlg2 page;
@@ -562,20 +562,62 @@ TEST_F(WendPages, SecondRelayPageChecksSendsAndMarksNothing)
     Type(page.m_Relay2Time, "12");
     ASSERT_TRUE(page.ReadAll());
     EXPECT_EQ(Shown(page.m_Relay2Time), "12");
-    // Ticked and empty, as an upload leaves them, or out of range: nothing stops a download,
-    // nothing is sent, no box is shown.
-    Type(page.m_AlarmLow, "1");
+    // Ticked and empty, as an upload leaves them (the lists show "Unknown"): nothing stops a
+    // download, nothing is sent, no box is shown.
+    page.ShowAllValues();
+    ASSERT_EQ(page.m_Relay1AlarmState.m_pCombo->currentText(), kUnknownValue);
     EXPECT_TRUE(page.ValidateAll());
     ASSERT_TRUE(page.WriteAll());
     EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_TRUE(device.Accesses().empty());
     EXPECT_TRUE(page.m_AlarmHigh.m_pWrittenMark->isHidden());
-    // The first page holds its values in the device and checks them.
-    ConfigWendRelayDlg first;
-    Build(first);
-    EXPECT_TRUE(first.OffDeviceNote().isEmpty());
-    Type(first.m_AlarmLow, "1");
-    EXPECT_FALSE(first.ValidateAll());
+    EXPECT_TRUE(ConfigWendRelayDlg().OffDeviceNote().isEmpty());
+}
+
+// A value the second page holds is checked as on the first page (the sensor of slot 4 is still
+// the empty one: only 0 is a limit), with the second page's own messages.
+TEST_F(WendPages, SecondRelayPageChecksEveryValueItHolds)
+{
+    Open("Wend-U ");
+    ConfigWendRelayDlg2 page;
+    Build(page);
+    const QString unit = WendSensorSlot().unit;
+    struct Case
+    {
+        CConfigObjProcess* item;
+        const char* text;
+        QString message;  // empty: passes
+    };
+    const Case cases[] = {
+        {&page.m_AlarmHigh, "0", {}},
+        {&page.m_AlarmHigh, "1", Text(3578) + "0.000~0.000" + unit},
+        {&page.m_AlarmLow, "-1", Text(3579) + "0.000~0.000" + unit},
+        {&page.m_AlarmLow, "abc", Text(3182)},
+        {&page.m_DeadHigh, "100", {}},
+        {&page.m_DeadHigh, "100.5", Text(3580) + "0~100" + unit},
+        {&page.m_DeadLow, "-0.5", Text(3581) + "0~100" + unit},
+        {&page.m_Relay1Time, "1001", Text(3575) + "0~1000s"},
+        {&page.m_Relay2Time, "1000", {}},
+        {&page.m_Relay2Time, "1001", Text(3575) + "0~1000s"},
+        {&page.m_Relay2WorkState, "5", Text(3187)},
+        {&page.m_Relay1AlarmState, "xyz", Text(3187)},
+        {&page.m_Relay1AlarmState, "高报带锁存", {}},
+    };
+    for (const Case& c : cases) {
+        for (CConfigObjProcess* item : page.m_Group.m_Items) {
+            if (item->m_pEdit)
+                Type(*item, "");
+            else if (item->m_pCombo)
+                item->m_pCombo->setEditText(QString());
+        }
+        if (c.item->m_pEdit)
+            Type(*c.item, c.text);
+        else
+            c.item->m_pCombo->setEditText(QString::fromUtf8(c.text));
+        boxes.Clear();
+        EXPECT_EQ(page.ValidateAll(), c.message.isEmpty()) << c.text;
+        EXPECT_EQ(boxes.Count() ? LastBox().first : QString(), c.message) << c.text;
+    }
 }
 
 // ---- Outputs and the commit ----
