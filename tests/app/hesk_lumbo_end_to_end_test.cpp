@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 
@@ -84,5 +86,39 @@ TEST(LumboEndToEnd, StartUploadChangeAnOutputAndDownload)
     EXPECT_EQ(device.Memory().U16(374), 10000);
     EXPECT_EQ(device.Memory().U16(372), 2000);
     EXPECT_EQ(device.Memory().U16(342), 20000);  // channel 1 as uploaded
+    EXPECT_EQ(device.Refused(), 0);
+}
+
+TEST(HeskEndToEnd, UploadThenDownloadWithNothingChangedWritesBackWhatWasRead)
+{
+    // Limits whose decimals a binary product loses (1.001 x 1000 = 1000.99...).
+    using devsim::HeskDevice;
+    ShellFixture shell(QStringLiteral("User"));
+    HeskDevice device(shell.installation.PortsFolder(), kCom);
+    device.Memory().SetU16(HeskDevice::kTypes, 0x0000);
+    const std::map<unsigned, std::uint16_t> limits = {{HeskDevice::kInputLowerCurrent, 1001},
+                                                      {HeskDevice::kInputUpperCurrent, 16380},
+                                                      {HeskDevice::kOutLowCurrent, 2002},
+                                                      {HeskDevice::kOutHighCurrent, 16342}};
+    for (const auto& [address, raw] : limits)
+        device.Memory().SetU16(address, raw);
+    ASSERT_TRUE(StartLine(shell, "Feature_Hesk")) << shell.boxes.Last().text.toStdString();
+
+    ConfigDlg& tab = shell.Dlg().Config();
+    auto* input = FindShownPage<ConfigHeskInputInfoDlg>(tab);
+    ASSERT_NE(input, nullptr);
+    tab.OnBnClickedUpload();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(input->m_InputLower.m_pEdit->text(), "1.001");
+
+    device.ResetLog();
+    tab.OnBnClickedDownload();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << shell.boxes.Last().text.toStdString();
+    std::map<unsigned, std::uint16_t> written;
+    for (const devsim::RegularAccess& w : device.Writes())
+        if (w.command == 1 && limits.count(w.address))
+            written[w.address] = static_cast<std::uint16_t>(w.data0 * 256 + w.data1);
+    EXPECT_EQ(written, limits);
+    EXPECT_EQ(device.Memory().U16(HeskDevice::kTypes), 0x0000);
     EXPECT_EQ(device.Refused(), 0);
 }

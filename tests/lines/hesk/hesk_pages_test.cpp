@@ -6,6 +6,7 @@
 #include "lines/hesk/ConfigHeskDlgs.h"
 
 #include "platform/Sleep.h"
+#include "support/ShownDecimals.h"
 
 #include <QComboBox>
 
@@ -173,6 +174,62 @@ TEST_F(HeskPages, DownloadScalesIntoTheRegistersOfTheUnit)
     ASSERT_TRUE(input.WriteAll());
     EXPECT_EQ(Word(HeskDevice::kInputUpperCurrent), 20000);
     EXPECT_EQ(Word(HeskDevice::kInputLowerCurrent), 4000);
+}
+
+TEST_F(HeskPages, EveryShownLimitIsWrittenAsItsExactDecimal)
+{
+    Open("Hesk-VI ");
+    int wrong = 0;
+    auto expectWord = [&](const CHeskLimitItem& item, const QString& text, long long expected) {
+        int word = -1;
+        if ((!item.RawOf(text, &word) || word != expected) && ++wrong <= 5)
+            ADD_FAILURE() << text.toStdString() << " gives " << word << ", not " << expected;
+    };
+    // Current: every three-decimal text of 0 to 20 mA, and what an upload shows of every word.
+    Choose(input.m_InputType, Text(3314));
+    ASSERT_TRUE(input.m_InputUpper.Current());
+    ForEachShownDecimal(0, 20000, 3, 1, [&](const QString& text, std::int64_t units) {
+        expectWord(input.m_InputUpper, text, ExactScaled(units, 3, 1000));
+    });
+    for (int raw = 0; raw <= 20000; ++raw)
+        expectWord(input.m_InputUpper, CHeskLimitItem::CurrentText(raw), raw);
+    // Voltage: the three decimals shown drop digits of x 2500, so the text is the oracle.
+    Choose(input.m_InputType, Text(3315));
+    ASSERT_FALSE(input.m_InputUpper.Current());
+    ForEachShownDecimal(-10000, 10000, 3, 1, [&](const QString& text, std::int64_t units) {
+        const long long raw = ExactScaled(units, 3, 2500);
+        expectWord(input.m_InputUpper, text, raw < 0 ? raw + 65536 : raw);
+    });
+    EXPECT_EQ(wrong, 0);
+
+    // Typed texts through the pages to the device.
+    struct Case
+    {
+        const char *upper, *lower;  // input page in volts, output page in mA
+        std::uint16_t inUpper, inLower, outHigh, outLow;
+    };
+    const Case cases[] = {
+        {"9.9996", "-5.001", 24999, 65536 - 12502, 16342, 2002},
+        {"10", "-10", 25000, 40536, 20000, 0},
+        {"2.0004 V", "-0.0004", 5001, 65535, 19999, 1001},
+    };
+    Choose(output.m_OutputType, Text(3314));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.upper);
+        Type(input.m_InputUpper, QString::fromLatin1(c.upper));
+        Type(input.m_InputLower, QString::fromLatin1(c.lower));
+        Type(output.m_OutHigh, ShownDecimal(c.outHigh, 3));
+        Type(output.m_OutLow, ShownDecimal(c.outLow, 3));
+        ASSERT_TRUE(input.ValidateAll());
+        ASSERT_TRUE(output.ValidateAll());
+        ASSERT_TRUE(input.WriteAll());
+        ASSERT_TRUE(output.WriteAll());
+        EXPECT_EQ(Word(HeskDevice::kInputUpperVoltage), c.inUpper);
+        EXPECT_EQ(Word(HeskDevice::kInputLowerVoltage), c.inLower);
+        EXPECT_EQ(Word(HeskDevice::kOutHighCurrent), c.outHigh);
+        EXPECT_EQ(Word(HeskDevice::kOutLowCurrent), c.outLow);
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST_F(HeskPages, EachTypeWriteKeepsTheOtherByte)

@@ -3,6 +3,7 @@
 #include "lines/jask/JaskPagesFixture.h"
 
 #include "lines/jask/ConfigJaskPruvoDlgs.h"
+#include "support/ShownDecimals.h"
 
 #include <chrono>
 
@@ -155,6 +156,41 @@ TEST_F(JaskPruvoPages, DownloadWritesInPageOrderAndSavesLast)
     input.m_AlarmUpper.m_pSelectBox->setChecked(true);
     ASSERT_TRUE(DownloadAll());
     EXPECT_EQ(device.WrittenRegisters(), (Regs{11, 513}));
+}
+
+TEST_F(JaskPruvoPages, EveryShownValueIsWrittenRoundedFromItsExactDecimal)
+{
+    JaskDevice& device = Open(JaskDevice::Model::PruvoVorlant);
+    ASSERT_TRUE(UploadAll());
+    // Texts with one digit more than shown, so every half is met: rounded away from zero.
+    struct Sweep
+    {
+        const CModbusScaledItem* item;
+        std::int64_t low, high;  // hundredths
+        std::int64_t scale;
+    };
+    const Sweep sweeps[] = {{&input.m_AlarmUpper, -20000, 85000, 10}, {&input.m_AlarmLower, -20000, 85000, 10},
+                            {&input.m_Hysteresis, 0, 5000, 10},       {&input.m_PowerupDelay, 0, 1000, 1000},
+                            {&output.m_AlarmDelay, 0, 1000, 1000},    {&output.m_AlarmCancelDelay, 0, 1000, 1000}};
+    int wrong = 0;
+    for (const Sweep& s : sweeps) {
+        ForEachShownDecimal(s.low, s.high, 2, 1, [&](const QString& text, std::int64_t units) {
+            int raw = -1;
+            const std::int64_t expected = ExactScaled(units, 2, s.scale, 0, 1, true);
+            if ((!s.item->RawOf(text, &raw) || raw != expected) && ++wrong <= 5)
+                ADD_FAILURE() << s.item->m_Key.toStdString() << " " << text.toStdString() << " gives " << raw;
+        });
+    }
+    EXPECT_EQ(wrong, 0);
+
+    // Halves a binary product rounds the other way (120.55 x 10 = 1205.49...).
+    Type(input.m_AlarmUpper, "120.55");
+    Type(input.m_AlarmLower, "-120.55");
+    Type(output.m_AlarmDelay, "1.0005");
+    ASSERT_TRUE(DownloadAll()) << LastBox().first.toStdString();
+    EXPECT_EQ(device.StoredHolding(11), 1206);
+    EXPECT_EQ(device.StoredHolding(12), 0x10000 - 1206);
+    EXPECT_EQ(device.StoredHolding(13), 1001);
 }
 
 TEST_F(JaskPruvoPages, UlmetraWritesItsOwnMapWithoutSensorOrSave)

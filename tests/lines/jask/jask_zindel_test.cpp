@@ -2,6 +2,7 @@
 #include "lines/jask/JaskPagesFixture.h"
 
 #include "lines/jask/ConfigJaskZindelDlgs.h"
+#include "support/ShownDecimals.h"
 
 #include <chrono>
 
@@ -105,6 +106,22 @@ TEST_F(JaskZindelPages, DownloadWritesTypeRangeOutputThenSaves)
     EXPECT_EQ(Shown(input.m_InputUpper), "7.5");
     EXPECT_TRUE(input.ValidateAll()) << LastBox().first.toStdString();
     EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(JaskZindelPages, EveryShownRangeIsWrittenRoundedFromItsExactDecimal)
+{
+    Open();
+    int wrong = 0;
+    for (const CModbusScaledItem* item : {static_cast<const CModbusScaledItem*>(&input.m_InputUpper),
+                                          static_cast<const CModbusScaledItem*>(&input.m_InputLower)}) {
+        ForEachShownDecimal(-3000, 3000, 2, 1, [&](const QString& text, std::int64_t units) {
+            int raw = -1;
+            const std::int64_t expected = ExactScaled(units, 2, 10, 0, 1, true);
+            if ((!item->RawOf(text, &raw) || raw != expected) && ++wrong <= 5)
+                ADD_FAILURE() << text.toStdString() << " gives " << raw;
+        });
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(JaskZindelPages, ChecksAgainstTheSelectedType)

@@ -4,8 +4,10 @@
 
 #include "devsim/LumboDevice.h"
 #include "lines/lumbo/ConfigLumboDlgs.h"
+#include "support/ShownDecimals.h"
 
 #include <QComboBox>
+#include <map>
 
 using devsim::LumboDevice;
 
@@ -109,6 +111,50 @@ TEST_F(LumboPages, UploadReadsTheTypeBitsThenTheRegistersOfEachUnit)
     EXPECT_EQ(Shown(Ch(2).high), "16.000");
     EXPECT_EQ(Shown(Ch(2).low), "2.000");
     EXPECT_TRUE(device->Writes().empty());
+}
+
+TEST_F(LumboPages, EveryShownLimitIsWrittenAsItsExactDecimal)
+{
+    // Both units hold thousandths: every three-decimal text of 0 to 22 becomes its own digits.
+    int wrong = 0;
+    ForEachShownDecimal(0, 22000, 3, 1, [&](const QString& text, std::int64_t units) {
+        int word = -1;
+        if ((!CLumboLimitItem::RawOf(text, &word) || word != ExactScaled(units, 3, 1000)) && ++wrong <= 5)
+            ADD_FAILURE() << text.toStdString() << " gives " << word;
+    });
+    EXPECT_EQ(wrong, 0);
+
+    // Upload, then download with nothing changed: the device gets back what it held.
+    Open("Lumbo-2 ");
+    device->Memory().SetU8(LumboDevice::kOutputTypes, 0x02);  // channel 2 voltage
+    const std::map<unsigned, std::uint16_t> words = {
+        {LumboDevice::kInputUpperCurrent, 16380},  {LumboDevice::kInputLowerCurrent, 1001},
+        {LumboDevice::kOutput[0].highCurrent, 21999}, {LumboDevice::kOutput[0].lowCurrent, 4095},
+        {LumboDevice::kOutput[1].highVoltage, 10001}, {LumboDevice::kOutput[1].lowVoltage, 7999}};
+    for (const auto& [address, raw] : words)
+        device->Memory().SetU16(address, raw);
+    ASSERT_TRUE(input.ReadAll());
+    ASSERT_TRUE(output.ReadAll());
+    EXPECT_EQ(Shown(Ch(2).high), "10.001");
+    device->ResetLog();
+    ASSERT_TRUE(input.ValidateAll());
+    ASSERT_TRUE(output.ValidateAll());
+    ASSERT_TRUE(input.WriteAll());
+    ASSERT_TRUE(output.WriteAll());
+    std::map<unsigned, std::uint16_t> written;
+    for (const devsim::RegularAccess& w : device->Writes())
+        if (w.command == 1 && words.count(w.address))
+            written[w.address] = static_cast<std::uint16_t>(w.data0 * 256 + w.data1);
+    EXPECT_EQ(written, words);
+
+    // Typed texts: their leading decimal, truncated.
+    Type(Ch(1).high, QStringLiteral("8.0019 mA"));
+    Type(Ch(1).low, QStringLiteral("0.0009"));
+    ASSERT_TRUE(output.ValidateAll());
+    ASSERT_TRUE(output.WriteAll());
+    EXPECT_EQ(Word(LumboDevice::kOutput[0].highCurrent), 8001);
+    EXPECT_EQ(Word(LumboDevice::kOutput[0].lowCurrent), 0);
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST_F(LumboPages, EachOutputTypeIsOneReadModifyWriteOfItsBit)

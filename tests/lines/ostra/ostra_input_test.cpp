@@ -3,10 +3,12 @@
 #include "lines/common/RegularPagesFixture.h"
 
 #include "lines/ostra/ConfigOstraInputDlg.h"
+#include "support/ShownDecimals.h"
 
 #include <QComboBox>
 
 #include <algorithm>
+#include <cmath>
 
 using devsim::OstraDevice;
 
@@ -246,6 +248,58 @@ TEST_F(OstraInput, ScalingByTheSensorCode)
         EXPECT_EQ(Shown(page.m_TemLower), c.readBack) << c.code;
         page.m_Graduation.m_pSelectBox->setChecked(true);
     }
+}
+
+TEST_F(OstraInput, EveryShownRangeAndOffsetIsWrittenAsItsExactDecimal)
+{
+    struct Case
+    {
+        int code;
+        int decimals;  // as the page shows the code's values
+        std::int64_t multiplier, addend;
+    };
+    const Case cases[] = {{136, 2, 100, 15000}, {67, 3, 1000, 0}, {8, 0, 1, 300}};
+    int wrong = 0;
+    auto expectRaw = [&](const CRegularValueItem& item, const QString& text, std::int64_t expected) {
+        long long raw = -1;
+        if ((!item.ToRaw(text, &raw) || raw != expected) && ++wrong <= 5)
+            ADD_FAILURE() << text.toStdString() << " gives " << raw << ", not " << expected;
+    };
+    Open("Ostra-U2 ");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        // The catalogue's sensor of the code, whichever class holds it.
+        for (const GraduationGroup& group : g_GradOstraQarv)
+            for (const GraduationEntry& entry : group.entries)
+                if (entry.inputTypeCode == c.code)
+                    OstraSensor() = entry;
+        ASSERT_EQ(OstraSensor().inputTypeCode, c.code);
+        std::int64_t power = 1;
+        for (int k = 0; k < c.decimals; ++k)
+            power *= 10;
+        const auto low = static_cast<std::int64_t>(std::ceil(OstraSensor().min * power));
+        const auto high = static_cast<std::int64_t>(std::floor(OstraSensor().max * power));
+        ASSERT_LT(low, high);
+        ForEachShownDecimal(low, high, c.decimals, 1, [&](const QString& text, std::int64_t units) {
+            expectRaw(page.m_TemUpper, text, ExactScaled(units, c.decimals, c.multiplier, c.addend));
+        });
+    }
+    // The offset shows two decimals of its 1/256 steps.
+    ForEachShownDecimal(-1000, 1000, 2, 1, [&](const QString& text, std::int64_t units) {
+        expectRaw(page.m_TemOffset, text, ExactScaled(units, 2, 256, 2560));
+    });
+    EXPECT_EQ(wrong, 0);
+
+    // Typed texts whose single-precision products fall short.
+    ASSERT_TRUE(page.ReadAll());
+    Choose(136);
+    FillRanges("0.29", "100.29", "-100.01");
+    page.m_Graduation.m_pSelectBox->setChecked(false);
+    ASSERT_TRUE(page.ValidateAll()) << boxes.Last().text.toStdString();
+    ASSERT_TRUE(page.WriteAll());
+    EXPECT_EQ(device->Memory().U16(332), 2634);   // 10.29 x 256 = 2634.24
+    EXPECT_EQ(device->Memory().U16(286), 25029);  // 250.29 x 100
+    EXPECT_EQ(device->Memory().U16(284), 4999);   // 49.99 x 100
 }
 
 TEST_F(OstraInput, ThousandthsOfTheResistanceSensor)

@@ -4,6 +4,7 @@
 #include "lines/common/RegularPagesFixture.h"
 
 #include "lines/ostra/ConfigOstraOutputDlg.h"
+#include "support/ShownDecimals.h"
 
 using devsim::OstraDevice;
 
@@ -126,6 +127,35 @@ TEST_F(OstraOutput, DownloadWritesCurrentAndVoltageValuesThenCommits)
     ASSERT_TRUE(voltage.ReadAll());
     EXPECT_EQ(Shown(voltage.m_OutLow), "0.001");
     EXPECT_EQ(Shown(voltage.m_OutBreak), "11.750");
+}
+
+TEST_F(OstraOutput, EveryShownOutputValueIsWrittenAsItsExactDecimal)
+{
+    // Thousandths of a mA, or of 2 x 0.0005 V: the text truncated to its thousandths, doubled
+    // for a voltage, whatever a halved read showed.
+    Open("Ostra-U1 ");
+    int wrong = 0;
+    for (const bool voltage : {false, true}) {
+        g_Selection.version.SOstraQarv.IsVolOut = voltage;
+        ForEachShownDecimal(0, voltage ? 11750 : 23500, 3, 1, [&](const QString& text, std::int64_t units) {
+            long long raw = -1;
+            const std::int64_t expected = ExactScaled(units, 3, 1000) * (voltage ? 2 : 1);
+            const CRegularValueItem* items[] = {&page.m_OutHigh, &page.m_OutBreak};
+            for (const CRegularValueItem* item : items)
+                if ((!item->ToRaw(text, &raw) || raw != expected) && ++wrong <= 5)
+                    ADD_FAILURE() << text.toStdString() << " gives " << raw << ", not " << expected;
+        });
+    }
+    EXPECT_EQ(wrong, 0);
+
+    // Typed texts a binary product writes one short (20.001 x 1000 = 20000.99...).
+    g_Selection.version.SOstraQarv.IsVolOut = false;
+    ASSERT_TRUE(page.ReadAll());
+    Fill("7", "20.001", "4.001", "20.5", "3.9", "22.5", "23.5");
+    ASSERT_TRUE(page.ValidateAll()) << boxes.Last().text.toStdString();
+    ASSERT_TRUE(page.WriteAll());
+    EXPECT_EQ(device->Memory().StoredU16(396), 20001);
+    EXPECT_EQ(device->Memory().StoredU16(394), 4001);
 }
 
 TEST_F(OstraOutput, DampingCodes)

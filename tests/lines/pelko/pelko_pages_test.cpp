@@ -6,6 +6,7 @@
 #include "devsim/PelkoDevice.h"
 #include "lines/pelko/ConfigPelkoDlgs.h"
 #include "platform/Sleep.h"
+#include "support/ShownDecimals.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -211,6 +212,59 @@ TEST_F(PelkoPages, FrequencyValuesInTheDeviceLayout)
         EXPECT_EQ(Shown(output.m_AlarmHigh), r.shown) << std::hex << r.mid;
         EXPECT_EQ(output.m_AlarmHigh.UnitText(), r.marker == 0x00F1 ? "r/min" : "Hz");
     }
+}
+
+TEST_F(PelkoPages, EveryShownValueIsWrittenAsItsExactDecimal)
+{
+    int wrong = 0;
+    auto expect = [&](bool ok, long long got, long long expected, const QString& text) {
+        if ((!ok || got != expected) && ++wrong <= 5)
+            ADD_FAILURE() << text.toStdString() << " gives " << got << ", not " << expected;
+    };
+    // Frequencies: N in thousandths; H the Hz value x 10000, from r/min as the exact x / 60.
+    // Densely at the low end, strided over the whole range (100 kHz, 6000000 r/min).
+    for (const bool rpm : {false, true}) {
+        auto check = [&](const QString& text, std::int64_t units) {
+            CPelkoFrequencyItem::Encoded words{};
+            const bool ok = CPelkoFrequencyItem::Encode(text, rpm, &words);
+            expect(ok, words.thousandths, units, text);
+            expect(ok, words.hz10000, ExactScaled(units, 3, 10000, 0, rpm ? 60 : 1), text);
+        };
+        ForEachShownDecimal(0, 30000, 3, 1, check);
+        ForEachShownDecimal(0, rpm ? 6000000000LL : 100000000LL, 3, rpm ? 99991 : 1667, check);
+    }
+    // Fault outputs, shown with two decimals, between calibration words 2001 and 9999.
+    const int c4 = 2001, c20 = 9999;
+    for (const bool voltage : {false, true}) {
+        const int k = voltage ? 4 : 1;
+        ForEachShownDecimal(0, 2400 / k, 2, 1, [&](const QString& text, std::int64_t units) {
+            int word = -1;
+            const bool ok = ConfigOutputInfoDlg::CAlarmOutputItem::OutputWord(c4, c20, text, voltage, &word);
+            expect(ok, word, ExactScaled(units, 2, k * (c20 - c4), 16 * c4 - 4 * (c20 - c4), 16), text);
+        });
+    }
+    EXPECT_EQ(wrong, 0);
+
+    // Through the items: texts whose binary products fall short.
+    Open();
+    ASSERT_TRUE(output.ReadAll());
+    ASSERT_TRUE(Download(output.m_InputErrorOnTime, QStringLiteral("2.3")));  // 2.3 x 10 = 22.99...
+    EXPECT_EQ(Word(624), 23);
+    EXPECT_EQ(Word(628), 1150);
+    ASSERT_TRUE(Download(output.m_InputWcurrent, QStringLiteral("12.345")));  // 1234.5 rounds up
+    EXPECT_EQ(Word(PelkoDevice::kInputFault.currentSetting), 1235);
+    EXPECT_EQ(Word(PelkoDevice::kInputFault.currentOutput), 6172);  // 2000 + 8000 x 8.345 / 16
+    Choose(input.m_InputType, 0);
+    Type(input.m_RangeHigh, QStringLiteral("1000.001"));
+    Type(input.m_RangeLow, QStringLiteral("1.001"));
+    ASSERT_TRUE(input.ValidateAll()) << boxes.Last().text.toStdString();
+    ASSERT_TRUE(input.WriteAll());
+    EXPECT_EQ(Words(PelkoDevice::kRangeLow), (std::vector<int>{1001, 0, 0x5AF0, 10010, 0}));
+    // A unit change converts the shown decimal exactly, to the thousandth.
+    Choose(input.m_InputType, 1);
+    EXPECT_EQ(Shown(input.m_RangeHigh), "60000.060");
+    Choose(input.m_InputType, 0);
+    EXPECT_EQ(Shown(input.m_RangeHigh), "1000.001");
 }
 
 TEST_F(PelkoPages, InputTypeWordsAndFlag)

@@ -2,6 +2,7 @@
 #include "lines/common/RegularPagesFixture.h"
 
 #include "lines/rundel/ConfigRundelDlgs.h"
+#include "support/ShownDecimals.h"
 
 using devsim::RundelDevice;
 
@@ -110,6 +111,34 @@ TEST_F(RundelPages, DownloadWritesExactlyTheRegistersAndCommits)
     ASSERT_TRUE(output.ReadAll());
     EXPECT_EQ(Shown(output.m_OutBreak), "11.500");
     EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(RundelPages, EveryShownFaultOutputIsWrittenAsItsExactDecimal)
+{
+    // The break output is shown halved with three decimals: the text decides, truncated to its
+    // thousandths, then doubled.
+    Open("Rundel-2 ");
+    int wrong = 0;
+    auto expectRaw = [&](const CRegularValueItem& item, const QString& text, std::int64_t expected) {
+        long long raw = -1;
+        if ((!item.ToRaw(text, &raw) || raw != expected) && ++wrong <= 5)
+            ADD_FAILURE() << text.toStdString() << " gives " << raw << ", not " << expected;
+    };
+    ForEachShownDecimal(0, 11500, 3, 1, [&](const QString& text, std::int64_t units) {
+        expectRaw(output.m_OutBreak, text, ExactScaled(units, 3, 1000) * 2);
+    });
+    ForEachShownDecimal(0, 23000, 3, 1, [&](const QString& text, std::int64_t units) {
+        expectRaw(output.m_OutShort, text, ExactScaled(units, 3, 1000));
+    });
+    EXPECT_EQ(wrong, 0);
+
+    ASSERT_TRUE(output.ReadAll());
+    Type(output.m_OutBreak, QStringLiteral("4.001"));
+    Type(output.m_OutShort, QStringLiteral("20.001"));
+    ASSERT_TRUE(output.ValidateAll());
+    ASSERT_TRUE(output.WriteAll());
+    EXPECT_EQ(device->Memory().StoredU16(6), 8002);
+    EXPECT_EQ(device->Memory().StoredU16(8), 20001);
 }
 
 TEST_F(RundelPages, LoopPoweredOutputTouchesOnlyTheBreakLevelAndTheCommit)

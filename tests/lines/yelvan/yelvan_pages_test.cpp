@@ -1,5 +1,6 @@
 // The three Yelvan pages against a simulated relay: the sample's four models, both releases.
 #include "lines/yelvan/YelvanPagesFixture.h"
+#include "support/ShownDecimals.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -178,6 +179,53 @@ TEST_F(YelvanPages, CurrentLineWithModbusInTheUserRelease)
     ASSERT_TRUE(input.ReadAll());
     EXPECT_EQ(Shown(input.m_TemUpper), "20.0");
     EXPECT_EQ(Shown(input.m_TemOffset), "0.3");
+}
+
+TEST_F(YelvanPages, EveryShownValueIsWrittenFromItsExactDecimal)
+{
+    int wrong = 0;
+    auto expectRaw = [&](const YelvanInputDlg::CValueItem& item, const QString& text, std::int64_t expected) {
+        int raw = -1;
+        if ((!item.ToRaw(text, &raw) || raw != expected) && ++wrong <= 5)
+            ADD_FAILURE() << text.toStdString() << " gives " << raw << ", not " << expected;
+    };
+    // A current line: µA, rounded; texts with four decimals meet every half.
+    YelvanDevice& device = StartYelvan("Yelvan-A ", "User");
+    PresetCurrentDevice(device);
+    BuildAll();
+    ASSERT_TRUE(Upload()) << LastBox().first.toStdString();
+    ForEachShownDecimal(0, 213000, 4, 7, [&](const QString& text, std::int64_t units) {
+        expectRaw(input.m_AlarmHigh, text, ExactScaled(units, 4, 1000, 0, 1, true));
+        expectRaw(input.m_TemUpper, text, ExactScaled(units, 4, 1000, 0, 1, true));
+    });
+    ForEachShownDecimal(-50000, 50000, 4, 3, [&](const QString& text, std::int64_t units) {
+        const std::int64_t r = ExactScaled(units, 4, 1000, 0, 1, true);
+        expectRaw(input.m_TemOffset, text, r < 0 ? 32768 - r : r);  // sign and magnitude
+    });
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(YelvanPages, EveryShownTemperatureIsWrittenFromItsWholeDegrees)
+{
+    // Whole degrees shown: the range from -300, the alarms in tenths from -300, the dead bands
+    // in 1/256 of the text.
+    StartYelvan("Yelvan-R ");
+    BuildAll();
+    ASSERT_TRUE(Upload()) << LastBox().first.toStdString();
+    int wrong = 0;
+    auto expectRaw = [&](const YelvanInputDlg::CValueItem& item, const QString& text, std::int64_t expected) {
+        int raw = -1;
+        if ((!item.ToRaw(text, &raw) || raw != expected) && ++wrong <= 5)
+            ADD_FAILURE() << text.toStdString() << " gives " << raw << ", not " << expected;
+    };
+    ForEachShownDecimal(-2000, 8500, 1, 1, [&](const QString& text, std::int64_t units) {
+        const std::int64_t whole = units / 10;  // the typed decimal cut to its whole degrees
+        expectRaw(input.m_TemUpper, text, whole + 300);
+        expectRaw(input.m_AlarmHigh, text, (whole + 300) * 10);
+        if (units >= 0 && units < 2560)  // up to the 16 bits of the register
+            expectRaw(input.m_DeadHigh, text, ExactScaled(units, 1, 256));
+    });
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(YelvanPages, ChecksBeforeAnyWrite)
