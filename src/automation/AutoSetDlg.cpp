@@ -113,6 +113,9 @@ bool AutoSetQarvMultimeterDlg::OnInitDialog()
     m_Test = new QPushButton(LoadLangString(4454), group);
     grid->addWidget(m_Auto, row, 0);
     grid->addWidget(m_Test, row, 1);
+    // Rows and fields keep the size they ask for; the spare room stays right and below.
+    grid->setColumnStretch(2, 1);
+    outer->addStretch(1);
     connect(m_Test, &QPushButton::clicked, this, [this] { OnBnClickedCommTest(); });
     connect(m_Auto, &QPushButton::clicked, this, [this] { OnBnClickedAutoCalibrate(); });
 
@@ -361,6 +364,7 @@ bool AutoSetQarvUdpSetDlg::OnInitDialog()
     auto* control = new QPushButton(LoadLangString(4457), settings);
     grid->addWidget(m_Apply, 4, 0);
     grid->addWidget(control, 4, 1);
+    grid->setColumnStretch(2, 1);
     connect(m_Apply, &QPushButton::clicked, this, [this] { OnBnClickedApplySettings(); });
     connect(control, &QPushButton::clicked, this, [this] { OnBnClickedUdpControl(); });
 

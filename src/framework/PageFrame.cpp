@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QSpacerItem>
@@ -15,6 +17,8 @@
 namespace {
 
 const char* const kFitted = "tessarinFitsValue";
+const char* const kReserved = "tessarinReservedWidth";
+const char* const kGrowthRowName = "tessarinGrowthRow";
 // QLineEdit keeps this much space on each side of its text inside the frame.
 constexpr int kEditTextMargin = 2;
 
@@ -22,17 +26,27 @@ void FitEdit(QLineEdit* edit)
 {
     const QString text = edit->text();
     const int need = text.isEmpty() ? 0 : EditWidthFor(edit, text);
-    // Without a value the edit's own minimum holds; a minimum width of 0 gives it back.
-    edit->setMinimumWidth(need > edit->minimumSizeHint().width() ? need : 0);
+    // Without a value the edit's own minimum (or the width kept for its expected value) holds;
+    // a minimum width of 0 gives it back.
+    const int reserved = edit->property(kReserved).toInt();
+    edit->setMinimumWidth(std::max(reserved, need > edit->minimumSizeHint().width() ? need : 0));
 }
 
+// A page that would scroll down for less than this fits instead, its rows a little closer.
+constexpr int kLeastScroll = 24;
+// The least room kept between rows when they close up.
+constexpr int kLeastRowSpacing = 1;
+
 // The bottom row of a packed grid: as high as the window has grown beyond its smallest size
-// (which is the size it opens at), so that the rows above keep the room they had there.
+// (which is the size it opens at), so that the rows above keep the room they had there. It
+// also closes the rows up a little when that spares the page a scroll of a few pixels.
 class GrowthRow : public QObject
 {
 public:
-    GrowthRow(QWidget* page, QGridLayout* grid) : QObject(grid), m_Page(page), m_Grid(grid)
+    GrowthRow(QWidget* page, QGridLayout* grid)
+        : QObject(grid), m_Page(page), m_Grid(grid), m_Spacing(grid->verticalSpacing())
     {
+        setObjectName(QLatin1String(kGrowthRowName));
         m_Spacer = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
         grid->addItem(m_Spacer, grid->rowCount(), 0);
         page->installEventFilter(this);
@@ -47,23 +61,76 @@ protected:
     }
 
 private:
+    // What the rows need at the page's width (a wrapped text the height of its lines), without
+    // the bottom row.
+    int RowsHeight() const
+    {
+        const int rows = m_Grid->hasHeightForWidth() ? m_Grid->totalHeightForWidth(m_Page->width())
+                                                     : m_Grid->minimumSize().height();
+        return rows - m_Spacer->sizeHint().height();
+    }
+
     void Update()
     {
+        if (m_Updating)
+            return;
+        m_Updating = true;
+        CloseUpRows();
         const QWidget* window = m_Page->window();
         const int growth = window->minimumHeight() > 0 ? window->height() - window->minimumHeight() : 0;
         const int now = m_Spacer->sizeHint().height();
         // Never more than the page has beyond what its rows need: it must not make it scroll.
-        const int spare = m_Page->height() - (m_Grid->minimumSize().height() - now);
-        const int height = std::max(0, std::min(growth, spare));
-        if (height == now)
+        const int height = std::max(0, std::min(growth, m_Page->height() - RowsHeight()));
+        if (height != now) {
+            m_Spacer->changeSize(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed);
+            m_Grid->invalidate();
+        }
+        m_Updating = false;
+    }
+
+    QScrollArea* Area()
+    {
+        for (QWidget* at = m_Page->parentWidget(); at; at = at->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(at)) {
+                if (area->viewport() != m_Viewport) {
+                    m_Viewport = area->viewport();
+                    m_Viewport->installEventFilter(this);
+                }
+                return area;
+            }
+        return nullptr;
+    }
+
+    void CloseUpRows()
+    {
+        const QScrollArea* area = m_Spacing > kLeastRowSpacing ? Area() : nullptr;
+        if (!area || !m_Page->isVisible())
             return;
-        m_Spacer->changeSize(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed);
-        m_Grid->invalidate();
+        int gaps = -1;
+        for (int row = 0; row < m_Grid->rowCount(); ++row) {
+            bool filled = false;
+            for (int column = 0; column < m_Grid->columnCount() && !filled; ++column) {
+                const QLayoutItem* item = m_Grid->itemAtPosition(row, column);
+                filled = item && item != m_Spacer && !item->isEmpty();
+            }
+            gaps += filled ? 1 : 0;
+        }
+        const int spacing = m_Grid->verticalSpacing();
+        const int over = RowsHeight() + (m_Spacing - spacing) * std::max(0, gaps) -
+                         area->maximumViewportSize().height();
+        int wanted = m_Spacing;
+        if (over > 0 && over < kLeastScroll && gaps > 0 && over <= (m_Spacing - kLeastRowSpacing) * gaps)
+            wanted = m_Spacing - (over + gaps - 1) / gaps;
+        if (wanted != spacing)
+            m_Grid->setVerticalSpacing(wanted);
     }
 
     QWidget* m_Page;
     QGridLayout* m_Grid;
     QSpacerItem* m_Spacer;
+    QPointer<QWidget> m_Viewport;
+    const int m_Spacing;  // as the style sets it
+    bool m_Updating = false;
 };
 
 }  // namespace
@@ -71,7 +138,8 @@ private:
 void PackPageGrid(QWidget* page)
 {
     auto* grid = qobject_cast<QGridLayout*>(page->layout());
-    if (!grid || grid->findChild<GrowthRow*>(QString(), Qt::FindDirectChildrenOnly))
+    // Found by name: the grid's other children (its nested layouts) are no growth rows.
+    if (!grid || grid->findChild<QObject*>(QLatin1String(kGrowthRowName), Qt::FindDirectChildrenOnly))
         return;
     // A page that gives its spare room to rows or columns of its own (a chart, a table) keeps
     // its way.
@@ -165,6 +233,14 @@ int EditWidthFor(const QLineEdit* edit, const QString& text)
     return edit->style()
         ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, edit->height()), edit)
         .width();
+}
+
+void ReserveEditWidth(QLineEdit* edit, const QString& expected)
+{
+    edit->ensurePolished();
+    const int reserved = EditWidthFor(edit, expected);
+    edit->setProperty(kReserved, reserved);
+    edit->setMinimumWidth(std::max(edit->minimumWidth(), reserved));
 }
 
 void FitEditsToValues(QWidget* root)

@@ -33,11 +33,15 @@ private:
 // A page laid out in a grid keeps, in a tab larger than at the window's opening size, the row
 // spacing it has there (the spare height stays below) and its columns at the width their
 // controls ask for (the spare width stays on the right). A page whose grid has rows or columns
-// that take spare room themselves keeps that way in that direction. Once per layout.
+// that take spare room themselves keeps that way in that direction. A page that would scroll
+// down for only a few pixels closes its rows up a little instead. Once per layout.
 void PackPageGrid(QWidget* page);
 
 // Keeps every line edit below root at least as wide as the value it shows, whenever the value
 // changes; an edit inside a combo or a date picker is left to its control.
 void FitEditsToValues(QWidget* root);
+// Keeps edit at least as wide as its expected value needs from the start: typing such a value
+// never widens it, and nothing beside it moves.
+void ReserveEditWidth(QLineEdit* edit, const QString& expected);
 // The width edit needs to show text whole, frame included.
 int EditWidthFor(const QLineEdit* edit, const QString& text);

@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -68,24 +69,25 @@ void ConfigDlg::BuildControls()
     // Captions stay whole: the column is as wide as its longest line and the tree scrolls.
     m_Tree->header()->setStretchLastSection(false);
     m_Tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_Tree->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_Tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(m_Tree, &QTreeWidget::itemSelectionChanged, this, &ConfigDlg::OnTvnSelchangedTree);
-    // The tree widens with its lines (an upload puts the values in them).
-    QAbstractItemModel* lines = m_Tree->model();
-    connect(lines, &QAbstractItemModel::dataChanged, this, &ConfigDlg::FitTreeToLines);
-    connect(lines, &QAbstractItemModel::rowsInserted, this, &ConfigDlg::FitTreeToLines);
-    connect(lines, &QAbstractItemModel::rowsRemoved, this, &ConfigDlg::FitTreeToLines);
-    connect(lines, &QAbstractItemModel::modelReset, this, &ConfigDlg::FitTreeToLines);
+    // The tree widens with its lines (an upload, a file or an edit puts values in them): the
+    // column takes its new width, then the scroll ranges follow it.
+    connect(m_Tree->header(), &QHeaderView::sectionResized, this, &ConfigDlg::FitTreeToLines);
+    connect(m_Tree->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &ConfigDlg::FitTreeToLines);
     connect(m_Tree->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ConfigDlg::FitTreeToLines);
 
     // A page whose rows need more room than the tab has scrolls instead of being squeezed.
-    auto* scroller = new QScrollArea(this);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
+    m_Scroller = new QScrollArea;
+    m_Scroller->setFrameShape(QFrame::NoFrame);
+    m_Scroller->setWidgetResizable(true);
     m_Frame = new QWidget;
     m_FrameLayout = new QVBoxLayout(m_Frame);
     m_FrameLayout->setContentsMargins(0, 0, 0, 0);
-    scroller->setWidget(m_Frame);
+    m_Scroller->setWidget(m_Frame);
+    // What the shown page needs changes with the page and its values.
+    m_Frame->installEventFilter(this);
 
     m_Status = new QLabel(this);
     m_Status->setTextFormat(Qt::PlainText);
@@ -112,9 +114,20 @@ void ConfigDlg::BuildControls()
     connect(m_Select, &QPushButton::clicked, this, &ConfigDlg::OnBnClickedSelectAll);
     connect(m_Defaults, &QPushButton::clicked, this, &ConfigDlg::OnBnClickedDefaults);
 
-    auto* left = new QVBoxLayout;
+    auto* treeSide = new QWidget;
+    auto* left = new QVBoxLayout(treeSide);
+    left->setContentsMargins(0, 0, 0, 0);
     left->addWidget(m_Heading);
     left->addWidget(m_Tree, 1);
+    // The technician may set the tree's width; it is kept from then on.
+    m_Splitter = new QSplitter(Qt::Horizontal, this);
+    m_Splitter->setChildrenCollapsible(false);
+    m_Splitter->addWidget(treeSide);
+    m_Splitter->addWidget(m_Scroller);
+    m_Splitter->setStretchFactor(0, 0);
+    m_Splitter->setStretchFactor(1, 1);
+    connect(m_Splitter, &QSplitter::splitterMoved, this,
+            [this] { m_ChosenTreeWidth = m_Splitter->sizes().value(0); });
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {m_Upload, m_Download, m_Save, m_Open, m_Select, m_Defaults})
         buttons->addWidget(b);
@@ -127,12 +140,9 @@ void ConfigDlg::BuildControls()
     bottom->addWidget(m_Progress);
     bottom->addLayout(buttons);
     auto* grid = new QGridLayout(this);
-    grid->addLayout(left, 0, 0);
-    grid->addWidget(scroller, 0, 1);
-    grid->addLayout(bottom, 1, 0, 1, 2);
+    grid->addWidget(m_Splitter, 0, 0);
+    grid->addLayout(bottom, 1, 0);
     grid->setRowStretch(0, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 3);
 }
 
 bool ConfigDlg::OnInitDialog()
@@ -166,13 +176,19 @@ void ConfigDlg::OnDestroyPage()
                 page->setParent(nullptr);
     // The tree's model and bar signal as they are deleted, after this object has gone.
     if (m_Tree) {
-        m_Tree->model()->disconnect(this);
+        m_Tree->header()->disconnect(this);
+        m_Tree->horizontalScrollBar()->disconnect(this);
         m_Tree->verticalScrollBar()->disconnect(this);
     }
+    if (m_Frame)
+        m_Frame->removeEventFilter(this);
     m_Heading = nullptr;
     m_Tree = nullptr;
     m_Frame = nullptr;
     m_FrameLayout = nullptr;
+    m_Scroller = nullptr;
+    m_Splitter = nullptr;
+    m_ChosenTreeWidth = 0;
     m_Status = nullptr;
     m_Notice = nullptr;
     m_Progress = nullptr;
@@ -300,36 +316,33 @@ void ConfigDlg::HighlightPage(CMyDlgVP* page)
     m_Tree->setCurrentItem(root);
 }
 
-int ConfigDlg::TreeLinesWidth() const
-{
-    // As the style lays a line out: its indentation, then the text with a margin on each side.
-    const int margin = m_Tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_Tree) + 1;
-    const QFontMetrics metrics = m_Tree->fontMetrics();
-    int widest = 0;
-    for (QTreeWidgetItemIterator it(m_Tree); *it; ++it) {
-        int depth = m_Tree->rootIsDecorated() ? 1 : 0;
-        for (const QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent())
-            ++depth;
-        widest = std::max(widest, depth * m_Tree->indentation() +
-                                      metrics.horizontalAdvance((*it)->text(0)) + 2 * margin);
-    }
-    return widest;
-}
-
 void ConfigDlg::FitTreeToLines()
 {
-    if (!m_Tree || !m_Frame)
+    if (!m_Tree || !m_Frame || !m_Splitter || m_Fitting || !isVisible())
         return;
-    // Room for the longest line (and the vertical scroll bar when it shows), but the page
-    // keeps what it needs, or at least half the tab: a line longer than the rest scrolls
-    // sideways.
-    const int barWidth = m_Tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_Tree);
-    const int bar = m_Tree->verticalScrollBar()->maximum() > 0 ? barWidth : 0;
-    const int need = TreeLinesWidth() + bar + 2 * m_Tree->frameWidth();
-    const QMargins margins = layout()->contentsMargins();
-    const int inside = width() - margins.left() - margins.right() - layout()->spacing();
-    const int room = std::max(inside - m_Frame->minimumSizeHint().width() - barWidth, inside / 2);
-    m_Tree->setMinimumWidth(std::max(0, std::min(need, room)));
+    m_Fitting = true;
+    // The lines' real width is what the tree's sideways scroll range is made of; around it the
+    // frame and the vertical bar when it shows.
+    const int treeNeeds = m_Tree->header()->length() + m_Tree->width() - m_Tree->viewport()->width();
+    // The page keeps the width it needs, with its own vertical bar when it scrolls down.
+    const QSize page = m_Frame->minimumSizeHint();
+    const int pageBar = page.height() > m_Scroller->maximumViewportSize().height()
+                            ? m_Scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_Scroller)
+                            : 0;
+    const int inside = m_Splitter->width() - m_Splitter->handleWidth();
+    int tree = m_ChosenTreeWidth > 0 ? m_ChosenTreeWidth
+                                     : std::min(treeNeeds, inside - page.width() - pageBar);
+    tree = std::max(m_Splitter->widget(0)->minimumSizeHint().width(), std::min(tree, inside));
+    if (m_Splitter->sizes().value(0) != tree)
+        m_Splitter->setSizes({tree, inside - tree});
+    m_Fitting = false;
+}
+
+bool ConfigDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_Frame && event->type() == QEvent::LayoutRequest)
+        FitTreeToLines();
+    return CPageDialog::eventFilter(watched, event);
 }
 
 void ConfigDlg::resizeEvent(QResizeEvent* event)

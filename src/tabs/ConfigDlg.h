@@ -17,6 +17,8 @@ class ConfigPageSet;
 class QLabel;
 class QPushButton;
 class QTimer;
+class QScrollArea;
+class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QVBoxLayout;
@@ -133,6 +135,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
@@ -167,9 +170,8 @@ private:
     // True while the pages and this tab's window are still those the operation began with.
     bool StillCurrent(unsigned buildGeneration, const PageGuard& guard) const;
     QString GroupName(CMyDlgVP* page, bool english) const;
-    // The width the tree's longest line needs, indentation included.
-    int TreeLinesWidth() const;
-    // Keeps the tree wide enough for that line, as far as the page leaves room.
+    // Keeps the tree as wide as its lines need, as far as the page leaves room, unless the
+    // technician has set its width.
     void FitTreeToLines();
     static int ItemCount(CMyDlgVP* page);
     static bool English();
@@ -182,6 +184,10 @@ private:
     QTreeWidget* m_Tree = nullptr;
     QWidget* m_Frame = nullptr;
     QVBoxLayout* m_FrameLayout = nullptr;
+    QScrollArea* m_Scroller = nullptr;
+    QSplitter* m_Splitter = nullptr;
+    int m_ChosenTreeWidth = 0;  // set by dragging the splitter; 0: fitted to the lines
+    bool m_Fitting = false;
     QLabel* m_Status = nullptr;
     QLabel* m_Notice = nullptr;
     CMyProgressCtrl* m_Progress = nullptr;

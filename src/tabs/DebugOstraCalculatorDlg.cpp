@@ -4,6 +4,7 @@
 #include "config/ConfigGlobals.h"
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
+#include "framework/PageFrame.h"
 #include "framework/PageOperation.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -96,6 +97,12 @@ bool CDebugOstraCalculatorDlg::OnInitDialog()
     grid->addWidget(m_Result, 6, 0, 1, 3);
     grid->addWidget(m_Upload, 6, 3, 1, 2);
     grid->addWidget(m_Compute, 6, 5);
+    // Each field starts as wide as the value it takes, so that typing it moves nothing.
+    for (QLineEdit* field : {m_Absolute, m_Relative, m_Cjc, m_Coefficient, m_InputHigh, m_InputLow,
+                             m_OutputHigh, m_OutputLow, m_Standard, m_Actual})
+        ReserveEditWidth(field, QStringLiteral("-1234.567"));
+    ReserveEditWidth(m_Model, g_Selection.modelName);
+    ReserveEditWidth(m_Result, QString::fromUtf8("不合格：-100.000%/-1234.567℃"));
     m_Progress = new CMyProgressCtrl(frame);
     m_Status = new QLabel(frame);
     m_Status->setTextFormat(Qt::PlainText);

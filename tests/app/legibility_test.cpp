@@ -3,7 +3,11 @@
 // values show whole, nothing overlaps, the tab captions are whole.
 #include "ShellFixture.h"
 
+#include "devsim/BrennikDevice.h"
+#include "devsim/LumboDevice.h"
 #include "devsim/OstraDevice.h"
+#include "devsim/SorrelDevice.h"
+#include "framework/ConfigPageBase.h"
 #include "framework/LangString.h"
 
 #include "PageTour.h"
@@ -19,7 +23,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -29,6 +35,10 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <cstdio>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -201,7 +211,8 @@ bool LineWhole(const QAbstractItemView* view, const QRect& rect, const QString& 
 void CheckViews(QWidget* page, std::vector<std::string>& faults)
 {
     for (QTreeWidget* tree : page->findChildren<QTreeWidget*>()) {
-        if (!tree->isVisible())
+        // A tree that scrolls sideways is judged by its range beside its page (CheckTreeRange).
+        if (!tree->isVisible() || tree->horizontalScrollBar()->maximum() > 0)
             continue;
         for (QTreeWidgetItemIterator it(tree); *it; ++it) {
             const QRect rect = tree->visualItemRect(*it);
@@ -220,16 +231,112 @@ void CheckViews(QWidget* page, std::vector<std::string>& faults)
     }
 }
 
-// At the window's opening size a page that fits its frame's height needs no sideways
-// scrolling either: what is out of view at the side is missed.
-void CheckFrames(QWidget* page, std::vector<std::string>& faults)
+// A page that scrolls down for less than this would fit with a little less room.
+constexpr int kLeastScroll = 24;
+
+QScrollArea* PageBeside(const QTreeWidget* tree)
 {
-    for (CPageFrame* frame : page->findChildren<CPageFrame*>()) {
-        if (!frame->isVisible() || frame->verticalScrollBar()->maximum() > 0)
+    for (const QWidget* at = tree; at; at = at->parentWidget())
+        if (auto* splitter = qobject_cast<const QSplitter*>(at))
+            return splitter->findChild<QScrollArea*>();
+    return nullptr;
+}
+
+// At the window's opening size, measured by the scroll ranges Qt gives: no page scrolls
+// sideways, and none scrolls down for less than kLeastScroll.
+void CheckScrollRanges(QWidget* tab, std::vector<std::string>& faults)
+{
+    for (QScrollArea* area : tab->findChildren<QScrollArea*>()) {
+        if (!area->isVisible() || !area->widget())
             continue;
-        if (frame->horizontalScrollBar()->maximum() > 0)
-            faults.push_back("a page is " + std::to_string(frame->widget()->width()) +
-                             " px wide in a frame of " + std::to_string(frame->viewport()->width()));
+        const int across = area->horizontalScrollBar()->maximum();
+        const int down = area->verticalScrollBar()->maximum();
+        if (across > 0)
+            faults.push_back("a page scrolls " + std::to_string(across) + " px sideways");
+        if (down > 0 && down < kLeastScroll)
+            faults.push_back("a page scrolls down " + std::to_string(down) + " px");
+    }
+}
+
+// A tree beside a page shows its lines whole unless the page needs that room (the tree yields;
+// noted in yields).
+void CheckTreeRange(QWidget* tab, std::vector<std::string>& faults, std::vector<std::string>& yields)
+{
+    for (QTreeWidget* tree : tab->findChildren<QTreeWidget*>()) {
+        const int across = tree->isVisible() ? tree->horizontalScrollBar()->maximum() : 0;
+        if (across <= 0)
+            continue;
+        const QScrollArea* page = PageBeside(tree);
+        const int spare = page && page->widget()
+                              ? page->viewport()->width() - page->widget()->minimumSizeHint().width()
+                              : 0;
+        if (spare > 0)
+            faults.push_back("the tree scrolls " + std::to_string(across) + " px sideways beside a page with " +
+                             std::to_string(spare) + " px to spare");
+        else
+            yields.push_back("the tree scrolls " + std::to_string(across) + " px");
+    }
+}
+
+// Rows of a page lie no further apart than this, however large the window: the spare height
+// stays below them.
+constexpr int kWidestGap = 50;
+
+// Rows of the pages as the technician sees them in a large window: the leaves of each page
+// (the controls, not the boxes that hold them) follow each other without a wide gap.
+void CheckGaps(QWidget* tab, std::vector<std::string>& faults)
+{
+    for (QScrollArea* area : tab->findChildren<QScrollArea*>()) {
+        if (!area->isVisible() || !area->widget())
+            continue;
+        std::vector<std::pair<int, const QWidget*>> tops;
+        std::vector<int> bottoms;
+        for (const QWidget* w : area->widget()->findChildren<QWidget*>()) {
+            if (!w->isVisible())
+                continue;
+            // A view (a list, a text box) counts whole; its parts do not.
+            bool inView = false;
+            for (const QWidget* up = w->parentWidget(); up && up != area->widget(); up = up->parentWidget())
+                inView = inView || qobject_cast<const QAbstractScrollArea*>(up);
+            bool leaf = !inView;
+            if (leaf && !qobject_cast<const QAbstractScrollArea*>(w))
+                for (const QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                    leaf = leaf && !child->isVisible();
+            if (leaf)
+                tops.emplace_back(w->mapTo(area->widget(), QPoint(0, 0)).y(), w);
+        }
+        std::sort(tops.begin(), tops.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        int reached = tops.empty() ? 0 : tops.front().first;
+        for (const auto& [top, w] : tops) {
+            if (top - reached > kWidestGap)
+                faults.push_back(Name(w) + " lies " + std::to_string(top - reached) +
+                                 " px below what is above it");
+            reached = std::max(reached, top + w->height());
+        }
+    }
+}
+
+// Where each visible widget's left edge lies in the tab.
+std::vector<std::pair<const QWidget*, int>> LeftEdges(QWidget* tab)
+{
+    std::vector<std::pair<const QWidget*, int>> edges;
+    for (const QWidget* w : tab->findChildren<QWidget*>())
+        if (w->isVisible() && Checked(w))
+            edges.emplace_back(w, w->mapTo(tab, QPoint(0, 0)).x());
+    return edges;
+}
+
+// Values coming in widen their edits to the right: nothing moves left.
+void CheckNothingMovedLeft(QWidget* tab, const std::vector<std::pair<const QWidget*, int>>& before,
+                           std::vector<std::string>& faults)
+{
+    for (const auto& [w, x] : before) {
+        if (!w->isVisible())
+            continue;
+        const int now = w->mapTo(tab, QPoint(0, 0)).x();
+        if (now < x)
+            faults.push_back(Name(w) + " moved " + std::to_string(x - now) + " px left as values came in");
     }
 }
 
@@ -313,11 +420,22 @@ TEST_P(PageLegibility, EveryPageOfTheLineIsWhole)
                 for (const std::string& fault : TabBarFaults(dlg.TabCtrl()))
                     ADD_FAILURE() << size.width() << "x" << size.height() << ": " << fault;
                 pagetour::VisitPages(dlg, [&](const pagetour::Stop& stop) {
+                    const auto before = LeftEdges(stop.shown);
                     pagetour::FillValues(dlg, stop);
                     pagetour::SettleLayouts();
                     std::vector<std::string> faults = PageFaults(stop.shown);
+                    CheckNothingMovedLeft(stop.shown, before, faults);
+                    std::vector<std::string> yields;
+                    CheckTreeRange(stop.shown, faults, yields);
                     if (size == QSize(916, 472))
-                        CheckFrames(stop.shown, faults);
+                        CheckScrollRanges(stop.shown, faults);
+                    else if (stop.tab != QLatin1String("ConfigDlg"))
+                        CheckGaps(stop.shown, faults);
+                    for (const std::string& yield : yields)
+                        std::printf("%s %s, %s %s at %dx%d: %s\n", language.c_str(),
+                                    series.models[m].modelNameEng.toStdString().c_str(),
+                                    stop.tab.toStdString().c_str(), stop.page.toStdString().c_str(),
+                                    size.width(), size.height(), yield.c_str());
                     for (const std::string& fault : faults)
                         ADD_FAILURE() << series.models[m].modelNameEng.toStdString() << ", "
                                       << stop.tab.toStdString() << " "
@@ -377,26 +495,59 @@ INSTANTIATE_TEST_SUITE_P(Sample, ModelNameLegibility,
                          ::testing::Values(std::string("Chinese"), std::string("English")),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
-class UploadedTreeLegibility : public ::testing::TestWithParam<std::string>
+// A model uploaded from its simulated device: the simulator and the model's English name.
+struct UploadedModel
+{
+    const char* name;  // of the test
+    const char* model;  // the English name's start, or the identity-check key and chip
+    const char* chip;
+    std::function<std::unique_ptr<devsim::Simulator>(const QString& ports)> device;
+};
+
+const UploadedModel kUploadedModels[] = {
+    {"Ostra", "Feature_Ostra_Qarv", "C8051F350",
+     [](const QString& ports) {
+         auto device = std::make_unique<devsim::OstraDevice>(ports, kCom);
+         device->Memory().SetU16(286, 10000);  // a four-digit upper range
+         return std::unique_ptr<devsim::Simulator>(std::move(device));
+     }},
+    {"Brennik", "Brennik-R ", nullptr,
+     [](const QString& ports) { return std::unique_ptr<devsim::Simulator>(std::make_unique<devsim::BrennikDevice>(ports, kCom)); }},
+    {"Lumbo", "Lumbo-4 ", nullptr,
+     [](const QString& ports) { return std::unique_ptr<devsim::Simulator>(std::make_unique<devsim::LumboDevice>(ports, kCom)); }},
+    {"Sorrel", "Sorrel-3 ", nullptr,
+     [](const QString& ports) { return std::unique_ptr<devsim::Simulator>(std::make_unique<devsim::SorrelDevice>(ports, kCom)); }},
+};
+
+using UploadedParam = std::tuple<std::string, int>;
+
+class UploadedTreeLegibility : public ::testing::TestWithParam<UploadedParam>
 {
 };
 
-// The tree after a real upload from a simulated Ostra at the window's opening size: each line,
-// its value included, reads whole without scrolling sideways.
+// The tree after a real upload from a simulated device at the window's opening size, on every
+// page: each line, its value included, reads whole without scrolling sideways, and so after the
+// technician types a longer value.
 TEST_P(UploadedTreeLegibility, EveryLineWithItsValueIsWhole)
 {
+    const auto& [language, index] = GetParam();
+    const UploadedModel& model = kUploadedModels[index];
     ShellFixture shell(QStringLiteral("Factory"));
-    shell.UseLanguage(GetParam());
-    devsim::OstraDevice device(shell.installation.PortsFolder(), kCom);
-    device.Memory().SetU16(286, 10000);  // a four-digit upper range
+    shell.UseLanguage(language);
+    const std::unique_ptr<devsim::Simulator> device = model.device(shell.installation.PortsFolder());
     ASSERT_TRUE(shell.Start());
     CTessarinDlg& dlg = shell.Dlg();
     dlg.resize(916, 472);
     dlg.show();
-    ASSERT_TRUE(shell.SelectModelByFeature(QStringLiteral("Feature_Ostra_Qarv"), QStringLiteral("C8051F350")));
+    ASSERT_TRUE(model.chip ? shell.SelectModelByFeature(QString::fromLatin1(model.model),
+                                                         QString::fromLatin1(model.chip))
+                           : SelectModelByName(shell, QString::fromLatin1(model.model)));
     ASSERT_TRUE(shell.SelectPort(kCom));
     dlg.ModelSelect().OnBnClickedStart();
-    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    // A start may note what the line lacks (Sorrel's read-back page); it reports no failure.
+    for (const RecordedBox& box : shell.boxes.Boxes())
+        ASSERT_NE(box.caption.toLower(), QStringLiteral("error")) << box.text.toStdString();
+    ASSERT_EQ(g_CurrentPort, kCom);
     ConfigDlg& tab = dlg.Config();
     for (std::size_t i = 0; i < g_FrameInfo.tabs.size(); ++i)
         if (g_FrameInfo.tabs[i].page == &tab)
@@ -412,15 +563,56 @@ TEST_P(UploadedTreeLegibility, EveryLineWithItsValueIsWhole)
                           ? 1
                           : 0;
     EXPECT_GT(withValues, 5);
+    for (CMyDlgVP* page : tab.ShownPages()) {
+        tab.ShowOnlyPage(page);
+        pagetour::SettleLayouts();
+        std::vector<std::string> faults;
+        CheckViews(&tab, faults);
+        std::vector<std::string> yields;
+        CheckScrollRanges(&tab, faults);
+        CheckTreeRange(&tab, faults, yields);
+        for (const std::string& fault : faults)
+            ADD_FAILURE() << page->m_Group.m_NameEn.toStdString() << " after the upload: " << fault;
+        for (const std::string& yield : yields)
+            std::printf("%s %s %s after the upload: %s\n", language.c_str(), model.model,
+                        page->m_Group.m_NameEn.toStdString().c_str(), yield.c_str());
+    }
+
+    // The technician types a longer value: its line grows and the tree follows it.
+    QLineEdit* typed = nullptr;
+    for (CMyDlgVP* page : tab.ShownPages()) {
+        tab.ShowOnlyPage(page);
+        pagetour::SettleLayouts();
+        for (QLineEdit* edit : page->findChildren<QLineEdit*>())
+            if (!typed && edit->isVisible() && edit->isEnabled() && !edit->isReadOnly() &&
+                !qobject_cast<QComboBox*>(edit->parent()))
+                typed = edit;
+        if (typed)
+            break;
+    }
+    ASSERT_NE(typed, nullptr);
+    const int widthBefore = tab.Tree()->header()->length();
+    typed->setFocus();
+    typed->selectAll();
+    QTest::keyClicks(typed, QStringLiteral("123456789012345678"));
+    pagetour::SettleLayouts();
+    EXPECT_GT(tab.Tree()->header()->length(), widthBefore) << "the typed value is in its line";
     std::vector<std::string> faults;
     CheckViews(&tab, faults);
+    std::vector<std::string> yields;
+    CheckScrollRanges(&tab, faults);
+    CheckTreeRange(&tab, faults, yields);
     for (const std::string& fault : faults)
-        ADD_FAILURE() << fault;
+        ADD_FAILURE() << "after typing: " << fault;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sample, UploadedTreeLegibility,
-                         ::testing::Values(std::string("Chinese"), std::string("English")),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         ::testing::Combine(::testing::Values(std::string("Chinese"), std::string("English")),
+                                            ::testing::Range(0, int(std::size(kUploadedModels)))),
+                         [](const ::testing::TestParamInfo<UploadedParam>& info) {
+                             return std::get<0>(info.param) + "_" +
+                                    kUploadedModels[std::get<1>(info.param)].name;
+                         });
 
 TEST(PageLegibilityCatalogue, EverySeriesBelongsToALineTheTableChecks)
 {

@@ -12,9 +12,14 @@
 #include "platform/NestedLoop.h"
 #include "support/MessageBoxRecorder.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -119,6 +124,73 @@ TEST_F(ConfigTabTest, TreeListsPagesInSlotOrderWithoutHiddenItems)
 
     m_Tab->hide();
     EXPECT_FALSE(P(Id::CfgBrennikOutputInfoDlg)->isVisibleTo(m_Tab.get()));
+}
+
+// Posted events (layouts, the tree's new column width) until the tab has settled.
+void SettleConfigTab(QTreeWidget* tree)
+{
+    for (int round = 0; round < 3; ++round) {
+        for (int pass = 0; pass < 8; ++pass)
+            QCoreApplication::sendPostedEvents();
+        tree->doItemsLayout();
+    }
+}
+
+void DragSplitterHandle(QSplitterHandle* handle, int dx)
+{
+    const QPoint from = handle->rect().center();
+    const QPoint to = from + QPoint(dx, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &press);
+    QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &release);
+}
+
+// The tree follows its lines by its real scroll range, yields to the page when both cannot
+// fit, and keeps the width the technician drags it to.
+TEST_F(ConfigTabTest, TheTreeFitsItsLinesBesideThePageUntilTheTechnicianSetsItsWidth)
+{
+    MakeBrennikTab();
+    QTreeWidget* tree = m_Tab->Tree();
+    auto* splitter = m_Tab->findChild<QSplitter*>();
+    ASSERT_NE(splitter, nullptr);
+    auto* page = splitter->findChild<QScrollArea*>();
+    ASSERT_NE(page, nullptr);
+    FakeItem& line = P(Id::CfgBrennikDevInfoDlg)->Item(0);
+    SettleConfigTab(tree);
+    const int shortWidth = tree->width();
+
+    line.SetTreeText(QStringLiteral("DevType: ") + QString(40, QLatin1Char('W')));
+    SettleConfigTab(tree);
+    EXPECT_GT(tree->width(), shortWidth);
+    EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0) << "the longer line shows whole";
+    const int longWidth = tree->width();
+    EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0);
+
+    line.SetTreeText(QStringLiteral("DevType: ") + QString(400, QLatin1Char('W')));
+    SettleConfigTab(tree);
+    EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0) << "the tree yields";
+    EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0) << "the page keeps its width";
+
+    line.SetTreeText(QStringLiteral("DevType: 3"));
+    SettleConfigTab(tree);
+    EXPECT_LT(tree->width(), longWidth) << "the tree narrows again";
+    EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0);
+
+    DragSplitterHandle(splitter->handle(1), 120);
+    SettleConfigTab(tree);
+    const int chosen = splitter->sizes().front();
+    EXPECT_GT(chosen, shortWidth + 60);
+    line.SetTreeText(QStringLiteral("DevType: ") + QString(40, QLatin1Char('W')));
+    SettleConfigTab(tree);
+    m_Tab->resize(m_Tab->width() + 50, m_Tab->height());
+    SettleConfigTab(tree);
+    EXPECT_EQ(splitter->sizes().front(), chosen) << "the technician's width is kept";
 }
 
 TEST_F(ConfigTabTest, ChineseTreeAndUploadUseChineseNamesButDownloadNamesPagesInEnglish)

@@ -26,6 +26,9 @@ void SettleLayouts()
     for (QWidget* window : QApplication::topLevelWidgets())
         for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>())
             view->doItemsLayout();
+    // A view's new width (the tree fitted to its lines) lays out what is beside it.
+    for (int round = 0; round < 8; ++round)
+        QCoreApplication::sendPostedEvents();
 }
 
 void BuildModelPages(CTessarinDlg& dlg, int series, int model, int version)

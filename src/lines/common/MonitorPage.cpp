@@ -10,6 +10,7 @@
 #include "platform/Sleep.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -155,7 +156,8 @@ void CMonitorPage::AddTitle(PageLayout& layout, int stringId)
     layout.AddTitle(LoadLangString(stringId));
 }
 
-void CMonitorPage::FinishLayout(PageLayout& layout, bool withSave, int saveTextId)
+void CMonitorPage::FinishLayout(PageLayout& layout, bool withSave, int saveTextId,
+                                std::initializer_list<QWidget*> ownButtons)
 {
     for (CConfigObjProcess* value : m_Values.m_Items)
         if (CColorButton* box = value->m_pSelectBox)
@@ -183,7 +185,14 @@ void CMonitorPage::FinishLayout(PageLayout& layout, bool withSave, int saveTextI
         m_pStatus->setTextFormat(Qt::PlainText);
         grid->addWidget(m_pStatus, row + 2, 0, 1, 5);
     }
-    grid->setRowStretch(row + 3, 1);
+    if (ownButtons.size() > 0) {
+        auto* buttons = new QHBoxLayout;
+        for (QWidget* button : ownButtons)
+            buttons->addWidget(button);
+        buttons->addStretch(1);
+        grid->addLayout(buttons, row + 3, 0, 1, 5);
+    }
+    grid->setRowStretch(row + 4, 1);
 }
 
 void CMonitorPage::OnDestroyPage()

@@ -49,8 +49,10 @@ protected:
     // Lays out the section titles and the bottom controls and wires the boxes and buttons.
     void AddTitle(PageLayout& layout, int stringId);
     // Wires every value's and set point's box and every set point's button; then the bottom row
-    // (select-all button, and save button, progress bar and status line when withSave).
-    void FinishLayout(PageLayout& layout, bool withSave, int saveTextId = 3608);
+    // (select-all button, and save button, progress bar and status line when withSave), and a
+    // row of the page's own buttons under it; the spare height stays below all of them.
+    void FinishLayout(PageLayout& layout, bool withSave, int saveTextId = 3608,
+                      std::initializer_list<QWidget*> ownButtons = {});
 
     // Sensor slot's display text " ": nothing chosen yet; shows 3702 (caption "Info").
     bool RefuseWithoutSensor(const QString& display, int messageId = 3702);

@@ -63,16 +63,12 @@ bool MonitYelvanDlg::OnInitDialog()
         value(m_Relay1, "GetValueAlarmState", 3641, QString());
         value(m_Relay2, "GetValueAlarmState", 3642, QString());
     }
-    FinishLayout(layout, false);
-
-    const int row = layout.Grid()->rowCount();
     m_pCompensation = new QPushButton(LoadLangString(3644), this);
     connect(m_pCompensation, &QPushButton::clicked, this, [this] { OnCompensationSwitch(); });
-    layout.Grid()->addWidget(m_pCompensation, row, 0);
-    m_pCompensation->setVisible(g_FrameInfo.Release != QLatin1String("User") && !CurrentInput());
     m_pRelease = new QPushButton(LoadLangString(3649), this);
     connect(m_pRelease, &QPushButton::clicked, this, [this] { OnRelayRelease(); });
-    layout.Grid()->addWidget(m_pRelease, row, 1);
+    FinishLayout(layout, false, 3608, {m_pCompensation, m_pRelease});
+    m_pCompensation->setVisible(g_FrameInfo.Release != QLatin1String("User") && !CurrentInput());
     return true;
 }
 
