@@ -1,29 +1,66 @@
 #!/usr/bin/env bash
 # Refreshes the running copy of the sample installation (./run.sh calls it):
-#   tools/copy-sample.sh [DATA [COPY]]      (default data/ and build/sample)
-# Copies DATA over COPY except for the copy's last choices (LocalEntry.xml) and its ports folder:
-# simulators link their lines into COPY/ConfigFile/ports while the program runs there, so
-# DATA's ports folder (if someone made one) is never copied over it. TESSARIN_RELEASE=User,
-# Factory or Test sets that release in COPY's FrameXml; DATA stays as generated.
+#   tools/copy-sample.sh [DATA [COPY [OLD]]]
+# DATA defaults to data/, COPY to the working folder (tools/work-folder.sh). When COPY holds no
+# installation yet and OLD does (run.sh passes the old build/sample), COPY starts as a copy of
+# OLD: last choices, port links and saved files come along.
+# Copies DATA over COPY except for the copy's last choices (LocalEntry.xml), its ports folder
+# (simulators link their lines into COPY/ConfigFile/ports while the program runs there, so DATA's
+# ports folder, if someone made one, is never copied over it) and a default parameter file the
+# technician has changed since the last copy. TESSARIN_RELEASE=User, Factory or Test sets that
+# release in COPY's FrameXml; DATA stays as generated.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/tools/work-folder.sh"
 data=${1:-$here/data}
-work=${2:-$here/build/sample}
+work=${2:-$work_folder}
+old=${3:-}
 release=${TESSARIN_RELEASE:-}
 case "$release" in
   ""|User|Factory|Test) ;;
   *) echo "TESSARIN_RELEASE must be User, Factory or Test (got \"$release\")" >&2; exit 2 ;;
 esac
-[ -f "$data/ConfigFile/ConfigXML/FrameXml.xml" ] || { echo "no installation in $data" >&2; exit 2; }
+frame=ConfigFile/ConfigXML/FrameXml.xml
+[ -f "$data/$frame" ] || { echo "no installation in $data" >&2; exit 2; }
+if [ -n "$old" ] && [ ! -e "$work/$frame" ] && [ -f "$old/$frame" ]; then
+  mkdir -p "$work"
+  cp -a "$old/." "$work/"
+  echo "The working copy is now $work: the last choices, port links and saved files of $old" \
+       "came along ($old is no longer used)." >&2
+fi
 mkdir -p "$work/ConfigFile/ConfigXML" "$work/ConfigFile/ports"
+
+# What this script last wrote of the default parameter files; one that differs has been edited.
+defaults=ConfigFile/ConfigXML/DefalutParameter
+manifest="$work/.copied-defaults.sha256"
+excludes=$(mktemp)
+trap 'rm -f "$excludes"' EXIT
+echo "./ConfigFile/ports" >"$excludes"
+if [ -d "$data/$defaults" ]; then
+  while IFS= read -r -d '' file; do
+    rel=${file#"$data"/}
+    [ -f "$work/$rel" ] && ! cmp -s "$file" "$work/$rel" || continue
+    sum=$(sha256sum <"$work/$rel" | cut -d' ' -f1)
+    if ! grep -qxF "$sum  $rel" "$manifest" 2>/dev/null; then
+      echo "./$rel" >>"$excludes"
+      echo "Kept your changed $work/$rel (data/ has another one; delete yours to take it)." >&2
+    fi
+  done < <(find "$data/$defaults" -type f -print0)
+fi
+
 saved=""
 if [ -f "$work/ConfigFile/ConfigXML/LocalEntry.xml" ]; then
   saved=$(mktemp)
   cp "$work/ConfigFile/ConfigXML/LocalEntry.xml" "$saved"
 fi
-(cd "$data" && tar cf - --exclude=./ConfigFile/ports .) | (cd "$work" && tar xf -)
+(cd "$data" && tar cf - --exclude-from="$excludes" .) | (cd "$work" && tar xf -)
 if [ -n "$saved" ]; then mv "$saved" "$work/ConfigFile/ConfigXML/LocalEntry.xml"; fi
+if [ -d "$data/$defaults" ]; then
+  (cd "$data" && find "$defaults" -type f -print0 |
+     while IFS= read -r -d '' rel; do
+       grep -qxF "./$rel" "$excludes" || printf '%s  %s\n' "$(sha256sum <"$rel" | cut -d' ' -f1)" "$rel"
+     done) >"$manifest"
+fi
 if [ -n "$release" ]; then
-  sed -i "s/<FrameXml Release=\"[A-Za-z]*\"/<FrameXml Release=\"$release\"/" \
-      "$work/ConfigFile/ConfigXML/FrameXml.xml"
+  sed -i "s/<FrameXml Release=\"[A-Za-z]*\"/<FrameXml Release=\"$release\"/" "$work/$frame"
 fi

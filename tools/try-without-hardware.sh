@@ -5,7 +5,7 @@
 #
 #   tools/try-without-hardware.sh regular|register|modbus|flow|remote
 #
-# Run it from anywhere after ./run.sh has built devsim and made build/sample, and start the
+# Run it from anywhere after ./run.sh has built devsim and made its working folder, and start the
 # program with ./run.sh in another terminal (TESSARIN_RELEASE=Factory ./run.sh for "flow" and
 # "remote"). Settings, for running it elsewhere (the tests do): DEVSIM (the devsim command),
 # PORTS (the program's ports folder), METER_COM (the multimeter's COM port, 2),
@@ -15,7 +15,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 devsim=${DEVSIM:-$here/build/bin/devsim}
-ports=${PORTS:-$here/build/sample/ConfigFile/ports}
+. "$here/tools/work-folder.sh"
+ports=${PORTS:-$work_folder/ConfigFile/ports}
 meter_com=${METER_COM:-2}
 gateway_port=${GATEWAY_PORT:-6004}
 program_port=${PROGRAM_PORT:-6001}

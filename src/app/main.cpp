@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
 
 void ArmScreenshot(const QString& path)
@@ -29,10 +31,24 @@ void ArmScreenshot(const QString& path)
     poll->start();
 }
 
+// Qt would abort here with its advice to reinstall the application. Before any language is
+// loaded, so the text is built in.
+bool NoDisplay()
+{
+    return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (NoDisplay()) {
+        std::fputs("tessarin: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): start it in a "
+                   "graphical session, or with xvfb-run\n",
+                   stderr);
+        return 2;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessarin"));
     const QString screenshot = qEnvironmentVariable("TESSARIN_SCREENSHOT");

@@ -95,6 +95,7 @@ struct MessageTarget::Impl : public QObject
             timer = std::make_unique<QBasicTimer>();
         // Starting a running QBasicTimer restarts it, as setting a running window timer does.
         timer->start(static_cast<int>(ms), Qt::PreciseTimer, this);
+        intervals[id] = ms;
     }
 
     void KillTimer(unsigned id)
@@ -107,6 +108,7 @@ struct MessageTarget::Impl : public QObject
     MessageTarget* const owner;
     bool closed = false;  // UI thread only
     std::map<unsigned, std::unique_ptr<QBasicTimer>> timers;
+    std::map<unsigned, unsigned> intervals;
 };
 
 MessageTarget::MessageTarget() : m_impl(new Impl(this))
@@ -166,6 +168,13 @@ bool MessageTarget::IsTimerRunning(unsigned id) const
 {
     auto it = m_impl->timers.find(id);
     return it != m_impl->timers.end() && it->second->isActive();
+}
+
+unsigned MessageTarget::TimerInterval(unsigned id) const
+{
+    if (!IsTimerRunning(id))
+        return 0;
+    return m_impl->intervals.at(id);
 }
 
 void MessageTarget::OnTimer(unsigned)

@@ -67,6 +67,8 @@ public:
     void SetTimer(unsigned id, unsigned ms);
     void KillTimer(unsigned id);
     bool IsTimerRunning(unsigned id) const;
+    // The running timer's interval in ms (0 when it does not run): what a time limit is set to.
+    unsigned TimerInterval(unsigned id) const;
     virtual void OnTimer(unsigned id);
 
     // From now on messages to this target are dropped (a waiting SendMessage returns 0) and

@@ -346,8 +346,8 @@ TEST(RunningSession, UnstoredChangesRefuseEveryStoreUntilANewStart)
     ASSERT_TRUE(page->isVisible());
 
     // The switch and both counts go in; every write-back of 272 goes unanswered.
-    device.InjectFault(devsim::Fault::None, 4);
-    device.InjectFault(devsim::Fault::Silence, 3);
+    device.InjectFaultAt(1, 272, devsim::Fault::None);
+    device.InjectFaultAt(1, 272, devsim::Fault::Silence, -1);
     qobject_cast<QPushButton*>(page->m_CaliRtdCH1.m_pButton)->click();
     device.ClearFaults();
     device.Live().SilenceWrites(272);

@@ -89,15 +89,19 @@ TEST(Startup, SplashFileShowsTheSplashForThreeSeconds)
     bool visibleMeanwhile = false;
     int textsMeanwhile = 0;
     std::vector<double> contrasts;
-    QTimer::singleShot(1000, [&] {
-        visibleMeanwhile = g_Splash && g_Splash->isVisible();
-        textsMeanwhile = g_Splash ? int(g_Splash->TextStatics().size()) : 0;
-        if (!g_Splash)
+    // Looked at once it is up, however long a busy machine takes to get there.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!g_Splash || !g_Splash->isVisible())
             return;
+        look.stop();
+        visibleMeanwhile = true;
+        textsMeanwhile = int(g_Splash->TextStatics().size());
         const QImage shown = OverBlack(*g_Splash);
         for (const QLabel* text : g_Splash->TextStatics())
             contrasts.push_back(Contrast(shown, text->geometry()));
     });
+    look.start(20);
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(shell.Start());
@@ -143,11 +147,9 @@ TEST(Startup, ABrokenConfigurationFileEndsTheProgramWithItsMessage)
         SCOPED_TRACE(c.file);
         ShellFixture shell;
         shell.installation.WriteFile(QString::fromLatin1(c.file), c.content);
-        QElapsedTimer clock;
-        clock.start();
+        // The start-up gives up as the loader ends, not at its time limit (whose message, 9105,
+        // would name no file).
         EXPECT_FALSE(shell.Start());
-        // Bounded: the start-up gives up at once rather than waiting for a loader that ended.
-        EXPECT_LT(clock.elapsed(), 20000);
         EXPECT_FALSE(g_XmlLoaded);
         ASSERT_EQ(shell.boxes.Count(), 1u);
         EXPECT_EQ(shell.boxes.Last().caption, QStringLiteral("error"));

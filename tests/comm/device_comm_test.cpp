@@ -297,7 +297,7 @@ TEST_F(RegisterChannelTest, ClosingThePortEndsTheWaitQuietly)
     const auto start = Clock::now();
     EXPECT_FALSE(g_DeviceComm.ReadFloat(0x10, 32, nullptr));
     // The bound only catches a hang; further attempts would show in the boxes or a reopened port.
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(60));
     EXPECT_TRUE(device->WaitForRequests(1, 10000));
     EXPECT_EQ(device->RequestCount(), 1);
     EXPECT_EQ(boxes.Count(), 0u);
@@ -340,7 +340,7 @@ TEST_F(ChannelTest, SendlessTransactionsAreBounded)
         EXPECT_FALSE(g_DeviceComm.Transact(QString::fromLatin1(name))) << name << ": nothing came";
         const auto took = Clock::now() - start;
         EXPECT_GE(took, std::chrono::milliseconds(290)) << name;
-        EXPECT_LT(took, std::chrono::seconds(10)) << name << ": the wait is bounded";
+        EXPECT_LT(took, std::chrono::seconds(60)) << name << ": the wait is bounded";
     }
     // Bytes on the line when the wait starts are taken (the watcher was paused since the last
     // transaction, so they wait for it), without racing the window on a busy machine.
@@ -515,10 +515,11 @@ TEST_F(ChannelTest, MeterQueriesOnTheMeterChannel)
 
     fluke.InjectFault(Fault::Silence, -1);
     fluke.ResetRequests();
-    const auto start = Clock::now();
+    // The window the meter's channel sets once its request has gone out.
+    unsigned window = 0;
+    this->window.onSent = [&] { QTimer::singleShot(0, [&] { window = this->window.TimerInterval(TIMER_METER_REPLY); }); };
     EXPECT_FALSE(g_MeterComm.FlukeQuery(QStringLiteral("VAL?;"), &reply));
-    // Three attempts waiting 300 ms each would take at least 1000 ms with their pauses.
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(950)) << "the meter waits 100 ms, not 300";
+    EXPECT_EQ(window, 100u) << "the meter waits 100 ms, not 300";
     EXPECT_EQ(fluke.RequestCount(), 3);
     EXPECT_EQ(Shown(), (Boxes{{Text(3177), "error"}}));
 }

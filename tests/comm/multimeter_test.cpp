@@ -73,8 +73,9 @@ public:
             g_Multimeter.m_DataArrived = true;
         if (id == WM_METER_READ) {
             g_Multimeter.m_Value = -1000.0;
-            if (RunNestedLoopUntil([] { return g_Multimeter.m_DataArrived; }, 5000)) {
-                RunNestedLoopUntil([] { return false; }, 50);  // the rest of the burst
+            if (RunNestedLoopUntil([] { return g_Multimeter.m_DataArrived; }, 20000)) {
+                // The whole reading the meter writes below, however the line splits it.
+                RunNestedLoopUntil([] { return g_Multimeter.m_Control->GetInBufferCount() >= 15; }, 20000);
                 if (g_Multimeter.ReadReply(nullptr))
                     g_Multimeter.m_DataArrived = false;
             }
@@ -100,7 +101,7 @@ TEST(Multimeter, RequestAndReadThroughTheControl)
     SetSleepScale(0.1);
     // The meter answers once it has the query.
     std::thread meter([&] {
-        const QByteArray query = meterLine.Read(9, 5000);
+        const QByteArray query = meterLine.Read(9, 20000);
         EXPECT_EQ(query, QByteArray("\r\nVAL?;\r\n"));
         meterLine.Write(QByteArray("+1.23456789E-03"));
     });

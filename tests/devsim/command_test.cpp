@@ -276,3 +276,27 @@ TEST(DevsimCommand, ClientAndGatewayShowTheProgramsGbkTextAsUtf8)
     gateway.terminate();
     ASSERT_TRUE(gateway.waitForFinished(10000));
 }
+
+// The README's flow example runs more than once against one gateway: --values start again.
+TEST(DevsimCommand, TheGatewaysValuesComeAgainAfterTheLast)
+{
+    if (!QFileInfo::exists(Command()))
+        GTEST_SKIP() << "devsim is not built";
+    QProcess gateway;
+    gateway.start(Command(), {"--framing", "gateway", "--values", "4.003,19.996"});
+    const QByteArray ready = ReadyLine(gateway);
+    const int at = ready.lastIndexOf("port ");
+    ASSERT_GE(at, 0) << ready.constData();
+    const auto gatewayPort = static_cast<unsigned short>(ready.mid(at + 5).trimmed().toInt());
+    devsim::ControlClient program;
+    std::vector<std::string> answers;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(program.Send("<Step><actionCommand>MC6MeasureI</actionCommand></Step>", gatewayPort));
+        const auto answer = program.Receive(20000);
+        ASSERT_TRUE(answer.has_value()) << i;
+        answers.push_back(*answer);
+    }
+    EXPECT_EQ(answers, (std::vector<std::string>{"4.003", "19.996", "4.003", "19.996", "4.003"}));
+    gateway.terminate();
+    ASSERT_TRUE(gateway.waitForFinished(10000));
+}

@@ -233,6 +233,51 @@ TEST_F(DevsimTest, RegisterFaultsAsTheParserSeesThem)
     EXPECT_TRUE(ParseRegisterReply(late, read, false, reply));
 }
 
+// A fault placed on a named request waits for that request, however many others come first,
+// and the queue of unnamed faults goes on with the others.
+TEST_F(DevsimTest, AFaultOnANamedRequestWaitsForIt)
+{
+    RegisterDevice device(Ports(), 12);
+    RawLine line(Link(12));
+    const RegisterRequest read = Reg(32, 0x10);
+    const RegisterRequest write = Reg(31, 0x10, {0x3F, 0x80, 0, 0});
+    const RegisterRequest otherWrite = Reg(31, 0x14, {0x3F, 0x80, 0, 0});
+    device.InjectFaultAt(31, 0x10, Fault::None);
+    device.InjectFaultAt(31, 0x10, Fault::Silence, 2);
+    device.InjectFault(Fault::WrongAddress);
+    // Sent one by one: each reply (or none) is in before the next request goes.
+    struct Step { RegisterRequest request; bool answered; bool accepted; };
+    const Step steps[] = {
+        {read, true, false},       // the unnamed fault
+        {write, true, true},       // the named request's first turn passes
+        {otherWrite, true, true},  // another address: not the named request
+        {read, true, true},
+        {write, false, false},
+        {write, false, false},
+        {write, true, true},       // its faults used up
+    };
+    int requests = 0;
+    for (const Step& step : steps) {
+        line.Send(BuildRegisterFrame(step.request));
+        ASSERT_TRUE(device.WaitForRequests(++requests, 10000)) << requests;
+        // An answer to a request is written before the next request is taken: a marker read
+        // (at an address nothing names) shows where this request's answer ends.
+        const RegisterRequest marker = Reg(32, 0x20);
+        line.Send(BuildRegisterFrame(marker));
+        ASSERT_TRUE(device.WaitForRequests(++requests, 10000)) << requests;
+        const std::size_t frames = step.answered ? 2 : 1;
+        const Bytes rx = line.ReceiveCount(frames * kRegisterFrameSize);
+        ASSERT_EQ(rx.size(), frames * kRegisterFrameSize) << requests;
+        RegisterReply reply;
+        const auto last = rx.end() - std::ptrdiff_t(kRegisterFrameSize);
+        EXPECT_TRUE(ParseRegisterReply(Bytes(last, rx.end()), marker, false, reply)) << requests;
+        if (step.answered) {
+            EXPECT_EQ(ParseRegisterReply(Bytes(rx.begin(), last), step.request, false, reply), step.accepted)
+                << requests;
+        }
+    }
+}
+
 TEST_F(DevsimTest, RegularDevice)
 {
     RegularDevice device(Ports(), 7);
@@ -306,6 +351,22 @@ TEST_F(DevsimTest, Multimeters)
     ex.command = {'V', 'A', 'L', '?', ';'};
     ASSERT_TRUE(ParseFlukeReply(line2.Exchange(BuildMeterRequest(ex)), ex));
     EXPECT_EQ(ex.reply, QStringLiteral("-1.050000E+01\r"));
+
+    // Each meter leaves the other model's query unanswered: the only reply on the line after
+    // both queries is the one to its own (the simulator answers in order).
+    MeterExchangeRecord own, other;
+    own.command = {'V', 'A', 'L', '?', ';'};
+    other.command = {':', 'f', 'e', 't', 'c', 'h', '?'};
+    for (auto [meter, meterLine, wrong, right] :
+         {std::tuple{&keithley, &line, own, other}, std::tuple{&fluke, &line2, other, own}}) {
+        meter->ResetRequests();
+        meterLine->Send(BuildMeterRequest(wrong));
+        meterLine->Send(BuildMeterRequest(right));
+        ASSERT_TRUE(meter->WaitForRequests(2, 10000));
+        const Bytes replies = meterLine->Receive();
+        EXPECT_EQ(std::count(replies.begin(), replies.end(), std::uint8_t('\n')), 1)
+            << std::string(replies.begin(), replies.end());
+    }
 }
 
 TEST_F(DevsimTest, ClosingTheLineMidRequest)

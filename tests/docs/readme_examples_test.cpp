@@ -305,6 +305,30 @@ TEST(ReadmeExamples, AFlowAndARemoteCommandInTheFactoryRelease)
     EXPECT_FALSE(ReplyField(reply, "valueSend").isEmpty()) << reply;
 }
 
+// Started without a display the program says so and ends with 2, as the README's table says,
+// instead of Qt's abort.
+TEST(ReadmeExamples, WithoutADisplayTheProgramSaysSoAndEndsWith2)
+{
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tessarin");
+    ASSERT_TRUE(QFileInfo::exists(program));
+    QTemporaryDir folder;
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    run.setProcessEnvironment(env);
+    run.setWorkingDirectory(folder.path());
+    run.start(program, {});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 2);
+    const QString said = QString::fromUtf8(run.readAllStandardError());
+    const QString readme = SourceText("README.md");
+    const auto row = QRegularExpression(QStringLiteral("\\| `(tessarin: no display[^`]*)` and status 2 \\|")).match(readme);
+    ASSERT_TRUE(row.hasMatch());
+    EXPECT_TRUE(said.startsWith(row.captured(1))) << said.toStdString();
+}
+
 // Connecting a device as the README says: its table of COM numbers is the program's, a tty
 // linked in the ports folder with its "ln -s" line is that COM port, and a start on a line where
 // nothing answers shows the boxes the README quotes.
@@ -328,10 +352,26 @@ TEST(ReadmeExamples, ConnectingADevice)
     }
     EXPECT_EQ(next, 33) << "the table ends before COM32";
 
-    // The README's link, to the line of a simulated transmitter instead of an adapter.
-    const auto link = QRegularExpression(QStringLiteral("ln -s (\\S+) build/sample/ConfigFile/ports/com(\\d+)")).match(readme);
+    // The README's link, to the line of a simulated transmitter instead of an adapter: a by-id
+    // name the README's "ls -l /dev/serial/by-id/" shows, into the working folder run.sh uses.
+    const auto link = QRegularExpression(QStringLiteral("ln -s /dev/serial/by-id/(\\S+) (\\S+)/ConfigFile/ports/com(\\d+)")).match(readme);
     ASSERT_TRUE(link.hasMatch());
-    const int com = link.captured(2).toInt();
+    EXPECT_TRUE(readme.contains(QStringLiteral("ls -l /dev/serial/by-id/")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\s%1 -> \\.\\./\\.\\./tty").arg(QRegularExpression::escape(link.captured(1))))
+                    .match(readme).hasMatch()) << "the by-id name listed is the one linked";
+    QProcess folder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("TESSARIN_WORK"));
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    env.insert(QStringLiteral("HOME"), QStringLiteral("/home/technician"));
+    folder.setProcessEnvironment(env);
+    folder.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral(". \"$0\" && echo \"$work_folder\""),
+                                          TempInstallation::SourceDir() + QStringLiteral("/tools/work-folder.sh")});
+    ASSERT_TRUE(folder.waitForFinished(30000));
+    QString shownFolder = link.captured(2);
+    shownFolder.replace(QStringLiteral("~"), QStringLiteral("/home/technician"));
+    EXPECT_EQ(QString::fromUtf8(folder.readAllStandardOutput().trimmed()), shownFolder);
+    const int com = link.captured(3).toInt();
     QTemporaryDir simulatorFolder;
     QProcess transmitter;
     transmitter.start(DevsimCommand(), {QStringLiteral("--framing"), QStringLiteral("ostra"), QStringLiteral("--com"),

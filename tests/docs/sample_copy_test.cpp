@@ -81,6 +81,63 @@ TEST(SampleCopy, KeepsTheCopysChoicesAndPortsAndSetsTheReleaseInTheCopyOnly)
     EXPECT_EQ(ReadAll(work + frame), generatedFrame);
 }
 
+// The first copy in a new working folder takes over the old one (build/sample, before the copy
+// had a folder of its own) with its last choices, port links and saved files; a default
+// parameter file the technician changed is never written over, an unchanged one follows data/.
+TEST(SampleCopy, TakesOverTheOldCopyAndKeepsChangedDefaultParameterFiles)
+{
+    const QString source = TempInstallation::SourceDir();
+    const QString script = source + QStringLiteral("/tools/copy-sample.sh");
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const QString old = dir.filePath(QStringLiteral("build/sample"));
+    const QString work = dir.filePath(QStringLiteral("work"));
+    const QString frame = QStringLiteral("/ConfigFile/ConfigXML/FrameXml.xml");
+    const QString entry = QStringLiteral("/ConfigFile/ConfigXML/LocalEntry.xml");
+    const QString edited = QStringLiteral("/ConfigFile/ConfigXML/DefalutParameter/RConfig.xml");
+    const QString followed = QStringLiteral("/ConfigFile/ConfigXML/DefalutParameter/TCConfig.xml");
+    const QString saved = QStringLiteral("/ConfigFile/my-transmitter.xml");
+    for (const QString& base : {data, old}) {
+        ASSERT_TRUE(WriteAll(base + frame, ReadAll(source + QStringLiteral("/data") + frame)));
+        ASSERT_TRUE(WriteAll(base + edited, "<Model>sample R</Model>"));
+        ASSERT_TRUE(WriteAll(base + followed, "<Model>sample TC</Model>"));
+    }
+    ASSERT_TRUE(WriteAll(old + entry, "<LocalEntry>last choices</LocalEntry>"));
+    ASSERT_TRUE(WriteAll(old + saved, "<Model>saved</Model>"));
+    ASSERT_TRUE(WriteAll(old + edited, "<Model>edited R</Model>"));
+    QDir().mkpath(old + QStringLiteral("/ConfigFile/ports"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), old + QStringLiteral("/ConfigFile/ports/com7")));
+
+    QProcess copy;
+    ASSERT_EQ(RunToEnd(copy, QStringLiteral("bash"), {script, data, work, old}), 0)
+        << copy.readAllStandardError().constData();
+    const QByteArray said = copy.readAllStandardError();
+    EXPECT_TRUE(said.contains(work.toUtf8())) << said.constData();
+    EXPECT_EQ(ReadAll(work + entry), QByteArray("<LocalEntry>last choices</LocalEntry>"));
+    EXPECT_EQ(ReadAll(work + saved), QByteArray("<Model>saved</Model>"));
+    EXPECT_EQ(QFileInfo(work + QStringLiteral("/ConfigFile/ports/com7")).symLinkTarget(), QStringLiteral("/dev/zero"));
+    EXPECT_EQ(ReadAll(work + edited), QByteArray("<Model>edited R</Model>"));
+    EXPECT_TRUE(said.contains("RConfig.xml")) << "it says which file it kept";
+
+    // A newer sample: the unchanged file follows it, the changed one stays; the old folder is
+    // taken over only once.
+    ASSERT_TRUE(WriteAll(data + edited, "<Model>newer R</Model>"));
+    ASSERT_TRUE(WriteAll(data + followed, "<Model>newer TC</Model>"));
+    ASSERT_TRUE(WriteAll(old + entry, "<LocalEntry>older choices</LocalEntry>"));
+    ASSERT_EQ(RunToEnd(copy, QStringLiteral("bash"), {script, data, work, old}), 0);
+    EXPECT_EQ(ReadAll(work + followed), QByteArray("<Model>newer TC</Model>"));
+    EXPECT_EQ(ReadAll(work + edited), QByteArray("<Model>edited R</Model>"));
+    EXPECT_EQ(ReadAll(work + entry), QByteArray("<LocalEntry>last choices</LocalEntry>"));
+
+    // Deleted by the technician, the file comes from data/ again and follows it from then on.
+    ASSERT_TRUE(QFile::remove(work + edited));
+    ASSERT_EQ(RunToEnd(copy, QStringLiteral("bash"), {script, data, work}), 0);
+    EXPECT_EQ(ReadAll(work + edited), QByteArray("<Model>newer R</Model>"));
+    ASSERT_TRUE(WriteAll(data + edited, "<Model>newest R</Model>"));
+    ASSERT_EQ(RunToEnd(copy, QStringLiteral("bash"), {script, data, work}), 0);
+    EXPECT_EQ(ReadAll(work + edited), QByteArray("<Model>newest R</Model>"));
+}
+
 // --help prints the usage and an unknown argument is refused; neither writes a file.
 TEST(SampleCopy, TheGeneratorsHelpAndUnknownArgumentsWriteNothing)
 {

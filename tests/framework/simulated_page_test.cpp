@@ -192,8 +192,7 @@ TEST_F(SimulatedPage, WriteFailureAtTheSecondItemStopsThere)
     page->m_Lower.m_pEdit->setText(QStringLiteral("0"));
     page->m_Sensor.m_pCombo->setCurrentIndex(1);
     ASSERT_TRUE(page->ValidateAll());
-    device->InjectFault(Fault::None, 1);
-    device->InjectFault(Fault::Silence, -1);
+    device->InjectFaultAt(31, kLowerAddress, Fault::Silence, -1);
     progress.BeginSteps(4);
     EXPECT_FALSE(page->WriteAll());
     EXPECT_EQ(progress.value(), 8192);

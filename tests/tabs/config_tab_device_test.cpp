@@ -161,8 +161,9 @@ TEST_F(ConfigTabDeviceTest, DeviceFallingSilentStopsTheDownload)
 
     // The first value is read and written, then the device says nothing more: not even the
     // old value goes back, so the session holds it as an unstored change.
-    device->InjectFault(Fault::None, 2);
-    device->InjectFault(Fault::Silence, -1);
+    device->InjectFaultAt(32, 0x14, Fault::Silence, -1);
+    device->InjectFaultAt(31, 0x10, Fault::None);
+    device->InjectFaultAt(31, 0x10, Fault::Silence, -1);
     tab->OnBnClickedDownload();
     EXPECT_EQ(tab->StatusLine()->text(), Text(3104));
     EXPECT_TRUE(tab->DownloadNotice()->isVisible());

@@ -1,5 +1,7 @@
 #include "devsim/MeterDevice.h"
 
+#include <QByteArray>
+
 #include <cstdio>
 
 namespace devsim {
@@ -95,8 +97,28 @@ std::optional<Bytes> MeterDevice::ExtractRequest(Bytes& buffer, bool lineIdle)
     return std::nullopt;
 }
 
-Bytes MeterDevice::Answer(const Bytes&, Fault fault)
+std::optional<Simulator::RequestName> MeterDevice::NameOf(const Bytes&) const
 {
+    return std::nullopt;
+}
+
+bool MeterDevice::IsOwnQuery(const Bytes& request) const
+{
+    QByteArray query(reinterpret_cast<const char*>(request.data()), static_cast<qsizetype>(request.size()));
+    query = query.trimmed().toUpper();
+    if (query.endsWith(';'))
+        query.chop(1);
+    if (query.startsWith(':'))
+        query.remove(0, 1);
+    if (m_model == Model::Keithley2000)
+        return query == "FETCH?" || query == "FETC?" || query == "READ?" || query == "DATA?";
+    return query == "VAL?";
+}
+
+Bytes MeterDevice::Answer(const Bytes& request, Fault fault)
+{
+    if (!IsOwnQuery(request))
+        return {};
     double value;
     Reply kind;
     bool prompt;

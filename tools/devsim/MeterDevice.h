@@ -1,7 +1,9 @@
 #pragma once
 // The reference multimeters on their serial line: Keithley 2000 ("+d.ddddddddE+dd" CR LF) and
 // Fluke 8845 ("+d.ddddddE+dd" CR LF, optionally followed by its "=>" prompt). Every command
-// ending in "?" or "?;" is a query.
+// ending in "?" or "?;" is a query; each meter answers only its own reading query (Keithley
+// ":FETCh?", "READ?" or "DATA?", Fluke "VAL?"), as the real ones do, so a meter chosen wrongly
+// fails.
 #include "devsim/Simulator.h"
 
 #include <deque>
@@ -41,8 +43,11 @@ public:
 protected:
     std::optional<Bytes> ExtractRequest(Bytes& buffer, bool lineIdle) override;
     Bytes Answer(const Bytes& request, Fault fault) override;
+    std::optional<RequestName> NameOf(const Bytes& request) const override;
 
 private:
+    bool IsOwnQuery(const Bytes& request) const;
+
     Model m_model;
     std::mutex m_valueMutex;
     double m_value = 0.0;

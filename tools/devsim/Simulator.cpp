@@ -37,6 +37,17 @@ void SleepMs(int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+using FaultQueue = std::deque<std::pair<Fault, int>>;
+
+Fault TakeFrom(FaultQueue& queue)
+{
+    auto& [fault, times] = queue.front();
+    const Fault taken = fault;
+    if (times > 0 && --times == 0)
+        queue.pop_front();
+    return taken;
+}
+
 }  // namespace
 
 std::optional<Fault> FaultFromName(const QString& name)
@@ -112,10 +123,25 @@ void Simulator::InjectFault(Fault fault, int times)
         m_faults.emplace_back(fault, times);
 }
 
+void Simulator::InjectFaultAt(std::uint8_t command, unsigned address, Fault fault, int times)
+{
+    std::lock_guard lock(m_mutex);
+    if (times != 0)
+        m_namedFaults[{command, address}].emplace_back(fault, times);
+}
+
 void Simulator::ClearFaults()
 {
     std::lock_guard lock(m_mutex);
     m_faults.clear();
+    m_namedFaults.clear();
+}
+
+std::optional<Simulator::RequestName> Simulator::NameOf(const Bytes& request) const
+{
+    if (request.size() < 4)
+        return std::nullopt;
+    return RequestName{request[1], unsigned(request[2]) << 8 | request[3]};
 }
 
 void Simulator::SetReplyDelay(int ms)
@@ -207,16 +233,18 @@ void Simulator::MarkLineClosed()
     m_changed.notify_all();
 }
 
-Fault Simulator::TakeFault()
+Fault Simulator::TakeFault(const Bytes& request)
 {
+    const std::optional<RequestName> name = NameOf(request);
     std::lock_guard lock(m_mutex);
+    if (name) {
+        const auto named = m_namedFaults.find(*name);
+        if (named != m_namedFaults.end() && !named->second.empty())
+            return TakeFrom(named->second);
+    }
     if (m_faults.empty())
         return Fault::None;
-    auto& [fault, times] = m_faults.front();
-    const Fault taken = fault;
-    if (times > 0 && --times == 0)
-        m_faults.pop_front();
-    return taken;
+    return TakeFrom(m_faults);
 }
 
 void Simulator::WriteAll(const Bytes& bytes)
@@ -236,7 +264,7 @@ void Simulator::WriteAll(const Bytes& bytes)
 
 void Simulator::Reply(const Bytes& request)
 {
-    const Fault fault = TakeFault();
+    const Fault fault = TakeFault(request);
     int replyDelay, lateDelay, gapDelay;
     {
         std::lock_guard lock(m_mutex);

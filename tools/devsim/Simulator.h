@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,6 +56,10 @@ public:
     // The next `times` requests get this fault (times < 0: every request from now on). Faults
     // queue in order of injection.
     void InjectFault(Fault fault, int times = 1);
+    // The same for the requests with this command (Modbus: function) and address (as the frame
+    // carries it; Modbus: the first register) only, whatever comes between them: how many other
+    // requests the program sends, or repeats, cannot move the fault. Taken before the queue above.
+    void InjectFaultAt(std::uint8_t command, unsigned address, Fault fault, int times = 1);
     void ClearFaults();
     void SetReplyDelay(int ms);  // before every reply (0: at once)
     void SetLateDelay(int ms);
@@ -73,6 +78,9 @@ public:
     void CloseLine();
     bool LineOpen() const;
 
+    // A request's command and address; nullopt for requests without them (meters).
+    using RequestName = std::pair<std::uint8_t, unsigned>;
+
 protected:
     // Takes one complete request off the front of buffer (dropping what cannot start one).
     // lineIdle: the line has been quiet for a while after the last byte.
@@ -84,6 +92,8 @@ protected:
     virtual Bytes SecondFrame(const Bytes& request, const Bytes& reply);
     // A copy of the reply with its check sum damaged (default: last byte flipped).
     virtual Bytes DamagedCopy(const Bytes& reply);
+    // Every device framing carries the command at byte 1 and the address at bytes 2 and 3.
+    virtual std::optional<RequestName> NameOf(const Bytes& request) const;
 
     // Subclasses call this at the end of their constructor and Stop() first in their destructor,
     // so the thread never runs against a half-built or half-destroyed device.
@@ -92,7 +102,7 @@ protected:
 
 private:
     void Run();
-    Fault TakeFault();
+    Fault TakeFault(const Bytes& request);
     void Reply(const Bytes& request);
     void WriteAll(const Bytes& bytes);
     void Wake();
@@ -109,6 +119,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::deque<std::pair<Fault, int>> m_faults;
+    std::map<RequestName, std::deque<std::pair<Fault, int>>> m_namedFaults;
     int m_replyDelay = 0;
     int m_lateDelay = 400;
     int m_gapDelay = 60;

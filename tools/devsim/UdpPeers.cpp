@@ -78,10 +78,11 @@ void CalibratorGateway::SetValueText(const std::string& text)
     m_value = text;
 }
 
-void CalibratorGateway::ScriptValues(std::vector<std::string> texts)
+void CalibratorGateway::ScriptValues(std::vector<std::string> texts, bool repeat)
 {
     std::lock_guard lock(m_mutex);
     m_script.assign(texts.begin(), texts.end());
+    m_repeated = repeat ? std::move(texts) : std::vector<std::string>{};
 }
 
 void CalibratorGateway::SetLateMs(int ms)
@@ -160,6 +161,8 @@ void CalibratorGateway::Run()
             // Each measurement takes the next scripted value, whatever the mode answers.
             std::lock_guard lock(m_mutex);
             value = m_value;
+            if (m_script.empty())
+                m_script.assign(m_repeated.begin(), m_repeated.end());
             if (!m_script.empty()) {
                 value = m_script.front();
                 m_script.pop_front();

@@ -34,8 +34,9 @@ public:
     unsigned short Port() const { return m_port; }
     void SetMode(Mode mode);
     void SetValueText(const std::string& text);
-    // Value texts for the next measurements, one each, in order; then the value text again.
-    void ScriptValues(std::vector<std::string> texts);
+    // Value texts for the next measurements, one each, in order; then the value text again, or
+    // (repeat) the same texts again from the first.
+    void ScriptValues(std::vector<std::string> texts, bool repeat = false);
     void SetLateMs(int ms);
     // Sends a text now, unasked, to where the last step came from (or to port on 127.0.0.1).
     void SendUnasked(const std::string& text, unsigned short port = 0);
@@ -57,6 +58,7 @@ private:
     Mode m_mode = Mode::Value;
     std::string m_value = "1.00000";
     std::deque<std::string> m_script;
+    std::vector<std::string> m_repeated;  // refills the script when it runs out
     int m_lateMs = 300;
     std::vector<std::string> m_texts;
     unsigned m_lastAddress = 0;

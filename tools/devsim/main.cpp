@@ -133,8 +133,8 @@ Options:
   --gateway-mode M    value (default), echo (MC6V/MC6I first), garbage,
                       silence, late, wrong-source (from 127.0.0.2)
   --value TEXT        gateway: the value text (default 1.00000)
-  --values T,T,...    gateway: value texts for the next measurements, in order,
-                      then --value again
+  --values T,T,...    gateway: value texts for the measurements, in order, then
+                      the same again from the first (one flow run after another)
   --late-ms MS        gateway: delay of the late mode (default 300)
   --to P --send TEXT  client: the program's remote port and the command
   --listen P          client: the port the reply comes to, the program's
@@ -152,8 +152,8 @@ Options:
   --help              this text
 
 Example (try the program without hardware; ./run.sh runs the program in
-build/sample, whose ports folder is build/sample/ConfigFile/ports):
-  devsim --framing ostra --com 3 --ports build/sample/ConfigFile/ports
+~/.local/share/tessarin, whose ports folder is ConfigFile/ports there):
+  devsim --framing ostra --com 3 --ports ~/.local/share/tessarin/ConfigFile/ports
 )";
 
 std::atomic<bool> g_stop{false};
@@ -276,7 +276,7 @@ int RunUdpPeer(const QString& framing, int udpPort, const QString& mode, const Q
         std::vector<std::string> script;
         for (const QString& v : values)
             script.push_back(v.toStdString());
-        gateway.ScriptValues(std::move(script));
+        gateway.ScriptValues(std::move(script), true);
         gateway.SetLateMs(lateMs);
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);

@@ -480,8 +480,9 @@ TEST_F(BrennikCalibration, AWriteBackThatFailsRefusesEveryStoreUntilItGoesIn)
     // The device takes the point, then neither stores nor takes the old value back.
     Only({&page.m_CaliRtd});
     page.m_CaliRtd.m_pEdit->setText("300.2");
-    Device().InjectFault(devsim::Fault::None, 2);
-    Device().InjectFault(devsim::Fault::Silence, 10);
+    Device().InjectFaultAt(31, brennikReg::CaliRtd, devsim::Fault::None);
+    Device().InjectFaultAt(31, brennikReg::CaliRtd, devsim::Fault::Silence, -1);
+    Device().InjectFaultAt(91, 0, devsim::Fault::Silence, -1);
     page.m_pSave->click();
     Device().ClearFaults();
     Device().SilenceAt(31, brennikReg::CaliRtd);

@@ -275,8 +275,7 @@ TEST_F(ReadBackPages, SilenceStopsTheUploadAtThatValue)
     CMyDebugGetParaDlgVP* page = Open(brennik);
     ASSERT_NE(page, nullptr);
     page->m_Group.m_Items[3]->m_pEdit->setText(QStringLiteral("typed"));
-    Device().InjectFault(devsim::Fault::None, 2);  // the first two reads answer
-    Device().InjectFault(devsim::Fault::Silence, -1);
+    Device().InjectFaultAt(32, 18, devsim::Fault::Silence, -1);  // the 4 mA point's register
     UploadButton(page)->click();
     const std::vector<ReadBackRow> rows = Rows(*page);
     EXPECT_EQ(rows[0].text, "300.100");

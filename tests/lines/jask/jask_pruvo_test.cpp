@@ -3,6 +3,7 @@
 #include "lines/jask/JaskPagesFixture.h"
 
 #include "lines/jask/ConfigJaskPruvoDlgs.h"
+#include "lines/jask/JaskRegisters.h"
 #include "support/ShownDecimals.h"
 
 #include <chrono>
@@ -261,8 +262,7 @@ TEST_F(JaskPruvoPages, AFailedForcedWiringFailsTheSensor)
     Type(input.m_AlarmUpper, "3000");
     Type(input.m_AlarmLower, "100");
     device.ResetLog();
-    device.InjectFault(Fault::None);               // the sensor write
-    device.InjectFault(Fault::ModbusException, 3);  // every attempt at the wiring
+    device.InjectFaultAt(6, jask::kWiring.standard, Fault::ModbusException, -1);  // every attempt
     EXPECT_FALSE(Download({&input}));
     EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3176), "error"}));
     EXPECT_EQ(device.WrittenRegisters(), (Regs{9}));

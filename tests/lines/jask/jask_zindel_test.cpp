@@ -2,6 +2,7 @@
 #include "lines/jask/JaskPagesFixture.h"
 
 #include "lines/jask/ConfigJaskZindelDlgs.h"
+#include "lines/jask/JaskRegisters.h"
 #include "support/ShownDecimals.h"
 
 #include <chrono>
@@ -216,8 +217,7 @@ TEST_F(JaskZindelPages, SaveIsNotAwaitedAndAFailedWriteStops)
     JaskDevice& device = Open();
     ASSERT_TRUE(Upload({&info, &input}));
     // The save's own outcome does not matter.
-    device.InjectFault(devsim::Fault::None, 4);
-    device.InjectFault(devsim::Fault::ModbusException);
+    device.InjectFaultAt(6, jask::kZindelSave, devsim::Fault::ModbusException);
     ASSERT_TRUE(input.WriteAll());
     EXPECT_EQ(device.Log().back().reg, 512);
     EXPECT_TRUE(device.Log().back().refused);
@@ -225,8 +225,8 @@ TEST_F(JaskZindelPages, SaveIsNotAwaitedAndAFailedWriteStops)
 
     // A failed write ends the download before the save.
     device.ResetLog();
-    device.InjectFault(devsim::Fault::None);
-    device.InjectFault(devsim::Fault::Silence, 3);
+    for (int reg : {jask::kInputLower, jask::kInputUpper, jask::kOutputType})
+        device.InjectFaultAt(6, unsigned(reg), devsim::Fault::Silence, -1);
     EXPECT_FALSE(Download({&info, &input}));
     EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3176), "error"}));
     EXPECT_EQ(device.WrittenRegisters(), (Regs{20}));

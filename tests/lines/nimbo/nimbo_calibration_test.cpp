@@ -151,8 +151,8 @@ TEST_F(NimboCalibration, AnIgnoredWriteBackIsNeverStored)
     Build();
     device.ResetLog();
     // Keep, switch, store and reading answered; every attempt of the write-back ignored.
-    device.InjectFault(devsim::Fault::None, 4);
-    device.InjectFault(devsim::Fault::Silence, 5);
+    device.InjectFaultAt(11, nimboReg::SensorCodeHigh, devsim::Fault::None);
+    device.InjectFaultAt(11, nimboReg::SensorCodeHigh, devsim::Fault::Silence, -1);
     Click(page.m_CaliMV);
     device.ClearFaults();
     EXPECT_GT(boxes.Count(), 0u);

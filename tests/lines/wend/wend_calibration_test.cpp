@@ -427,8 +427,11 @@ TEST_F(WendCalibration, AnInputTypeThatDoesNotGoBackRefusesEveryStoreWithTheDown
     WendDevice& device = Open("RTD", 1, 2);
     Build();
     // The switch and its store go in; the reading and both write-backs go unanswered.
-    device.InjectFault(devsim::Fault::None, 5);
-    device.InjectFault(devsim::Fault::Silence, 15);
+    device.InjectFaultAt(32, wendReg::Reading, devsim::Fault::Silence, -1);
+    for (unsigned mode : {unsigned(wendReg::SensorHigh1), unsigned(wendReg::SensorLow1)}) {
+        device.InjectFaultAt(11, mode, devsim::Fault::None);
+        device.InjectFaultAt(11, mode, devsim::Fault::Silence, -1);
+    }
     Click(page.m_CaliRtdCH1);
     device.ClearFaults();
     device.SilenceAt(11, wendReg::SensorHigh1);
