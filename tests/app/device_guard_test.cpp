@@ -16,8 +16,12 @@
 #include "platform/NestedLoop.h"
 #include "tabs/ConfigDlg.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -355,4 +359,108 @@ TEST(DeviceGuard, RefusedOrFailedTransfersTellTheTruth)
     EXPECT_LE(marked, int(written.size()));
     CConfigObjProcess* high = tab.FindParameter(QStringLiteral("OutHigh"));
     EXPECT_TRUE(high->m_pWrittenMark->isHidden());
+}
+
+// While a download runs the pages take no edits: another sensor picked in the list, a typed
+// value, select-all, a box, a paste and a click in the tree change nothing written; afterwards
+// the page shows what was downloaded, and the page clicked in the tree comes up.
+TEST(DeviceGuard, EditsDuringADownloadChangeNothingWritten)
+{
+    GuardFixture g;
+    ASSERT_TRUE(g.started) << g.f.shell.boxes.Last().text.toStdString();
+    ConfigDlg& tab = g.tab();
+    ASSERT_EQ(tab.ShownPages().size(), 3u);
+    CMyDlgVP* inputPage = tab.ShownPages()[1];
+    CConfigObjProcess* sensor = tab.FindParameter(QStringLiteral("Graduation"));
+    CConfigObjProcess* upper = tab.FindParameter(QStringLiteral("TemUpperCH1"));
+    CConfigObjProcess* lower = tab.FindParameter(QStringLiteral("TemLowerCH1"));
+    ASSERT_TRUE(sensor && sensor->m_pCombo && upper && upper->m_pEdit && lower && lower->m_pEdit);
+    ASSERT_GT(sensor->m_pCombo->count(), sensor->m_pCombo->currentIndex() + 1);
+    // A box of the page the download shows first, where the technician's mouse is.
+    CConfigObjProcess* shownFirst = nullptr;
+    for (CConfigObjProcess* item : tab.ShownPages()[0]->m_Group.m_Items)
+        if (!shownFirst && item->m_pSelectBox)
+            shownFirst = item;
+    ASSERT_NE(shownFirst, nullptr);
+    ASSERT_TRUE(g.f.shell.ClickTabOf(&tab));
+    TickEveryBox(tab);
+    TypeInto(upper->m_pEdit, QStringLiteral("250"));
+
+    // What the download writes when nothing comes between (the sensor's tables included).
+    g.f.ostra->SetReplyDelay(0);
+    g.f.ostra->ResetLog();
+    tab.DownloadButton()->click();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << g.f.shell.boxes.Last().text.toStdString();
+    const std::vector<devsim::RegularAccess> alone = g.f.ostra->Writes();
+    ASSERT_GT(alone.size(), 100u);
+    const QString sensorShown = sensor->m_pCombo->currentText();
+    const QString upperShown = upper->m_pEdit->text();
+    const QString lowerShown = lower->m_pEdit->text();
+    const QString selectCaption = tab.SelectButton()->text();
+
+    g.f.ostra->ResetLog();
+    g.f.ostra->SetReplyDelay(2);
+    QApplication::clipboard()->setText(QStringLiteral("-123"));
+    bool looksLocked = false;
+    const bool onTheLine = ClickWithActionDuringFirstExchange(tab.DownloadButton(), [&] {
+        looksLocked = shownFirst->m_pSelectBox->isVisible() && !shownFirst->m_pSelectBox->isEnabled()
+                      && !sensor->m_pCombo->isEnabled() && !upper->m_pEdit->isEnabled()
+                      && !tab.SelectButton()->isEnabled();
+        QTest::keyClick(sensor->m_pCombo, Qt::Key_Down);
+        QTest::keyClicks(upper->m_pEdit, QStringLiteral("9"));
+        QTest::mouseClick(tab.SelectButton(), Qt::LeftButton);
+        QTest::mouseClick(shownFirst->m_pSelectBox, Qt::LeftButton);
+        QTest::keyClick(lower->m_pEdit, Qt::Key_V, Qt::ControlModifier);
+        const QRect line = tab.Tree()->visualItemRect(inputPage->m_Group.m_RootItem);
+        QTest::mouseClick(tab.Tree()->viewport(), Qt::LeftButton, {}, line.center());
+    });
+    EXPECT_TRUE(onTheLine);
+    EXPECT_TRUE(looksLocked);
+    EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << g.f.shell.boxes.Last().text.toStdString();
+    const std::vector<devsim::RegularAccess> during = g.f.ostra->Writes();
+    ASSERT_EQ(during.size(), alone.size());
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+        EXPECT_EQ(during[i].command, alone[i].command) << i;
+        EXPECT_EQ(during[i].address, alone[i].address) << i;
+        EXPECT_EQ(during[i].data0, alone[i].data0) << i;
+        EXPECT_EQ(during[i].data1, alone[i].data1) << i;
+    }
+
+    // The page shows what went down, and takes edits again.
+    EXPECT_EQ(sensor->m_pCombo->currentText(), sensorShown);
+    EXPECT_EQ(upper->m_pEdit->text(), upperShown);
+    EXPECT_EQ(lower->m_pEdit->text(), lowerShown);
+    EXPECT_TRUE(EveryBoxTicked(tab));
+    EXPECT_EQ(tab.SelectButton()->text(), selectCaption);
+    EXPECT_TRUE(upper->m_pEdit->isEnabled());
+    EXPECT_TRUE(sensor->m_pCombo->isEnabled());
+    EXPECT_TRUE(tab.SelectButton()->isEnabled());
+    // The tree's page comes up once the download has ended, not during it.
+    EXPECT_TRUE(RunNestedLoopUntil([&] { return inputPage->isVisible(); }, 10000));
+    QTest::keyClicks(upper->m_pEdit, QStringLiteral("1"));
+    EXPECT_EQ(upper->m_pEdit->text(), upperShown + QStringLiteral("1"));
+}
+
+// A poll only reads: the meter reading typed into a calibration point while it waits for the
+// device goes in.
+TEST(DeviceGuard, AReadingTypedDuringAPollGoesIn)
+{
+    GuardFixture g;
+    ASSERT_TRUE(g.started) << g.f.shell.boxes.Last().text.toStdString();
+    auto* page = dynamic_cast<SettingOstraCalibrateDlg*>(g.f.Dlg().Setting().CurrentPage());
+    ASSERT_NE(page, nullptr);
+    page->KillTimer(TIMER_PAGE_POLL);
+    page->SelectValues(page->m_pValues, true);
+    QLineEdit* reading = page->m_Cali4mACH1.m_pEdit;
+    ASSERT_TRUE(reading && reading->isEnabled());
+    reading->clear();
+    g.f.ostra->SetReplyDelay(2);
+    bool polling = false;
+    QTimer::singleShot(0, [&] {
+        polling = PageOperation::Running() && g_DeviceComm.m_Waiting;
+        QTest::keyClicks(reading, QStringLiteral("4.012"));
+    });
+    page->OnTimer(TIMER_PAGE_POLL);
+    EXPECT_TRUE(polling);
+    EXPECT_EQ(reading->text(), QStringLiteral("4.012"));
 }

@@ -3,6 +3,7 @@
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
 #include "framework/LangString.h"
+#include "framework/PageOperation.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 
@@ -20,7 +21,7 @@ const QString kOhm = QString(QChar(0x03A9));
 void ShowMessage3182(CConfigObjProcess& item)
 {
     if (QWidget* control = item.ValueControl())
-        control->setFocus();
+        FocusControl(control);
     MessageBox(nullptr, LoadLangString(3182), QStringLiteral("Error"));
 }
 
@@ -70,7 +71,7 @@ bool InsideRange(double value, double minimum, double maximum)
 void ShowRangeError(CConfigObjProcess& item, const QString& text)
 {
     if (QWidget* control = item.ValueControl())
-        control->setFocus();
+        FocusControl(control);
     MessageBox(nullptr, text, QStringLiteral("error"));
 }
 
@@ -99,7 +100,7 @@ bool CRegisterDeviceNumberItem::Number(std::uint32_t* number)
         return false;
     if (value < 0 || value > 4294967295LL) {
         if (QWidget* control = ValueControl())
-            control->setFocus();
+            FocusControl(control);
         MessageBox(nullptr, QStringLiteral("Wrong DeviceID!"), QStringLiteral("Error"));
         return false;
     }
@@ -284,7 +285,7 @@ bool SwitchByte(const QString& text, const char* zeroEn, const char* zeroCn, con
 bool RefuseText(CConfigObjProcess& item)
 {
     if (item.m_pCombo)
-        item.m_pCombo->setFocus();
+        FocusControl(item.m_pCombo);
     MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
     return false;
 }
@@ -429,7 +430,7 @@ bool CPvUnitItem::ValidateValue()
         return true;
     if (!m_Value.isEmpty() && m_Value != kUnknownValue) {
         if (m_pCombo)
-            m_pCombo->setFocus();
+            FocusControl(m_pCombo);
         MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
     }
     return false;
@@ -604,7 +605,7 @@ bool CSensorItem::ValidateValue()
     if (ListTexts().contains(m_Value))
         return true;
     if (m_pCombo)
-        m_pCombo->setFocus();
+        FocusControl(m_pCombo);
     MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
     return false;
 }

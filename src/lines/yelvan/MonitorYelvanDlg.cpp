@@ -85,7 +85,7 @@ void MonitYelvanDlg::OnDestroyPage()
 
 bool MonitYelvanDlg::OnCompensationSwitch()
 {
-    const PageOperation op(this);
+    const PageOperation op;
     if (!op)
         return false;
     const PageGuard guard(this);
@@ -103,7 +103,7 @@ bool MonitYelvanDlg::OnCompensationSwitch()
 
 bool MonitYelvanDlg::OnRelayRelease()
 {
-    const PageOperation op(this);
+    const PageOperation op;
     if (!op)
         return false;
     const PageGuard guard(this);

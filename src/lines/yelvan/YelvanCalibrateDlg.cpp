@@ -6,6 +6,7 @@
 #include "framework/DecimalValues.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "framework/PageOperation.h"
 #include "lines/common/LineStrings.h"
 #include "lines/common/RegularCalibration.h"
 #include "lines/common/RegularItems.h"
@@ -60,7 +61,7 @@ void ErrorBox(const QString& text)
 bool RefuseUnfit(CSetObjProcess& point)
 {
     if (point.m_pEdit)
-        point.m_pEdit->setFocus();
+        FocusControl(point.m_pEdit);
     MessageBox(nullptr, point.m_Caption + LoadLangString(kMsgRawDoesNotFit), QStringLiteral("Error"));
     return false;
 }
@@ -194,7 +195,7 @@ bool YelvanCalibrateDlg::COutputPoint::ReadFromDevice(CDeviceComm* comm)
     if (!Channel(comm)->WriteU16(m_Register, kDrive, m_Drive))
         return false;
     if (m_pEdit)
-        m_pEdit->setFocus();
+        FocusControl(m_pEdit);
     return true;
 }
 
