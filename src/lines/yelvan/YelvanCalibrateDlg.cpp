@@ -10,6 +10,7 @@
 #include "lines/common/LineStrings.h"
 #include "lines/common/RegularCalibration.h"
 #include "lines/common/RegularItems.h"
+#include "lines/yelvan/YelvanInputDlg.h"
 #include "lines/yelvan/YelvanRegisters.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -46,6 +47,19 @@ bool CurrentInput()
 CDeviceComm* Channel(CDeviceComm* comm)
 {
     return comm ? comm : &g_DeviceComm;
+}
+
+// A measuring code (64, 128) in the mode word's low byte is left by a measurement cut off after
+// its switch, unless it is the code of a sensor of the line's own class (64 on "R" inputs).
+bool MeasuringModeHeld(std::uint8_t code)
+{
+    if (code != kRtdMode && code != kMvMode)
+        return false;
+    if (const GraduationGroup* group = YelvanInputDlg::SensorGroup())
+        for (const GraduationEntry& entry : group->entries)
+            if (entry.inputTypeCode == code)
+                return false;
+    return true;
 }
 
 bool Resume(CDeviceComm* comm)
@@ -91,7 +105,7 @@ bool YelvanCalibrateDlg::CModePoint::ReadFromDevice(CDeviceComm* comm)
     if (!c->ReadU16(kModeWord, yelvan::kRead, &word))
         return false;
     const int high = word >> 8;
-    if ((word & 0xFF) == kRtdMode && Feature().inputType != QLatin1String("R")) {
+    if (MeasuringModeHeld(static_cast<std::uint8_t>(word & 0xFF))) {
         // Left by a measurement cut off after its switch: this line keeps every write at once,
         // so writing the word back would keep the measuring mode as the sensor code.
         ErrorBox(LoadLangString(kMsgMeasuringModeHeld));
