@@ -12,6 +12,7 @@
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
 #include "framework/PageOperation.h"
+#include "devsim/MeterDevice.h"
 #include "lines/ostra/SettingOstraCalibrateDlg.h"
 #include "platform/NestedLoop.h"
 #include "tabs/ConfigDlg.h"
@@ -463,4 +464,56 @@ TEST(DeviceGuard, AReadingTypedDuringAPollGoesIn)
     page->OnTimer(TIMER_PAGE_POLL);
     EXPECT_TRUE(polling);
     EXPECT_EQ(reading->text(), QStringLiteral("4.012"));
+}
+
+// The meter test is a device operation: refused (9150) inside another one, and a command of the
+// control system arriving during it is held until it is over.
+TEST(DeviceGuard, TheMeterTestAsksTheGuard)
+{
+    AutomationFixture f;
+    devsim::MeterDevice meter(f.shell.installation.PortsFolder(), kMeterCom, devsim::MeterDevice::Model::Fluke8845);
+    meter.SetReading(1.5);
+    ASSERT_TRUE(f.StartWithOstra()) << f.shell.boxes.Last().text.toStdString();
+    f.EnableRemote();
+    AutoSetQarvMultimeterDlg& meterPage = f.Dlg().AutoSet().MultimeterPage();
+    ASSERT_TRUE(f.shell.ClickTabOf(&f.Dlg().AutoSet()));
+    RetypeCombo(meterPage.MeterList(), QStringLiteral("Fluck8845"));
+    RetypeCombo(meterPage.PortList(), QStringLiteral("COM%1").arg(kMeterCom));
+    const int portBefore = g_LocalEntry.nrComForMultiMeter;
+    ConfigDlg& tab = f.Dlg().Config();
+
+    // Inside an upload: refused before the meter's port is touched.
+    f.ostra->SetReplyDelay(2);
+    meter.ResetRequests();
+    f.shell.boxes.Clear();
+    EXPECT_TRUE(ClickWithActionDuringFirstExchange(tab.UploadButton(), [&] { meterPage.TestButton()->click(); }));
+    EXPECT_EQ(f.shell.boxes.Texts(), std::vector<QString>{LoadLangString(9150)});
+    EXPECT_TRUE(meterPage.ReadingEdit()->text().isEmpty());
+    EXPECT_EQ(meter.RequestCount(), 0);
+    EXPECT_EQ(g_LocalEntry.nrComForMultiMeter, portBefore);
+    // 自动标定 refused the same way opens nothing and asks nothing more.
+    f.shell.boxes.Clear();
+    EXPECT_TRUE(ClickWithActionDuringFirstExchange(tab.UploadButton(), [&] { meterPage.AutoButton()->click(); }));
+    EXPECT_EQ(f.shell.boxes.Texts(), std::vector<QString>{LoadLangString(9150)});
+    f.ostra->SetReplyDelay(0);
+
+    // A command during the test waits for its end, then runs.
+    f.shell.boxes.Clear();
+    bool held = false;
+    bool testing = false;
+    QTimer::singleShot(0, [&] {
+        testing = PageOperation::Running();
+        f.client.Send(StepXml({{"CommandStr", "wait"}, {"region", "Null"}, {"actionCommand", "Wait"}, {"valueRecv", "1"}}),
+                      f.RemotePort());
+        held = RunNestedLoopUntil([&] { return f.Dlg().UdpAssistant().HasHeldCommand(); }, 10000);
+    });
+    meterPage.TestButton()->click();
+    EXPECT_TRUE(testing);
+    EXPECT_TRUE(held);
+    EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(meterPage.ReadingEdit()->text(), QStringLiteral("1.5000000"));
+    const auto reply = AwaitReply(f);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReplyField(*reply, "CommandStr"), "wait");
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
 }
