@@ -95,6 +95,29 @@ bool ClickWithActionDuringFirstExchange(QPushButton* button, const std::function
     return onTheLine;
 }
 
+// The writes of a download through the button with nothing coming between; empty when it failed.
+std::vector<devsim::RegularAccess> UndisturbedDownload(AutomationFixture& f, ConfigDlg& tab)
+{
+    f.ostra->SetReplyDelay(0);
+    f.ostra->ResetLog();
+    tab.DownloadButton()->click();
+    if (tab.StatusLine()->text() != LoadLangString(3106))
+        return {};
+    return f.ostra->Writes();
+}
+
+void ExpectSameWrites(const std::vector<devsim::RegularAccess>& during,
+                      const std::vector<devsim::RegularAccess>& alone)
+{
+    ASSERT_EQ(during.size(), alone.size());
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+        EXPECT_EQ(during[i].command, alone[i].command) << i;
+        EXPECT_EQ(during[i].address, alone[i].address) << i;
+        EXPECT_EQ(during[i].data0, alone[i].data0) << i;
+        EXPECT_EQ(during[i].data1, alone[i].data1) << i;
+    }
+}
+
 std::optional<std::string> AwaitReply(AutomationFixture& f, int timeoutMs = 20000)
 {
     std::optional<std::string> reply;
@@ -150,12 +173,8 @@ TEST(DeviceGuard, ADownloadWritesEveryTickedItemWhateverArrivesDuringItsFirstExc
         TypeInto(outHigh, QStringLiteral("19"));
 
         // What the download writes when nothing comes between.
-        g.f.ostra->SetReplyDelay(0);
-        g.f.ostra->ResetLog();
-        tab.DownloadButton()->click();
-        ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << g.f.shell.boxes.Last().text.toStdString();
-        const std::vector<devsim::RegularAccess> alone = g.f.ostra->Writes();
-        ASSERT_GT(alone.size(), 5u);
+        const std::vector<devsim::RegularAccess> alone = UndisturbedDownload(g.f, tab);
+        ASSERT_GT(alone.size(), 5u) << g.f.shell.boxes.Last().text.toStdString();
         ASSERT_EQ(g.f.ostra->Memory().StoredU16(396), 19000);
         ASSERT_EQ(std::count_if(alone.begin(), alone.end(), [](const devsim::RegularAccess& a) {
                       return a.command == 1 && a.address == 396 && a.data0 * 256 + a.data1 == 19000;
@@ -190,13 +209,7 @@ TEST(DeviceGuard, ADownloadWritesEveryTickedItemWhateverArrivesDuringItsFirstExc
         EXPECT_EQ(g.f.Dlg().Assistant().m_StepResult, STEP_FAILED);
         EXPECT_EQ(runRefusal, LoadLangString(9150));
         EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << g.f.shell.boxes.Last().text.toStdString();
-        ASSERT_EQ(during.size(), alone.size());
-        for (std::size_t i = 0; i < alone.size(); ++i) {
-            EXPECT_EQ(during[i].command, alone[i].command) << i;
-            EXPECT_EQ(during[i].address, alone[i].address) << i;
-            EXPECT_EQ(during[i].data0, alone[i].data0) << i;
-            EXPECT_EQ(during[i].data1, alone[i].data1) << i;
-        }
+        ExpectSameWrites(during, alone);
 
         // The held command runs once the download is over, with its own value, or not at all.
         const auto reply = AwaitReply(g.f);
@@ -388,12 +401,8 @@ TEST(DeviceGuard, EditsDuringADownloadChangeNothingWritten)
     TypeInto(upper->m_pEdit, QStringLiteral("250"));
 
     // What the download writes when nothing comes between (the sensor's tables included).
-    g.f.ostra->SetReplyDelay(0);
-    g.f.ostra->ResetLog();
-    tab.DownloadButton()->click();
-    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << g.f.shell.boxes.Last().text.toStdString();
-    const std::vector<devsim::RegularAccess> alone = g.f.ostra->Writes();
-    ASSERT_GT(alone.size(), 100u);
+    const std::vector<devsim::RegularAccess> alone = UndisturbedDownload(g.f, tab);
+    ASSERT_GT(alone.size(), 100u) << g.f.shell.boxes.Last().text.toStdString();
     const QString sensorShown = sensor->m_pCombo->currentText();
     const QString upperShown = upper->m_pEdit->text();
     const QString lowerShown = lower->m_pEdit->text();
@@ -418,14 +427,7 @@ TEST(DeviceGuard, EditsDuringADownloadChangeNothingWritten)
     EXPECT_TRUE(onTheLine);
     EXPECT_TRUE(looksLocked);
     EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << g.f.shell.boxes.Last().text.toStdString();
-    const std::vector<devsim::RegularAccess> during = g.f.ostra->Writes();
-    ASSERT_EQ(during.size(), alone.size());
-    for (std::size_t i = 0; i < alone.size(); ++i) {
-        EXPECT_EQ(during[i].command, alone[i].command) << i;
-        EXPECT_EQ(during[i].address, alone[i].address) << i;
-        EXPECT_EQ(during[i].data0, alone[i].data0) << i;
-        EXPECT_EQ(during[i].data1, alone[i].data1) << i;
-    }
+    ExpectSameWrites(g.f.ostra->Writes(), alone);
 
     // The page shows what went down, and takes edits again.
     EXPECT_EQ(sensor->m_pCombo->currentText(), sensorShown);
