@@ -424,12 +424,30 @@ void CTessarinDlg::SelectTab(int index)
     m_Tab.SelectQuietly(index);
 }
 
-void CTessarinDlg::OnTcnSelchangeTab() { SelectTab(m_Tab.currentIndex()); }
+void CTessarinDlg::OnTcnSelchangeTab() { SelectTabByUser(m_Tab.currentIndex()); }
 
 void CTessarinDlg::OnHotKey(int id)
 {
     // A key beyond the last tab names no tab and does nothing.
-    SelectTab(id - kFirstTabHotKey);
+    SelectTabByUser(id - kFirstTabHotKey);
+}
+
+void CTessarinDlg::SelectTabByUser(int index)
+{
+    // Showing a tab runs its pages' code: under a running operation it waits for the end.
+    if (!PagesLocked()) {
+        SelectTab(index);
+        return;
+    }
+    m_Tab.SelectQuietly(g_CurrentTab);
+    const bool waiting = m_PendingTab >= 0;
+    m_PendingTab = index;
+    if (!waiting)
+        WhenPagesFree(this, [this] {
+            const int pending = m_PendingTab;
+            m_PendingTab = -1;
+            SelectTab(pending);
+        });
 }
 
 LRESULT CTessarinDlg::OnLanguageChanged()

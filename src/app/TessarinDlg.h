@@ -65,6 +65,9 @@ public:
     void SelectTab(int index);
     void OnTcnSelchangeTab();
     void OnHotKey(int id);
+    // A tab the technician chose (a click or a key): shown at once, or when the running
+    // operation has ended.
+    void SelectTabByUser(int index);
     LRESULT OnLanguageChanged();
     // F1.
     bool OnHelpInfo();
@@ -172,6 +175,8 @@ private:
     int m_Result = 0;
     bool m_Ended = false;
     bool m_ClosePending = false;
+    // The tab chosen while an operation ran, -1 when none waits.
+    int m_PendingTab = -1;
     QEventLoop* m_ModalLoop = nullptr;
     std::thread m_Loader;
     // The loader's outcome: -1 running, 0 done, else the id of its message.

@@ -139,7 +139,7 @@ int CTessarinDlg::ExecuteGetValueStep(StepRecord& step)
         return STEP_NO_OBJECT;
     if (step.actionCommand != QLatin1String("GetValueToData"))
         return STEP_UNKNOWN_COMMAND;
-    const PageOperation op(page);
+    const PageOperation op;
     if (!op)
         return STEP_FAILED;
     const PageGuard guard(page);
@@ -236,7 +236,7 @@ int CTessarinDlg::ExecuteCalibrateStep(StepRecord& step)
     const PageGuard guard(page);
 
     if (action == QLatin1String("CalibrateToScreen") || action == QLatin1String("CalibrateToData")) {
-        const PageOperation op(page);
+        const PageOperation op;
         if (!op)
             return STEP_FAILED;
         if (!point->ReadFromDevice(&g_DeviceComm) || !guard.Alive())
@@ -269,7 +269,7 @@ int CTessarinDlg::ExecuteCalibrateStep(StepRecord& step)
     }
     if (action == QLatin1String("ReadMuiltimeterToScreen") ||
         action == QLatin1String("ReadMuiltimeterToData")) {
-        const PageOperation op(page);
+        const PageOperation op;
         if (!op)
             return STEP_FAILED;
         const int code = ReadMultimeter(step, point);

@@ -33,6 +33,8 @@ namespace {
 
 constexpr int kPortsRefusedId = 9155;
 constexpr int kLastChoicesNotSavedId = 9160;
+// The meter test asked for while a flow, a remote command or a device operation runs.
+constexpr int kBusyRefusedId = 9150;
 
 bool IsRelease(const char* name) { return g_FrameInfo.Release == QLatin1String(name); }
 
@@ -230,55 +232,70 @@ int AutoSetQarvMultimeterDlg::SelectedPort()
 
 bool AutoSetQarvMultimeterDlg::TestMeter()
 {
+    return RunMeterTest() == MeterTest::Passed;
+}
+
+AutoSetQarvMultimeterDlg::MeterTest AutoSetQarvMultimeterDlg::RunMeterTest()
+{
     if (!m_MeterList)
-        return false;
+        return MeterTest::Failed;
     const QString name = m_MeterList->currentText();
     if (!IsRelease("Factory") && !IsRelease("Test"))
-        return true;
+        return MeterTest::Passed;
+    // It opens and reads the meter's port and writes the last choices: inside a flow, a remote
+    // command or another device operation it would cut into them.
+    const PageOperation op;
+    if (!op) {
+        MessageBox(this, LoadLangString(kBusyRefusedId), QStringLiteral("info"));
+        return MeterTest::Refused;
+    }
     const int port = SelectedPort();
     if (port <= 0)
-        return false;
+        return MeterTest::Failed;
     m_Reading->clear();
     const PageGuard guard(this);
     double value = 0;
     if (IsRelease("Factory")) {
         if (!m_Control || !g_Multimeter.OpenPort(m_Control.get(), port)) {
             MessageBox(this, QStringLiteral("串口初始化失败!"), QString());
-            return false;
+            return MeterTest::Failed;
         }
         g_Multimeter.SetMeterType(name);
         g_Multimeter.m_ReadOk = false;
         g_Multimeter.RequestValue();
         if (!guard.Alive())
-            return false;
+            return MeterTest::Failed;
         // Without a reading the test has failed: nothing is shown or saved.
         if (!g_Multimeter.m_ReadOk)
-            return false;
+            return MeterTest::Failed;
         value = g_Multimeter.m_Value;
     } else {
         if (!g_MeterComm.OpenPort(port, m_Profile)) {
             MessageBox(this, QStringLiteral("串口初始化失败!"), QString());
-            return false;
+            return MeterTest::Failed;
         }
         BlockingSleep(500);
         g_MeterReader.SetMeterType(name);
         const bool read = g_MeterReader.ReadValue(&g_MeterComm, &value);
         if (!guard.Alive())
-            return false;
+            return MeterTest::Failed;
         if (!read) {
             MessageBox(this, QStringLiteral("万用表读数失败！"), QStringLiteral("MyMultimeter"));
-            return false;
+            return MeterTest::Failed;
         }
     }
     m_Reading->setText(CFormat("%.7f", value));
     g_LocalEntry.nrComForMultiMeter = port;
     g_LocalEntry.nameofMultiMeter = name;
-    return WriteLocalEntryHere(this);
+    return WriteLocalEntryHere(this) ? MeterTest::Passed : MeterTest::Failed;
 }
 
 void AutoSetQarvMultimeterDlg::OnBnClickedAutoCalibrate()
 {
-    if (!TestMeter()) {
+    const MeterTest test = RunMeterTest();
+    if (test == MeterTest::Refused)
+        return;
+    if (test == MeterTest::Failed) {
         if (MessageBox(this,
                        QStringLiteral("通讯测试未通过，此时运行自动标定流程可能会失败，是否继续？"),
                        QStringLiteral("info"), MbButtons::YesNo) != MbAnswer::Yes)

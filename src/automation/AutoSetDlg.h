@@ -61,6 +61,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    enum class MeterTest { Passed, Failed, Refused };
+    // The test is a device operation: refused (9150) while another one or the automation runs.
+    MeterTest RunMeterTest();
     // The port of the selected (or typed) row; 0 (after the message) when there is none.
     int SelectedPort();
 

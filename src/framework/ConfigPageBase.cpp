@@ -3,6 +3,7 @@
 #include "framework/CustomControls.h"
 #include "framework/DeviceChannel.h"
 #include "framework/InputFilter.h"
+#include "framework/PageOperation.h"
 #include "framework/TextTools.h"
 
 #include <QComboBox>
@@ -66,6 +67,8 @@ void ForgetControls(CConfigObjProcess* item)
 CMyDlgVP::CMyDlgVP(int templateId, QWidget* parent)
     : CPageDialog(templateId, parent), m_pComm(DeviceChannel())
 {
+    // The page takes no edits while a device operation runs.
+    LockDuringOperations(this);
 }
 
 CMyDlgVP::~CMyDlgVP() = default;

@@ -11,6 +11,8 @@
 CMyDebugGetParaDlgVP::CMyDebugGetParaDlgVP(int templateId, QWidget* parent)
     : CPageDialog(templateId, parent), m_pComm(DeviceChannel())
 {
+    // The page takes no edits while a device operation runs.
+    LockDuringOperations(this);
 }
 
 CMyDebugGetParaDlgVP::~CMyDebugGetParaDlgVP() = default;
@@ -66,6 +68,8 @@ void CMyDebugGetParaDlgVP::OnDestroyPage()
 CMyCalculatorVP::CMyCalculatorVP(int templateId, QWidget* parent)
     : CPageDialog(templateId, parent), m_pComm(DeviceChannel())
 {
+    // The page takes no edits while a device operation runs.
+    LockDuringOperations(this);
 }
 
 CMyCalculatorVP::~CMyCalculatorVP() = default;

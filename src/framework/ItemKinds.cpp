@@ -2,6 +2,7 @@
 
 #include "comm/DeviceComm.h"
 #include "framework/LangString.h"
+#include "framework/PageOperation.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 
@@ -13,7 +14,7 @@ bool ValueAsNumber(CConfigObjProcess& item, double* value)
     if (CParseDoubleComplete(item.m_Value, value) && std::isfinite(*value))
         return true;
     if (QWidget* control = item.ValueControl())
-        control->setFocus();
+        FocusControl(control);
     MessageBox(nullptr, LoadLangString(3182), QStringLiteral("Error"));
     return false;
 }

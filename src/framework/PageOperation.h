@@ -9,7 +9,7 @@
 // Their transactions keep dispatching events, so a click, a poll tick, a datagram or a flow step
 // can arrive in the middle of one:
 //
-//     PageOperation op(this);
+//     PageOperation op;
 //     if (!op)
 //         return false;   // another operation runs: refused, nothing sent, nothing shown
 //
@@ -17,8 +17,11 @@
 // operations; a technician's click is refused then. A poll may run beside the automation while
 // no operation holds the device. Remote commands are held and flows refused while Busy().
 //
-// An operation works on the boxes ticked when it started: a click on a box or on select-all
-// meanwhile changes the boxes, not what the operation stores (TickAtStart).
+// While an operation (not a poll) or the automation runs, the pages take no edits: every page
+// (and control) that asked for it with LockDuringOperations is disabled and looks it, so the
+// operation works on the boxes, values and lists that stood when it started. Afterwards each
+// control is back in the state it had, or the one the operation gave it. Code that wants the
+// focus on a control calls FocusControl: during the operation it comes when the pages are free.
 //
 // The operation also counts as busy for the application (BusyGuard), so the window is not
 // closed and communication is not restarted under it. Code already inside an operation calls
@@ -28,9 +31,8 @@
 
 #include <functional>
 
-class CMySettingDlgVP;
-class QAbstractButton;
-class CSetObjProcess;
+class QObject;
+class QWidget;
 
 class PageOperation
 {
@@ -38,8 +40,7 @@ public:
     // A poll only reads what a page shows: it may run between the automation's operations.
     enum class Kind { Operation, Poll };
 
-    PageOperation();
-    explicit PageOperation(CMySettingDlgVP* page, Kind kind = Kind::Operation);
+    explicit PageOperation(Kind kind = Kind::Operation);
     ~PageOperation();
     PageOperation(const PageOperation&) = delete;
     PageOperation& operator=(const PageOperation&) = delete;
@@ -51,19 +52,13 @@ public:
     static bool Running();
     // An operation or the automation runs: a remote command or a flow started now would cut in.
     static bool Busy();
-    // Whether the box (of a set point or a configuration item) was ticked when the running
-    // operation started, or when the operation kept it; false (tick unknown) otherwise.
-    static bool TickAtStart(const void* item, bool* ticked);
-    // Keeps the item's tick for the rest of the running operation; the first kept one stands.
-    static void KeepTick(const void* item, bool ticked);
-    // The item's tick as the running operation sees it: kept at its start, else the box's.
-    static bool Ticked(const void* item, const QAbstractButton* box);
     // Told each time an operation or the automation has ended (a held command may run).
     static void SetEndListener(void (*listener)());
 
 private:
     BusyGuard m_Busy;
     bool m_Started = false;
+    bool m_Locks = false;
 };
 
 // A flow run, a step or a remote command runs while it lives (see above).
@@ -77,4 +72,15 @@ public:
 };
 
 // Runs body as one page operation; false (body not run) when another one is running.
-bool RunPageOperation(const std::function<bool()>& body, CMySettingDlgVP* page = nullptr);
+bool RunPageOperation(const std::function<bool()>& body);
+
+// The widget (a page, or a control outside the pages such as a select-all button) is disabled
+// while an operation or the automation runs. It stays registered for its life.
+void LockDuringOperations(QWidget* widget);
+// True while the pages are locked.
+bool PagesLocked();
+// Runs action once the pages are free (soon after the operation ends; at once when they are
+// free now). Dropped when context has gone by then.
+void WhenPagesFree(QObject* context, std::function<void()> action);
+// Puts the focus on control now, or once the pages are free again.
+void FocusControl(QWidget* control);

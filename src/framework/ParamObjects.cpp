@@ -75,7 +75,7 @@ bool CConfigObjProcess::CheckRange(double maximum, double minimum, const QString
     // Single precision, so a bound the caller passes as a float matches its own text.
     if (!number || float(value) > float(maximum) || float(value) < float(minimum)) {
         if (QWidget* control = ValueControl())
-            control->setFocus();
+            FocusControl(control);
         MessageBox(nullptr,
                    m_Caption + LoadLangString(3185) + minimumText + QStringLiteral("-")
                        + maximumText + QuotedText(UnitText()) + LoadLangString(3186),
@@ -102,8 +102,8 @@ bool CConfigObjProcess::SetHighlight(bool on)
 
 bool CConfigObjProcess::IsChecked() const
 {
-    // A running transfer keeps the boxes it started with, whatever is clicked meanwhile.
-    return PageOperation::Ticked(this, m_pSelectBox);
+    // The boxes take no clicks while an operation runs (the pages are locked).
+    return m_pSelectBox && m_pSelectBox->isChecked();
 }
 
 bool CConfigObjProcess::IsSelected() const
@@ -273,7 +273,7 @@ bool CObjComboProcess::ValidateValue()
     // exactly one of its entries, whatever brought the text there.
     if (m_Value.isEmpty() || m_Value == kUnknownValue || (IsListOnly() && !IsEntry(m_Value))) {
         if (m_pCombo)
-            m_pCombo->setFocus();
+            FocusControl(m_pCombo);
         ShowError(3187);
         return false;
     }

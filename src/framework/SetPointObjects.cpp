@@ -59,7 +59,7 @@ bool CSetObjProcess::CheckRange(double maximum, double minimum)
     if (!CParseDoubleComplete(m_Value, &value) || !std::isfinite(value)) {
         // Not a number at all: there is nothing the user could accept.
         if (m_pEdit)
-            m_pEdit->setFocus();
+            FocusControl(m_pEdit);
         MessageBox(nullptr, LoadLangString(3182), QStringLiteral("Error"));
         return false;
     }
@@ -108,8 +108,8 @@ bool CSetObjProcess::ClearValue()
 
 bool CSetObjProcess::IsChecked() const
 {
-    // A running operation keeps the points it started with, whatever is clicked meanwhile.
-    return PageOperation::Ticked(this, m_pSelectBox);
+    // The boxes take no clicks while an operation runs (the pages are locked).
+    return m_pSelectBox && m_pSelectBox->isChecked();
 }
 
 int CSetObjProcess::RangeIndex() const

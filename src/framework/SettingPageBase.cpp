@@ -24,6 +24,8 @@ QString Pick(const char* english, const char* chinese)
 CMySettingDlgVP::CMySettingDlgVP(int templateId, QWidget* parent)
     : CPageDialog(templateId, parent), m_pComm(DeviceChannel())
 {
+    // The page takes no edits while a device operation runs.
+    LockDuringOperations(this);
 }
 
 CMySettingDlgVP::~CMySettingDlgVP() = default;
@@ -68,7 +70,7 @@ bool CMySettingDlgVP::SaveChecked()
 
 bool CMySettingDlgVP::CheckAndSave()
 {
-    const PageOperation op(this);
+    const PageOperation op;
     if (!op)
         return false;
     const PageGuard guard(this);
@@ -189,7 +191,7 @@ void CMySettingDlgVP::OnTimer(unsigned id)
     // on a line that is waiting for a reply.
     const bool channelBusy = m_pComm && (m_pComm->m_Busy || m_pComm->m_Waiting);
     if (!channelBusy) {
-        const PageOperation op(this, PageOperation::Kind::Poll);
+        const PageOperation op(PageOperation::Kind::Poll);
         if (op)
             PollTick();
     }
@@ -214,7 +216,7 @@ void CMySettingDlgVP::ConnectOperation(QAbstractButton* button, std::function<bo
     if (!button)
         return;
     connect(button, &QAbstractButton::clicked, this,
-            [this, action = std::move(action)] { RunPageOperation(action, this); });
+            [action = std::move(action)] { RunPageOperation(action); });
 }
 
 void CMySettingDlgVP::AttachKeyFilters()

@@ -72,6 +72,10 @@ MbAnswer Dismissed(MbButtons buttons)
 MbAnswer ShowQtBox(QWidget* owner, const QString& text, const QString& caption,
                    MbButtons buttons, MbIcon icon)
 {
+    // A box owned by a control that a running operation has disabled would be disabled with
+    // it: its window owns the box then.
+    if (owner && !owner->isEnabled())
+        owner = owner->window();
     FittedMessageBox box(ToQt(icon), caption, text, ToQt(buttons), owner);
     // Texts often carry what a file, a device or a datagram said: never interpret them.
     box.setTextFormat(Qt::PlainText);

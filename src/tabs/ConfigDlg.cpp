@@ -112,6 +112,7 @@ void ConfigDlg::BuildControls()
     connect(m_Save, &QPushButton::clicked, this, &ConfigDlg::OnBnClickedSave);
     connect(m_Open, &QPushButton::clicked, this, &ConfigDlg::OnBnClickedOpen);
     connect(m_Select, &QPushButton::clicked, this, &ConfigDlg::OnBnClickedSelectAll);
+    LockDuringOperations(m_Select);
     connect(m_Defaults, &QPushButton::clicked, this, &ConfigDlg::OnBnClickedDefaults);
 
     auto* treeSide = new QWidget;
@@ -441,13 +442,9 @@ bool ConfigDlg::Download()
 
 void ConfigDlg::BeginTransfer()
 {
-    for (CMyDlgVP* page : m_ShownPages) {
-        for (CConfigObjProcess* item : page->m_Group.m_Items) {
-            if (item->m_pSelectBox)
-                PageOperation::KeepTick(item, item->m_pSelectBox->isChecked());
+    for (CMyDlgVP* page : m_ShownPages)
+        for (CConfigObjProcess* item : page->m_Group.m_Items)
             item->ShowWrittenMark(false);
-        }
-    }
 }
 
 bool ConfigDlg::Fail(int textId)
@@ -643,9 +640,29 @@ void ConfigDlg::OnTvnSelchangedTree()
     for (CMyDlgVP* page : m_ShownPages) {
         if (page->m_Group.m_RootItem != root)
             continue;
+        // Activating a page runs its code (the Pelko output page converts its values): not
+        // under a running operation, but when it has ended.
+        if (PagesLocked()) {
+            const bool waiting = m_PendingPage != nullptr;
+            m_PendingPage = page;
+            if (!waiting)
+                WhenPagesFree(this, [this] { ActivatePendingPage(); });
+            return;
+        }
         page->OnPageActivate();
         ShowOnlyPage(page);
     }
+}
+
+void ConfigDlg::ActivatePendingPage()
+{
+    CMyDlgVP* page = m_PendingPage;
+    m_PendingPage = nullptr;
+    if (!page || std::find(m_ShownPages.begin(), m_ShownPages.end(), page) == m_ShownPages.end()
+        || !page->IsCreated())
+        return;
+    page->OnPageActivate();
+    ShowOnlyPage(page);
 }
 
 void ConfigDlg::showEvent(QShowEvent* event)

@@ -139,14 +139,15 @@ protected:
 
 private:
     void BuildControls();
+    // The page a tree click chose while an operation ran: shown once it has ended.
+    void ActivatePendingPage();
     // Runs operation as one device operation; false without running it when another one (or
     // the automation) is under way.
     bool Exclusive(const std::function<bool()>& operation);
     // The same with the transfer buttons off for its length (the buttons' handlers); a refusal
     // says so on the status line.
     void RunFromButton(const std::function<bool()>& operation);
-    // Keeps the ticks of every shown item for the running operation and clears every written
-    // mark: a mark stands only on what this transfer writes.
+    // Clears every written mark: a mark stands only on what this transfer writes.
     void BeginTransfer();
     bool Download();
     bool UploadPages();
@@ -179,6 +180,7 @@ private:
     std::unique_ptr<ConfigPageSet> m_PageSet;
     std::vector<CMyDlgVP*> m_ShownPages;
     unsigned m_BuildGeneration = 0;
+    CMyDlgVP* m_PendingPage = nullptr;
 
     QLabel* m_Heading = nullptr;
     QTreeWidget* m_Tree = nullptr;

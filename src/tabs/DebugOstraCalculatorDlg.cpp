@@ -274,7 +274,7 @@ bool CDebugOstraCalculatorDlg::ComputeAccuracy()
         if (field->text().trimmed().isEmpty())
             continue;
         if (!FieldNumber(field, value)) {
-            field->setFocus();
+            FocusControl(field);
             ErrorBox(3182);
             return false;
         }

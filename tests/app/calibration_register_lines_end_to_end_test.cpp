@@ -150,7 +150,7 @@ TEST(CalibrationEndToEnd, YelvanRtdAndLowOutputPoint)
 }
 
 // A click on select-all while Save's first exchange is on the line (a timer fires it there)
-// changes the boxes, not what the Save stores.
+// changes nothing: the page takes no input during the Save, which stores what was ticked.
 TEST(CalibrationEndToEnd, BrennikSelectAllDuringSaveLeavesTheSaveWhole)
 {
     SleepScale fast;
@@ -176,5 +176,5 @@ TEST(CalibrationEndToEnd, BrennikSelectAllDuringSaveLeavesTheSaveWhole)
     EXPECT_EQ(page->m_pStatus->text(), LoadLangString(4152)) << shell.boxes.Last().text.toStdString();
     EXPECT_FLOAT_EQ(device.Memory().StoredFloat(devsim::brennik::CaliRtd), 300.0f);
     EXPECT_FLOAT_EQ(device.Memory().StoredFloat(devsim::brennik::CaliOut4mA), 4.012f);
-    EXPECT_FALSE(page->m_CaliRtd.m_pSelectBox->isChecked()) << "the click took effect on the boxes";
+    EXPECT_TRUE(page->m_CaliRtd.m_pSelectBox->isChecked()) << "the locked page took the click";
 }

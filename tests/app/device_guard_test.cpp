@@ -12,12 +12,17 @@
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
 #include "framework/PageOperation.h"
+#include "devsim/MeterDevice.h"
 #include "lines/ostra/SettingOstraCalibrateDlg.h"
 #include "platform/NestedLoop.h"
 #include "tabs/ConfigDlg.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -90,6 +95,29 @@ bool ClickWithActionDuringFirstExchange(QPushButton* button, const std::function
     return onTheLine;
 }
 
+// The writes of a download through the button with nothing coming between; empty when it failed.
+std::vector<devsim::RegularAccess> UndisturbedDownload(AutomationFixture& f, ConfigDlg& tab)
+{
+    f.ostra->SetReplyDelay(0);
+    f.ostra->ResetLog();
+    tab.DownloadButton()->click();
+    if (tab.StatusLine()->text() != LoadLangString(3106))
+        return {};
+    return f.ostra->Writes();
+}
+
+void ExpectSameWrites(const std::vector<devsim::RegularAccess>& during,
+                      const std::vector<devsim::RegularAccess>& alone)
+{
+    ASSERT_EQ(during.size(), alone.size());
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+        EXPECT_EQ(during[i].command, alone[i].command) << i;
+        EXPECT_EQ(during[i].address, alone[i].address) << i;
+        EXPECT_EQ(during[i].data0, alone[i].data0) << i;
+        EXPECT_EQ(during[i].data1, alone[i].data1) << i;
+    }
+}
+
 std::optional<std::string> AwaitReply(AutomationFixture& f, int timeoutMs = 20000)
 {
     std::optional<std::string> reply;
@@ -145,12 +173,8 @@ TEST(DeviceGuard, ADownloadWritesEveryTickedItemWhateverArrivesDuringItsFirstExc
         TypeInto(outHigh, QStringLiteral("19"));
 
         // What the download writes when nothing comes between.
-        g.f.ostra->SetReplyDelay(0);
-        g.f.ostra->ResetLog();
-        tab.DownloadButton()->click();
-        ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << g.f.shell.boxes.Last().text.toStdString();
-        const std::vector<devsim::RegularAccess> alone = g.f.ostra->Writes();
-        ASSERT_GT(alone.size(), 5u);
+        const std::vector<devsim::RegularAccess> alone = UndisturbedDownload(g.f, tab);
+        ASSERT_GT(alone.size(), 5u) << g.f.shell.boxes.Last().text.toStdString();
         ASSERT_EQ(g.f.ostra->Memory().StoredU16(396), 19000);
         ASSERT_EQ(std::count_if(alone.begin(), alone.end(), [](const devsim::RegularAccess& a) {
                       return a.command == 1 && a.address == 396 && a.data0 * 256 + a.data1 == 19000;
@@ -185,13 +209,7 @@ TEST(DeviceGuard, ADownloadWritesEveryTickedItemWhateverArrivesDuringItsFirstExc
         EXPECT_EQ(g.f.Dlg().Assistant().m_StepResult, STEP_FAILED);
         EXPECT_EQ(runRefusal, LoadLangString(9150));
         EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << g.f.shell.boxes.Last().text.toStdString();
-        ASSERT_EQ(during.size(), alone.size());
-        for (std::size_t i = 0; i < alone.size(); ++i) {
-            EXPECT_EQ(during[i].command, alone[i].command) << i;
-            EXPECT_EQ(during[i].address, alone[i].address) << i;
-            EXPECT_EQ(during[i].data0, alone[i].data0) << i;
-            EXPECT_EQ(during[i].data1, alone[i].data1) << i;
-        }
+        ExpectSameWrites(during, alone);
 
         // The held command runs once the download is over, with its own value, or not at all.
         const auto reply = AwaitReply(g.f);
@@ -355,4 +373,149 @@ TEST(DeviceGuard, RefusedOrFailedTransfersTellTheTruth)
     EXPECT_LE(marked, int(written.size()));
     CConfigObjProcess* high = tab.FindParameter(QStringLiteral("OutHigh"));
     EXPECT_TRUE(high->m_pWrittenMark->isHidden());
+}
+
+// While a download runs the pages take no edits: another sensor picked in the list, a typed
+// value, select-all, a box, a paste and a click in the tree change nothing written; afterwards
+// the page shows what was downloaded, and the page clicked in the tree comes up.
+TEST(DeviceGuard, EditsDuringADownloadChangeNothingWritten)
+{
+    GuardFixture g;
+    ASSERT_TRUE(g.started) << g.f.shell.boxes.Last().text.toStdString();
+    ConfigDlg& tab = g.tab();
+    ASSERT_EQ(tab.ShownPages().size(), 3u);
+    CMyDlgVP* inputPage = tab.ShownPages()[1];
+    CConfigObjProcess* sensor = tab.FindParameter(QStringLiteral("Graduation"));
+    CConfigObjProcess* upper = tab.FindParameter(QStringLiteral("TemUpperCH1"));
+    CConfigObjProcess* lower = tab.FindParameter(QStringLiteral("TemLowerCH1"));
+    ASSERT_TRUE(sensor && sensor->m_pCombo && upper && upper->m_pEdit && lower && lower->m_pEdit);
+    ASSERT_GT(sensor->m_pCombo->count(), sensor->m_pCombo->currentIndex() + 1);
+    // A box of the page the download shows first, where the technician's mouse is.
+    CConfigObjProcess* shownFirst = nullptr;
+    for (CConfigObjProcess* item : tab.ShownPages()[0]->m_Group.m_Items)
+        if (!shownFirst && item->m_pSelectBox)
+            shownFirst = item;
+    ASSERT_NE(shownFirst, nullptr);
+    ASSERT_TRUE(g.f.shell.ClickTabOf(&tab));
+    TickEveryBox(tab);
+    TypeInto(upper->m_pEdit, QStringLiteral("250"));
+
+    // What the download writes when nothing comes between (the sensor's tables included).
+    const std::vector<devsim::RegularAccess> alone = UndisturbedDownload(g.f, tab);
+    ASSERT_GT(alone.size(), 100u) << g.f.shell.boxes.Last().text.toStdString();
+    const QString sensorShown = sensor->m_pCombo->currentText();
+    const QString upperShown = upper->m_pEdit->text();
+    const QString lowerShown = lower->m_pEdit->text();
+    const QString selectCaption = tab.SelectButton()->text();
+
+    g.f.ostra->ResetLog();
+    g.f.ostra->SetReplyDelay(2);
+    QApplication::clipboard()->setText(QStringLiteral("-123"));
+    bool looksLocked = false;
+    const bool onTheLine = ClickWithActionDuringFirstExchange(tab.DownloadButton(), [&] {
+        looksLocked = shownFirst->m_pSelectBox->isVisible() && !shownFirst->m_pSelectBox->isEnabled()
+                      && !sensor->m_pCombo->isEnabled() && !upper->m_pEdit->isEnabled()
+                      && !tab.SelectButton()->isEnabled();
+        QTest::keyClick(sensor->m_pCombo, Qt::Key_Down);
+        QTest::keyClicks(upper->m_pEdit, QStringLiteral("9"));
+        QTest::mouseClick(tab.SelectButton(), Qt::LeftButton);
+        QTest::mouseClick(shownFirst->m_pSelectBox, Qt::LeftButton);
+        QTest::keyClick(lower->m_pEdit, Qt::Key_V, Qt::ControlModifier);
+        const QRect line = tab.Tree()->visualItemRect(inputPage->m_Group.m_RootItem);
+        QTest::mouseClick(tab.Tree()->viewport(), Qt::LeftButton, {}, line.center());
+    });
+    EXPECT_TRUE(onTheLine);
+    EXPECT_TRUE(looksLocked);
+    EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << g.f.shell.boxes.Last().text.toStdString();
+    ExpectSameWrites(g.f.ostra->Writes(), alone);
+
+    // The page shows what went down, and takes edits again.
+    EXPECT_EQ(sensor->m_pCombo->currentText(), sensorShown);
+    EXPECT_EQ(upper->m_pEdit->text(), upperShown);
+    EXPECT_EQ(lower->m_pEdit->text(), lowerShown);
+    EXPECT_TRUE(EveryBoxTicked(tab));
+    EXPECT_EQ(tab.SelectButton()->text(), selectCaption);
+    EXPECT_TRUE(upper->m_pEdit->isEnabled());
+    EXPECT_TRUE(sensor->m_pCombo->isEnabled());
+    EXPECT_TRUE(tab.SelectButton()->isEnabled());
+    // The tree's page comes up once the download has ended, not during it.
+    EXPECT_TRUE(RunNestedLoopUntil([&] { return inputPage->isVisible(); }, 10000));
+    QTest::keyClicks(upper->m_pEdit, QStringLiteral("1"));
+    EXPECT_EQ(upper->m_pEdit->text(), upperShown + QStringLiteral("1"));
+}
+
+// A poll only reads: the meter reading typed into a calibration point while it waits for the
+// device goes in.
+TEST(DeviceGuard, AReadingTypedDuringAPollGoesIn)
+{
+    GuardFixture g;
+    ASSERT_TRUE(g.started) << g.f.shell.boxes.Last().text.toStdString();
+    auto* page = dynamic_cast<SettingOstraCalibrateDlg*>(g.f.Dlg().Setting().CurrentPage());
+    ASSERT_NE(page, nullptr);
+    page->KillTimer(TIMER_PAGE_POLL);
+    page->SelectValues(page->m_pValues, true);
+    QLineEdit* reading = page->m_Cali4mACH1.m_pEdit;
+    ASSERT_TRUE(reading && reading->isEnabled());
+    reading->clear();
+    g.f.ostra->SetReplyDelay(2);
+    bool polling = false;
+    QTimer::singleShot(0, [&] {
+        polling = PageOperation::Running() && g_DeviceComm.m_Waiting;
+        QTest::keyClicks(reading, QStringLiteral("4.012"));
+    });
+    page->OnTimer(TIMER_PAGE_POLL);
+    EXPECT_TRUE(polling);
+    EXPECT_EQ(reading->text(), QStringLiteral("4.012"));
+}
+
+// The meter test is a device operation: refused (9150) inside another one, and a command of the
+// control system arriving during it is held until it is over.
+TEST(DeviceGuard, TheMeterTestAsksTheGuard)
+{
+    AutomationFixture f;
+    devsim::MeterDevice meter(f.shell.installation.PortsFolder(), kMeterCom, devsim::MeterDevice::Model::Fluke8845);
+    meter.SetReading(1.5);
+    ASSERT_TRUE(f.StartWithOstra()) << f.shell.boxes.Last().text.toStdString();
+    f.EnableRemote();
+    AutoSetQarvMultimeterDlg& meterPage = f.Dlg().AutoSet().MultimeterPage();
+    ASSERT_TRUE(f.shell.ClickTabOf(&f.Dlg().AutoSet()));
+    RetypeCombo(meterPage.MeterList(), QStringLiteral("Fluck8845"));
+    RetypeCombo(meterPage.PortList(), QStringLiteral("COM%1").arg(kMeterCom));
+    const int portBefore = g_LocalEntry.nrComForMultiMeter;
+    ConfigDlg& tab = f.Dlg().Config();
+
+    // Inside an upload: refused before the meter's port is touched.
+    f.ostra->SetReplyDelay(2);
+    meter.ResetRequests();
+    f.shell.boxes.Clear();
+    EXPECT_TRUE(ClickWithActionDuringFirstExchange(tab.UploadButton(), [&] { meterPage.TestButton()->click(); }));
+    EXPECT_EQ(f.shell.boxes.Texts(), std::vector<QString>{LoadLangString(9150)});
+    EXPECT_TRUE(meterPage.ReadingEdit()->text().isEmpty());
+    EXPECT_EQ(meter.RequestCount(), 0);
+    EXPECT_EQ(g_LocalEntry.nrComForMultiMeter, portBefore);
+    // 自动标定 refused the same way opens nothing and asks nothing more.
+    f.shell.boxes.Clear();
+    EXPECT_TRUE(ClickWithActionDuringFirstExchange(tab.UploadButton(), [&] { meterPage.AutoButton()->click(); }));
+    EXPECT_EQ(f.shell.boxes.Texts(), std::vector<QString>{LoadLangString(9150)});
+    f.ostra->SetReplyDelay(0);
+
+    // A command during the test waits for its end, then runs.
+    f.shell.boxes.Clear();
+    bool held = false;
+    bool testing = false;
+    QTimer::singleShot(0, [&] {
+        testing = PageOperation::Running();
+        f.client.Send(StepXml({{"CommandStr", "wait"}, {"region", "Null"}, {"actionCommand", "Wait"}, {"valueRecv", "1"}}),
+                      f.RemotePort());
+        held = RunNestedLoopUntil([&] { return f.Dlg().UdpAssistant().HasHeldCommand(); }, 10000);
+    });
+    meterPage.TestButton()->click();
+    EXPECT_TRUE(testing);
+    EXPECT_TRUE(held);
+    EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(meterPage.ReadingEdit()->text(), QStringLiteral("1.5000000"));
+    const auto reply = AwaitReply(f);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReplyField(*reply, "CommandStr"), "wait");
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
 }

@@ -11,12 +11,15 @@
 #include "framework/PageOperation.h"
 #include "framework/SettingPageBase.h"
 #include "platform/BusyGuard.h"
+#include "platform/NestedLoop.h"
 #include "support/MessageBoxRecorder.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -136,6 +139,61 @@ TEST_F(CalibrationFramework, AnOperationStartedInsideAnotherIsRefused)
     EXPECT_TRUE(page.CheckAndSave());
     EXPECT_EQ(page.log, (CallLog{"action", "limits Cali4mACH1", "limits Cali20mACH1", "store Cali4mACH1",
                                  "store Cali20mACH1"}));
+}
+
+// While an operation or the automation runs the page takes no input and looks it; afterwards
+// each control is as it was or as the operation left it, and the focus an operation asked for
+// comes then. A poll locks nothing.
+TEST_F(CalibrationFramework, OperationsLockThePageAndGiveItBackAsTheyLeftIt)
+{
+    page.m_Current.EnableItemControls(false);  // a read-back unticked: disabled before and after
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.m_Low.m_pEdit->setFocus();
+    QLineEdit* low = page.m_Low.m_pEdit;
+    QLineEdit* high = page.m_High.m_pEdit;
+    low->setText(QStringLiteral("4.000"));
+    int freed = 0;
+    {
+        const PageOperation op;
+        ASSERT_TRUE(op);
+        EXPECT_TRUE(PagesLocked());
+        EXPECT_FALSE(low->isEnabled());
+        EXPECT_FALSE(page.m_Low.m_pSelectBox->isEnabled());
+        QTest::keyClicks(low, QStringLiteral("9"));
+        QTest::mouseClick(page.m_Low.m_pSelectBox, Qt::LeftButton);
+        EXPECT_EQ(low->text(), QStringLiteral("4.000"));
+        EXPECT_TRUE(page.m_Low.IsChecked());
+        // What the operation does to the controls stands.
+        page.m_High.m_pButton->setEnabled(false);
+        FocusControl(high);
+        WhenPagesFree(&page, [&] { ++freed; });
+        EXPECT_EQ(freed, 0);
+    }
+    EXPECT_FALSE(PagesLocked());
+    EXPECT_TRUE(low->isEnabled());
+    EXPECT_TRUE(page.m_Low.m_pSelectBox->isEnabled());
+    EXPECT_TRUE(high->isEnabled());
+    EXPECT_FALSE(page.m_High.m_pButton->isEnabled());
+    EXPECT_FALSE(page.m_Current.m_pEdit->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), high);
+    QTest::keyClicks(low, QStringLiteral("1"));
+    EXPECT_EQ(low->text(), QStringLiteral("4.0001"));
+    EXPECT_TRUE(RunNestedLoopUntil([&] { return freed == 1; }, 10000));
+
+    // The automation locks for its whole length; a poll does not.
+    {
+        const AutomationScope automation;
+        EXPECT_FALSE(low->isEnabled());
+    }
+    EXPECT_TRUE(low->isEnabled());
+    {
+        const PageOperation poll(PageOperation::Kind::Poll);
+        ASSERT_TRUE(poll);
+        EXPECT_FALSE(PagesLocked());
+        QTest::keyClicks(low, QStringLiteral("2"));
+    }
+    EXPECT_EQ(low->text(), QStringLiteral("4.00012"));
 }
 
 TEST_F(CalibrationFramework, PollTicksInsideAnOperationOrOnABusyChannelAreSkippedWithTheBoxesKept)

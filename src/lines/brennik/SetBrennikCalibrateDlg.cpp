@@ -7,6 +7,7 @@
 #include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "framework/PageOperation.h"
 #include "lines/common/RegularItems.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -129,7 +130,7 @@ bool SetBrennikCalibrateDlg::CChecksumPoint::CheckLimits()
     // A checksum is never sent cut to 16 bits.
     if (sum < 0 || sum > 0xFFFF) {
         if (m_pEdit)
-            m_pEdit->setFocus();
+            FocusControl(m_pEdit);
         MessageBox(nullptr, m_Caption + LoadLangString(kMsgRawDoesNotFit), QStringLiteral("Error"));
         return false;
     }

@@ -4,6 +4,7 @@
 #include "config/ConfigGlobals.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "framework/PageOperation.h"
 #include "lines/common/CommitItems.h"
 #include "platform/MessageBox.h"
 #include "platform/QuotedText.h"
@@ -143,7 +144,7 @@ bool ConfigCavelInputDlg::CObjTemOffset::CheckLimits(double value)
     if (InsideRange(value, -10, 10))
         return true;
     if (QWidget* control = ValueControl())
-        control->setFocus();
+        FocusControl(control);
     MessageBox(nullptr, LoadLangString(3403) + QStringLiteral("-10~10") + QuotedText(RegisterSensor().unit),
                QStringLiteral("Error"));
     return false;

@@ -2,6 +2,7 @@
 
 #include "comm/DeviceComm.h"
 #include "framework/LangString.h"
+#include "framework/PageOperation.h"
 #include "lines/common/RegisterItems.h"
 #include "platform/MessageBox.h"
 
@@ -20,7 +21,7 @@ bool RefuseOutsideList(CConfigObjProcess& item)
     if (ComboEntries(item).contains(item.m_Value))
         return true;
     if (item.m_pCombo)
-        item.m_pCombo->setFocus();
+        FocusControl(item.m_pCombo);
     MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
     return false;
 }

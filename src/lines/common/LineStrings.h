@@ -13,3 +13,7 @@ constexpr int kMsgMeasuringModeHeld = 9320;
 // upload and none was picked since): the refusal asks for the sensor instead of naming an empty
 // one.
 constexpr int kMsgChooseSensorFirst = 9420;
+
+// A download whose limits show a unit (%1) other than that of the type it writes (%2): refused
+// before anything is sent, as the limits would go to the other unit's registers.
+constexpr int kMsgLimitUnitDiffers = 9520;

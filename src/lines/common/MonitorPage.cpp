@@ -89,7 +89,7 @@ bool CMonitorPage::SaveChecked()
 
 bool CMonitorPage::OnRangeButton(CSetObjProcess& point)
 {
-    const PageOperation op(this);
+    const PageOperation op;
     if (!op)
         return false;
     const PageGuard guard(this);
@@ -122,7 +122,7 @@ void CMonitorPage::OnSelectAll()
         SelectValues(&m_Values, true);
         flag = true;
     }
-    const PageOperation op(this);
+    const PageOperation op;
     if (op)
         AfterSelectAll();
 }
@@ -134,7 +134,7 @@ bool CMonitorPage::OnSave()
 
 bool CMonitorPage::CheckAndSave()
 {
-    const PageOperation op(this);
+    const PageOperation op;
     if (!op || !MaySave())
         return false;
     const PageGuard guard(this);
@@ -211,7 +211,7 @@ bool PartnerNumber(const CSetObjProcess& point, double* value)
     if (CParseDoubleComplete(point.m_Value, value) && std::isfinite(*value))
         return true;
     if (point.m_pEdit)
-        point.m_pEdit->setFocus();
+        FocusControl(point.m_pEdit);
     MessageBox(nullptr, LoadLangString(3182), QStringLiteral("Error"));
     return false;
 }

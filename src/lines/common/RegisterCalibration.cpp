@@ -3,6 +3,7 @@
 #include "comm/DeviceComm.h"
 #include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
+#include "framework/PageOperation.h"
 #include "lines/common/RegularItems.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -50,7 +51,7 @@ WriteBack ByteWriteBack(int address, std::uint8_t value)
 bool RefuseUnfit(CSetObjProcess& point)
 {
     if (point.m_pEdit)
-        point.m_pEdit->setFocus();
+        FocusControl(point.m_pEdit);
     MessageBox(nullptr, point.m_Caption + LoadLangString(kMsgRawDoesNotFit), QStringLiteral("Error"));
     return false;
 }
@@ -225,7 +226,7 @@ bool DriveOutputPoint(CSetObjProcess& point, CDeviceComm* comm, std::uint8_t pre
     if (!Channel(comm)->WriteU8(0, prepareCommand, 0))
         return false;
     if (point.m_pEdit)
-        point.m_pEdit->setFocus();
+        FocusControl(point.m_pEdit);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "config/ConfigGlobals.h"
 #include "framework/DecimalValues.h"
 #include "framework/LangString.h"
+#include "framework/PageOperation.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/QuotedText.h"
@@ -22,7 +23,7 @@ const QString kOhm = QString(QChar(0x03A9));
 void ShowMessage3182(CConfigObjProcess& item)
 {
     if (QWidget* control = item.ValueControl())
-        control->setFocus();
+        FocusControl(control);
     MessageBox(nullptr, LoadLangString(3182), QStringLiteral("Error"));
 }
 
@@ -72,7 +73,7 @@ bool InsideRange(double value, double minimum, double maximum)
 void ShowRangeError(CConfigObjProcess& item, const QString& text)
 {
     if (QWidget* control = item.ValueControl())
-        control->setFocus();
+        FocusControl(control);
     MessageBox(nullptr, text, QStringLiteral("error"));
 }
 
@@ -101,7 +102,7 @@ bool CRegisterDeviceNumberItem::Number(std::uint32_t* number)
         return false;
     if (value < 0 || value > 4294967295LL) {
         if (QWidget* control = ValueControl())
-            control->setFocus();
+            FocusControl(control);
         MessageBox(nullptr, QStringLiteral("Wrong DeviceID!"), QStringLiteral("Error"));
         return false;
     }
@@ -291,7 +292,7 @@ bool SwitchByte(const QString& text, const char* zeroEn, const char* zeroCn, con
 bool RefuseText(CConfigObjProcess& item)
 {
     if (item.m_pCombo)
-        item.m_pCombo->setFocus();
+        FocusControl(item.m_pCombo);
     MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
     return false;
 }
@@ -436,7 +437,7 @@ bool CPvUnitItem::ValidateValue()
         return true;
     if (!m_Value.isEmpty() && m_Value != kUnknownValue) {
         if (m_pCombo)
-            m_pCombo->setFocus();
+            FocusControl(m_pCombo);
         MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
     }
     return false;
@@ -611,7 +612,7 @@ bool CSensorItem::ValidateValue()
     if (ListTexts().contains(m_Value))
         return true;
     if (m_pCombo)
-        m_pCombo->setFocus();
+        FocusControl(m_pCombo);
     MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
     return false;
 }

@@ -4,6 +4,7 @@
 #include "config/ConfigGlobals.h"
 #include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
+#include "framework/PageOperation.h"
 #include "lines/common/RegisterCalibration.h"
 #include "lines/common/RegularItems.h"
 #include "platform/MessageBox.h"
@@ -63,13 +64,13 @@ bool RangeValue(const CSetObjProcess& point, float* value, bool emptyIsZero)
     double number = 0;
     if (!CParseDoubleComplete(point.m_Value, &number) || !std::isfinite(number)) {
         if (point.m_pEdit)
-            point.m_pEdit->setFocus();
+            FocusControl(point.m_pEdit);
         MessageBox(nullptr, LoadLangString(3182), QStringLiteral("Error"));
         return false;
     }
     if (std::fabs(number) > double(std::numeric_limits<float>::max())) {
         if (point.m_pEdit)
-            point.m_pEdit->setFocus();
+            FocusControl(point.m_pEdit);
         MessageBox(nullptr, point.m_Caption + LoadLangString(kMsgRawDoesNotFit), QStringLiteral("Error"));
         return false;
     }

@@ -4,6 +4,7 @@
 #include "config/FeatureRecords.h"
 #include "framework/DecimalValues.h"
 #include "framework/LangString.h"
+#include "framework/PageOperation.h"
 #include "lines/common/RegularItems.h"
 #include "platform/MessageBox.h"
 
@@ -68,7 +69,7 @@ bool CRegularOutputPoint::ReadFromDevice(CDeviceComm* comm)
     if (!RegularChannel(comm)->RegularWriteU16(m_Register, 12, RegularOutputDrive(m_Is20mA, loopPower)))
         return false;
     if (m_pEdit)
-        m_pEdit->setFocus();
+        FocusControl(m_pEdit);
     return true;
 }
 
@@ -117,7 +118,7 @@ bool CRegularOutputPoint::CheckLimits()
     if (!RegisterValue(&raw)) {
         // Even an accepted reading must fit the register; it is never sent wrapped.
         if (m_pEdit)
-            m_pEdit->setFocus();
+            FocusControl(m_pEdit);
         MessageBox(nullptr, m_Caption + LoadLangString(kMsgRawDoesNotFit), QStringLiteral("Error"));
         return false;
     }

@@ -3,6 +3,7 @@
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
 #include "framework/LangString.h"
+#include "framework/PageOperation.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 
@@ -72,7 +73,7 @@ bool OutsideRange(double value, double minimum, double maximum)
 void ShowItemError(CConfigObjProcess& item, const QString& text, const QString& caption)
 {
     if (QWidget* control = item.ValueControl())
-        control->setFocus();
+        FocusControl(control);
     MessageBox(nullptr, text, caption);
 }
 

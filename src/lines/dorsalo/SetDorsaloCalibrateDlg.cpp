@@ -262,7 +262,7 @@ bool SetDorsaloCalibrateDlg::OutputPointWritten()
 
 bool SetDorsaloCalibrateDlg::CheckAndSave()
 {
-    const PageOperation op(this);
+    const PageOperation op;
     if (!op)
         return false;
     const PageGuard guard(this);

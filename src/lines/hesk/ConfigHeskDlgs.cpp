@@ -4,11 +4,13 @@
 #include "config/ConfigGlobals.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "lines/common/LimitUnits.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <utility>
 
 namespace {
 
@@ -71,12 +73,19 @@ int CHeskTypeItem::CodeOfText(const QString& text)
     return -1;
 }
 
-void CHeskTypeItem::Relabel(const QString& text)
+QString CHeskTypeItem::UnitOfText(const QString& text)
 {
     const int code = CodeOfText(text);
     if (code < 0)
+        return QString();
+    return code == hesk::kCurrent ? kMilliAmps : kVolts;
+}
+
+void CHeskTypeItem::Relabel(const QString& text)
+{
+    const QString unit = UnitOfText(text);
+    if (unit.isEmpty())
         return;
-    const QString& unit = code == hesk::kCurrent ? kMilliAmps : kVolts;
     for (QLabel* label : {m_pUpperUnit, m_pLowerUnit})
         if (label)
             label->setText(unit);
@@ -90,13 +99,16 @@ bool CHeskTypeItem::ReadFromDevice(CDeviceComm* comm)
     const int code = SideCode(m_OutputSide, first, second);
     m_Value = code < static_cast<int>(std::size(hesk::kTypeTextIds)) ? LoadLangString(hesk::kTypeTextIds[code])
                                                                      : QStringLiteral("UnKnown");
+    if (!UnitOfText(m_Value).isEmpty())
+        m_DeviceUnit = UnitOfText(m_Value);
     return true;
 }
 
 bool CHeskTypeItem::WriteToDevice(CDeviceComm* comm)
 {
-    // The chosen entry decides; with none (or a text of no type) nothing is written.
-    const int code = CodeOfText(GetControlText());
+    // The entry validated at the start decides; with none (or a text of no type) nothing is
+    // written.
+    const int code = CodeOfText(m_Value);
     if (code < 0) {
         ShowItemError(*this, LoadLangString(3187));
         return false;
@@ -109,12 +121,19 @@ bool CHeskTypeItem::WriteToDevice(CDeviceComm* comm)
         second = static_cast<std::uint8_t>(code);
     else
         first = static_cast<std::uint8_t>(code);
-    return channel->RegularWritePair(hesk::kTypes, 1, first, second);
+    if (!channel->RegularWritePair(hesk::kTypes, 1, first, second))
+        return false;
+    m_DeviceUnit = UnitOfText(m_Value);
+    m_JustWritten = true;
+    return true;
 }
 
 bool CHeskTypeItem::ShowValue()
 {
-    Relabel(m_Value);
+    // The labels follow a type that is read, chosen or put in; the download that wrote it
+    // has checked that they show its unit already, and unticked limits keep what they show.
+    if (!std::exchange(m_JustWritten, false))
+        Relabel(m_Value);
     return CObjComboProcess::ShowValue();
 }
 
@@ -166,6 +185,8 @@ bool CHeskLimitItem::ReadFromDevice(CDeviceComm* comm)
     const bool current = code == hesk::kCurrent;
     if (m_pUnit)
         m_pUnit->setText(current ? kMilliAmps : kVolts);
+    if (m_pType)
+        m_pType->m_DeviceUnit = current ? kMilliAmps : kVolts;
     int raw = 0;
     if (!channel->RegularReadU16(current ? m_CurrentAddress : m_VoltageAddress, 2, &raw))
         return false;
@@ -224,6 +245,7 @@ bool ConfigHeskInputInfoDlg::OnInitDialog()
     layout.Add(this, m_InputLower, ItemDecl("InputLower", 3906, ItemControl::Edit, kFilterSignedDecimal, unit));
     m_InputType.m_pUpperUnit = m_InputUpper.m_pUnit;
     m_InputType.m_pLowerUnit = m_InputLower.m_pUnit;
+    m_InputUpper.m_pType = m_InputLower.m_pType = &m_InputType;
     QObject::connect(m_InputType.m_pCombo, &QComboBox::activated, this,
                      [this] { m_InputType.Relabel(m_InputType.GetControlText()); });
     SelectAll(true);
@@ -232,7 +254,10 @@ bool ConfigHeskInputInfoDlg::OnInitDialog()
 
 bool ConfigHeskInputInfoDlg::ValidateAll()
 {
-    return CMyDlgVP::ValidateAll() && CheckSpan(m_InputUpper, m_InputLower, 3553, 3254);
+    return CMyDlgVP::ValidateAll()
+           && CheckLimitUnits(m_InputType, CHeskTypeItem::UnitOfText(m_InputType.m_Value), m_InputType.m_DeviceUnit,
+                              {&m_InputUpper, &m_InputLower})
+           && CheckSpan(m_InputUpper, m_InputLower, 3553, 3254);
 }
 
 // ---- Output page ----
@@ -256,6 +281,7 @@ bool ConfigHeskOutputDlg::OnInitDialog()
     layout.Add(this, m_OutLow, ItemDecl("OutLow", 3453, ItemControl::Edit, kFilterSignedDecimal, unit));
     m_OutputType.m_pUpperUnit = m_OutHigh.m_pUnit;
     m_OutputType.m_pLowerUnit = m_OutLow.m_pUnit;
+    m_OutHigh.m_pType = m_OutLow.m_pType = &m_OutputType;
     QObject::connect(m_OutputType.m_pCombo, &QComboBox::activated, this,
                      [this] { m_OutputType.Relabel(m_OutputType.GetControlText()); });
     SelectAll(true);
@@ -264,5 +290,8 @@ bool ConfigHeskOutputDlg::OnInitDialog()
 
 bool ConfigHeskOutputDlg::ValidateAll()
 {
-    return CMyDlgVP::ValidateAll() && CheckSpan(m_OutHigh, m_OutLow, 3416, 3231);
+    return CMyDlgVP::ValidateAll()
+           && CheckLimitUnits(m_OutputType, CHeskTypeItem::UnitOfText(m_OutputType.m_Value), m_OutputType.m_DeviceUnit,
+                              {&m_OutHigh, &m_OutLow})
+           && CheckSpan(m_OutHigh, m_OutLow, 3416, 3231);
 }

@@ -35,14 +35,20 @@ public:
     static std::vector<ListEntry> Entries(const QString& attribute, bool outputSide);
     // The code of a list text, or -1.
     static int CodeOfText(const QString& text);
+    // The unit of a list text's type, empty for a text of no type.
+    static QString UnitOfText(const QString& text);
     // Both labels show the unit of the text's type; a text without a type leaves them.
     void Relabel(const QString& text);
 
     QLabel* m_pUpperUnit = nullptr;
     QLabel* m_pLowerUnit = nullptr;
+    // The unit of the type the device was last seen to hold (read or written); empty: unknown.
+    QString m_DeviceUnit;
 
 private:
     bool m_OutputSide;
+    // The value shown next is the one just written: a download relabels nothing.
+    bool m_JustWritten = false;
 };
 
 // A range limit: current (x1000) or voltage (x2500, two's complement) by its unit label.
@@ -63,6 +69,9 @@ public:
     bool RawOf(const QString& text, int* word) const;
     static QString CurrentText(int raw);
     static QString VoltageText(int raw);
+
+    // The page's type item of this side, told the unit a limit read finds.
+    CHeskTypeItem* m_pType = nullptr;
 
 private:
     bool m_OutputSide;

@@ -7,6 +7,7 @@
 #include "framework/DecimalValues.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "framework/PageOperation.h"
 #include "lines/common/RegularItems.h"
 #include "platform/MessageBox.h"
 #include "platform/Sleep.h"
@@ -41,7 +42,7 @@ bool CheckedForm(CSetObjProcess& point, double maximum, double minimum, std::int
         return true;
     // Even an accepted value must fit the register; it is never sent wrapped.
     if (point.m_pEdit)
-        point.m_pEdit->setFocus();
+        FocusControl(point.m_pEdit);
     MessageBox(nullptr, point.m_Caption + LoadLangString(kMsgRawDoesNotFit), QStringLiteral("Error"));
     return false;
 }
@@ -88,7 +89,7 @@ bool SetHeskCalibrateDlg::COutputPoint::ReadFromDevice(CDeviceComm* comm)
     if (!RegularChannel(comm)->RegularWriteU16(m_Point.address, std::uint8_t(m_Point.driveCommand), m_Point.driveCode))
         return false;
     if (m_pEdit)
-        m_pEdit->setFocus();
+        FocusControl(m_pEdit);
     return true;
 }
 

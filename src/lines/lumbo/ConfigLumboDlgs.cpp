@@ -4,10 +4,12 @@
 #include "config/ConfigGlobals.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "lines/common/LimitUnits.h"
 #include "platform/Numbers.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <utility>
 
 namespace {
 
@@ -59,19 +61,47 @@ bool CLumboTypeItem::VoltageOf(const QString& text, bool* voltage)
     return true;
 }
 
-void CLumboTypeItem::Relabel(const QString& text)
+QString CLumboTypeItem::UnitOf(const QString& text)
 {
     bool voltage = false;
     if (!VoltageOf(text, &voltage))
+        return QString();
+    return voltage ? kVolts : kMilliAmps;
+}
+
+void CLumboTypeItem::Relabel(const QString& text)
+{
+    const QString unit = UnitOf(text);
+    if (unit.isEmpty())
         return;
     for (QLabel* label : {m_pHighUnit, m_pLowUnit})
         if (label)
-            label->setText(voltage ? kVolts : kMilliAmps);
+            label->setText(unit);
+}
+
+void CLumboTypeItem::Seen(const QString& text)
+{
+    m_DeviceUnit = UnitOf(text);
+}
+
+bool CLumboTypeItem::Written()
+{
+    Seen(m_Value);
+    m_JustWritten = true;
+    return true;
+}
+
+bool CLumboTypeItem::CheckLimits(CConfigObjProcess& high, CConfigObjProcess& low) const
+{
+    return CheckLimitUnits(*this, UnitOf(m_Value), m_DeviceUnit, {&high, &low});
 }
 
 bool CLumboTypeItem::ShowValue()
 {
-    Relabel(m_Value);
+    // The labels follow a type that is read, chosen or put in; a download that wrote it has
+    // checked that they show its unit already, and unticked limits keep what they show.
+    if (!std::exchange(m_JustWritten, false))
+        Relabel(m_Value);
     return CObjComboProcess::ShowValue();
 }
 
@@ -81,6 +111,7 @@ bool CfgLumboInputInfoDlg::CObjInputType::ReadFromDevice(CDeviceComm* comm)
     if (!RegularChannel(comm)->RegularReadPair(lumbo::kTypes, 2, &first, &second))
         return false;
     m_Value = LoadLangString((first & 1) != 0 ? 3315 : 3314);
+    Seen(m_Value);
     return true;
 }
 
@@ -95,7 +126,7 @@ bool CfgLumboInputInfoDlg::CObjInputType::WriteToDevice(CDeviceComm* comm)
     std::uint8_t first = 0, second = 0;
     if (!channel->RegularReadPair(lumbo::kTypes, 2, &first, &second))
         return false;
-    return channel->RegularWritePair(lumbo::kTypes, 1, voltage ? 1 : 0, second);
+    return channel->RegularWritePair(lumbo::kTypes, 1, voltage ? 1 : 0, second) && Written();
 }
 
 bool CfgLumboOutputInfoDlg::CObjOutputType::ReadFromDevice(CDeviceComm* comm)
@@ -104,6 +135,7 @@ bool CfgLumboOutputInfoDlg::CObjOutputType::ReadFromDevice(CDeviceComm* comm)
     if (!RegularChannel(comm)->RegularReadPair(lumbo::kOutputTypes, 2, &types, &next))
         return false;
     m_Value = LoadLangString((types >> (m_Channel - 1) & 1) != 0 ? 3315 : 3314);
+    Seen(m_Value);
     return true;
 }
 
@@ -120,7 +152,7 @@ bool CfgLumboOutputInfoDlg::CObjOutputType::WriteToDevice(CDeviceComm* comm)
         return false;
     const auto bit = static_cast<std::uint8_t>(1u << (m_Channel - 1));
     types = static_cast<std::uint8_t>(voltage ? types | bit : types & ~bit);
-    return channel->RegularWritePair(lumbo::kTypes, 1, first, types);
+    return channel->RegularWritePair(lumbo::kTypes, 1, first, types) && Written();
 }
 
 // ---- Limits ----
@@ -210,7 +242,7 @@ bool CfgLumboInputInfoDlg::OnInitDialog()
 bool CfgLumboInputInfoDlg::ValidateAll()
 {
     // No cross-field check: the lower limit may exceed the upper one.
-    return CMyDlgVP::ValidateAll();
+    return CMyDlgVP::ValidateAll() && m_InputType.CheckLimits(m_InputUpper, m_InputLower);
 }
 
 // ---- Output page ----
@@ -259,5 +291,12 @@ bool CfgLumboOutputInfoDlg::OnInitDialog()
 
 bool CfgLumboOutputInfoDlg::ValidateAll()
 {
-    return CMyDlgVP::ValidateAll();
+    if (!CMyDlgVP::ValidateAll())
+        return false;
+    for (int n = 0; n < m_ChannelCount; ++n) {
+        Channel& channel = m_Channels[static_cast<std::size_t>(n)];
+        if (!channel.type.CheckLimits(channel.high, channel.low))
+            return false;
+    }
+    return true;
 }

@@ -30,10 +30,23 @@ public:
     // "mA" for the current text, "V" for the voltage text; another text leaves the labels.
     void Relabel(const QString& text);
     // Voltage (true) or current (false) by the value text; false for a text of neither.
-    bool VoltageOf(const QString& text, bool* voltage);
+    static bool VoltageOf(const QString& text, bool* voltage);
+    // "mA" or "V" by the text, empty for a text of neither.
+    static QString UnitOf(const QString& text);
+    // The device was read or written to hold the type of the text.
+    void Seen(const QString& text);
+    // After a successful write: the value shown next is the one written.
+    bool Written();
+    // Limits a download writes for this type show its unit (else refused, 9520).
+    bool CheckLimits(CConfigObjProcess& high, CConfigObjProcess& low) const;
 
     QLabel* m_pHighUnit = nullptr;
     QLabel* m_pLowUnit = nullptr;
+    // The unit of the type the device was last seen to hold; empty: unknown.
+    QString m_DeviceUnit;
+
+private:
+    bool m_JustWritten = false;
 };
 
 // An upper or lower limit in 0.001 of its unit; current or voltage register by its unit label.

@@ -7,6 +7,7 @@
 #include "framework/DecimalValues.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "framework/PageOperation.h"
 #include "lines/common/RegularCalibration.h"
 #include "lines/common/RegularItems.h"
 #include "platform/MessageBox.h"
@@ -55,7 +56,7 @@ bool RegisterForm(const QString& value, std::int64_t factor, int* raw)
 bool RefuseUnfit(CSetObjProcess& point)
 {
     if (point.m_pEdit)
-        point.m_pEdit->setFocus();
+        FocusControl(point.m_pEdit);
     MessageBox(nullptr, point.m_Caption + LoadLangString(kMsgRawDoesNotFit), QStringLiteral("Error"));
     return false;
 }
@@ -132,7 +133,7 @@ bool SetLumboCalibrateDlg::COutputPoint::ReadFromDevice(CDeviceComm* comm)
     if (!RegularChannel(comm)->RegularWriteU16(Register(), command, code))
         return false;
     if (m_pEdit)
-        m_pEdit->setFocus();
+        FocusControl(m_pEdit);
     return true;
 }
 

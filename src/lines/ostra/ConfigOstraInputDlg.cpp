@@ -4,6 +4,7 @@
 #include "config/ConfigGlobals.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "framework/PageOperation.h"
 #include "lines/common/LineStrings.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -158,7 +159,7 @@ bool ConfigOstraInputDlg::CObjGraduation::ValidateValue()
         return true;
     // Refused here, before the download writes any page.
     if (m_pCombo)
-        m_pCombo->setFocus();
+        FocusControl(m_pCombo);
     MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
     return false;
 }
@@ -169,7 +170,7 @@ bool ConfigOstraInputDlg::CObjGraduation::WriteToDevice(CDeviceComm* comm)
     if (!chosen) {
         // Not a sensor of this model: nothing sensible to write.
         if (m_pCombo)
-            m_pCombo->setFocus();
+            FocusControl(m_pCombo);
         MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
         return false;
     }
@@ -319,8 +320,8 @@ bool ConfigOstraInputDlg::DownloadExtra()
         return true;
     if (!CheckTables())
         return false;
-    // A copy: the transfers dispatch events, and slot 0 may change under them.
-    const GraduationEntry sensor = OstraSensor();
+    // The sensor validated at the start: nothing changes slot 0 while the pages are locked.
+    const GraduationEntry& sensor = OstraSensor();
     CDeviceComm* channel = RegularChannel(m_pComm);
     const PageGuard guard(this);
     if (!channel->RegularWritePair(kTableRegion.address, 20, 0, 0))

@@ -4,6 +4,7 @@
 #include "config/ConfigGlobals.h"
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
+#include "framework/PageOperation.h"
 #include "lines/common/RegularItems.h"
 #include "lines/ostra/OstraRegisters.h"
 #include "platform/MessageBox.h"
@@ -257,7 +258,7 @@ bool MonitOstraValueDlg::VerifyChecked()
         long long raw = 0;
         if (point->IsChecked() && !static_cast<CObjRange*>(point)->Raw(&raw)) {
             if (point->m_pEdit)
-                point->m_pEdit->setFocus();
+                FocusControl(point->m_pEdit);
             MessageBox(nullptr, point->m_Caption + LoadLangString(kMsgRawDoesNotFit), QStringLiteral("Error"));
             return false;
         }

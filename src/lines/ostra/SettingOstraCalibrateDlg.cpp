@@ -6,6 +6,7 @@
 #include "framework/DecimalValues.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "framework/PageOperation.h"
 #include "lines/common/LineStrings.h"
 #include "lines/common/RegularItems.h"
 #include "platform/MessageBox.h"
@@ -78,7 +79,7 @@ bool SplitInput(const QString& value, std::int64_t factor, bool pairForm, int* h
 bool RefuseUnfit(CSetObjProcess& point)
 {
     if (point.m_pEdit)
-        point.m_pEdit->setFocus();
+        FocusControl(point.m_pEdit);
     MessageBox(nullptr, point.m_Caption + LoadLangString(kMsgRawDoesNotFit), QStringLiteral("Error"));
     return false;
 }

@@ -5,6 +5,7 @@
 #include "framework/DecimalValues.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "framework/PageOperation.h"
 #include "lines/common/RegularItems.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -48,7 +49,7 @@ bool Number(CSetObjProcess& point, std::int64_t* n)
     if (TruncatedProduct(point.m_Value, 1, n))
         return true;
     if (point.m_pEdit)
-        point.m_pEdit->setFocus();
+        FocusControl(point.m_pEdit);
     MessageBox(nullptr, LoadLangString(3182), QStringLiteral("Error"));
     return false;
 }
@@ -61,7 +62,7 @@ bool RawValue(CSetObjProcess& point, int* raw)
         return false;
     if (n < 0 || n > 0xFFFF) {
         if (point.m_pEdit)
-            point.m_pEdit->setFocus();
+            FocusControl(point.m_pEdit);
         MessageBox(nullptr, point.m_Caption + LoadLangString(kMsgRawDoesNotFit), QStringLiteral("Error"));
         return false;
     }

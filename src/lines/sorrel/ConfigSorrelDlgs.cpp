@@ -3,6 +3,7 @@
 #include "comm/DeviceComm.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "framework/PageOperation.h"
 #include "lines/sorrel/SorrelRegisters.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -149,7 +150,7 @@ bool CfgSorrelComInfo::CSettingItem::ValidateValue()
     if (CodeOf(m_Value, &code))
         return true;
     if (m_pCombo)
-        m_pCombo->setFocus();
+        FocusControl(m_pCombo);
     MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
     return false;
 }

@@ -5,6 +5,7 @@
 #include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "framework/PageOperation.h"
 #include "platform/MessageBox.h"
 
 #include <QComboBox>
@@ -62,7 +63,7 @@ bool CWendOutputPage::CObjOutputCurse::ValidateValue()
     if (Byte(&byte))
         return true;
     if (m_pCombo)
-        m_pCombo->setFocus();
+        FocusControl(m_pCombo);
     MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
     return false;
 }

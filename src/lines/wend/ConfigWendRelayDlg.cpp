@@ -4,6 +4,7 @@
 #include "config/ConfigGlobals.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "framework/PageOperation.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/QuotedText.h"
@@ -16,7 +17,7 @@ namespace {
 void ShowItemError(CConfigObjProcess& item, const QString& text)
 {
     if (QWidget* control = item.ValueControl())
-        control->setFocus();
+        FocusControl(control);
     MessageBox(nullptr, text, QStringLiteral("Error"));
 }
 

@@ -7,6 +7,7 @@
 #include "framework/DecimalValues.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "framework/PageOperation.h"
 #include "lines/wend/WendRegisters.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -122,7 +123,7 @@ bool SetWendCalibrateDlg::CObjCaliRtdCH1::CheckLimits()
         return CRegisterFloatPoint::CheckLimits();
     // Register 408 takes the second series' mean: without a measurement there is none.
     if (m_pEdit)
-        m_pEdit->setFocus();
+        FocusControl(m_pEdit);
     MessageBox(nullptr, m_Caption + LoadLangString(kMsgNoSecondMean), QStringLiteral("Error"));
     return false;
 }
@@ -217,7 +218,7 @@ bool SetWendCalibrateDlg::COutputPoint::ReadFromDevice(CDeviceComm* comm)
     if (!Channel(comm)->WriteU8(0, m_Command, m_Channel))
         return false;
     if (m_pEdit)
-        m_pEdit->setFocus();
+        FocusControl(m_pEdit);
     return true;
 }
 

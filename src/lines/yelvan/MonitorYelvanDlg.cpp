@@ -81,7 +81,7 @@ void MonitYelvanDlg::OnDestroyPage()
 
 bool MonitYelvanDlg::OnCompensationSwitch()
 {
-    const PageOperation op(this);
+    const PageOperation op;
     if (!op)
         return false;
     const PageGuard guard(this);
@@ -99,7 +99,7 @@ bool MonitYelvanDlg::OnCompensationSwitch()
 
 bool MonitYelvanDlg::OnRelayRelease()
 {
-    const PageOperation op(this);
+    const PageOperation op;
     if (!op)
         return false;
     const PageGuard guard(this);

@@ -6,9 +6,11 @@
 #include "framework/DecimalValues.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "framework/PageOperation.h"
 #include "lines/common/LineStrings.h"
 #include "lines/common/RegularCalibration.h"
 #include "lines/common/RegularItems.h"
+#include "lines/yelvan/YelvanInputDlg.h"
 #include "lines/yelvan/YelvanRegisters.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -47,6 +49,19 @@ CDeviceComm* Channel(CDeviceComm* comm)
     return comm ? comm : &g_DeviceComm;
 }
 
+// A measuring code (64, 128) in the mode word's low byte is left by a measurement cut off after
+// its switch, unless it is the code of a sensor of the line's own class (64 on "R" inputs).
+bool MeasuringModeHeld(std::uint8_t code)
+{
+    if (code != kRtdMode && code != kMvMode)
+        return false;
+    if (const GraduationGroup* group = YelvanInputDlg::SensorGroup())
+        for (const GraduationEntry& entry : group->entries)
+            if (entry.inputTypeCode == code)
+                return false;
+    return true;
+}
+
 bool Resume(CDeviceComm* comm)
 {
     return comm->WriteU16(yelvan::kProbeAddress, yelvan::kProbeCommand, 0);
@@ -60,7 +75,7 @@ void ErrorBox(const QString& text)
 bool RefuseUnfit(CSetObjProcess& point)
 {
     if (point.m_pEdit)
-        point.m_pEdit->setFocus();
+        FocusControl(point.m_pEdit);
     MessageBox(nullptr, point.m_Caption + LoadLangString(kMsgRawDoesNotFit), QStringLiteral("Error"));
     return false;
 }
@@ -90,7 +105,7 @@ bool YelvanCalibrateDlg::CModePoint::ReadFromDevice(CDeviceComm* comm)
     if (!c->ReadU16(kModeWord, yelvan::kRead, &word))
         return false;
     const int high = word >> 8;
-    if ((word & 0xFF) == kRtdMode && Feature().inputType != QLatin1String("R")) {
+    if (MeasuringModeHeld(static_cast<std::uint8_t>(word & 0xFF))) {
         // Left by a measurement cut off after its switch: this line keeps every write at once,
         // so writing the word back would keep the measuring mode as the sensor code.
         ErrorBox(LoadLangString(kMsgMeasuringModeHeld));
@@ -194,7 +209,7 @@ bool YelvanCalibrateDlg::COutputPoint::ReadFromDevice(CDeviceComm* comm)
     if (!Channel(comm)->WriteU16(m_Register, kDrive, m_Drive))
         return false;
     if (m_pEdit)
-        m_pEdit->setFocus();
+        FocusControl(m_pEdit);
     return true;
 }
 

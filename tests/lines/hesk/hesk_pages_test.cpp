@@ -414,3 +414,76 @@ TEST_F(HeskPages, ATypeWriteWhoseReadFailsSendsNothing)
     EXPECT_TRUE(device->Writes().empty());
     EXPECT_GE(boxes.Count(), 1u);
 }
+
+// A limit goes to the register of the unit its label shows: a download whose type is in another
+// unit is refused before its first byte, and a download relabels nothing.
+TEST_F(HeskPages, LimitsShownInAnotherUnitThanTheTypeWrittenAreRefused)
+{
+    Open("Hesk-VI ");
+    device->Memory().SetU16(HeskDevice::kTypes, 0x0000);
+    ASSERT_TRUE(input.ReadAll());
+    // The device now holds a voltage input, 2 to 10 V; the type is unticked at the upload.
+    device->Memory().SetU16(HeskDevice::kTypes, 0x0100);
+    device->Memory().SetU16(HeskDevice::kInputUpperVoltage, 25000);
+    device->Memory().SetU16(HeskDevice::kInputLowerVoltage, 5000);
+    input.m_InputType.m_pSelectBox->setChecked(false);
+    ASSERT_TRUE(input.ReadAll());
+    ASSERT_EQ(input.m_InputType.m_pCombo->currentText(), Text(3314));
+    ASSERT_EQ(Shown(input.m_InputLower), "2.000");
+    ASSERT_EQ(input.m_InputLower.UnitText(), "V");
+
+    struct Case
+    {
+        bool typeTicked;
+        const char* shown;
+        const char* written;
+    };
+    // Ticked, the type's unit (mA) decides; unticked, the unit last read from the device (V),
+    // after the technician chose the current type and unticked it again.
+    for (const Case& c : {Case{true, "V", "mA"}, Case{false, "mA", "V"}}) {
+        SCOPED_TRACE(c.typeTicked);
+        if (!c.typeTicked)
+            Choose(input.m_InputType, Text(3314));
+        input.m_InputType.m_pSelectBox->setChecked(c.typeTicked);
+        device->ResetLog();
+        boxes.Clear();
+        EXPECT_FALSE(input.ValidateAll());
+        EXPECT_EQ(LastBox(), std::make_pair(Text(9520).arg(c.shown, c.written), QStringLiteral("Error")));
+        EXPECT_TRUE(device->Writes().empty());
+        EXPECT_EQ(input.m_InputUpper.UnitText(), c.shown);
+    }
+
+    // The upload with the type unticked labels the limits V again; the type (current) written
+    // alone leaves their labels, as the values they show are the voltage registers' still.
+    input.m_InputType.m_pSelectBox->setChecked(false);
+    ASSERT_TRUE(input.ReadAll());
+    input.m_InputType.m_pSelectBox->setChecked(true);
+    ASSERT_EQ(input.m_InputUpper.UnitText(), "V");
+    input.m_InputUpper.m_pSelectBox->setChecked(false);
+    input.m_InputLower.m_pSelectBox->setChecked(false);
+    ASSERT_TRUE(input.ValidateAll()) << boxes.Last().text.toStdString();
+    ASSERT_TRUE(input.WriteAll());
+    EXPECT_EQ(Word(HeskDevice::kTypes), 0x0000);
+    EXPECT_EQ(input.m_InputUpper.UnitText(), "V");
+    EXPECT_EQ(Shown(input.m_InputUpper), "10.000");
+    // With them ticked the next download is refused, the type ticked or not (the device now
+    // holds the current type).
+    input.m_InputUpper.m_pSelectBox->setChecked(true);
+    for (bool typeTicked : {true, false}) {
+        input.m_InputType.m_pSelectBox->setChecked(typeTicked);
+        boxes.Clear();
+        EXPECT_FALSE(input.ValidateAll());
+        EXPECT_EQ(LastBox(), std::make_pair(Text(9520).arg("V", "mA"), QStringLiteral("Error")));
+    }
+
+    // Type and limits in one unit pass; the limits go to the current registers.
+    Choose(input.m_InputType, Text(3314));
+    input.m_InputType.m_pSelectBox->setChecked(true);
+    input.m_InputLower.m_pSelectBox->setChecked(true);
+    Type(input.m_InputUpper, QStringLiteral("20"));
+    Type(input.m_InputLower, QStringLiteral("4"));
+    ASSERT_TRUE(input.ValidateAll()) << boxes.Last().text.toStdString();
+    ASSERT_TRUE(input.WriteAll());
+    EXPECT_EQ(Word(HeskDevice::kInputUpperCurrent), 20000);
+    EXPECT_EQ(Word(HeskDevice::kInputLowerCurrent), 4000);
+}

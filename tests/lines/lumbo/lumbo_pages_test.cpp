@@ -312,3 +312,57 @@ TEST_F(LumboPages, DeviceNumberAndFirmware)
     EXPECT_EQ(Word(LumboDevice::kDevIdHigh), 152);
     EXPECT_EQ(device->WrittenAddresses(), (std::set<unsigned>{LumboDevice::kDevIdLow, LumboDevice::kDevIdHigh}));
 }
+
+// A limit goes to the register of the unit its label shows: a download whose type is in another
+// unit is refused before its first byte.
+TEST_F(LumboPages, LimitsShownInAnotherUnitThanTheTypeWrittenAreRefused)
+{
+    Open("Lumbo-4 ", "1In2Out");
+    device->Memory().SetU8(LumboDevice::kTypes, 0);          // input current
+    device->Memory().SetU8(LumboDevice::kOutputTypes, 0x02);  // output 2 voltage
+    ASSERT_TRUE(input.ReadAll());
+    ASSERT_TRUE(output.ReadAll());
+    Type(input.m_InputUpper, QStringLiteral("10"));
+    Type(input.m_InputLower, QStringLiteral("2"));
+    for (int n : {1, 2}) {
+        Type(Ch(n).high, QStringLiteral("10"));
+        Type(Ch(n).low, QStringLiteral("2"));
+    }
+
+    struct Case
+    {
+        CMyDlgVP* page;
+        CLumboTypeItem* type;
+        CConfigObjProcess* limit;
+        bool typeTicked;
+        const char* shown;
+        const char* written;
+    };
+    const Case cases[] = {
+        // Ticked: the type shown decides (here put in without its labels following).
+        {&input, &input.m_InputType, &input.m_InputUpper, true, "mA", "V"},
+        {&output, &Ch(2).type, &Ch(2).high, true, "V", "mA"},
+        // Unticked: the unit read from the device decides, whatever was chosen since.
+        {&input, &input.m_InputType, &input.m_InputUpper, false, "V", "mA"},
+        {&output, &Ch(2).type, &Ch(2).high, false, "mA", "V"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type->m_Key.toStdString() + (c.typeTicked ? " ticked" : " unticked"));
+        const int other = c.type->m_pCombo->currentIndex() == 0 ? 1 : 0;
+        if (c.typeTicked)
+            c.type->m_pCombo->setCurrentIndex(other);
+        else
+            Choose(*c.type, other);
+        c.type->m_pSelectBox->setChecked(c.typeTicked);
+        device->ResetLog();
+        boxes.Clear();
+        EXPECT_FALSE(c.page->ValidateAll());
+        EXPECT_EQ(LastBox(), std::make_pair(Text(9520).arg(c.shown, c.written), QStringLiteral("Error")));
+        EXPECT_EQ(c.limit->UnitText(), c.shown);
+        EXPECT_TRUE(device->Writes().empty());
+        // Back as read.
+        Choose(*c.type, 1 - other);
+        c.type->m_pSelectBox->setChecked(true);
+        EXPECT_TRUE(c.page->ValidateAll()) << boxes.Last().text.toStdString();
+    }
+}

@@ -335,19 +335,40 @@ TEST_F(YelvanCalibration, ReadBackBoxesEnableTheirEdits)
     ExpectReadBackBoxesEnableTheirEdits(page);
 }
 
-TEST_F(YelvanCalibration, AMeasurementStartingInTheRtdModeIsRefusedBeforeAnythingIsSent)
+// A measuring code (64 RTD, 128 millivolts) left in the mode word by a measurement cut off after
+// its switch is refused before anything is sent, as measuring would keep it as the sensor code;
+// only the code of a sensor of the line's own class (64 on an "R" input) is a sensor.
+TEST_F(YelvanCalibration, AMeasurementStartingInAMeasuringModeIsRefusedBeforeAnythingIsSent)
 {
-    Open("Yelvan-R");
-    device->SetU16(272, 0x0340);  // left by a measurement cut off after its switch
-    for (CSetObjProcess* point : {static_cast<CSetObjProcess*>(&page.m_CaliRtdCH1),
-                                  static_cast<CSetObjProcess*>(&page.m_CaliMVCH1)}) {
-        SCOPED_TRACE(point->m_Key.toStdString());
-        device->ResetLog();
-        boxes.Clear();
-        Click(*point);
-        EXPECT_TRUE(point->m_pEdit->text().trimmed().isEmpty());
-        EXPECT_EQ(LastBox(), std::make_pair(Text(9320), QStringLiteral("error")));
-        EXPECT_EQ(Log(), L({"2 272"}));
-        EXPECT_EQ(device->U16(272), 0x0340);
+    struct Case
+    {
+        const char* inputType;
+        std::uint16_t word;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"RTD", 0x0340, true}, {"RTD", 0x0380, true}, {"TC", 0x0080, true},
+        {"R", 0x0380, true},   {"R", 0x0040, false},  {"RTD", 0x0308, false},
+    };
+    for (const Case& c : cases) {
+        Open("Yelvan-R");
+        g_Selection.version.SYelvan.inputType = QString::fromLatin1(c.inputType);
+        device->SetU16(272, c.word);
+        for (CSetObjProcess* point : {static_cast<CSetObjProcess*>(&page.m_CaliRtdCH1),
+                                      static_cast<CSetObjProcess*>(&page.m_CaliMVCH1)}) {
+            SCOPED_TRACE(std::string(c.inputType) + " " + std::to_string(c.word) + " " + point->m_Key.toStdString());
+            device->ResetLog();
+            boxes.Clear();
+            Click(*point);
+            EXPECT_EQ(device->U16(272), c.word);
+            if (c.refused) {
+                EXPECT_TRUE(point->m_pEdit->text().trimmed().isEmpty());
+                EXPECT_EQ(LastBox(), std::make_pair(Text(9320), QStringLiteral("error")));
+                EXPECT_EQ(Log(), L({"2 272"}));
+            } else {
+                EXPECT_FALSE(boxes.Count() > 0 && boxes.Last().text == Text(9320));
+                EXPECT_GT(Log().size(), 1u);
+            }
+        }
     }
 }
