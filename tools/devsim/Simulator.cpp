@@ -26,6 +26,8 @@ constexpr FaultInfo kFaults[] = {
     {Fault::ModbusException, "exception"},
     {Fault::WrongLength, "wrong-length"},
     {Fault::CloseLine, "close-line"},
+    {Fault::ReplyLost, "reply-lost"},
+    {Fault::CutAfter, "cut-after"},
 };
 
 // Bytes that arrive without making a request are dropped after this much quiet.
@@ -112,10 +114,24 @@ void Simulator::InjectFault(Fault fault, int times)
         m_faults.emplace_back(fault, times);
 }
 
+void Simulator::PlaceFault(Fault fault, RequestName request, int times)
+{
+    std::lock_guard lock(m_mutex);
+    if (times != 0)
+        m_placed.push_back({fault, request, times});
+}
+
 void Simulator::ClearFaults()
 {
     std::lock_guard lock(m_mutex);
     m_faults.clear();
+    m_placed.clear();
+}
+
+void Simulator::Reconnect()
+{
+    std::lock_guard lock(m_mutex);
+    m_cut = false;
 }
 
 void Simulator::SetReplyDelay(int ms)
@@ -207,9 +223,20 @@ void Simulator::MarkLineClosed()
     m_changed.notify_all();
 }
 
-Fault Simulator::TakeFault()
+Fault Simulator::TakeFault(const Bytes& request)
 {
     std::lock_guard lock(m_mutex);
+    if (request.size() >= 4) {
+        const RequestName name{request[1], request[2] * 256u + request[3]};
+        for (auto it = m_placed.begin(); it != m_placed.end(); ++it) {
+            if (it->request.command != name.command || it->request.address != name.address)
+                continue;
+            const Fault taken = it->fault;
+            if (it->times > 0 && --it->times == 0)
+                m_placed.erase(it);
+            return taken;
+        }
+    }
     if (m_faults.empty())
         return Fault::None;
     auto& [fault, times] = m_faults.front();
@@ -236,10 +263,16 @@ void Simulator::WriteAll(const Bytes& bytes)
 
 void Simulator::Reply(const Bytes& request)
 {
-    const Fault fault = TakeFault();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_cut)
+            return;
+    }
+    const Fault fault = TakeFault(request);
     int replyDelay, lateDelay, gapDelay;
     {
         std::lock_guard lock(m_mutex);
+        m_cut = fault == Fault::CutAfter;
         replyDelay = m_replyDelay;
         lateDelay = m_lateDelay;
         gapDelay = m_gapDelay;
@@ -251,8 +284,9 @@ void Simulator::Reply(const Bytes& request)
         m_pty.Close();
         return;
     }
-    Bytes reply = Answer(request, fault);
-    if (reply.empty())
+    const bool carriedOnly = fault == Fault::ReplyLost || fault == Fault::CutAfter;
+    Bytes reply = Answer(request, carriedOnly ? Fault::None : fault);
+    if (reply.empty() || fault == Fault::ReplyLost)
         return;
     switch (fault) {
     case Fault::NoiseBefore:

@@ -34,6 +34,9 @@ enum class Fault {
     ModbusException,    // Modbus exception reply (function | 0x80, code 2)
     WrongLength,        // Modbus: one byte more than the reply should have
     CloseLine,          // hang the line up instead of answering
+    ReplyLost,          // the request is carried out, its reply never sent
+    CutAfter,           // the request is carried out and answered, then nothing reaches the
+                        // device until Reconnect
 };
 
 // Names as the command line takes them ("silence", "late", "gap", ...); nullopt when unknown.
@@ -55,7 +58,20 @@ public:
     // The next `times` requests get this fault (times < 0: every request from now on). Faults
     // queue in order of injection.
     void InjectFault(Fault fault, int times = 1);
+    // A request named by its command (Modbus: function) and address (register): every framing
+    // carries them in bytes 1 to 3.
+    struct RequestName
+    {
+        std::uint8_t command;
+        unsigned address;
+    };
+    // The next `times` requests so named get this fault (times < 0: every one), whatever was
+    // injected by count.
+    void PlaceFault(Fault fault, RequestName request, int times = 1);
+    // Clears the placed and injected faults.
     void ClearFaults();
+    // After CutAfter: requests reach the device again.
+    void Reconnect();
     void SetReplyDelay(int ms);  // before every reply (0: at once)
     void SetLateDelay(int ms);
     void SetGapDelay(int ms);
@@ -92,7 +108,7 @@ protected:
 
 private:
     void Run();
-    Fault TakeFault();
+    Fault TakeFault(const Bytes& request);
     void Reply(const Bytes& request);
     void WriteAll(const Bytes& bytes);
     void Wake();
@@ -109,6 +125,14 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::deque<std::pair<Fault, int>> m_faults;
+    struct Placed
+    {
+        Fault fault;
+        RequestName request;
+        int times;
+    };
+    std::vector<Placed> m_placed;
+    bool m_cut = false;  // CutAfter: requests are dropped unseen
     int m_replyDelay = 0;
     int m_lateDelay = 400;
     int m_gapDelay = 60;
