@@ -420,6 +420,15 @@ bool CDeviceComm::WriteValue(const WriteBack& value)
     return false;
 }
 
+bool CDeviceComm::WriteBackValue(const WriteBack& value)
+{
+    if (WriteValue(value))
+        return true;
+    // A write the device refused never changed it: reading the old value back confirms it.
+    WriteBack now = value;
+    return ReadValue(&now) && now.value == value.value;
+}
+
 bool CDeviceComm::ReadValue(WriteBack* value)
 {
     // Every value register is read with the command after the one that writes it.
@@ -592,15 +601,18 @@ bool CDeviceComm::ChangeRecord::PutBackSince(bool failure)
     const bool quiet = std::exchange(c.m_Quiet, true);
     // A port closed on purpose (the window going) is not opened again to put values back.
     const bool stopped = c.Stopped();
+    // A failure unwinds, last change first; a measurement's switch goes back in its own order.
+    if (failure)
+        std::reverse(values.begin(), values.end());
     std::vector<WriteBack> failed;
-    for (auto it = values.rbegin(); it != values.rend(); ++it) {
+    for (const WriteBack& value : values) {
         std::vector<WriteBack>& held = c.m_Unstored.held;
-        if (!stopped && c.WriteValue(*it)) {
-            const auto h = FindPlace(held, *it);
+        if (!stopped && c.WriteBackValue(value)) {
+            const auto h = FindPlace(held, value);
             if (h != held.end())
                 held.erase(h);
         } else {
-            failed.push_back(*it);
+            failed.push_back(value);
         }
     }
     // A store that may have gone in stores the values put back; unsent, the values stay owed.
@@ -639,7 +651,7 @@ bool CDeviceComm::RetryHeld()
             ++it;
             continue;
         }
-        if (!WriteValue(*it))
+        if (!WriteBackValue(*it))
             break;
         it = held.erase(it);
     }

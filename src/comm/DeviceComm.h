@@ -221,6 +221,9 @@ private:
     // A store (or, store false, a discard) was confirmed.
     void AfterStore(bool store);
     bool WriteValue(const WriteBack& value);
+    // Puts a value back: confirmed by the write's reply, or by reading it back when the write
+    // went unanswered.
+    bool WriteBackValue(const WriteBack& value);
     // A value write under an open record: what it replaces is read first and kept before the
     // write is sent. Without a record, or for any other command, just write().
     bool RecordedWrite(const WriteBack& place, const std::function<bool()>& write);

@@ -35,6 +35,7 @@ public:
     {
         UseModel(QStringLiteral("Yelvan-R "));
         g_DeviceComm.ClosePort();
+        yelvan.reset();  // its link goes before the next one is made
         yelvan = std::make_unique<YelvanDevice>(inst.PortsFolder(), kCom);
         PortTypeRecord profile;
         profile.NameID = QStringLiteral("COMforBrennik");

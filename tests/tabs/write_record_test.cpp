@@ -68,6 +68,8 @@ protected:
     }
     OstraDevice& OpenOstra()
     {
+        // The device number goes back as read (other releases write a fixed one).
+        g_FrameInfo.Release = QStringLiteral("User");
         OstraDevice& device = Start<OstraDevice>();
         UseModel(QStringLiteral("Ostra-R "));
         g_Selection.version.seiralPortType = QStringLiteral("COMforRegular");
