@@ -5,6 +5,8 @@
 #include "lines/jask/JaskPagesFixture.h"
 
 #include "devsim/YelvanDevice.h"
+#include "lines/jask/ConfigJaskPruvoDlgs.h"
+#include "lines/yelvan/YelvanInputDlg.h"
 #include "platform/Sleep.h"
 #include "tabs/ConfigDlg.h"
 
@@ -25,6 +27,8 @@ struct LineCase
     std::function<Simulator&(class WriteRecordLines&)> start;
     Simulator::RequestName write;  // a write the download sends
     int attempts;                  // of that write's primitive
+    // Types a new value into the item that writes there.
+    std::function<void(class WriteRecordLines&)> change;
 };
 
 class WriteRecordLines : public JaskPagesTest
@@ -61,6 +65,17 @@ public:
             values[reg] = jask->Holding(reg);
         return values;
     }
+    template <class Item>
+    void TypeInto(const QString& text)
+    {
+        for (CMyDlgVP* page : tab->ShownPages())
+            for (CConfigObjProcess* item : page->m_Group.m_Items)
+                if (dynamic_cast<Item*>(item)) {
+                    Type(*item, text);
+                    return;
+                }
+        ADD_FAILURE() << "no such item";
+    }
 
 protected:
     void TearDown() override
@@ -90,12 +105,14 @@ protected:
 };
 
 const LineCase kLines[] = {
-    {"Yelvan-R", [](WriteRecordLines& t) -> Simulator& { return t.StartYelvan(); }, {1, 286}, 5},
+    {"Yelvan-R", [](WriteRecordLines& t) -> Simulator& { return t.StartYelvan(); }, {1, 286}, 5,
+     [](WriteRecordLines& t) { t.TypeInto<YelvanInputDlg::CObjTemUpper>(QStringLiteral("150")); }},
     {"Jask-Pruvo",
      [](WriteRecordLines& t) -> Simulator& {
          return t.StartJask("Jask-Pruvo-V ", JaskDevice::Model::PruvoVorlant);
      },
-     {6, 10}, 3},
+     {6, 10}, 3,
+     [](WriteRecordLines& t) { t.TypeInto<CfgJaskPruvoInputInfo::CObjPowerupDelay>(QStringLiteral("3")); }},
 };
 
 }  // namespace
@@ -103,8 +120,8 @@ const LineCase kLines[] = {
 TEST_F(WriteRecordLines, AFailedDownloadPutsBackWhatItSentOrSaysTheDeviceHoldsAMix)
 {
     for (const LineCase& line : kLines) {
-        // false: the reply to the write is lost, the put-back goes in; true: it is lost for
-        // good, so the put-back fails too.
+        // false: the reply to the write is lost, the put-back goes in; true: after that the
+        // device takes no more writes there, so the put-back fails too.
         for (const bool putBackFails : {false, true}) {
             SCOPED_TRACE(std::string(line.name) + (putBackFails ? ", put-back failing" : ", reply lost"));
             Simulator& device = line.start(*this);
@@ -113,9 +130,11 @@ TEST_F(WriteRecordLines, AFailedDownloadPutsBackWhatItSentOrSaysTheDeviceHoldsAM
             Open();
             tab->UploadButton()->click();
             ASSERT_EQ(tab->StatusLine()->text(), Text(3102)) << LastBox().first.toStdString();
-            // Every value goes out again; one of them is the changed one below.
             const auto before = values();
-            device.PlaceFault(Fault::ReplyLost, line.write, putBackFails ? -1 : line.attempts);
+            line.change(*this);
+            device.PlaceFault(Fault::ReplyLost, line.write, line.attempts);
+            if (putBackFails)
+                device.PlaceFault(Fault::Silence, line.write, -1);
             boxes.Clear();
             tab->DownloadButton()->click();
             EXPECT_EQ(tab->StatusLine()->text(), Text(3104));

@@ -46,7 +46,12 @@ const FaultCase kFaults[] = {
      [](OstraDevice& d) { d.AddRegister(kUpper, true); }, false},
     {"a register silenced", [](OstraDevice& d) { d.Live().Silence(kUpper); },
      [](OstraDevice& d) { d.Live().Silence(kUpper, false); }, false},
-    {"the put-back failing", [](OstraDevice& d) { d.PlaceFault(Fault::ReplyLost, {1, kUpper}, -1); },
+    // Taken unanswered, then never carried out again: reading back shows the new value.
+    {"the put-back failing",
+     [](OstraDevice& d) {
+         d.PlaceFault(Fault::ReplyLost, {1, kUpper}, 3);
+         d.PlaceFault(Fault::Silence, {1, kUpper}, -1);
+     },
      [](OstraDevice& d) { d.ClearFaults(); }, true},
     {"a store whose reply is lost", [](OstraDevice& d) { d.PlaceFault(Fault::ReplyLost, {13, kStore}, 3); },
      [](OstraDevice&) {}, false},
