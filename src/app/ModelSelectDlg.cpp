@@ -41,6 +41,8 @@ const char* const kApplicationTitle = "Tessarin";
 namespace {
 
 constexpr int kOpenAttempts = 3;
+// The device holds changes that were not stored and would not go back.
+constexpr int kMsgPowerCycle = 9503;
 constexpr unsigned kOpenPauseMs = 200;
 constexpr int kDeferredScanPollMs = 50;
 
@@ -511,9 +513,13 @@ void ModelSelectDlg::OnBnClickedStart()
 
     // The running session, whole, for a start that fails.
     const bool sessionRunning = g_Session.running;
+    const int port = g_DeviceComm.m_FoundPorts[std::size_t(row)];
     const SessionState before = SaveSession();
-    // A new start: the device is asked to start afresh, and its identity check may store.
-    g_DeviceComm.TakeUnstoredChanges();
+    // A new start is not proof of a power cycle: the same device still owes what was not
+    // stored. Another device starts afresh.
+    const bool sameDevice = sessionRunning && port == g_Session.port && model->modelName == g_Session.modelName;
+    if (!sameDevice)
+        g_DeviceComm.TakeUnstoredChanges();
 
     g_Selection.seriesName = series->SeriesName;
     g_Selection.modelName = ModelDisplayName(*model);
@@ -521,7 +527,6 @@ void ModelSelectDlg::OnBnClickedStart()
     g_CurrentFlow.steps.clear();
     g_CurrentPortType = &m_Profile;
 
-    const int port = g_DeviceComm.m_FoundPorts[std::size_t(row)];
     g_Selection.comPort = port;
     g_CurrentPort = port;
 
@@ -546,6 +551,18 @@ void ModelSelectDlg::OnBnClickedStart()
         MessageBox(this, LoadLangString(3029), QString::fromLatin1(kApplicationTitle));
         if (!resumed)
             LockAfterLostPort(false);
+        finish();
+        return;
+    }
+
+    // The identity check of the Regular lines is itself a store: what a failed operation left
+    // must go back first, or the device must be switched off and on.
+    if (g_DeviceComm.HoldsUnstoredChanges() && g_Selection.version.seiralPortType == QLatin1String("COMforRegular")
+        && !g_DeviceComm.RetryUnstoredChanges()) {
+        const bool resumed = ResumeSession(before);
+        MessageBox(MainWindow(), LoadLangString(kMsgPowerCycle), QStringLiteral("error"));
+        if (!resumed)
+            LockAfterLostPort(true);
         finish();
         return;
     }

@@ -9,6 +9,10 @@ constexpr int IDS_DEVICE_NO_REPLY = 3177;
 // input type is a measuring one).
 constexpr int IDS_UNSTORED_CHANGES = 9410;
 constexpr int IDS_UNSTORED_MEASURING_TYPE = 9411;
+// After a failed operation: what it changed did not all go back (a line that stores, and one
+// whose writes take effect at once).
+constexpr int IDS_PUT_BACK_FAILED = 9500;
+constexpr int IDS_MIXED_VALUES = 9501;
 
 // Empty text when no module is loaded or the id is unknown.
 QString CommString(int id);

@@ -308,7 +308,8 @@ bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& se
     m_RequestFraming = RequestFraming::Other;
     if (setRequest)
         setRequest();
-    if (!m_Unstored.held.empty() && IsStoreRequest()) {
+    const bool store = IsStoreRequest();
+    if (store && !m_Unstored.held.empty()) {
         // The store would keep what a failed operation left in the working registers.
         const FrameFields request = m_Frames;
         const RequestFraming framing = m_RequestFraming;
@@ -316,22 +317,22 @@ bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& se
         const bool back = RetryHeld();
         m_Frames = request;
         if (!back) {
-            if (!Stopped())
+            if (!Stopped() && !m_Quiet)
                 Show(m_Unstored.measuringTypeStored ? IDS_UNSTORED_MEASURING_TYPE : IDS_UNSTORED_CHANGES, "error");
             return false;
         }
         m_Busy = true;
         m_RequestFraming = framing;
     }
-    // After a store or a discard the working registers hold nothing a failure could leave.
-    const bool endsRecord = m_Recording && (IsStoreRequest() || IsDiscardRequest());
+    const bool ends = store || IsDiscardRequest();
+    const WriteBack sent = ends ? StoreRequest() : WriteBack{};
     for (int i = 0; i < plan.attempts; ++i) {
         if (attempt()) {
             if (onSuccess)
                 onSuccess();
-            if (endsRecord)
-                m_Record.clear();
             m_Busy = false;
+            if (ends)
+                AfterStore(store);
             return true;
         }
         if (Stopped())
@@ -344,6 +345,9 @@ bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& se
         BlockingSleep(plan.pauseMs);
     }
     m_Busy = false;
+    // The device may have carried it out: sent once more after a failed operation's put-back.
+    if (ends && m_Operations > 0)
+        m_UnconfirmedStores.push_back(sent);
     if (!plan.silent && !m_Quiet && plan.closingId != 0 && !Stopped())
         Show(plan.closingId, plan.closingCaption);
     return false;
@@ -372,6 +376,31 @@ bool CDeviceComm::IsDiscardRequest() const
     return m_RequestFraming == RequestFraming::Register && r.command == 92 && r.addressHigh == 0 && r.addressLow == 0;
 }
 
+WriteBack CDeviceComm::StoreRequest() const
+{
+    if (m_RequestFraming == RequestFraming::Regular) {
+        const RegularFrame& r = m_Frames.regularRequest;
+        return {WriteBack::Kind::RegularU16, r.addressHigh * 256 + r.addressLow, r.command,
+                std::uint32_t(r.data0 * 256 + r.data1)};
+    }
+    const RegisterRequest& r = m_Frames.registerRequest;
+    const auto& v = r.value;
+    return {WriteBack::Kind::RegisterInt32, r.addressHigh * 256 + r.addressLow, r.command,
+            std::uint32_t{v[0]} << 24 | std::uint32_t{v[1]} << 16 | std::uint32_t{v[2]} << 8 | v[3]};
+}
+
+void CDeviceComm::AfterStore(bool store)
+{
+    m_UnconfirmedStores.clear();
+    // A measurement still owes the put-back of its switched mode: nothing is released yet.
+    if (store && m_Keeping > 0)
+        return;
+    // The working registers are the device's own now (a discard made them the stored ones).
+    m_Unstored = UnstoredChanges{};
+    m_ChangedBase += m_Changed.size();
+    m_Changed.clear();
+}
+
 bool CDeviceComm::WriteValue(const WriteBack& value)
 {
     switch (value.kind) {
@@ -385,8 +414,19 @@ bool CDeviceComm::WriteValue(const WriteBack& value)
         return WriteInt32(value.address, value.command, static_cast<int>(value.value));
     case WriteBack::Kind::RegisterFloat:
         return WriteFloat(value.address, value.command, std::bit_cast<float>(value.value));
+    case WriteBack::Kind::ModbusU16:
+        return ModbusWriteReg(value.slave, value.command, value.address, int(value.value & 0xFFFF));
     }
     return false;
+}
+
+bool CDeviceComm::WriteBackValue(const WriteBack& value)
+{
+    if (WriteValue(value))
+        return true;
+    // A write the device refused never changed it: reading the old value back confirms it.
+    WriteBack now = value;
+    return ReadValue(&now) && now.value == value.value;
 }
 
 bool CDeviceComm::ReadValue(WriteBack* value)
@@ -429,86 +469,209 @@ bool CDeviceComm::ReadValue(WriteBack* value)
         value->value = std::bit_cast<std::uint32_t>(number);
         return true;
     }
+    case WriteBack::Kind::ModbusU16: {
+        std::uint16_t word = 0;
+        if (!ModbusReadReg(value->slave, 3, value->address, &word))
+            return false;
+        value->value = word;
+        return true;
+    }
     }
     return false;
 }
 
-bool CDeviceComm::RecordedWrite(WriteBack::Kind kind, int address, std::uint8_t command, const std::function<bool()>& write)
+namespace {
+
+bool IsValueWrite(const WriteBack& w)
 {
-    const std::uint8_t valueWrite = kind == WriteBack::Kind::RegularU16  ? 1
-                                    : kind == WriteBack::Kind::RegisterU8  ? 11
-                                    : kind == WriteBack::Kind::RegisterU16 ? 21
-                                                                            : 31;
-    if (!m_Recording || m_RecordPaused || m_Busy || command != valueWrite)
+    switch (w.kind) {
+    case WriteBack::Kind::RegularU16:
+        return w.command == 1;
+    case WriteBack::Kind::RegisterU8:
+        return w.command == 11;
+    case WriteBack::Kind::RegisterU16:
+        return w.command == 21 || w.command == 1;  // 1: Yelvan's word write
+    case WriteBack::Kind::RegisterInt32:
+    case WriteBack::Kind::RegisterFloat:
+        return w.command == 31;
+    case WriteBack::Kind::ModbusU16:
+        return w.command == 6;
+    }
+    return false;
+}
+
+template <class List>
+auto FindPlace(List& list, const WriteBack& place)
+{
+    return std::find_if(list.begin(), list.end(), [&](const WriteBack& w) { return w.SamePlace(place); });
+}
+
+}  // namespace
+
+bool CDeviceComm::RecordedWrite(const WriteBack& place, const std::function<bool()>& write)
+{
+    if (m_Operations == 0 || m_RecordPaused || m_Busy || !IsValueWrite(place))
         return write();
-    // The first value of an address is the one to put back.
-    const bool kept = std::any_of(m_Record.begin(), m_Record.end(),
-                                  [&](const WriteBack& w) { return w.kind == kind && w.address == address; });
-    if (kept)
-        return write();
-    WriteBack old{kind, address, command, 0};
-    if (!ReadValue(&old) || !write())
+    std::vector<WriteBack>& record = m_Unstored.record;
+    if (FindPlace(record, place) == record.end()) {
+        WriteBack old = place;
+        if (!ReadValue(&old))
+            return false;
+        record.push_back(old);
+    }
+    // Changed once sent, whether the reply comes or not.
+    if (FindPlace(m_Changed, place) == m_Changed.end())
+        m_Changed.push_back(place);
+    if (!write())
         return false;
-    m_Record.push_back(old);
+    // A confirmed newer value: the held older one must never land on it.
+    std::vector<WriteBack>& held = m_Unstored.held;
+    const auto h = FindPlace(held, place);
+    if (h != held.end())
+        held.erase(h);
     return true;
 }
 
-CDeviceComm::ChangeRecord::ChangeRecord(CDeviceComm& comm) : m_Comm(comm), m_Owner(!comm.m_Recording)
+CDeviceComm::ChangeRecord::ChangeRecord(CDeviceComm& comm)
+    : m_Comm(comm), m_Mark(comm.m_ChangedBase + comm.m_Changed.size())
 {
-    if (!m_Owner)
-        return;
-    comm.m_Recording = true;
-    comm.m_Record.clear();
+    ++comm.m_Operations;
 }
 
 CDeviceComm::ChangeRecord::~ChangeRecord()
 {
-    if (!m_Owner)
+    if (m_Keep)
+        --m_Comm.m_Keeping;
+    if (--m_Comm.m_Operations > 0)
         return;
-    m_Comm.m_Recording = false;
-    m_Comm.m_Record.clear();
+    m_Comm.m_ChangedBase += m_Comm.m_Changed.size();
+    m_Comm.m_Changed.clear();
+    m_Comm.m_UnconfirmedStores.clear();
+    // Writes that take effect at once: after an operation nothing is owed to the next one.
+    if (!LineStores())
+        m_Comm.m_Unstored = UnstoredChanges{};
 }
 
 bool CDeviceComm::ChangeRecord::PutBack()
 {
-    if (!m_Owner)
+    if (m_Ended)
         return true;
-    m_Owner = false;
-    m_Comm.m_Recording = false;
-    return m_Comm.PutBack(std::exchange(m_Comm.m_Record, {}));
+    m_Ended = true;
+    return PutBackSince(true);
 }
 
-bool CDeviceComm::PutBack(const std::vector<WriteBack>& values, bool measuringTypeStored)
+void CDeviceComm::ChangeRecord::KeepAcrossStores(bool measuringType)
 {
-    const UnrecordedWrites unrecorded(*this);
-    bool all = true;
-    for (auto it = values.rbegin(); it != values.rend(); ++it) {
-        if (WriteValue(*it))
-            continue;
-        all = false;
-        // The oldest value of an address is the one the device must get back.
-        const bool held = std::any_of(m_Unstored.held.begin(), m_Unstored.held.end(), [&](const WriteBack& h) {
-            return h.kind == it->kind && h.address == it->address;
-        });
-        if (!held)
-            m_Unstored.held.push_back(*it);
-    }
-    if (!all && measuringTypeStored)
-        m_Unstored.measuringTypeStored = true;
+    if (!m_Keep)
+        ++m_Comm.m_Keeping;
+    m_Keep = true;
+    m_MeasuringType = m_MeasuringType || measuringType;
+}
+
+void CDeviceComm::ChangeRecord::StopKeeping()
+{
+    if (m_Keep)
+        --m_Comm.m_Keeping;
+    m_Keep = false;
+}
+
+bool CDeviceComm::ChangeRecord::Restore()
+{
+    const bool all = PutBackSince(false);
+    StopKeeping();
     return all;
+}
+
+bool CDeviceComm::ChangeRecord::PutBackSince(bool failure)
+{
+    CDeviceComm& c = m_Comm;
+    const std::size_t from = m_Mark > c.m_ChangedBase ? m_Mark - c.m_ChangedBase : 0;
+    if (from >= c.m_Changed.size() && (!failure || c.m_UnconfirmedStores.empty()))
+        return true;
+    std::vector<WriteBack> values;
+    for (std::size_t i = from; i < c.m_Changed.size(); ++i) {
+        const auto r = FindPlace(c.m_Unstored.record, c.m_Changed[i]);
+        if (r != c.m_Unstored.record.end())
+            values.push_back(*r);
+    }
+    c.m_Changed.resize(std::min(from, c.m_Changed.size()));
+    const std::vector<WriteBack> stores = failure ? std::exchange(c.m_UnconfirmedStores, {}) : std::vector<WriteBack>{};
+
+    const UnrecordedWrites unrecorded(c);
+    const bool quiet = std::exchange(c.m_Quiet, true);
+    // A port closed on purpose (the window going) is not opened again to put values back.
+    const bool stopped = c.Stopped();
+    // A failure unwinds, last change first; a measurement's switch goes back in its own order.
+    if (failure)
+        std::reverse(values.begin(), values.end());
+    std::vector<WriteBack> failed;
+    for (const WriteBack& value : values) {
+        std::vector<WriteBack>& held = c.m_Unstored.held;
+        if (!stopped && c.WriteBackValue(value)) {
+            const auto h = FindPlace(held, value);
+            if (h != held.end())
+                held.erase(h);
+        } else {
+            failed.push_back(value);
+        }
+    }
+    // A store that may have gone in stores the values put back; unsent, the values stay owed.
+    bool all = !stopped && failed.empty();
+    for (std::size_t i = 0; all && i < stores.size(); ++i) {
+        if (!c.WriteValue(stores[i])) {
+            failed = values;
+            all = false;
+        }
+    }
+    c.m_Quiet = quiet;
+    if (all)
+        return true;
+    const bool lineStores = LineStores();
+    if (lineStores) {
+        for (const WriteBack& value : failed)
+            if (FindPlace(c.m_Unstored.held, value) == c.m_Unstored.held.end())
+                c.m_Unstored.held.push_back(value);
+        if (m_MeasuringType)
+            c.m_Unstored.measuringTypeStored = true;
+    }
+    if (!c.Stopped())
+        Show(m_MeasuringType ? IDS_UNSTORED_MEASURING_TYPE : lineStores ? IDS_PUT_BACK_FAILED : IDS_MIXED_VALUES, "error");
+    return false;
 }
 
 bool CDeviceComm::RetryHeld()
 {
     // In the order they were held; the first that fails again ends the try.
     const UnrecordedWrites unrecorded(*this);
-    m_Quiet = true;
-    while (!m_Unstored.held.empty() && WriteValue(m_Unstored.held.front()))
-        m_Unstored.held.erase(m_Unstored.held.begin());
-    m_Quiet = false;
-    if (m_Unstored.held.empty())
+    const bool quiet = std::exchange(m_Quiet, true);
+    std::vector<WriteBack>& held = m_Unstored.held;
+    for (auto it = held.begin(); it != held.end();) {
+        // Written by the running operation and not confirmed: its value there is unknown.
+        if (FindPlace(m_Changed, *it) != m_Changed.end()) {
+            ++it;
+            continue;
+        }
+        if (!WriteBackValue(*it))
+            break;
+        it = held.erase(it);
+    }
+    m_Quiet = quiet;
+    if (held.empty())
         m_Unstored.measuringTypeStored = false;
-    return m_Unstored.held.empty();
+    return held.empty();
+}
+
+bool CDeviceComm::RetryUnstoredChanges()
+{
+    return m_Unstored.held.empty() || RetryHeld();
+}
+
+bool CDeviceComm::LineStores()
+{
+    const ModelVersionRecord& v = g_Selection.version;
+    if (v.SYelvan.present || v.SHesk.present || v.SLumbo.present || v.SPelko.present || v.SModbusJask.present)
+        return false;
+    return v.seiralPortType == QLatin1String(kRegular) || v.seiralPortType == QLatin1String(kRegister);
 }
 
 CDeviceComm::UnstoredChanges CDeviceComm::TakeUnstoredChanges()
@@ -563,7 +726,7 @@ bool CDeviceComm::ReadFloat(int address, std::uint8_t command, float* out)
 
 bool CDeviceComm::WriteFloat(int address, std::uint8_t command, float value)
 {
-    return RecordedWrite(WriteBack::Kind::RegisterFloat, address, command, [&] {
+    return RecordedWrite({WriteBack::Kind::RegisterFloat, address, command}, [&] {
         return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
                             [&] { SetRegisterRequest(address, command); SetRegisterValue(std::bit_cast<std::uint32_t>(value)); },
                             [&] { return Transact(CurrentFraming()); }, nullptr);
@@ -580,7 +743,7 @@ bool CDeviceComm::ReadInt32(int address, std::uint8_t command, int* out)
 
 bool CDeviceComm::WriteInt32(int address, std::uint8_t command, int value)
 {
-    return RecordedWrite(WriteBack::Kind::RegisterInt32, address, command, [&] {
+    return RecordedWrite({WriteBack::Kind::RegisterInt32, address, command}, [&] {
         return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
                             [&] { SetRegisterRequest(address, command); SetRegisterValue(static_cast<std::uint32_t>(value)); },
                             [&] { return Transact(QLatin1String(kRegister)); }, nullptr);
@@ -601,7 +764,7 @@ bool CDeviceComm::ReadU16(int address, std::uint8_t command, std::uint16_t* out)
 bool CDeviceComm::WriteU16(int address, std::uint8_t command, int value)
 {
     const auto v = static_cast<std::uint16_t>(value);
-    return RecordedWrite(WriteBack::Kind::RegisterU16, address, command, [&] {
+    return RecordedWrite({WriteBack::Kind::RegisterU16, address, command}, [&] {
         return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
                             [&] { SetRegisterRequest(address, command); SetRegisterValue(std::uint32_t{v} << 16); },
                             [&] { return Transact(QLatin1String(kRegister)); }, nullptr);
@@ -618,7 +781,7 @@ bool CDeviceComm::ReadU8(int address, std::uint8_t command, std::uint8_t* out)
 
 bool CDeviceComm::WriteU8(int address, std::uint8_t command, std::uint8_t value)
 {
-    return RecordedWrite(WriteBack::Kind::RegisterU8, address, command, [&] {
+    return RecordedWrite({WriteBack::Kind::RegisterU8, address, command}, [&] {
         return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
                             [&] { SetRegisterRequest(address, command); SetRegisterValue(std::uint32_t{value} << 24); },
                             [&] { return Transact(QLatin1String(kRegister)); }, nullptr);
@@ -679,14 +842,17 @@ bool CDeviceComm::ModbusReadRegs(int slave, int count, int function, int start, 
 
 bool CDeviceComm::ModbusWriteReg(int slave, int function, int reg, int value)
 {
-    return RunPrimitive({kShortAttempts, kShortPause, false, false, IDS_PORT_REOPEN_FAILED, "error"},
-                        [&] {
-                            SetModbusHeader(m_Frames.modbus, slave, function);
-                            SetPair(m_Frames.modbus.writeRequest, reg, 0);
-                            m_Frames.modbus.writeRequest[2] = static_cast<std::uint8_t>(value >> 8);
-                            m_Frames.modbus.writeRequest[3] = static_cast<std::uint8_t>(value);
-                        },
-                        [&] { return Transact(CurrentFraming()); }, nullptr);
+    const WriteBack place{WriteBack::Kind::ModbusU16, reg, std::uint8_t(function), 0, std::uint8_t(slave)};
+    return RecordedWrite(place, [&] {
+        return RunPrimitive({kShortAttempts, kShortPause, false, false, IDS_PORT_REOPEN_FAILED, "error"},
+                            [&] {
+                                SetModbusHeader(m_Frames.modbus, slave, function);
+                                SetPair(m_Frames.modbus.writeRequest, reg, 0);
+                                m_Frames.modbus.writeRequest[2] = static_cast<std::uint8_t>(value >> 8);
+                                m_Frames.modbus.writeRequest[3] = static_cast<std::uint8_t>(value);
+                            },
+                            [&] { return Transact(CurrentFraming()); }, nullptr);
+    });
 }
 
 bool CDeviceComm::ModbusWriteNoWait(int slave, int function, int reg, int value)
@@ -727,7 +893,7 @@ bool CDeviceComm::RegularReadU16(int address, std::uint8_t command, int* out)
 
 bool CDeviceComm::RegularWritePair(int address, std::uint8_t command, std::uint8_t d0, std::uint8_t d1)
 {
-    return RecordedWrite(WriteBack::Kind::RegularU16, address, command, [&] {
+    return RecordedWrite({WriteBack::Kind::RegularU16, address, command}, [&] {
         return RunPrimitive({kShortAttempts, kShortPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
                             [&] {
                                 SetRegularRequest(address, command);
@@ -740,7 +906,7 @@ bool CDeviceComm::RegularWritePair(int address, std::uint8_t command, std::uint8
 
 bool CDeviceComm::RegularWriteU16(int address, std::uint8_t command, int value)
 {
-    return RecordedWrite(WriteBack::Kind::RegularU16, address, command, [&] {
+    return RecordedWrite({WriteBack::Kind::RegularU16, address, command}, [&] {
         return RunPrimitive({kShortAttempts, kShortPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
                             [&] {
                                 SetRegularRequest(address, command);

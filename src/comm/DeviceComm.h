@@ -28,14 +28,21 @@ constexpr unsigned kDeviceNoReplyMs = 300;
 constexpr unsigned kMeterNoReplyMs = 100;
 
 // A value to put back into the device: how it is written (the framing's write primitive), where
-// and with which command. Register-framing floats carry their bits in value.
+// and with which command (Modbus: the write function, and the slave). Register-framing floats
+// carry their bits in value.
 struct WriteBack
 {
-    enum class Kind { RegularU16, RegisterU8, RegisterU16, RegisterInt32, RegisterFloat };
+    enum class Kind { RegularU16, RegisterU8, RegisterU16, RegisterInt32, RegisterFloat, ModbusU16 };
     Kind kind = Kind::RegularU16;
     int address = 0;
     std::uint8_t command = 1;
     std::uint32_t value = 0;
+    std::uint8_t slave = 0;
+
+    bool SamePlace(const WriteBack& other) const
+    {
+        return kind == other.kind && address == other.address && slave == other.slave;
+    }
 };
 
 class CDeviceComm
@@ -85,30 +92,38 @@ public:
     RegularFrame& RegularRequest() { return m_Frames.regularRequest; }
     const RegularFrame& RegularReply() const { return m_Frames.regularReply; }
 
-    // Unstored changes: values a failed operation changed and could not put back. While any is
-    // held, every store request (Regular 511/13, register 0/91), whoever sends it, first tries
-    // to put them back; when that fails too the store is refused with a message (the second
-    // text when a measurement stored its measuring input type) and nothing is sent.
-    // PutBack writes the values back, last changed first, and holds those that fail; true when
-    // all went back. A new start of communication forgets them.
-    bool PutBack(const std::vector<WriteBack>& values, bool measuringTypeStored = false);
+    // The record of the working registers: for every address a value write changed (Regular 1;
+    // register 11, 21, 31 and Yelvan's 1; Modbus 6), the value it held before the first write,
+    // read before that write is sent. A write counts as a change once it was sent, answered or
+    // not. On lines that store by an end command the record lasts until a store or discard is
+    // confirmed; on lines whose writes take effect at once it ends with each operation that
+    // succeeded. Writes are recorded while an operation (ChangeRecord) is open.
+    //
+    // Unstored changes: put-backs that were not confirmed. While any is held, a store first
+    // retries them (quietly, only addresses the running operation has not written) and is
+    // refused with a message when one remains (the second text when a measurement stored its
+    // measuring input type). An address the running operation wrote and had confirmed leaves
+    // the held list at once; the record still knows its older value.
     struct UnstoredChanges
     {
-        std::vector<WriteBack> held;  // oldest first, one per address
+        std::vector<WriteBack> held;    // oldest first, one per address
+        std::vector<WriteBack> record;  // the values before the first writes, oldest first
         bool measuringTypeStored = false;
     };
     bool HoldsUnstoredChanges() const { return !m_Unstored.held.empty(); }
     const UnstoredChanges& Unstored() const { return m_Unstored; }
-    // Taken away by a start (its identity checks may store) and given back when the start fails
-    // and its session resumes.
+    // Taken away by a start on another device and given back when the start fails and its
+    // session resumes.
     UnstoredChanges TakeUnstoredChanges();
     void ResumeUnstoredChanges(UnstoredChanges changes) { m_Unstored = std::move(changes); }
+    // Puts the held values back, quietly; true when none is left.
+    bool RetryUnstoredChanges();
+    // The current line stores by an end command (Regular 511/13, register 0/91).
+    static bool LineStores();
 
-    // A change record, open while it lives: each value write (Regular command 1; register 11,
-    // 21, 31) first reads what it replaces (2; 12, 22, 32) and keeps it once the device
-    // confirmed the write, so that an operation failing part-way can put everything back. A
-    // store or discard that succeeds empties it: what went before is the device's own then. A
-    // record opened while another is open leaves the outer one in charge.
+    // One operation's share of the record: it opens recording and knows which addresses this
+    // operation changed. Opened inside another, it answers for what changed since it opened.
+    // Ending without PutBack counts as success.
     class ChangeRecord
     {
     public:
@@ -116,12 +131,34 @@ public:
         ~ChangeRecord();
         ChangeRecord(const ChangeRecord&) = delete;
         ChangeRecord& operator=(const ChangeRecord&) = delete;
-        // Puts back what was kept (see PutBack) and closes the record; true when all went back.
+        // The operation failed: every address it changed goes back (last first, quietly), then
+        // a store it sent without confirmation is sent once more. What does not go back is
+        // held (lines without a store: the device holds a mix). At most one box, only then.
+        // True when everything went back.
         bool PutBack();
+        // Returns ok, after putting back when it is false.
+        bool Finish(bool ok)
+        {
+            if (!ok)
+                PutBack();
+            return ok;
+        }
+        // A measurement that stores its switched mode: its stores keep what it changed until
+        // Restore has put it back; measuringType tells a held value that it was stored.
+        void KeepAcrossStores(bool measuringType = false);
+        // The next store releases what was kept (a save whose last store is the real one).
+        void StopKeeping();
+        // Puts back what this operation changed (not a failure) and stops keeping it; true when
+        // all of it went back, else it is held.
+        bool Restore();
 
     private:
+        bool PutBackSince(bool failure);
         CDeviceComm& m_Comm;
-        bool m_Owner;
+        std::size_t m_Mark;  // this operation's first entry in the changed list
+        bool m_Ended = false;
+        bool m_Keep = false;
+        bool m_MeasuringType = false;
     };
     // Writes under it are not recorded: they change nothing a store would keep (the
     // write-authorisation codes).
@@ -176,12 +213,20 @@ private:
     bool Stopped() const;
     bool IsStoreRequest() const;
     bool IsDiscardRequest() const;
-    // Before a store: the held values go back (quietly); false when one still fails.
+    // The store or discard under way, as a value write that sends it again.
+    WriteBack StoreRequest() const;
+    // Before a store: the held values of addresses the running operation has not written go
+    // back (quietly); false when any held value remains.
     bool RetryHeld();
+    // A store (or, store false, a discard) was confirmed.
+    void AfterStore(bool store);
     bool WriteValue(const WriteBack& value);
-    // A value write under an open change record: what it replaces is read first and kept
-    // once write() succeeded. Without a record, or for any other command, just write().
-    bool RecordedWrite(WriteBack::Kind kind, int address, std::uint8_t command, const std::function<bool()>& write);
+    // Puts a value back: confirmed by the write's reply, or by reading it back when the write
+    // went unanswered.
+    bool WriteBackValue(const WriteBack& value);
+    // A value write under an open record: what it replaces is read first and kept before the
+    // write is sent. Without a record, or for any other command, just write().
+    bool RecordedWrite(const WriteBack& place, const std::function<bool()>& write);
     bool ReadValue(WriteBack* value);
     // How long one exchange may take in all, reply included, at the line's speed.
     unsigned ExchangeBoundMs(bool sends) const;
@@ -205,10 +250,13 @@ private:
     enum class RequestFraming { Other, Regular, Register };
     RequestFraming m_RequestFraming = RequestFraming::Other;  // of the primitive under way
     UnstoredChanges m_Unstored;
-    bool m_Quiet = false;                 // primitives show no messages (a retry before a store)
-    bool m_Recording = false;             // a change record is open
+    bool m_Quiet = false;                 // primitives show no messages (put-backs, retries)
+    int m_Operations = 0;                 // open ChangeRecords
+    int m_Keeping = 0;                    // of them, measurements whose stores keep their changes
     bool m_RecordPaused = false;          // writes go unrecorded (UnrecordedWrites, putting back)
-    std::vector<WriteBack> m_Record;      // what the recorded writes replaced, oldest first
+    std::vector<WriteBack> m_Changed;     // places the open operations wrote, in order
+    std::size_t m_ChangedBase = 0;        // entries released from the front of m_Changed so far
+    std::vector<WriteBack> m_UnconfirmedStores;  // sent by the open operations, not confirmed
     friend struct ProtocolTable;
 };
 

@@ -48,18 +48,22 @@ bool CMySettingDlgVP::SaveChecked()
     if (m_pProgress)
         m_pProgress->BeginSteps(int(m_SetPoints.m_Items.size()));
     SetStatus(LoadLangString(4155));
+    CDeviceComm::ChangeRecord record(*(m_pComm ? m_pComm : DeviceChannel()));
+    WrittenMarks marks;
     for (std::size_t i = 0; i < m_SetPoints.m_Items.size(); ++i) {
         CSetObjProcess* point = m_SetPoints.m_Items[i];
         if (!point->IsChecked())
             continue;
-        point->ShowWrittenMark(true);
         const bool stored = point->WriteToDevice(m_pComm);
         if (!guard.Alive())
             return false;
         if (!stored) {
+            record.PutBack();
+            marks.ClearAll();
             SetStatus(LoadLangString(4153));
             return false;
         }
+        marks.Set(point);
         StepProgress();
     }
     SetStatus(LoadLangString(4152));
@@ -274,18 +278,22 @@ bool MyMoniValueDlgVP::SaveChecked()
         m_pProgress->BeginSteps(int(m_SetPoints.m_Items.size()));
     const QString saving = Pick("Saving Calibration Data...", "正在保存校准数据...");
     SetStatus(saving);
+    CDeviceComm::ChangeRecord record(*(m_pComm ? m_pComm : DeviceChannel()));
+    WrittenMarks marks;
     for (std::size_t i = 0; i < m_SetPoints.m_Items.size(); ++i) {
         CSetObjProcess* point = m_SetPoints.m_Items[i];
         if (!point->IsChecked())
             continue;
-        point->ShowWrittenMark(true);
         const bool stored = point->WriteToDevice(m_pComm);
         if (!guard.Alive())
             return false;
         if (!stored) {
+            record.PutBack();
+            marks.ClearAll();
             SetStatus(saving);
             return false;
         }
+        marks.Set(point);
     }
     SetStatus(Pick("Save Calibration Data Complete!", "校准数据保存成功！"));
     if (m_pProgress)

@@ -30,6 +30,8 @@
 namespace {
 // A transfer asked for while another device operation or a flow runs.
 constexpr int kDeviceBusyId = 9150;
+// Extra steps (the linearisation tables) that failed after the parameters were stored.
+constexpr int kTablesNotWritten = 9502;
 }  // namespace
 
 bool ConfigDlg::s_AllSelected = true;
@@ -542,11 +544,14 @@ bool ConfigDlg::DownloadPages()
     BeginProgress(steps);
 
     // What the download writes and has not stored when it fails goes back, so that no later
-    // store keeps half a configuration.
+    // store keeps half a configuration; no item keeps its written mark then.
     CDeviceComm::ChangeRecord record(*DeviceChannel());
-    auto fail = [this, &record] {
+    auto fail = [this, &record, &pages](int textId) {
         record.PutBack();
-        return Fail(3104);
+        for (CMyDlgVP* page : pages)
+            for (CConfigObjProcess* item : page->m_Group.m_Items)
+                item->ShowWrittenMark(false);
+        return Fail(textId);
     };
     // The values were fetched and checked when the download began (ValidatePages); what is
     // typed meanwhile is not sent.
@@ -560,7 +565,7 @@ bool ConfigDlg::DownloadPages()
         if (!StillCurrent(generation, guard))
             return false;
         if (!written)
-            return fail();
+            return fail(3104);
     }
     // Extra steps (linearisation tables) follow every page's parameters and commit.
     for (CMyDlgVP* page : pages) {
@@ -570,8 +575,9 @@ bool ConfigDlg::DownloadPages()
         const bool done = page->DownloadExtra();
         if (!StillCurrent(generation, guard))
             return false;
+        // The parameters were stored before the tables: say so, not a plain failure.
         if (!done)
-            return fail();
+            return fail(kTablesNotWritten);
     }
     SetStatus(WithNote(LoadLangString(3106), PassedByNote(pages)));
     CompleteProgress();

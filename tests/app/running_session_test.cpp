@@ -329,10 +329,10 @@ TEST(FailedStart, ARemoteCommandDuringAStartIsHeldUntilItEnds)
     EXPECT_GT(f.ostra->RequestCount(), requestsAtStartEnd);
 }
 
-// A measurement's write-back the device never took: every store is refused (here Exit and the
-// commit that ends a configuration upload) until communication starts anew after the device was
-// switched off and on.
-TEST(RunningSession, UnstoredChangesRefuseEveryStoreUntilANewStart)
+// A measurement's put-back the device never took: every store is refused (here Exit and the
+// commit that ends a configuration upload). A new start is no proof of a power cycle: it puts
+// the held value back first, and says the device must be switched off and on when it cannot.
+TEST(RunningSession, UnstoredChangesRefuseEveryStoreUntilTheyGoBack)
 {
     SetSleepScale(0);
     ShellFixture shell(QStringLiteral("Factory"));
@@ -345,10 +345,11 @@ TEST(RunningSession, UnstoredChangesRefuseEveryStoreUntilANewStart)
     ClickTab(shell, 3);
     ASSERT_TRUE(page->isVisible());
 
-    // The switch and both counts go in; every write-back of 272 goes unanswered.
+    // The switch and both counts go in; every put-back of 272 goes unanswered.
     device.InjectFaultAt(1, 272, devsim::Fault::None);
     device.InjectFaultAt(1, 272, devsim::Fault::Silence, -1);
     qobject_cast<QPushButton*>(page->m_CaliRtdCH1.m_pButton)->click();
+    EXPECT_EQ(shell.boxes.Last().text, LoadLangString(9500));
     device.ClearFaults();
     device.Live().SilenceWrites(272);
     ASSERT_EQ(device.Memory().U16(272), 0x0540);
@@ -370,12 +371,21 @@ TEST(RunningSession, UnstoredChangesRefuseEveryStoreUntilANewStart)
     EXPECT_EQ(endCommands(), 0);
     EXPECT_EQ(device.Memory().StoredU16(272), 0x0508);
 
-    // Off and on: the working registers come back from the stored ones. A new start, and
-    // stores go out again (272 still refuses writes: nothing is retried).
+    // A new start while 272 still refuses its put-back: the identity check would store it.
+    shell.boxes.Clear();
+    ClickStart(shell);
+    EXPECT_EQ(shell.boxes.Last().text, LoadLangString(9503));
+    EXPECT_EQ(endCommands(), 0);
+    EXPECT_EQ(device.Memory().StoredU16(272), 0x0508);
+
+    // Off and on: the working registers come back from the stored ones, and the device takes
+    // writes again. The start puts 272 back (harmless now) and stores go out again.
+    device.Live().SilenceWrites(272, false);
     device.Memory().Discard();
     shell.boxes.Clear();
     ClickStart(shell);
     ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
     page = dynamic_cast<SettingOstraCalibrateDlg*>(shell.Dlg().Setting().CurrentPage());
     ASSERT_NE(page, nullptr);
     ClickTab(shell, 3);

@@ -91,3 +91,47 @@ TEST_F(BrennikConfigTab, ADownloadFailingOnTheOutputPagePutsBackEveryPage)
     EXPECT_EQ(device.Memory().StoredFloat(brennikReg::OutHigh), 19.5f);
     EXPECT_EQ(device.Memory().StoredFloat(brennikReg::TemUpper), 300.0f);
 }
+
+// A write the transmitter carried out without its reply arriving, or a commit whose reply is
+// lost: the download fails, and the working and stored registers end as before it.
+TEST_F(BrennikConfigTab, WritesAndACommitWhoseRepliesAreLostGoBack)
+{
+    const struct
+    {
+        const char* name;
+        devsim::Simulator::RequestName request;
+    } cases[] = {{"value write", {31, unsigned(brennikReg::OutHigh)}}, {"commit", {91, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseModel(QStringLiteral("Brennik-R "));
+        devsim::BrennikDevice& device = Start<devsim::BrennikDevice>();
+        tab = std::make_unique<ConfigDlg>();
+        ASSERT_TRUE(tab->Create(nullptr));
+        tab->show();
+        ASSERT_TRUE(tab->BuildPages());
+        tab->UploadButton()->click();
+        ASSERT_EQ(tab->StatusLine()->text(), Text(3102)) << boxes.Last().text.toStdString();
+        CfgBrennikOutputInfoDlg* output = nullptr;
+        for (CMyDlgVP* page : tab->ShownPages())
+            if (auto* p = dynamic_cast<CfgBrennikOutputInfoDlg*>(page))
+                output = p;
+        ASSERT_NE(output, nullptr);
+        Type(output->m_OutHigh, QStringLiteral("19.5"));
+        const float outHigh = device.Memory().Float(brennikReg::OutHigh);
+        device.InjectFaultAt(c.request, devsim::Fault::ReplyLost, 5);
+        boxes.Clear();
+        SetSleepScale(0.1);
+        tab->DownloadButton()->click();
+        SetSleepScale(1);
+        EXPECT_EQ(tab->StatusLine()->text(), Text(3104));
+        EXPECT_EQ(device.Memory().Float(brennikReg::OutHigh), outHigh);
+        EXPECT_EQ(device.Memory().StoredFloat(brennikReg::OutHigh), outHigh);
+        EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+        EXPECT_LE(boxes.Count(), 2u);
+
+        tab->DownloadButton()->click();
+        EXPECT_EQ(tab->StatusLine()->text(), Text(3106)) << boxes.Last().text.toStdString();
+        EXPECT_EQ(device.Memory().StoredFloat(brennikReg::OutHigh), 19.5f);
+        tab.reset();
+    }
+}

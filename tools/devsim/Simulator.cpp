@@ -26,6 +26,8 @@ constexpr FaultInfo kFaults[] = {
     {Fault::ModbusException, "exception"},
     {Fault::WrongLength, "wrong-length"},
     {Fault::CloseLine, "close-line"},
+    {Fault::ReplyLost, "reply-lost"},
+    {Fault::CutAfter, "cut-after"},
 };
 
 // Bytes that arrive without making a request are dropped after this much quiet.
@@ -142,6 +144,12 @@ std::optional<Simulator::RequestName> Simulator::NameOf(const Bytes& request) co
     if (request.size() < 4)
         return std::nullopt;
     return RequestName{request[1], unsigned(request[2]) << 8 | request[3]};
+}
+
+void Simulator::Reconnect()
+{
+    std::lock_guard lock(m_mutex);
+    m_cut = false;
 }
 
 void Simulator::SetReplyDelay(int ms)
@@ -264,10 +272,16 @@ void Simulator::WriteAll(const Bytes& bytes)
 
 void Simulator::Reply(const Bytes& request)
 {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_cut)
+            return;
+    }
     const Fault fault = TakeFault(request);
     int replyDelay, lateDelay, gapDelay;
     {
         std::lock_guard lock(m_mutex);
+        m_cut = fault == Fault::CutAfter;
         replyDelay = m_replyDelay;
         lateDelay = m_lateDelay;
         gapDelay = m_gapDelay;
@@ -279,8 +293,9 @@ void Simulator::Reply(const Bytes& request)
         m_pty.Close();
         return;
     }
-    Bytes reply = Answer(request, fault);
-    if (reply.empty())
+    const bool carriedOnly = fault == Fault::ReplyLost || fault == Fault::CutAfter;
+    Bytes reply = Answer(request, carriedOnly ? Fault::None : fault);
+    if (reply.empty() || fault == Fault::ReplyLost)
         return;
     switch (fault) {
     case Fault::NoiseBefore:

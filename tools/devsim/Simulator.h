@@ -35,6 +35,9 @@ enum class Fault {
     ModbusException,    // Modbus exception reply (function | 0x80, code 2)
     WrongLength,        // Modbus: one byte more than the reply should have
     CloseLine,          // hang the line up instead of answering
+    ReplyLost,          // the request is carried out, its reply never sent
+    CutAfter,           // the request is carried out and answered, then nothing reaches the
+                        // device until Reconnect
 };
 
 // Names as the command line takes them ("silence", "late", "gap", ...); nullopt when unknown.
@@ -60,7 +63,13 @@ public:
     // carries it; Modbus: the first register) only, whatever comes between them: how many other
     // requests the program sends, or repeats, cannot move the fault. Taken before the queue above.
     void InjectFaultAt(std::uint8_t command, unsigned address, Fault fault, int times = 1);
+    void InjectFaultAt(std::pair<std::uint8_t, unsigned> request, Fault fault, int times = 1)
+    {
+        InjectFaultAt(request.first, request.second, fault, times);
+    }
     void ClearFaults();
+    // After CutAfter: requests reach the device again.
+    void Reconnect();
     void SetReplyDelay(int ms);  // before every reply (0: at once)
     void SetLateDelay(int ms);
     void SetGapDelay(int ms);
@@ -120,6 +129,7 @@ private:
     mutable std::condition_variable m_changed;
     std::deque<std::pair<Fault, int>> m_faults;
     std::map<RequestName, std::deque<std::pair<Fault, int>>> m_namedFaults;
+    bool m_cut = false;  // CutAfter: requests are dropped unseen
     int m_replyDelay = 0;
     int m_lateDelay = 400;
     int m_gapDelay = 60;

@@ -57,19 +57,23 @@ bool CMonitorPage::SaveChecked()
         m_pProgress->BeginSteps(int(m_SetPoints.m_Items.size()));
     const QString saving = pick("Saving Calibration Data...", "正在保存校准数据...");
     SetStatus(saving);
+    // Range ends written without their store go back when the store fails.
+    CDeviceComm::ChangeRecord record(*(m_pComm ? m_pComm : DeviceChannel()));
+    WrittenMarks marks;
     bool written = false;
     for (std::size_t i = 0; i < m_SetPoints.m_Items.size(); ++i) {
         CSetObjProcess* point = m_SetPoints.m_Items[i];
         if (!point->IsChecked())
             continue;
-        point->ShowWrittenMark(true);
         const bool stored = point->WriteToDevice(m_pComm);
         if (!guard.Alive())
             return false;
         if (!stored) {
-            PutBackPoints();
+            record.PutBack();
+            marks.ClearAll();
             return false;
         }
+        marks.Set(point);
         written = true;
     }
     if (written) {
@@ -77,7 +81,8 @@ bool CMonitorPage::SaveChecked()
         if (!guard.Alive())
             return false;
         if (!stored) {
-            PutBackPoints();
+            record.PutBack();
+            marks.ClearAll();
             return false;
         }
     }

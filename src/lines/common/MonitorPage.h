@@ -41,8 +41,6 @@ protected:
     virtual void AfterSelectAll() {}
     // A store that follows the last written point (Ostra); true when there is none.
     virtual bool StoreAfterPoints() { return true; }
-    // A Save that failed after points were written without their store: they go back (Ostra).
-    virtual void PutBackPoints() {}
     // Save: the page's own precondition (a sensor chosen); true to go on.
     virtual bool MaySave() { return true; }
 

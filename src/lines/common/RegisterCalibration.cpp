@@ -38,16 +38,6 @@ bool FloatOf(const QString& text, float* value)
     return true;
 }
 
-WriteBack FloatWriteBack(int address, float value)
-{
-    return {WriteBack::Kind::RegisterFloat, address, 31, std::bit_cast<std::uint32_t>(value)};
-}
-
-WriteBack ByteWriteBack(int address, std::uint8_t value)
-{
-    return {WriteBack::Kind::RegisterU8, address, 11, value};
-}
-
 bool RefuseUnfit(CSetObjProcess& point)
 {
     if (point.m_pEdit)
@@ -66,25 +56,11 @@ bool RegisterStore(CDeviceComm* comm, int value)
 bool RegisterStoreFloats(CDeviceComm* comm, const std::vector<std::pair<int, float>>& values, int storeValue)
 {
     CDeviceComm* c = Channel(comm);
-    std::vector<WriteBack> before;
-    for (const auto& [address, value] : values) {
-        float was = 0;
-        if (!c->ReadFloat(address, 32, &was))
-            return false;
-        before.push_back(FloatWriteBack(address, was));
-    }
-    std::vector<WriteBack> changed;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (!c->WriteFloat(values[i].first, 31, values[i].second)) {
-            c->PutBack(changed);
-            return false;
-        }
-        changed.push_back(before[i]);
-    }
-    if (RegisterStore(c, storeValue))
-        return true;
-    c->PutBack(changed);
-    return false;
+    CDeviceComm::ChangeRecord record(*c);
+    for (const auto& [address, value] : values)
+        if (!c->WriteFloat(address, 31, value))
+            return record.Finish(false);
+    return record.Finish(RegisterStore(c, storeValue));
 }
 
 bool CRegisterFloatReadBack::ReadFromDevice(CDeviceComm* comm)
@@ -156,13 +132,14 @@ float TrimmedMean(std::vector<float> values, int start, int drop)
     return sum / float(count - start - drop);
 }
 
-bool ModeSwitch::Keep(int address)
+ModeSwitch::ModeSwitch(CDeviceComm* comm) : m_Comm(comm), m_Record(*Channel(comm))
 {
-    std::uint8_t value = 0;
-    if (!Channel(m_Comm)->ReadU8(address, 12, &value))
-        return false;
-    m_Kept.emplace_back(address, value);
-    return true;
+    m_Record.KeepAcrossStores();
+}
+
+ModeSwitch::~ModeSwitch()
+{
+    Restore();
 }
 
 bool ModeSwitch::Set(int address, std::uint8_t value)
@@ -178,20 +155,14 @@ bool ModeSwitch::Restore(int storeValue)
         return m_Result;
     m_Restored = true;
     if (!m_Switched)
-        return m_Result = true;
-    // PutBack writes the last entry first: handed over reversed, the bytes go back in the
-    // order kept.
-    std::vector<WriteBack> kept;
-    for (auto it = m_Kept.rbegin(); it != m_Kept.rend(); ++it)
-        kept.push_back(ByteWriteBack(it->first, it->second));
-    const bool ok = Channel(m_Comm)->PutBack(kept, m_StoredSwitched);
-    // A store after a failed write-back would keep the measuring mode.
-    return m_Result = ok && RegisterStore(m_Comm, storeValue);
+        return m_Result = m_Record.Restore();
+    // A store after a failed put-back would keep the measuring mode (the channel refuses it).
+    return m_Result = m_Record.Restore() && RegisterStore(m_Comm, storeValue);
 }
 
 bool ModeSwitch::StoreSwitched(int storeValue)
 {
-    m_StoredSwitched = true;
+    m_Record.KeepAcrossStores(true);
     return RegisterStore(m_Comm, storeValue);
 }
 
@@ -259,31 +230,16 @@ bool CRegisterOutputPoint::WriteToDevice(CDeviceComm* comm)
     if (std::isinf(x))
         return false;
     CDeviceComm* c = Channel(comm);
-    std::uint8_t mode = 0;
-    float before = 0;
-    if (!c->ReadU8(m_ModeRegister, 12, &mode) || !c->ReadFloat(m_Register, 32, &before))
-        return false;
+    // The mode goes back with the point, never stored with the old point.
+    CDeviceComm::ChangeRecord record(*c);
     if (!c->WriteU8(m_ModeRegister, 11, voltage ? m_ModeVoltage : m_ModeCurrent))
-        return false;
-    const std::vector<WriteBack> changed{ByteWriteBack(m_ModeRegister, mode)};
+        return record.Finish(false);
     if (!c->WriteFloat(m_Register, 31, x)) {
-        // The mode goes back with the point, never stored with the old point.
         m_FailedAfterMode = true;
-        c->PutBack(changed);
-        return false;
+        return record.Finish(false);
     }
     m_Written = true;
-    m_Changed = {changed.front(), FloatWriteBack(m_Register, before)};
-    if (!m_Store || RegisterStore(c))
-        return true;
-    PutBackChanges(c);
-    return false;
-}
-
-bool CRegisterOutputPoint::PutBackChanges(CDeviceComm* comm)
-{
-    const std::vector<WriteBack> changed = std::exchange(m_Changed, {});
-    return changed.empty() || Channel(comm)->PutBack(changed);
+    return record.Finish(!m_Store || RegisterStore(c));
 }
 
 bool CDiagnosisSwitchPoint::Open(CDeviceComm* comm)

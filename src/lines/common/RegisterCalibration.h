@@ -16,9 +16,8 @@
 // Address 0, command 91: stores the working registers (value 0 or 1, as the point asks).
 bool RegisterStore(CDeviceComm* comm, int value = 0);
 
-// Stores floats (address, value; command 31) with the store command (storeValue) after them.
-// What each float replaces is read first (command 32); when a write or the store fails, the
-// floats that went in are put back (CDeviceComm::PutBack). False on any failure.
+// Stores floats (address, value; command 31) with the store command (storeValue) after them;
+// a failure puts back what went in (CDeviceComm::ChangeRecord). False on any failure.
 bool RegisterStoreFloats(CDeviceComm* comm, const std::vector<std::pair<int, float>>& values, int storeValue = 0);
 
 // A float read with command 32, shown with a format ("%.2f", "%.3f").
@@ -71,31 +70,31 @@ QString ResistanceUnitText(std::uint8_t code);
 // from the top, in single precision.
 float TrimmedMean(std::vector<float> values, int start, int drop);
 
-// Bytes a measurement switches (measuring mode, input type), kept so that every path after the
-// switch writes them back and stores them again: a store must never keep a calibration mode.
+// The bytes a measurement switches (measuring mode, input type): every path after the switch
+// puts them back and stores them again, since a store must never keep a calibration mode. The
+// channel's record knows what they held; the switch's stores do not release them.
 class ModeSwitch
 {
 public:
-    explicit ModeSwitch(CDeviceComm* comm) : m_Comm(comm) {}
-    // Reads and keeps the byte at address.
-    bool Keep(int address);
-    // Writes value to a kept byte.
+    explicit ModeSwitch(CDeviceComm* comm);
+    ~ModeSwitch();
+    ModeSwitch(const ModeSwitch&) = delete;
+    ModeSwitch& operator=(const ModeSwitch&) = delete;
+    // Writes value to a byte (the record reads what it held first).
     bool Set(int address, std::uint8_t value);
     // Stores while switched (the measurement needs it): the stored input type is then the
     // measuring one until Restore stores again.
     bool StoreSwitched(int storeValue = 0);
-    // Writes every kept byte back (in the order kept) and, only when all of them went in,
-    // stores with storeValue; true when all of it succeeded. A byte that would not go back is
-    // held by the session (CDeviceComm::PutBack), which then stores nothing. Runs once; later
-    // calls only return the first result.
+    // Puts every switched byte back and, only when all of them went in, stores with
+    // storeValue; true when all of it succeeded. A byte that would not go back is held by
+    // the session, which then stores nothing. Runs once; later calls return the first result.
     bool Restore(int storeValue = 0);
     bool Switched() const { return m_Switched; }
 
 private:
     CDeviceComm* m_Comm;
-    std::vector<std::pair<int, std::uint8_t>> m_Kept;
+    CDeviceComm::ChangeRecord m_Record;
     bool m_Switched = false;
-    bool m_StoredSwitched = false;
     bool m_Restored = false;
     bool m_Result = true;
 };
@@ -125,7 +124,7 @@ bool DriveOutputPoint(CSetObjProcess& point, CDeviceComm* comm, std::uint8_t pre
 
 // An output point: its button empties the value and has the device drive the point (command
 // 55 for the low, 56 for the high point, address 0), the technician types the meter reading;
-// Save reads the mode byte and the value it replaces, writes the mode byte (current or the 1-5 V
+// Save writes the mode byte (current or the 1-5 V
 // range of the point's range combo), then the reading (volts x4) as a float, then, with m_Store,
 // the store command; a failure after the mode byte puts back what went in.
 class CRegisterOutputPoint : public CSetObjProcess
@@ -140,14 +139,7 @@ public:
     // was written. ClearOutcome forgets both (a save that never reaches the point).
     bool FailedAfterMode() const { return m_FailedAfterMode; }
     bool Written() const { return m_Written; }
-    void ClearOutcome()
-    {
-        m_FailedAfterMode = m_Written = false;
-        m_Changed.clear();
-    }
-    // Puts back the mode byte and value the last write changed (a page whose closing store
-    // did not go in); true when nothing is left behind.
-    bool PutBackChanges(CDeviceComm* comm);
+    void ClearOutcome() { m_FailedAfterMode = m_Written = false; }
 
     std::uint8_t m_PrepareCommand = 55;
     int m_ModeRegister = 0;
@@ -161,7 +153,6 @@ public:
 private:
     bool m_FailedAfterMode = false;
     bool m_Written = false;
-    std::vector<WriteBack> m_Changed;  // what the write replaced, while not stored
 };
 
 // The internal-diagnosis switch: open writes 1, close 0 to its byte (m_Register, m_Command),

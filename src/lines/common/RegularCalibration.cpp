@@ -18,25 +18,11 @@ bool RegularEndCommand(CDeviceComm* comm)
 bool RegularStoreWords(CDeviceComm* comm, const std::vector<std::pair<int, int>>& words)
 {
     CDeviceComm* c = RegularChannel(comm);
-    std::vector<WriteBack> before;
-    for (const auto& [address, value] : words) {
-        int was = 0;
-        if (!c->RegularReadU16(address, 2, &was))
-            return false;
-        before.push_back({WriteBack::Kind::RegularU16, address, 1, std::uint32_t(was)});
-    }
-    std::vector<WriteBack> changed;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (!c->RegularWriteU16(words[i].first, 1, words[i].second)) {
-            c->PutBack(changed);
-            return false;
-        }
-        changed.push_back(before[i]);
-    }
-    if (RegularEndCommand(c))
-        return true;
-    c->PutBack(changed);
-    return false;
+    CDeviceComm::ChangeRecord record(*c);
+    for (const auto& [address, value] : words)
+        if (!c->RegularWriteU16(address, 1, value))
+            return record.Finish(false);
+    return record.Finish(RegularEndCommand(c));
 }
 
 int RegularOutputDrive(bool point20mA, bool loopPower)

@@ -22,9 +22,9 @@ constexpr int kMsgFixedOutputUndefined = 9172;   // equal stored points, or a ra
 // registers.
 bool RegularEndCommand(CDeviceComm* comm);
 
-// Stores words (address, value; command 1) with the end command after them. What each word
-// replaces is read first; when a write or the end command fails, the words that went in are
-// put back (CDeviceComm::PutBack), so no later store picks them up. False on any failure.
+// Stores words (address, value; command 1) with the end command after them; when a write or
+// the end command fails, the words sent are put back (CDeviceComm::ChangeRecord), so no later
+// store picks them up. False on any failure.
 bool RegularStoreWords(CDeviceComm* comm, const std::vector<std::pair<int, int>>& words);
 
 // The raw drive values of the 4 mA and 20 mA output points (loop-powered outputs differ).

@@ -237,19 +237,17 @@ std::array<CRegisterOutputPoint*, 4> SetDorsaloCalibrateDlg::OutputPoints()
     return {&m_Cali4mACH1, &m_Cali20mACH1, &m_Cali4mACH2, &m_Cali20mACH2};
 }
 
-bool SetDorsaloCalibrateDlg::Store()
+bool SetDorsaloCalibrateDlg::Store(CDeviceComm::ChangeRecord& record)
 {
-    // A point that failed after its mode byte has put the byte back itself (or the session
-    // holds it and refuses the store); the points written whole are stored.
+    // The first store does not release the points: when the second fails they go back.
+    record.KeepAcrossStores();
     bool stored = RegisterStore(m_pComm, 0);
+    record.StopKeeping();
     if (stored) {
         BlockingSleep(10);
         stored = RegisterStore(m_pComm, 1);
     }
-    if (!stored)
-        for (CRegisterOutputPoint* point : OutputPoints())
-            point->PutBackChanges(m_pComm);
-    return stored;
+    return record.Finish(stored);
 }
 
 bool SetDorsaloCalibrateDlg::OutputPointWritten()
@@ -266,19 +264,21 @@ bool SetDorsaloCalibrateDlg::CheckAndSave()
     if (!op)
         return false;
     const PageGuard guard(this);
+    CDeviceComm::ChangeRecord record(*m_pComm);
     const bool saved = SavePoints();
     if (!guard.Alive() || !OutputPointWritten())
         return saved;
-    return Store() && saved;
+    return Store(record) && saved;
 }
 
 bool SetDorsaloCalibrateDlg::OnSave()
 {
     const PageGuard guard(this);
+    CDeviceComm::ChangeRecord record(*m_pComm);
     const bool saved = SavePoints();
     if (!guard.Alive())
         return false;
-    const bool stored = Store();
+    const bool stored = Store(record);
     BlockingSleep(10);
     // The exit goes out on every path, so the device never stays in a calibration mode.
     m_pComm->WriteU8(0, 0, 0);

@@ -114,7 +114,7 @@ private:
     // The ticked points checked and written (no page operation of its own).
     bool SavePoints();
     // The closing stores (0, then 1); when they fail the output points' changes go back.
-    bool Store();
+    bool Store(CDeviceComm::ChangeRecord& record);
     bool OutputPointWritten();
     std::array<CRegisterOutputPoint*, 4> OutputPoints();
     void UntickSwitch();

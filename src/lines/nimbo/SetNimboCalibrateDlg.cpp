@@ -71,8 +71,6 @@ bool SetNimboCalibrateDlg::CObjCaliRtd::ReadFromDevice(CDeviceComm* comm)
     ShowValue();
     const int kind = m_Page ? m_Page->InputKind() : 0;
     ModeSwitch modes(comm);
-    if (!modes.Keep(kSensorCodeHigh) || !modes.Keep(kSensorCodeLow))
-        return false;
     bool switched = false;
     if (kind == 0)
         switched = modes.Set(kSensorCodeHigh, 0);
@@ -99,8 +97,6 @@ bool SetNimboCalibrateDlg::CObjCaliMV::ReadFromDevice(CDeviceComm* comm)
     m_Value = QStringLiteral(" ");
     ShowValue();
     ModeSwitch modes(comm);
-    if (!modes.Keep(kSensorCodeHigh))
-        return false;
     const bool switched = modes.Set(kSensorCodeHigh, 1);
     float value = 0;
     if (!MeasureSwitched(comm, modes, switched, &value))

@@ -227,24 +227,7 @@ bool MonitOstraValueDlg::MaySave()
 
 bool MonitOstraValueDlg::StoreAfterPoints()
 {
-    const bool stored = RegularChannel(m_pComm)->RegularWriteU16(kStoreAddress, kStoreCommand, 0);
-    if (stored)
-        for (CSetObjProcess* point : m_SetPoints.m_Items)
-            static_cast<CObjRange*>(point)->m_Changed.clear();
-    return stored;
-}
-
-void MonitOstraValueDlg::PutBackPoints()
-{
-    // Range ends written without their store would be stored by the next store of any kind.
-    std::vector<WriteBack> changed;
-    for (CSetObjProcess* point : m_SetPoints.m_Items) {
-        auto* range = static_cast<CObjRange*>(point);
-        changed.insert(changed.end(), range->m_Changed.begin(), range->m_Changed.end());
-        range->m_Changed.clear();
-    }
-    if (!changed.empty())
-        RegularChannel(m_pComm)->PutBack(changed);
+    return RegularChannel(m_pComm)->RegularWriteU16(kStoreAddress, kStoreCommand, 0);
 }
 
 bool MonitOstraValueDlg::VerifyChecked()
@@ -509,13 +492,7 @@ bool MonitOstraValueDlg::CObjRange::WriteToDevice(CDeviceComm* comm)
         MessageBox(nullptr, m_Caption + LoadLangString(kMsgRawDoesNotFit), QStringLiteral("Error"));
         return false;
     }
-    CDeviceComm* c = RegularChannel(comm);
-    m_Changed.clear();
-    int before = 0;
-    if (!c->RegularReadU16(m_Address, 2, &before) || !c->RegularWriteU16(m_Address, 1, int(raw)))
-        return false;
-    m_Changed.push_back({WriteBack::Kind::RegularU16, m_Address, 1, std::uint32_t(before)});
-    return true;
+    return RegularChannel(comm)->RegularWriteU16(m_Address, 1, int(raw));
 }
 
 bool MonitOstraValueDlg::CObjRange::CheckLimits()

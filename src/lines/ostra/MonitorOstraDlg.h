@@ -72,7 +72,6 @@ public:
 
         int m_Address;
         int m_Channel;
-        std::vector<WriteBack> m_Changed;  // what the last write replaced, while not stored
     };
 
     CObjUploadVI m_UploadVI;
@@ -99,7 +98,6 @@ protected:
     void AfterSelectAll() override;
     bool MaySave() override;
     bool StoreAfterPoints() override;
-    void PutBackPoints() override;
 };
 
 // Reads the range code (register 272) and keeps the first matching sensor type of the input

@@ -110,14 +110,15 @@ bool SettingOstraCalibrateDlg::CRtdPoint::ReadFromDevice(CDeviceComm* comm)
     }
     bool counted = false;
     int ad1 = 0, ad2 = 0;
+    CDeviceComm::ChangeRecord record(*c);
     if (!switches || c->RegularWritePair(272, 1, first, kRtdMode)) {
         if (switches)
             BlockingSleep(1500);
         BlockingSleep(1500);
         counted = ReadCount(c, m_Count1, 10, &ad1) && ReadCount(c, m_Count2, 10, &ad2);
     }
-    // A write-back that fails is held by the session: no store runs until it went in.
-    const bool restored = !switches || c->PutBack({{WriteBack::Kind::RegularU16, 272, 1, std::uint32_t(first * 256 + code)}});
+    // A put-back that fails is held by the session: no store runs until it went in.
+    const bool restored = record.Restore();
     const bool ended = restored && RegularEndCommand(c);
     if (!counted || !restored || !ended)
         return false;

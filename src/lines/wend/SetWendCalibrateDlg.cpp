@@ -89,8 +89,6 @@ bool SetWendCalibrateDlg::CObjCaliRtdCH1::ReadFromDevice(CDeviceComm* comm)
     if (m_Page)
         m_Page->m_HeldMeanValid = false;
     ModeSwitch modes(comm);
-    if (!modes.Keep(kModeCH1) || !modes.Keep(kTypeCH1))
-        return false;
     std::vector<float> first, second;
     bool ok = modes.Set(kModeCH1, 0);
     auto take = [&](std::uint8_t type, std::vector<float>& series) {
@@ -143,8 +141,6 @@ bool SetWendCalibrateDlg::CObjCaliMVCH1::ReadFromDevice(CDeviceComm* comm)
     const bool signal = type == QLatin1String("mA") || type == QLatin1String("V");
     const std::uint8_t mode = type == QLatin1String("mA") ? 4 : type == QLatin1String("V") ? 5 : 1;
     ModeSwitch modes(comm);
-    if (!modes.Keep(kModeCH1))
-        return false;
     float mean = 0;
     bool ok = modes.Set(kModeCH1, mode) && modes.StoreSwitched(0);
     if (ok) {
@@ -161,8 +157,6 @@ bool SetWendCalibrateDlg::CObjCaliRCH1::ReadFromDevice(CDeviceComm* comm)
 {
     Blank(*this, true);
     ModeSwitch modes(comm);
-    if (!modes.Keep(kTypeCH1))
-        return false;
     float mean = 0;
     bool ok = modes.Set(kTypeCH1, 0) && modes.StoreSwitched(0);
     if (ok) {
@@ -182,8 +176,6 @@ bool MeasureCH2(CSetObjProcess& point, CDeviceComm* comm, std::uint8_t mode, int
 {
     Blank(point, false);
     ModeSwitch modes(comm);
-    if (!modes.Keep(kModeCH2))
-        return false;
     float value = 0;
     bool ok = modes.Set(kModeCH2, mode) && modes.StoreSwitched(0);
     if (ok) {

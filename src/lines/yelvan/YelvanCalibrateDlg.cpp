@@ -113,6 +113,7 @@ bool YelvanCalibrateDlg::CModePoint::ReadFromDevice(CDeviceComm* comm)
     }
     // From the switch on, every path writes the mode word back and resumes, so the device
     // never stays in a calibration mode.
+    CDeviceComm::ChangeRecord record(*c);
     bool counted = c->WriteU16(kModeWord, yelvan::kWrite, high * 256 + (m_Rtd ? kRtdMode : kMvMode));
     if (counted)
         BlockingSleep(1500);
@@ -123,11 +124,11 @@ bool YelvanCalibrateDlg::CModePoint::ReadFromDevice(CDeviceComm* comm)
         counted = counted && ReadCount(c, 262, 264, 11, &ad1);
     bool restored = false, resumed = false;
     if (m_Rtd) {
-        restored = c->WriteU16(kModeWord, yelvan::kWrite, word);
+        restored = record.Restore();
         resumed = Resume(c);
     } else {
         resumed = Resume(c);
-        restored = c->WriteU16(kModeWord, yelvan::kWrite, word);
+        restored = record.Restore();
     }
     if (!counted || !restored || !resumed)
         return false;

@@ -128,7 +128,8 @@ TEST_F(YelvanCalibration, RtdPointMeasuresInRtdModeAndRestoresTheModeWord)
     Count(10, 258, 5, 128);
     Click(page.m_CaliRtdCH1);
     EXPECT_EQ(page.m_CaliRtdCH1.m_pEdit->text(), "1646.25");
-    EXPECT_EQ(Log(), L({"2 272", "1 272=64", "10 258", "10 260", "10 262", "10 264", "1 272=8", "13 511=0"}));
+    // The channel reads the word once more before writing it: the record of what goes back.
+    EXPECT_EQ(Log(), L({"2 272", "2 272", "1 272=64", "10 258", "10 260", "10 262", "10 264", "1 272=8", "13 511=0"}));
     EXPECT_EQ(device->U16(272), 8);
 
     // AD1 = 2 x AD2: no divisor.
@@ -142,7 +143,7 @@ TEST_F(YelvanCalibration, RtdPointMeasuresInRtdModeAndRestoresTheModeWord)
     device->ResetLog();
     device->SilenceAt(10, 260);
     Click(page.m_CaliRtdCH1);
-    EXPECT_EQ(Log(), L({"2 272", "1 272=64", "10 258", "1 272=8", "13 511=0"}));
+    EXPECT_EQ(Log(), L({"2 272", "2 272", "1 272=64", "10 258", "1 272=8", "13 511=0"}));
     EXPECT_EQ(device->U16(272), 8);
 }
 
@@ -154,7 +155,7 @@ TEST_F(YelvanCalibration, MillivoltPointResumesBeforeRestoring)
     Count(11, 262, 3, 64);
     Click(page.m_CaliMVCH1);
     EXPECT_EQ(page.m_CaliMVCH1.m_pEdit->text(), "4008");
-    EXPECT_EQ(Log(), L({"2 272", "1 272=896", "11 262", "11 264", "13 511=0", "1 272=773"}));
+    EXPECT_EQ(Log(), L({"2 272", "2 272", "1 272=896", "11 262", "11 264", "13 511=0", "1 272=773"}));
     Count(11, 262, 9, 128);
     Click(page.m_CaliMVCH1);
     EXPECT_EQ(LastBox(), std::make_pair(QString::fromUtf8("标定值溢出，请检查mV输入信号！"), QStringLiteral("error")));
@@ -237,7 +238,7 @@ TEST_F(YelvanCalibration, CurrentInputPointsUseTheirFixedLimits)
     EXPECT_EQ(Log(), L({"9 318", "13 511=0"}));
     device->ResetLog();
     EXPECT_TRUE(SaveOnly(page.m_Cali4mAInput, "6101.7"));
-    EXPECT_EQ(Log(), L({"1 318=6101"}));
+    EXPECT_EQ(Log(), L({"2 318", "1 318=6101"}));
     boxes.Answer(MbAnswer::No);
     EXPECT_FALSE(SaveOnly(page.m_Cali20mAInput, "29999"));
     EXPECT_EQ(LastBox().first, Text(3183) + "30000.00-31000.00" + Text(3184));
