@@ -358,8 +358,8 @@ TEST_F(OstraCalibration, TheRtdCodeIsNeverStored)
     // The device takes the switch and answers the counts but ignores all three write-backs:
     // no end command may follow, so the stored sensor code stays.
     device.ResetLog();
-    device.InjectFault(devsim::Fault::None, 4);
-    device.InjectFault(devsim::Fault::Silence, 3);
+    device.PlaceFault(devsim::Fault::None, {1, 272});
+    device.PlaceFault(devsim::Fault::Silence, {1, 272}, -1);
     Click(page.m_CaliRtdCH1);
     device.ClearFaults();
     EXPECT_TRUE(page.m_CaliRtdCH1.m_pEdit->text().isEmpty());
@@ -602,8 +602,8 @@ TEST_F(OstraCalibration, AfterAnUnreturnedRtdCodeNoStoreRunsUntilTheCodeGoesBack
     Build();
 
     // The device takes the switch and answers the counts, then ignores every write to 272.
-    device.InjectFault(devsim::Fault::None, 4);
-    device.InjectFault(devsim::Fault::Silence, 3);
+    device.PlaceFault(devsim::Fault::None, {1, 272});
+    device.PlaceFault(devsim::Fault::Silence, {1, 272}, -1);
     Click(page.m_CaliRtdCH1);
     device.ClearFaults();
     device.Live().SilenceWrites(272);
