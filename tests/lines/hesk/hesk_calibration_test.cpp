@@ -263,7 +263,8 @@ TEST_F(HeskCalibration, EverySaveEndsWithTheExitCommand)
              page.m_CalibOutput20mA.m_pEdit->setText(QStringLiteral("20"));
              d.Live().Silence(304);
          },
-         {{1, 302, 4000}, {13, 352, 0}}, 4153},
+         // The write that went in goes back.
+         {{1, 302, 4000}, {1, 302, 5000}, {13, 352, 0}}, 4153},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

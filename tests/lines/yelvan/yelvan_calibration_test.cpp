@@ -169,16 +169,16 @@ TEST_F(YelvanCalibration, SaveWritesSplitAndScaledValues)
         CSetObjProcess* (*point)(YelvanCalibrateDlg&);
         int range;
         const char* typed;
-        std::vector<QString> sent;
+        std::vector<QString> sent;  // each write after the read that records what it replaces
     };
     const Case cases[] = {
-        {[](YelvanCalibrateDlg& p) -> CSetObjProcess* { return &p.m_CaliRtdCH1; }, 0, "1234.56", L({"1 296=57921", "1 298=1"})},
-        {[](YelvanCalibrateDlg& p) -> CSetObjProcess* { return &p.m_CaliRtdCH1; }, 0, "300.03", L({"1 296=30003", "1 298=0"})},
-        {[](YelvanCalibrateDlg& p) -> CSetObjProcess* { return &p.m_CaliMVCH1; }, 0, "100000", L({"1 312=34465", "1 314=1"})},
-        {[](YelvanCalibrateDlg& p) -> CSetObjProcess* { return &p.m_Cali4mACH1; }, 1, "1.002", L({"1 320=4008", "13 511=0"})},
-        {[](YelvanCalibrateDlg& p) -> CSetObjProcess* { return &p.m_Cali4mACH1; }, 0, "4.003", L({"1 320=4003", "13 511=0"})},
-        {[](YelvanCalibrateDlg& p) -> CSetObjProcess* { return &p.m_Cali4mACH1; }, 0, "4.020", L({"1 320=4020", "13 511=0"})},
-        {[](YelvanCalibrateDlg& p) -> CSetObjProcess* { return &p.m_Cali20mACH1; }, 2, "10.0", L({"1 322=20000", "13 511=0"})},
+        {[](YelvanCalibrateDlg& p) -> CSetObjProcess* { return &p.m_CaliRtdCH1; }, 0, "1234.56", L({"2 296", "1 296=57921", "2 298", "1 298=1"})},
+        {[](YelvanCalibrateDlg& p) -> CSetObjProcess* { return &p.m_CaliRtdCH1; }, 0, "300.03", L({"2 296", "1 296=30003", "2 298", "1 298=0"})},
+        {[](YelvanCalibrateDlg& p) -> CSetObjProcess* { return &p.m_CaliMVCH1; }, 0, "100000", L({"2 312", "1 312=34465", "2 314", "1 314=1"})},
+        {[](YelvanCalibrateDlg& p) -> CSetObjProcess* { return &p.m_Cali4mACH1; }, 1, "1.002", L({"2 320", "1 320=4008", "13 511=0"})},
+        {[](YelvanCalibrateDlg& p) -> CSetObjProcess* { return &p.m_Cali4mACH1; }, 0, "4.003", L({"2 320", "1 320=4003", "13 511=0"})},
+        {[](YelvanCalibrateDlg& p) -> CSetObjProcess* { return &p.m_Cali4mACH1; }, 0, "4.020", L({"2 320", "1 320=4020", "13 511=0"})},
+        {[](YelvanCalibrateDlg& p) -> CSetObjProcess* { return &p.m_Cali20mACH1; }, 2, "10.0", L({"2 322", "1 322=20000", "13 511=0"})},
     };
     Open("Yelvan-R");
     for (const Case& c : cases) {
