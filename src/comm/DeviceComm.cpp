@@ -623,6 +623,8 @@ bool CDeviceComm::ChangeRecord::PutBackSince(bool failure)
             all = false;
         }
     }
+    // The store went once more; if unconfirmed, what it stored is owed by the held values.
+    c.m_UnconfirmedStores.clear();
     c.m_Quiet = quiet;
     if (all)
         return true;

@@ -335,12 +335,12 @@ TEST_F(ConfigTabTest, DeviceFailureStopsTheDownloadAndLeavesTheNoticeShown)
     RunNestedLoopUntil([] { return false; }, 3 * ConfigDlg::kNoticeHideMs);
     EXPECT_TRUE(m_Tab->DownloadNotice()->isVisible());
 
-    // A failing extra step fails the download the same way.
+    // A failing extra step fails the download too, saying the parameters went in before it.
     m_Device.failOn = QStringLiteral("X Input");
     m_Device.log.clear();
     EXPECT_FALSE(m_Tab->DownloadAllPages());
     EXPECT_EQ(m_Device.log.last(), "X Input");
-    EXPECT_EQ(m_Tab->StatusLine()->text(), S(3104));
+    EXPECT_EQ(m_Tab->StatusLine()->text(), S(9502));
 
     // The next successful download hides it.
     m_Device.failOn.clear();

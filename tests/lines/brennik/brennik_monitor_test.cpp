@@ -180,7 +180,8 @@ TEST_F(BrennikMonitor, AFailedStorePutsThePointBack)
     EXPECT_EQ(device->Live().WriteAddresses(31), (std::vector<unsigned>{58, 58}));
     EXPECT_EQ(device->Memory().Float(58), upperBefore);
     EXPECT_EQ(device->Memory().CommitCount(), 0);
-    EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+    // The store went unanswered twice: what it may have stored is owed until one is confirmed.
+    EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
 
     device->ClearSilence();
     Tick(page.m_CaliTemUpper, false);

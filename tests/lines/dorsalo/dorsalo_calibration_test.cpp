@@ -117,8 +117,9 @@ TEST_F(DorsaloCalibration, ClosingSequenceRunsAfterARefusalAndAFailedPointPutsIt
     EXPECT_EQ(Sent(), Closing());
     EXPECT_EQ(page.m_pStatus->text(), Text(4156));
 
-    // CH1 is written, CH2's point fails after its mode byte: the byte goes back first, so the
-    // stores keep CH1 and never the new mode byte with the old point; the exit goes out.
+    // CH1 is written, CH2's point fails after its mode byte: the byte goes back first, then
+    // everything the Save wrote, so the stores never keep the new mode byte with the old point;
+    // the exit goes out.
     Device().ResetLog();
     Device().SilenceAt(31, 184);
     Only({&page.m_Cali20mACH1, &page.m_Cali20mACH2});
@@ -126,7 +127,9 @@ TEST_F(DorsaloCalibration, ClosingSequenceRunsAfterARefusalAndAFailedPointPutsIt
     page.m_Cali20mACH1.m_pEdit->setText("20.0");
     page.m_Cali20mACH2.m_pEdit->setText("5.0");
     page.m_pSave->click();
-    EXPECT_EQ(Sent(), L({"11 113=1", "31 216=20", "11 69=2", "11 69=1", "91 0=0", "91 0=1", "0 0=0"})) << Log();
+    EXPECT_EQ(Sent(), L({"11 113=1", "31 216=20", "11 69=2", "11 69=1", "31 216=20", "11 113=1", "91 0=0", "91 0=1",
+                         "0 0=0"}))
+        << Log();
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
     EXPECT_EQ(Device().Commits(), 2);
     EXPECT_EQ(Device().Memory().U8(69), 1);

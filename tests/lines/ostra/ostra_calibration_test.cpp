@@ -682,5 +682,6 @@ TEST_F(OstraCalibration, AnEndCommandThatFailsPutsThePointBack)
     EXPECT_EQ(Writes(), (std::vector<std::tuple<int, unsigned, int>>{{1, 296, 1}, {1, 298, 34465}, {1, 298, 30010}, {1, 296, 0}}));
     EXPECT_EQ(device.Memory().U16(296), 0);
     EXPECT_EQ(device.Memory().U16(298), 30010);
-    EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+    // The store went unanswered twice: what it may have stored is owed until one is confirmed.
+    EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
 }
