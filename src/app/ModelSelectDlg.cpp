@@ -4,6 +4,7 @@
 #include "app/TextPageLayout.h"
 #include "automation/AutoSetDlg.h"
 #include "automation/StepState.h"
+#include "comm/CommStrings.h"
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
 #include "config/ConfigXml.h"
@@ -41,8 +42,6 @@ const char* const kApplicationTitle = "Tessarin";
 namespace {
 
 constexpr int kOpenAttempts = 3;
-// The device holds changes that were not stored and would not go back.
-constexpr int kMsgPowerCycle = 9503;
 constexpr unsigned kOpenPauseMs = 200;
 constexpr int kDeferredScanPollMs = 50;
 
@@ -560,7 +559,7 @@ void ModelSelectDlg::OnBnClickedStart()
     if (g_DeviceComm.HoldsUnstoredChanges() && g_Selection.version.seiralPortType == QLatin1String("COMforRegular")
         && !g_DeviceComm.RetryUnstoredChanges()) {
         const bool resumed = ResumeSession(before);
-        MessageBox(MainWindow(), LoadLangString(kMsgPowerCycle), QStringLiteral("error"));
+        MessageBox(MainWindow(), LoadLangString(IDS_SWITCH_OFF_AND_ON), QStringLiteral("error"));
         if (!resumed)
             LockAfterLostPort(true);
         finish();

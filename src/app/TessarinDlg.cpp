@@ -5,6 +5,7 @@
 #include "automation/MyUdp.h"
 #include "automation/Notice.h"
 #include "automation/StepState.h"
+#include "comm/CommStrings.h"
 #include "comm/Multimeter.h"
 #include "comm/DeviceComm.h"
 #include "comm/DeviceReplyTiming.h"
@@ -725,10 +726,23 @@ void CTessarinDlg::CloseWhenIdle()
     poll->start();
 }
 
+void CTessarinDlg::PutBackBeforeClosing()
+{
+    // The next start, in this run or another, stores the working registers: a held put-back
+    // must not wait for it.
+    if (!m_pDeviceComm->HoldsUnstoredChanges())
+        return;
+    const PageOperation op;
+    if (op && m_pDeviceComm->RetryUnstoredChanges())
+        return;
+    MessageBox(this, LoadLangString(IDS_SWITCH_OFF_AND_ON), QStringLiteral("error"));
+}
+
 void CTessarinDlg::OnClose()
 {
     m_Assistant.DestroyWindow();
     m_UdpAssistant.DestroyWindow();
+    PutBackBeforeClosing();
     m_pDeviceComm->ClosePort();
     m_pMeterComm->ClosePort();
     OnBnClickedCancel();
@@ -747,6 +761,7 @@ void CTessarinDlg::OnBnClickedOk()
 {
     m_Assistant.DestroyWindow();
     m_UdpAssistant.DestroyWindow();
+    PutBackBeforeClosing();
     m_pDeviceComm->ClosePort();
     m_pMeterComm->ClosePort();
     EndDialog(IDOK);

@@ -150,6 +150,9 @@ private:
     static void PlaceTabBar(CMyTabCtrl* tab, QRect& rect);
     bool IsOwnWindow(const QWidget* widget) const;
     void CloseWhenIdle();
+    // Before the device port closes: what failed operations left unstored goes back, or the
+    // technician is told to switch the device off and on.
+    void PutBackBeforeClosing();
     // Automation helpers (TessarinSteps.cpp).
     int TabIndexByName(const QString& name) const;
     int SendToCalibrator(const StepRecord& step);

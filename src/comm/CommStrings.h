@@ -13,6 +13,8 @@ constexpr int IDS_UNSTORED_MEASURING_TYPE = 9411;
 // whose writes take effect at once).
 constexpr int IDS_PUT_BACK_FAILED = 9500;
 constexpr int IDS_MIXED_VALUES = 9501;
+// Held put-backs that a start or the closing window could not send: switch off and on.
+constexpr int IDS_SWITCH_OFF_AND_ON = 9503;
 
 // Empty text when no module is loaded or the id is unknown.
 QString CommString(int id);

@@ -1,13 +1,16 @@
-// The record on lines whose writes take effect at once and that send no store (Yelvan on the
-// register framing with command 1, Jask on Modbus): a failed download puts back what it sent,
+// The record on lines whose writes take effect at once and that send no store (Hesk on the
+// Regular framing, Yelvan on the register framing with command 1, Jask on Modbus): a failed download puts back what it sent,
 // a reply lost included; a put-back that fails says the device holds a mix of old and new
 // values, and nothing is held for the next operation.
 #include "lines/jask/JaskPagesFixture.h"
 
+#include "devsim/HeskDevice.h"
 #include "devsim/YelvanDevice.h"
+#include "lines/hesk/ConfigHeskDlgs.h"
 #include "lines/jask/ConfigJaskPruvoDlgs.h"
 #include "lines/yelvan/YelvanInputDlg.h"
 #include "platform/Sleep.h"
+#include "support/WriteRecordFaults.h"
 #include "tabs/ConfigDlg.h"
 
 #include <QPushButton>
@@ -15,6 +18,7 @@
 #include <map>
 
 using devsim::Fault;
+using devsim::HeskDevice;
 using devsim::JaskDevice;
 using devsim::Simulator;
 using devsim::YelvanDevice;
@@ -29,6 +33,8 @@ struct LineCase
     int attempts;                  // of that write's primitive
     // Types a new value into the item that writes there.
     std::function<void(class WriteRecordLines&)> change;
+    // The device's registers.
+    std::function<std::map<unsigned, std::uint16_t>(class WriteRecordLines&)> values;
 };
 
 class WriteRecordLines : public JaskPagesTest
@@ -50,6 +56,11 @@ public:
         EXPECT_TRUE(g_DeviceComm.OpenPort(kCom, profile));
         return *yelvan;
     }
+    HeskDevice& StartHesk()
+    {
+        UseModel(QStringLiteral("Hesk-VI "));
+        return Start<HeskDevice>();
+    }
     std::map<unsigned, std::uint16_t> YelvanValues()
     {
         std::map<unsigned, std::uint16_t> values;
@@ -58,6 +69,7 @@ public:
                 values[address] = yelvan->U16(address);
         return values;
     }
+    std::map<unsigned, std::uint16_t> HeskValues() { return write_record::Registers(*m_Device, false); }
     std::map<unsigned, std::uint16_t> JaskValues()
     {
         std::map<unsigned, std::uint16_t> values;
@@ -105,14 +117,19 @@ protected:
 };
 
 const LineCase kLines[] = {
+    {"Hesk-VI", [](WriteRecordLines& t) -> Simulator& { return t.StartHesk(); }, {1, HeskDevice::kOutHighCurrent},
+     3, [](WriteRecordLines& t) { t.TypeInto<ConfigHeskOutputDlg::CObjOutHigh>(QStringLiteral("19.000")); },
+     [](WriteRecordLines& t) { return t.HeskValues(); }},
     {"Yelvan-R", [](WriteRecordLines& t) -> Simulator& { return t.StartYelvan(); }, {1, 286}, 5,
-     [](WriteRecordLines& t) { t.TypeInto<YelvanInputDlg::CObjTemUpper>(QStringLiteral("150")); }},
+     [](WriteRecordLines& t) { t.TypeInto<YelvanInputDlg::CObjTemUpper>(QStringLiteral("150")); },
+     [](WriteRecordLines& t) { return t.YelvanValues(); }},
     {"Jask-Pruvo",
      [](WriteRecordLines& t) -> Simulator& {
          return t.StartJask("Jask-Pruvo-V ", JaskDevice::Model::PruvoVorlant);
      },
      {6, 10}, 3,
-     [](WriteRecordLines& t) { t.TypeInto<CfgJaskPruvoInputInfo::CObjPowerupDelay>(QStringLiteral("3")); }},
+     [](WriteRecordLines& t) { t.TypeInto<CfgJaskPruvoInputInfo::CObjPowerupDelay>(QStringLiteral("3")); },
+     [](WriteRecordLines& t) { return t.JaskValues(); }},
 };
 
 }  // namespace
@@ -125,8 +142,7 @@ TEST_F(WriteRecordLines, AFailedDownloadPutsBackWhatItSentOrSaysTheDeviceHoldsAM
         for (const bool putBackFails : {false, true}) {
             SCOPED_TRACE(std::string(line.name) + (putBackFails ? ", put-back failing" : ", reply lost"));
             Simulator& device = line.start(*this);
-            const bool isYelvan = std::string(line.name) == "Yelvan-R";
-            auto values = [&] { return isYelvan ? YelvanValues() : JaskValues(); };
+            auto values = [&] { return line.values(*this); };
             Open();
             tab->UploadButton()->click();
             ASSERT_EQ(tab->StatusLine()->text(), Text(3102)) << LastBox().first.toStdString();

@@ -1,20 +1,17 @@
 // The channel's one record of the working registers, judged by the simulated device's working
-// and stored memory: a download that fails in any way (a reply lost after the device took the
-// write, the line cut after a write, a write refused, a register silenced, a put-back that
-// fails, a store whose reply is lost) leaves nothing behind that a later store would keep, and
-// what follows (the same download once the device answers again, an upload whose commit
-// stores) ends with the old values or the new ones, never a mix.
+// and stored memory, in the three sequences as they were seen on Ostra-R and in the message of
+// tables that fail after the commit. The table of every fault and what follows it runs in the
+// whole window (tests/app/write_record_session_test.cpp).
 #include "lines/common/RegularPagesFixture.h"
 
 #include "lines/ostra/ConfigOstraInputDlg.h"
 #include "lines/ostra/ConfigOstraOutputDlg.h"
 #include "lines/ostra/OstraRegisters.h"
 #include "platform/Sleep.h"
+#include "support/WriteRecordFaults.h"
 #include "tabs/ConfigDlg.h"
 
 #include <QPushButton>
-#include <algorithm>
-#include <functional>
 #include <map>
 
 using devsim::Fault;
@@ -23,39 +20,8 @@ using devsim::OstraDevice;
 namespace {
 
 constexpr unsigned kUpper = OstraReg::kRangeUpperCH1;  // 286
-constexpr unsigned kStore = 511;
-
-enum class Then { RetryDownload, Upload };
-
-struct FaultCase
-{
-    const char* name;
-    // Sets the fault up before the download; the device answers again after `heal`.
-    std::function<void(OstraDevice&)> fault;
-    std::function<void(OstraDevice&)> heal;
-    // The put-back itself fails: the session holds it until a store retries it.
-    bool held;
-};
-
-const FaultCase kFaults[] = {
-    {"reply lost after the device took the write",
-     [](OstraDevice& d) { d.InjectFaultAt(1, kUpper, Fault::ReplyLost, 3); }, [](OstraDevice&) {}, false},
-    {"line cut after a write", [](OstraDevice& d) { d.InjectFaultAt(1, kUpper, Fault::CutAfter); },
-     [](OstraDevice& d) { d.Reconnect(); }, true},
-    {"a write refused", [](OstraDevice& d) { d.AddRegister(kUpper, false); },
-     [](OstraDevice& d) { d.AddRegister(kUpper, true); }, false},
-    {"a register silenced", [](OstraDevice& d) { d.Live().Silence(kUpper); },
-     [](OstraDevice& d) { d.Live().Silence(kUpper, false); }, false},
-    // Taken unanswered, then never carried out again: reading back shows the new value.
-    {"the put-back failing",
-     [](OstraDevice& d) {
-         d.InjectFaultAt(1, kUpper, Fault::ReplyLost, 3);
-         d.InjectFaultAt(1, kUpper, Fault::Silence, -1);
-     },
-     [](OstraDevice& d) { d.ClearFaults(); }, true},
-    {"a store whose reply is lost", [](OstraDevice& d) { d.InjectFaultAt(13, kStore, Fault::ReplyLost, 3); },
-     [](OstraDevice&) {}, false},
-};
+using write_record::kStore;
+using write_record::Registers;
 
 class WriteRecord : public RegularPagesTest
 {
@@ -86,32 +52,7 @@ protected:
         output = dynamic_cast<ConfigOstraOutputDlg*>(tab->ShownPages()[2]);
         return device;
     }
-    // Every register of the map, working or stored.
-    static std::map<unsigned, std::uint16_t> Registers(OstraDevice& device, bool stored)
-    {
-        std::map<unsigned, std::uint16_t> values;
-        for (unsigned address = 0; address < 512; address += 2)
-            if (device.HasRegister(address))
-                values[address] = stored ? device.Memory().StoredU16(address) : device.Memory().U16(address);
-        return values;
-    }
     QString Status() const { return tab->StatusLine()->text(); }
-    // The boxes after the failing primitive's own (3177 or the store refusal).
-    std::size_t ExtraBoxes() const
-    {
-        std::size_t extra = 0;
-        for (const auto& box : boxes.Boxes())
-            extra += box.text == Text(9500) || box.text == Text(9501);
-        return extra;
-    }
-    bool AnyMark() const
-    {
-        for (CMyDlgVP* page : tab->ShownPages())
-            for (CConfigObjProcess* item : page->m_Group.m_Items)
-                if (item->m_pWrittenMark && !item->m_pWrittenMark->isHidden())
-                    return true;
-        return false;
-    }
 
     std::unique_ptr<ConfigDlg> tab;
     ConfigOstraInputDlg* input = nullptr;
@@ -119,55 +60,6 @@ protected:
 };
 
 }  // namespace
-
-TEST_F(WriteRecord, AFailedOstraDownloadLeavesNothingALaterStoreKeeps)
-{
-    for (const FaultCase& f : kFaults) {
-        for (const Then then : {Then::RetryDownload, Then::Upload}) {
-            SCOPED_TRACE(std::string(f.name) + (then == Then::Upload ? ", then upload" : ", then retry"));
-            OstraDevice& device = OpenOstra();
-            tab->UploadButton()->click();
-            ASSERT_EQ(Status(), Text(3102)) << boxes.Last().text.toStdString();
-            const auto before = Registers(device, true);
-            ASSERT_EQ(before, Registers(device, false));
-            Type(input->m_TemUpper, QStringLiteral("250"));
-            Type(output->m_OutHigh, QStringLiteral("19.000"));
-
-            f.fault(device);
-            boxes.Clear();
-            tab->DownloadButton()->click();
-            EXPECT_EQ(Status(), Text(3104));
-            EXPECT_EQ(Registers(device, true), before);
-            if (!f.held) {
-                EXPECT_EQ(Registers(device, false), before);
-            }
-            EXPECT_EQ(g_DeviceComm.HoldsUnstoredChanges(), f.held);
-            EXPECT_EQ(ExtraBoxes(), f.held ? 1u : 0u);
-            EXPECT_LE(boxes.Count(), 2u);
-            EXPECT_FALSE(AnyMark());
-
-            f.heal(device);
-            boxes.Clear();
-            if (then == Then::RetryDownload) {
-                tab->DownloadButton()->click();
-                ASSERT_EQ(Status(), Text(3106)) << boxes.Last().text.toStdString();
-                const auto after = Registers(device, true);
-                EXPECT_EQ(after.at(kUpper), 550);
-                EXPECT_EQ(after, Registers(device, false));
-                EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
-            } else {
-                tab->UploadButton()->click();
-                EXPECT_EQ(Status(), Text(3102)) << boxes.Last().text.toStdString();
-                EXPECT_EQ(Registers(device, true), before);
-                EXPECT_EQ(Registers(device, false), before);
-                EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
-            }
-            EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
-            tab.reset();
-            g_DeviceComm.TakeUnstoredChanges();
-        }
-    }
-}
 
 // Seen: the line goes silent right after the device answered the write of 286; once it answers
 // again, Download is pressed once more. The held put-back of 286 must not land on the new 550

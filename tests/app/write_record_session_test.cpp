@@ -1,0 +1,276 @@
+// The channel's one record of the working registers in the whole window, judged by the simulated
+// device's working and stored memory. A download on Ostra-R fails in each of the ways of the
+// fault list, started from the configuration tab's button or by the control system's
+// DownloadFromData datagram; then the technician goes on: the same download once the device
+// answers again, an upload (its commit stores), the calibration page's Exit (Ostra's end command
+// is a store), closing the window, or a new start on the same port and model without switching
+// the device off (the identity check stores). Nothing a failed download left is ever stored.
+#include "AutomationFixture.h"
+
+#include "automation/StepCodes.h"
+#include "comm/DeviceComm.h"
+#include "config/ConfigGlobals.h"
+#include "devsim/HeskDevice.h"
+#include "framework/ConfigPageBase.h"
+#include "framework/LangString.h"
+#include "lines/hesk/ConfigHeskDlgs.h"
+#include "lines/ostra/ConfigOstraInputDlg.h"
+#include "lines/ostra/ConfigOstraOutputDlg.h"
+#include "lines/ostra/OstraRegisters.h"
+#include "lines/ostra/SettingOstraCalibrateDlg.h"
+#include "support/WriteRecordFaults.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <tuple>
+
+using devsim::Fault;
+using write_record::FaultCase;
+using write_record::kFaults;
+using write_record::Registers;
+
+namespace {
+
+enum class How { TabDownload, RemoteDownload };
+enum class Then { Retry, Upload, CalibrationExit, CloseWindow, NewStart };
+
+// The output's upper end (OutHigh), in 0.001 mA.
+constexpr unsigned kOutHigh = 396;
+
+// The value register a download changes (and where the fault sits), and its new value.
+struct Change
+{
+    unsigned address;
+    std::uint16_t value;
+};
+Change ChangeOf(How how)
+{
+    return how == How::TabDownload ? Change{OstraReg::kRangeUpperCH1, 550} : Change{kOutHigh, 19000};
+}
+
+const char* NameOf(Then then)
+{
+    static const char* const names[] = {"retry", "upload", "calibration exit", "close window", "new start"};
+    return names[int(then)];
+}
+void PrintTo(How how, std::ostream* os)
+{
+    *os << (how == How::TabDownload ? "tab download" : "remote download");
+}
+void PrintTo(Then then, std::ostream* os)
+{
+    *os << NameOf(then);
+}
+
+std::size_t BoxesWith(const MessageBoxRecorder& boxes, const QString& text)
+{
+    std::size_t n = 0;
+    for (const auto& box : boxes.Boxes())
+        n += box.text == text;
+    return n;
+}
+
+bool AnyMark(ConfigDlg& tab)
+{
+    for (CMyDlgVP* page : tab.ShownPages())
+        for (CConfigObjProcess* item : page->m_Group.m_Items)
+            if (item->m_pWrittenMark && !item->m_pWrittenMark->isHidden())
+                return true;
+    return false;
+}
+
+class OstraSession : public ::testing::TestWithParam<std::tuple<How, Then>>
+{
+protected:
+    void SetUp() override { SetSleepScale(0.1); }
+    void TearDown() override { SetSleepScale(1); }
+
+    // One row: the fault during the download, healed or not, then the follow-up.
+    void Row(How how, const FaultCase& fault, bool healed, Then then)
+    {
+        AutomationFixture f;
+        auto device = std::make_unique<devsim::OstraDevice>(f.shell.installation.PortsFolder(), kCom);
+        ASSERT_TRUE(f.shell.Start());
+        ASSERT_TRUE(SelectModelByName(f.shell, QStringLiteral("Ostra-R")) && f.shell.SelectPort(kCom));
+        f.shell.ClickStartButton();
+        ASSERT_TRUE(g_Session.running) << f.shell.boxes.Last().text.toStdString();
+        f.EnableRemote();
+        ConfigDlg& tab = f.Dlg().Config();
+        ASSERT_TRUE(f.shell.ClickTabOf(&tab));
+        const QString text3102 = LoadLangString(3102), text3104 = LoadLangString(3104),
+                      text3106 = LoadLangString(3106), text9410 = LoadLangString(9410),
+                      text9500 = LoadLangString(9500), text9503 = LoadLangString(9503);
+        tab.UploadButton()->click();
+        ASSERT_EQ(tab.StatusLine()->text(), text3102) << f.shell.boxes.Last().text.toStdString();
+        const auto before = Registers(*device, true);
+        ASSERT_EQ(before, Registers(*device, false));
+        const Change change = ChangeOf(how);
+        auto download = [&] {
+            if (how == How::TabDownload) {
+                tab.DownloadButton()->click();
+                return tab.StatusLine()->text() == text3106;
+            }
+            const auto reply = f.Command(StepXml({{"region", "Config"}, {"actionCommand", "DownloadFromData"},
+                                                  {"targetObject", "OutHigh"}, {"valueRecv", "19"}}));
+            EXPECT_TRUE(reply) << "no reply";
+            const QString code = reply ? ReplyField(*reply, "statusCode") : QString();
+            EXPECT_TRUE(code == QString::number(STEP_OK_DATA) || code == QString::number(STEP_DOWNLOAD_FAILED))
+                << code.toStdString();
+            return code == QString::number(STEP_OK_DATA);
+        };
+        if (how == How::TabDownload) {
+            RetypeLine(FindShownPage<ConfigOstraInputDlg>(tab)->m_TemUpper.m_pEdit, QStringLiteral("250"));
+            RetypeLine(FindShownPage<ConfigOstraOutputDlg>(tab)->m_OutHigh.m_pEdit, QStringLiteral("19.000"));
+        }
+
+        fault.fault(*device, change.address);
+        f.shell.boxes.Clear();
+        EXPECT_FALSE(download());
+        EXPECT_EQ(tab.StatusLine()->text(), text3104);
+        EXPECT_EQ(Registers(*device, true), before);
+        if (!fault.held) {
+            EXPECT_EQ(Registers(*device, false), before);
+        }
+        EXPECT_EQ(g_DeviceComm.HoldsUnstoredChanges(), fault.held);
+        // A remote command's boxes go to its one notice and the remote log.
+        const std::size_t told = BoxesWith(f.shell.boxes, text9500) + (how == How::RemoteDownload && f.LogHas(text9500));
+        EXPECT_EQ(told, fault.held ? 1u : 0u);
+        EXPECT_LE(f.shell.boxes.Count(), 2u);
+        EXPECT_FALSE(AnyMark(tab));
+
+        if (healed)
+            fault.heal(*device, change.address);
+        f.shell.boxes.Clear();
+        switch (then) {
+        case Then::Retry:
+            EXPECT_TRUE(download()) << f.shell.boxes.Last().text.toStdString();
+            EXPECT_EQ(device->Memory().StoredU16(change.address), change.value);
+            EXPECT_EQ(Registers(*device, true), Registers(*device, false));
+            break;
+        case Then::Upload:
+            tab.UploadButton()->click();
+            EXPECT_EQ(tab.StatusLine()->text(), text3102);
+            break;
+        case Then::CalibrationExit: {
+            ASSERT_TRUE(f.shell.ClickTabOf(&f.Dlg().Setting()));
+            auto* page = dynamic_cast<SettingOstraCalibrateDlg*>(f.Dlg().Setting().CurrentPage());
+            ASSERT_NE(page, nullptr);
+            page->m_pExit->click();
+            break;
+        }
+        case Then::CloseWindow:
+            f.Dlg().close();
+            EXPECT_TRUE(f.Dlg().Ended());
+            break;
+        case Then::NewStart:
+            f.shell.ClickStartButton();
+            EXPECT_EQ(g_Session.running, true);
+            break;
+        }
+        if (then != Then::Retry) {
+            EXPECT_EQ(Registers(*device, true), before);
+        }
+        if (healed) {
+            if (then != Then::Retry) {
+                EXPECT_EQ(Registers(*device, false), before);
+            }
+            EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+            EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+        } else {
+            // Still held: a store is refused; a new start or the closing window says to switch
+            // the device off and on.
+            const QString said = then == Then::NewStart || then == Then::CloseWindow ? text9503 : text9410;
+            EXPECT_EQ(BoxesWith(f.shell.boxes, said), 1u) << f.shell.boxes.Last().text.toStdString();
+            EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
+        }
+        g_DeviceComm.TakeUnstoredChanges();
+    }
+};
+
+}  // namespace
+
+TEST_P(OstraSession, AFailedDownloadLeavesNothingALaterStoreKeeps)
+{
+    const auto [how, then] = GetParam();
+    for (const FaultCase& fault : kFaults) {
+        for (const bool healed : {true, false}) {
+            // While a held put-back still fails, what follows must refuse or warn; a fault that
+            // holds nothing leaves nothing for it to refuse.
+            const bool refuses = then == Then::CalibrationExit || then == Then::CloseWindow || then == Then::NewStart;
+            if (!healed && (!fault.held || !refuses))
+                continue;
+            SCOPED_TRACE(std::string(fault.name) + (healed ? ", healed, then " : ", still failing, then ") +
+                         NameOf(then));
+            Row(how, fault, healed, then);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OstraSession,
+                         ::testing::Combine(::testing::Values(How::TabDownload, How::RemoteDownload),
+                                            ::testing::Values(Then::Retry, Then::Upload, Then::CalibrationExit,
+                                                              Then::CloseWindow, Then::NewStart)),
+                         [](const auto& info) {
+                             std::string name = std::get<0>(info.param) == How::TabDownload ? "Tab_" : "Remote_";
+                             for (const char c : std::string(NameOf(std::get<1>(info.param))))
+                                 name += c == ' ' ? '_' : c;
+                             return name;
+                         });
+
+// A line whose writes take effect at once (Hesk-VI): a failed download holds nothing, so closing
+// the window and a new start have nothing to put back and nothing to warn of; the device keeps
+// what the failure left (the old values, or the mix the technician was told of).
+TEST(HeskSession, AFailedDownloadOwesNothingToClosingOrANewStart)
+{
+    const SleepShortened quick;
+    using devsim::HeskDevice;
+    for (const bool putBackFails : {false, true}) {
+        for (const Then then : {Then::CloseWindow, Then::NewStart}) {
+            SCOPED_TRACE(std::string(putBackFails ? "put-back failing" : "reply lost") + ", then " + NameOf(then));
+            AutomationFixture f;
+            HeskDevice device(f.shell.installation.PortsFolder(), kCom);
+            ASSERT_TRUE(f.shell.Start());
+            ASSERT_TRUE(SelectModelByName(f.shell, QStringLiteral("Hesk-VI")) && f.shell.SelectPort(kCom));
+            f.shell.ClickStartButton();
+            ASSERT_TRUE(g_Session.running) << f.shell.boxes.Last().text.toStdString();
+            ConfigDlg& tab = f.Dlg().Config();
+            ASSERT_TRUE(f.shell.ClickTabOf(&tab));
+            const QString text9501 = LoadLangString(9501);
+            tab.UploadButton()->click();
+            ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << f.shell.boxes.Last().text.toStdString();
+            const auto before = Registers(device, false);
+            RetypeLine(FindShownPage<ConfigHeskOutputDlg>(tab)->m_OutHigh.m_pEdit, QStringLiteral("19.000"));
+            device.InjectFaultAt(1, HeskDevice::kOutHighCurrent, Fault::ReplyLost, 3);
+            if (putBackFails)
+                device.InjectFaultAt(1, HeskDevice::kOutHighCurrent, Fault::Silence, -1);
+            f.shell.boxes.Clear();
+            tab.DownloadButton()->click();
+            EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3104));
+            EXPECT_EQ(BoxesWith(f.shell.boxes, text9501), putBackFails ? 1u : 0u);
+            const auto left = Registers(device, false);
+            if (!putBackFails) {
+                EXPECT_EQ(left, before);
+            }
+            EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+
+            device.ClearFaults();
+            f.shell.boxes.Clear();
+            if (then == Then::CloseWindow) {
+                f.Dlg().close();
+                EXPECT_TRUE(f.Dlg().Ended());
+            } else {
+                f.shell.ClickStartButton();
+                EXPECT_TRUE(g_Session.running);
+            }
+            EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+            EXPECT_EQ(Registers(device, false), left);
+            EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+        }
+    }
+}
