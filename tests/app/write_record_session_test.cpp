@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <string>
@@ -37,38 +39,47 @@ using write_record::Registers;
 
 namespace {
 
-enum class How { TabDownload, RemoteDownload };
-enum class Then { Retry, Upload, CalibrationExit, CloseWindow, NewStart };
+enum class DownloadWay { TabDownload, RemoteDownload };
+enum class FollowUp { Retry, Upload, CalibrationExit, CloseWindow, NewStart };
 
 // The output's upper end (OutHigh), in 0.001 mA.
-constexpr unsigned kOutHigh = 396;
+constexpr unsigned kOstraOutHigh = 396;
 
 // The value register a download changes (and where the fault sits), and its new value.
-struct Change
+struct DownloadChange
 {
     unsigned address;
     std::uint16_t value;
 };
-Change ChangeOf(How how)
+DownloadChange ChangeByWay(DownloadWay how)
 {
-    return how == How::TabDownload ? Change{OstraReg::kRangeUpperCH1, 550} : Change{kOutHigh, 19000};
+    return how == DownloadWay::TabDownload ? DownloadChange{OstraReg::kRangeUpperCH1, 550} : DownloadChange{kOstraOutHigh, 19000};
 }
 
-const char* NameOf(Then then)
+const char* FollowUpName(FollowUp then)
 {
     static const char* const names[] = {"retry", "upload", "calibration exit", "close window", "new start"};
     return names[int(then)];
 }
-void PrintTo(How how, std::ostream* os)
+void PrintTo(DownloadWay how, std::ostream* os)
 {
-    *os << (how == How::TabDownload ? "tab download" : "remote download");
+    *os << (how == DownloadWay::TabDownload ? "tab download" : "remote download");
 }
-void PrintTo(Then then, std::ostream* os)
+void PrintTo(FollowUp then, std::ostream* os)
 {
-    *os << NameOf(then);
+    *os << FollowUpName(then);
 }
 
-std::size_t BoxesWith(const MessageBoxRecorder& boxes, const QString& text)
+// A test name from a text.
+std::string TestNameOf(const std::string& text)
+{
+    std::string name;
+    for (const char c : text)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+std::size_t BoxesSaying(const MessageBoxRecorder& boxes, const QString& text)
 {
     std::size_t n = 0;
     for (const auto& box : boxes.Boxes())
@@ -76,7 +87,7 @@ std::size_t BoxesWith(const MessageBoxRecorder& boxes, const QString& text)
     return n;
 }
 
-bool AnyMark(ConfigDlg& tab)
+bool AnyWrittenMark(ConfigDlg& tab)
 {
     for (CMyDlgVP* page : tab.ShownPages())
         for (CConfigObjProcess* item : page->m_Group.m_Items)
@@ -85,14 +96,14 @@ bool AnyMark(ConfigDlg& tab)
     return false;
 }
 
-class OstraSession : public ::testing::TestWithParam<std::tuple<How, Then>>
+class OstraSession : public ::testing::TestWithParam<std::tuple<DownloadWay, FollowUp, std::size_t>>
 {
 protected:
     void SetUp() override { SetSleepScale(0.1); }
     void TearDown() override { SetSleepScale(1); }
 
     // One row: the fault during the download, healed or not, then the follow-up.
-    void Row(How how, const FaultCase& fault, bool healed, Then then)
+    void Row(DownloadWay how, const FaultCase& fault, bool healed, FollowUp then)
     {
         AutomationFixture f;
         auto device = std::make_unique<devsim::OstraDevice>(f.shell.installation.PortsFolder(), kCom);
@@ -110,9 +121,9 @@ protected:
         ASSERT_EQ(tab.StatusLine()->text(), text3102) << f.shell.boxes.Last().text.toStdString();
         const auto before = Registers(*device, true);
         ASSERT_EQ(before, Registers(*device, false));
-        const Change change = ChangeOf(how);
+        const DownloadChange change = ChangeByWay(how);
         auto download = [&] {
-            if (how == How::TabDownload) {
+            if (how == DownloadWay::TabDownload) {
                 tab.DownloadButton()->click();
                 return tab.StatusLine()->text() == text3106;
             }
@@ -124,7 +135,7 @@ protected:
                 << code.toStdString();
             return code == QString::number(STEP_OK_DATA);
         };
-        if (how == How::TabDownload) {
+        if (how == DownloadWay::TabDownload) {
             RetypeLine(FindShownPage<ConfigOstraInputDlg>(tab)->m_TemUpper.m_pEdit, QStringLiteral("250"));
             RetypeLine(FindShownPage<ConfigOstraOutputDlg>(tab)->m_OutHigh.m_pEdit, QStringLiteral("19.000"));
         }
@@ -139,45 +150,45 @@ protected:
         }
         EXPECT_EQ(g_DeviceComm.HoldsUnstoredChanges(), fault.held);
         // A remote command's boxes go to its one notice and the remote log.
-        const std::size_t told = BoxesWith(f.shell.boxes, text9500) + (how == How::RemoteDownload && f.LogHas(text9500));
+        const std::size_t told = BoxesSaying(f.shell.boxes, text9500) + (how == DownloadWay::RemoteDownload && f.LogHas(text9500));
         EXPECT_EQ(told, fault.held ? 1u : 0u);
         EXPECT_LE(f.shell.boxes.Count(), 2u);
-        EXPECT_FALSE(AnyMark(tab));
+        EXPECT_FALSE(AnyWrittenMark(tab));
 
         if (healed)
             fault.heal(*device, change.address);
         f.shell.boxes.Clear();
         switch (then) {
-        case Then::Retry:
+        case FollowUp::Retry:
             EXPECT_TRUE(download()) << f.shell.boxes.Last().text.toStdString();
             EXPECT_EQ(device->Memory().StoredU16(change.address), change.value);
             EXPECT_EQ(Registers(*device, true), Registers(*device, false));
             break;
-        case Then::Upload:
+        case FollowUp::Upload:
             tab.UploadButton()->click();
             EXPECT_EQ(tab.StatusLine()->text(), text3102);
             break;
-        case Then::CalibrationExit: {
+        case FollowUp::CalibrationExit: {
             ASSERT_TRUE(f.shell.ClickTabOf(&f.Dlg().Setting()));
             auto* page = dynamic_cast<SettingOstraCalibrateDlg*>(f.Dlg().Setting().CurrentPage());
             ASSERT_NE(page, nullptr);
             page->m_pExit->click();
             break;
         }
-        case Then::CloseWindow:
+        case FollowUp::CloseWindow:
             f.Dlg().close();
             EXPECT_TRUE(f.Dlg().Ended());
             break;
-        case Then::NewStart:
+        case FollowUp::NewStart:
             f.shell.ClickStartButton();
             EXPECT_EQ(g_Session.running, true);
             break;
         }
-        if (then != Then::Retry) {
+        if (then != FollowUp::Retry) {
             EXPECT_EQ(Registers(*device, true), before);
         }
         if (healed) {
-            if (then != Then::Retry) {
+            if (then != FollowUp::Retry) {
                 EXPECT_EQ(Registers(*device, false), before);
             }
             EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
@@ -185,8 +196,8 @@ protected:
         } else {
             // Still held: a store is refused; a new start or the closing window says to switch
             // the device off and on.
-            const QString said = then == Then::NewStart || then == Then::CloseWindow ? text9503 : text9410;
-            EXPECT_EQ(BoxesWith(f.shell.boxes, said), 1u) << f.shell.boxes.Last().text.toStdString();
+            const QString said = then == FollowUp::NewStart || then == FollowUp::CloseWindow ? text9503 : text9410;
+            EXPECT_EQ(BoxesSaying(f.shell.boxes, said), 1u) << f.shell.boxes.Last().text.toStdString();
             EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
         }
         g_DeviceComm.TakeUnstoredChanges();
@@ -197,30 +208,29 @@ protected:
 
 TEST_P(OstraSession, AFailedDownloadLeavesNothingALaterStoreKeeps)
 {
-    const auto [how, then] = GetParam();
-    for (const FaultCase& fault : kFaults) {
-        for (const bool healed : {true, false}) {
-            // While a held put-back still fails, what follows must refuse or warn; a fault that
-            // holds nothing leaves nothing for it to refuse.
-            const bool refuses = then == Then::CalibrationExit || then == Then::CloseWindow || then == Then::NewStart;
-            if (!healed && (!fault.held || !refuses))
-                continue;
-            SCOPED_TRACE(std::string(fault.name) + (healed ? ", healed, then " : ", still failing, then ") +
-                         NameOf(then));
-            Row(how, fault, healed, then);
-        }
+    const auto [how, then, index] = GetParam();
+    const FaultCase& fault = kFaults[index];
+    for (const bool healed : {true, false}) {
+        // While a held put-back still fails, what follows must refuse or warn; a fault that
+        // holds nothing leaves nothing for it to refuse.
+        const bool refuses = then == FollowUp::CalibrationExit || then == FollowUp::CloseWindow || then == FollowUp::NewStart;
+        if (!healed && (!fault.held || !refuses))
+            continue;
+        SCOPED_TRACE(healed ? "healed" : "still failing");
+        Row(how, fault, healed, then);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OstraSession,
-                         ::testing::Combine(::testing::Values(How::TabDownload, How::RemoteDownload),
-                                            ::testing::Values(Then::Retry, Then::Upload, Then::CalibrationExit,
-                                                              Then::CloseWindow, Then::NewStart)),
+                         ::testing::Combine(::testing::Values(DownloadWay::TabDownload, DownloadWay::RemoteDownload),
+                                            ::testing::Values(FollowUp::Retry, FollowUp::Upload, FollowUp::CalibrationExit,
+                                                              FollowUp::CloseWindow, FollowUp::NewStart),
+                                            ::testing::Range(std::size_t{0}, std::size(kFaults))),
                          [](const auto& info) {
-                             std::string name = std::get<0>(info.param) == How::TabDownload ? "Tab_" : "Remote_";
-                             for (const char c : std::string(NameOf(std::get<1>(info.param))))
-                                 name += c == ' ' ? '_' : c;
-                             return name;
+                             const DownloadWay how = std::get<0>(info.param);
+                             return TestNameOf(std::string(how == DownloadWay::TabDownload ? "Tab " : "Remote ") +
+                                               kFaults[std::get<2>(info.param)].name + ", then " +
+                                               FollowUpName(std::get<1>(info.param)));
                          });
 
 // A line whose writes take effect at once (Hesk-VI): a failed download holds nothing, so closing
@@ -231,8 +241,8 @@ TEST(HeskSession, AFailedDownloadOwesNothingToClosingOrANewStart)
     const SleepShortened quick;
     using devsim::HeskDevice;
     for (const bool putBackFails : {false, true}) {
-        for (const Then then : {Then::CloseWindow, Then::NewStart}) {
-            SCOPED_TRACE(std::string(putBackFails ? "put-back failing" : "reply lost") + ", then " + NameOf(then));
+        for (const FollowUp then : {FollowUp::CloseWindow, FollowUp::NewStart}) {
+            SCOPED_TRACE(std::string(putBackFails ? "put-back failing" : "reply lost") + ", then " + FollowUpName(then));
             AutomationFixture f;
             HeskDevice device(f.shell.installation.PortsFolder(), kCom);
             ASSERT_TRUE(f.shell.Start());
@@ -252,7 +262,7 @@ TEST(HeskSession, AFailedDownloadOwesNothingToClosingOrANewStart)
             f.shell.boxes.Clear();
             tab.DownloadButton()->click();
             EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3104));
-            EXPECT_EQ(BoxesWith(f.shell.boxes, text9501), putBackFails ? 1u : 0u);
+            EXPECT_EQ(BoxesSaying(f.shell.boxes, text9501), putBackFails ? 1u : 0u);
             const auto left = Registers(device, false);
             if (!putBackFails) {
                 EXPECT_EQ(left, before);
@@ -261,7 +271,7 @@ TEST(HeskSession, AFailedDownloadOwesNothingToClosingOrANewStart)
 
             device.ClearFaults();
             f.shell.boxes.Clear();
-            if (then == Then::CloseWindow) {
+            if (then == FollowUp::CloseWindow) {
                 f.Dlg().close();
                 EXPECT_TRUE(f.Dlg().Ended());
             } else {
