@@ -1,7 +1,7 @@
 // The record on lines whose writes take effect at once and that send no store (Hesk on the
-// Regular framing, Yelvan on the register framing with command 1, Jask on Modbus): a failed download puts back what it sent,
-// a reply lost included; a put-back that fails says the device holds a mix of old and new
-// values, and nothing is held for the next operation.
+// Regular framing, Yelvan on the register framing with command 1, Jask on Modbus): a failed
+// download puts back what it sent, a reply lost included; a put-back that fails says the device
+// holds a mix of old and new values, and nothing is held for the next operation.
 #include "lines/jask/JaskPagesFixture.h"
 
 #include "devsim/HeskDevice.h"
