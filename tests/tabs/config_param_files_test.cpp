@@ -42,6 +42,7 @@ protected:
         g_Selection.version.typeDlgOutput = QStringLiteral("Output_Ostra_Qarv");
         g_Selection.version.SOstraQarv.solutionMCU = QStringLiteral("C8051F350");
         ConfigDlg::s_AllSelected = true;
+        m_SavedGraduations = g_GradOstraQarv;
         m_PreviousDialog = SetFileDialogHandler([this](QWidget*, const FileDialogRequest& r) {
             m_Requests.push_back(r);
             return m_NextFile;
@@ -52,7 +53,8 @@ protected:
         m_Tab.reset();
         SetFileDialogHandler(m_PreviousDialog);
         SetResourceModule(nullptr);
-        g_GradOstraQarv.clear();
+        // Other tests of this program read the sample's graduations.
+        g_GradOstraQarv = m_SavedGraduations;
     }
 
     // Keys that are no XML element names travel too ("Slave Address", "485Baud").
@@ -105,6 +107,7 @@ protected:
     std::map<Id, StandInPage*> m_Pages;
     std::unique_ptr<ConfigDlg> m_Tab;
     FileDialogHandler m_PreviousDialog;
+    decltype(g_GradOstraQarv) m_SavedGraduations;
     std::vector<FileDialogRequest> m_Requests;
     QString m_NextFile;
 };
