@@ -15,4 +15,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 # A filter that matches nothing is a mistake, not a pass.
-ctest --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 "$@"
+# Most tests spend their time in the device's reply windows, not on a processor: four at a time
+# per core keeps the cores busy.
+ctest --no-tests=error --output-on-failure -j "$(( $(nproc) * 4 ))" --timeout 300 "$@"
