@@ -173,6 +173,17 @@ public:
         return tab->StatusLine()->text() == Text(3102);
     }
 
+    // A one-channel RTD transmitter whose points take 0 to 2000 ohm.
+    static void OstraRtdVariant()
+    {
+        AnalogFeatureRecord& f = g_Selection.version.SOstraQarv;
+        f.inputType = QStringLiteral("RTD");
+        f.numOfCH = QStringLiteral("1In1Out");
+        f.solutionMCU = QStringLiteral("C8051F350");
+        f.CaliLimitRtdMax = 2000;
+        f.CaliLimitRtdMin = 0;
+        f.rtdCoef = 1.0;
+    }
     // The sensor the monitor identified: the catalogue's first with this code, any span.
     static void IdentifyOstraSensor(int code)
     {
@@ -264,12 +275,7 @@ const Operation kOperations[] = {
     {"OstraCalibrationPoint", "an Ostra calibration point's Save",
      [](WriteRecordOperations& t) {
          t.StartOstra();
-         AnalogFeatureRecord& f = g_Selection.version.SOstraQarv;
-         f.inputType = QStringLiteral("RTD");
-         f.numOfCH = QStringLiteral("1In1Out");
-         f.solutionMCU = QStringLiteral("C8051F350");
-         f.CaliLimitRtdMax = 2000;
-         f.CaliLimitRtdMin = 0;
+         t.OstraRtdVariant();
          auto& p = t.Show<SettingOstraCalibrateDlg>();
          t.Only({&p.m_CaliRtdCH1});
          p.m_CaliRtdCH1.m_pEdit->setText(QStringLiteral("1000.00"));
@@ -364,6 +370,28 @@ const Operation kOperations[] = {
          EXPECT_EQ(t.memory->ReadStored(wendReg::SensorLow1, 1)[0], 7);
      },
      9411},
+    // Switches 272 to the RTD mode, reads the counts, switches it back, then stores: faults
+    // fall on the switch.
+    {"OstraRtdMeasurement", "an Ostra RTD measurement",
+     [](WriteRecordOperations& t) {
+         devsim::OstraDevice& device = t.StartOstra();
+         t.OstraRtdVariant();
+         device.SetCount(10, 358, 64, 30000);
+         device.SetCount(10, 360, 64, 60000);
+         device.Memory().SetU16(272, 0x0508);
+         t.Show<SettingOstraCalibrateDlg>();
+     },
+     {1, 272}, 0, {13, 511}, 3,
+     [](WriteRecordOperations& t) {
+         auto& p = t.Shown<SettingOstraCalibrateDlg>();
+         t.Only({&p.m_CaliRtdCH1});
+         WriteRecordOperations::Click(p.m_CaliRtdCH1);
+         return !p.m_CaliRtdCH1.m_pEdit->text().isEmpty();
+     },
+     [](WriteRecordOperations& t) { return t.OstraUpload(); },
+     [](WriteRecordOperations& t) { return t.OstraUpload(); },
+     [](WriteRecordOperations& t) { EXPECT_EQ(t.memory->StoredU16(272), 0x0508); },
+     9500},
     // The upper end, then the lower, then one store.
     {"OstraMonitorRange", "an Ostra monitor range Save",
      [](WriteRecordOperations& t) {
@@ -388,7 +416,22 @@ const Operation kOperations[] = {
      9500},
 };
 
-enum class Then { Retry, Later };
+// After the device answers again: the same operation; a later store; or (after a put-back was
+// held) the same operation failing at its store, then a later store.
+enum class Then { Retry, Later, FailAtStore };
+
+std::string ThenName(Then then)
+{
+    switch (then) {
+    case Then::Retry:
+        return ", then retried";
+    case Then::Later:
+        return ", then a later store";
+    case Then::FailAtStore:
+        return ", then retried failing at its store, then a later store";
+    }
+    return {};
+}
 
 // One operation per test, so that the table's rows run side by side.
 TEST_P(WriteRecordOperations, AFailedOperationLeavesNothingALaterStoreKeeps)
@@ -396,8 +439,10 @@ TEST_P(WriteRecordOperations, AFailedOperationLeavesNothingALaterStoreKeeps)
     const Operation& op = kOperations[GetParam()];
     {
         for (const FaultCase& f : kFaults) {
-            for (const Then then : {Then::Retry, Then::Later}) {
-                SCOPED_TRACE(std::string(op.name) + ", " + f.name + (then == Then::Retry ? ", then retried" : ", then a later store"));
+            for (const Then then : {Then::Retry, Then::Later, Then::FailAtStore}) {
+                if (then == Then::FailAtStore && !f.held)
+                    continue;
+                SCOPED_TRACE(std::string(op.name) + ", " + f.name + ThenName(then));
                 op.open(*this);
                 const Images before = Snapshot();
                 ASSERT_EQ(Diff(before.working, before.stored), "");
@@ -437,6 +482,14 @@ TEST_P(WriteRecordOperations, AFailedOperationLeavesNothingALaterStoreKeeps)
                     EXPECT_EQ(Diff(after.working, after.stored), "");
                     op.expectAsked(*this);
                 } else {
+                    if (then == Then::FailAtStore) {
+                        // Its writes replace the held values; its own put-back restores the
+                        // values from before the first failure, never a leftover.
+                        sim->InjectFaultAt(op.store, Fault::Silence, -1);
+                        EXPECT_FALSE(op.run(*this));
+                        sim->ClearFaults();
+                        boxes.Clear();
+                    }
                     EXPECT_TRUE(op.later(*this)) << LastText();
                     const Images after = Snapshot();
                     EXPECT_EQ(Diff(before.stored, after.stored), "");
