@@ -47,7 +47,8 @@ struct Operation
     std::function<bool(WriteRecordOperations&)> later;
     // While a put-back is held and the line answers: an operation whose store is refused.
     std::function<bool(WriteRecordOperations&)> refusedStore;
-    // After the action succeeded: the device holds what it asked for.
+    // After the action succeeded: the device holds what it asked for, and a Save marks its
+    // points written.
     std::function<void(WriteRecordOperations&)> expectAsked;
     // The box of a held put-back; a measurement that stored its measuring type leaves it stored.
     int heldBox;
@@ -173,6 +174,13 @@ public:
         return tab->StatusLine()->text() == Text(3102);
     }
 
+    // The Brennik diagnosis switch closed as it was before (its byte 0), then stored.
+    bool CloseBrennikDiagnosis()
+    {
+        auto& p = Shown<SetBrennikCalibrateDlg>();
+        p.m_pCloseDiagnosis->click();
+        return p.m_DiagnoseSwitch.m_pEdit->text() == QLatin1String("Diagnosis closed");
+    }
     // A one-channel RTD transmitter whose points take 0 to 2000 ohm.
     static void OstraRtdVariant()
     {
@@ -291,6 +299,7 @@ const Operation kOperations[] = {
          // 100000 = 1 x 65535 + 34465.
          EXPECT_EQ(t.memory->StoredU16(296), 1);
          EXPECT_EQ(t.memory->StoredU16(298), 34465);
+         EXPECT_TRUE(t.AnyMark());
      },
      9500},
     // The mode byte (the 1-5 V range), then the point's float, then the store.
@@ -312,21 +321,37 @@ const Operation kOperations[] = {
          t.Shown<SetBrennikCalibrateDlg>().m_pSave->click();
          return t.Saved();
      },
-     // The diagnosis switch closed as it was: a byte written with its old value, then stored.
-     [](WriteRecordOperations& t) {
-         auto& p = t.Shown<SetBrennikCalibrateDlg>();
-         EXPECT_EQ(t.memory->U8(brennikReg::DiagnoseSwitch), 0);
-         p.m_pCloseDiagnosis->click();
-         return p.m_DiagnoseSwitch.m_pEdit->text() == QLatin1String("Diagnosis closed");
-     },
-     [](WriteRecordOperations& t) {
-         t.Shown<SetBrennikCalibrateDlg>().m_pCloseDiagnosis->click();
-         return t.Shown<SetBrennikCalibrateDlg>().m_DiagnoseSwitch.m_pEdit->text() == QLatin1String("Diagnosis closed");
-     },
+     [](WriteRecordOperations& t) { return t.CloseBrennikDiagnosis(); },
+     [](WriteRecordOperations& t) { return t.CloseBrennikDiagnosis(); },
      [](WriteRecordOperations& t) {
          EXPECT_EQ(t.memory->ReadStored(brennikReg::OutputMode, 1)[0], 1);
          EXPECT_EQ(t.memory->StoredFloat(brennikReg::CaliOut4mA), 4.2f);
+         EXPECT_TRUE(t.AnyMark());
      },
+     9500},
+    // The internal-diagnosis switch's own button: its byte, then the store.
+    {"BrennikDiagnosisSwitch", "a Brennik diagnosis switch opened",
+     [](WriteRecordOperations& t) {
+         auto& device = t.StartRegister<devsim::BrennikDevice>("Brennik-R ");
+         EXPECT_EQ(device.Memory().U8(brennikReg::DiagnoseSwitch), 0);
+         t.Show<SetBrennikCalibrateDlg>();
+     },
+     {11, brennikReg::DiagnoseSwitch}, 0, {91, 0}, 5,
+     [](WriteRecordOperations& t) {
+         auto& p = t.Shown<SetBrennikCalibrateDlg>();
+         p.m_pOpenDiagnosis->click();
+         return p.m_DiagnoseSwitch.m_pEdit->text() == QLatin1String("Diagnosis open");
+     },
+     [](WriteRecordOperations& t) { return t.CloseBrennikDiagnosis(); },
+     // An output point's Save: its values go in, the store is refused, they go back.
+     [](WriteRecordOperations& t) {
+         auto& p = t.Shown<SetBrennikCalibrateDlg>();
+         t.Only({&p.m_Cali4mA});
+         p.m_Cali4mA.m_pEdit->setText(QStringLiteral("4.000"));
+         p.m_pSave->click();
+         return t.Saved();
+     },
+     [](WriteRecordOperations& t) { EXPECT_EQ(t.memory->ReadStored(brennikReg::DiagnoseSwitch, 1)[0], 1); },
      9500},
     // Switches the mode and the input type, stores them, reads, and switches the type again:
     // faults fall on the second type write, after the measuring type was stored.
@@ -412,6 +437,7 @@ const Operation kOperations[] = {
      [](WriteRecordOperations& t) {
          EXPECT_EQ(t.memory->StoredU16(286), 450);
          EXPECT_EQ(t.memory->StoredU16(284), 250);
+         EXPECT_TRUE(t.AnyMark());
      },
      9500},
 };
