@@ -1,12 +1,14 @@
 // The channel's one record of the working registers in operations other than configuration
-// downloads (an Ostra calibration point's Save, a Brennik output point's Save, a Wend
-// measurement that stores its measuring input type, an Ostra monitor range Save), judged by the
-// simulated device's working and stored memory: an operation that fails in any way (a reply lost
-// after the device took the write, the line cut after a write, a write refused, a register
-// silenced, a put-back that fails, a store whose reply is lost) leaves nothing that a later
-// store keeps. What follows, once the device answers again (the same operation, or a later one
-// that stores), ends with the old values or the asked ones. A measurement whose put-back fails
-// after it stored its measuring input type says so (the second refusal text).
+// downloads (an Ostra calibration point's Save and RTD measurement with its switch of 272, a
+// Brennik output point's Save and diagnosis switch, a Wend measurement that stores its measuring
+// input type, an Ostra monitor range Save), judged by the simulated device's working and stored
+// memory: an operation that fails in any way (a reply lost after the device took the write, the
+// line cut after a write, a write refused, a register silenced, a put-back that fails, a store
+// whose reply is lost) leaves nothing that a later store keeps, and no written mark. While a
+// put-back is held every store is refused. What follows once the device answers again (the same
+// operation; a later one that stores; the same operation failing at its store, then a later
+// store) ends with the old values or the asked ones. A measurement whose put-back fails after it
+// stored its measuring input type says so (the second refusal text).
 #include "lines/common/RegisterPagesFixture.h"
 
 #include "devsim/BrennikDevice.h"
@@ -56,6 +58,7 @@ struct Operation
 
 struct FaultCase
 {
+    const char* id;  // the test's name
     const char* name;
     std::function<void(WriteRecordOperations&, const Operation&)> fault;
     std::function<void(WriteRecordOperations&, const Operation&)> heal;
@@ -65,7 +68,8 @@ struct FaultCase
     bool answers;
 };
 
-class WriteRecordOperations : public RegisterPagesTest, public ::testing::WithParamInterface<int>
+// The parameter: an operation and a fault, by their index in the tables.
+class WriteRecordOperations : public RegisterPagesTest, public ::testing::WithParamInterface<std::tuple<int, int>>
 {
 public:
     // The working and the stored image of the device's memory.
@@ -253,24 +257,24 @@ void AfterSkip(WriteRecordOperations& t, const Operation& op, Fault fault, int t
 }
 
 const FaultCase kFaults[] = {
-    {"reply lost after the device took the write",
+    {"ReplyLost", "reply lost after the device took the write",
      [](WriteRecordOperations& t, const Operation& op) { AfterSkip(t, op, Fault::ReplyLost, op.attempts); },
      [](WriteRecordOperations&, const Operation&) {}, false, true},
-    {"line cut after a write",
+    {"LineCut", "line cut after a write",
      [](WriteRecordOperations& t, const Operation& op) { AfterSkip(t, op, Fault::CutAfter, 1); },
      [](WriteRecordOperations& t, const Operation&) { t.sim->Reconnect(); }, true, false},
-    {"a write refused", [](WriteRecordOperations& t, const Operation& op) { t.Refuse(op.write, true); },
+    {"WriteRefused", "a write refused", [](WriteRecordOperations& t, const Operation& op) { t.Refuse(op.write, true); },
      [](WriteRecordOperations& t, const Operation& op) { t.Refuse(op.write, false); }, false, true},
-    {"a register silenced", [](WriteRecordOperations& t, const Operation& op) { t.live->Silence(op.write.second); },
+    {"RegisterSilenced", "a register silenced", [](WriteRecordOperations& t, const Operation& op) { t.live->Silence(op.write.second); },
      [](WriteRecordOperations& t, const Operation& op) { t.live->Silence(op.write.second, false); }, false, true},
     // Taken unanswered, then never carried out again: reading back shows the new value.
-    {"the put-back failing",
+    {"PutBackFails", "the put-back failing",
      [](WriteRecordOperations& t, const Operation& op) {
          AfterSkip(t, op, Fault::ReplyLost, op.attempts);
          t.sim->InjectFaultAt(op.write, Fault::Silence, -1);
      },
      [](WriteRecordOperations& t, const Operation&) { t.sim->ClearFaults(); }, true, true},
-    {"a store whose reply is lost",
+    {"StoreReplyLost", "a store whose reply is lost",
      [](WriteRecordOperations& t, const Operation& op) { t.sim->InjectFaultAt(op.store, Fault::ReplyLost, op.attempts); },
      [](WriteRecordOperations&, const Operation&) {}, false, true},
 };
@@ -459,77 +463,79 @@ std::string ThenName(Then then)
     return {};
 }
 
-// One operation per test, so that the table's rows run side by side.
+// One operation and fault per test, so that the table's rows run side by side.
 TEST_P(WriteRecordOperations, AFailedOperationLeavesNothingALaterStoreKeeps)
 {
-    const Operation& op = kOperations[GetParam()];
-    {
-        for (const FaultCase& f : kFaults) {
-            for (const Then then : {Then::Retry, Then::Later, Then::FailAtStore}) {
-                if (then == Then::FailAtStore && !f.held)
-                    continue;
-                SCOPED_TRACE(std::string(op.name) + ", " + f.name + ThenName(then));
-                op.open(*this);
-                const Images before = Snapshot();
-                ASSERT_EQ(Diff(before.working, before.stored), "");
+    const Operation& op = kOperations[std::get<0>(GetParam())];
+    const FaultCase& f = kFaults[std::get<1>(GetParam())];
+    for (const Then then : {Then::Retry, Then::Later, Then::FailAtStore}) {
+        if (then == Then::FailAtStore && !f.held)
+            continue;
+        SCOPED_TRACE(std::string(op.name) + ", " + f.name + ThenName(then));
+        op.open(*this);
+        const Images before = Snapshot();
+        ASSERT_EQ(Diff(before.working, before.stored), "");
 
-                f.fault(*this, op);
-                boxes.Clear();
-                EXPECT_FALSE(op.run(*this));
-                const Images failed = Snapshot();
-                // The exception: a measurement that stored its measuring type and could not
-                // put it back leaves it stored, and says so.
-                if (!f.held || op.heldBox != 9411) {
-                    EXPECT_EQ(Diff(before.stored, failed.stored), "");
-                }
-                if (!f.held) {
-                    EXPECT_EQ(Diff(before.working, failed.working), "");
-                }
-                EXPECT_EQ(g_DeviceComm.HoldsUnstoredChanges(), f.held);
-                EXPECT_EQ(PutBackBoxes(), f.held ? 1u : 0u) << LastText();
-                EXPECT_EQ(BoxesWith(op.heldBox), f.held ? 1u : 0u) << LastText();
-                EXPECT_LE(boxes.Count(), 2u) << LastText();
-                EXPECT_FALSE(AnyMark());
-
-                // Every store is refused until the put-back goes in, and says why.
-                if (f.held && f.answers) {
-                    boxes.Clear();
-                    EXPECT_FALSE(op.refusedStore(*this));
-                    EXPECT_EQ(BoxesWith(op.heldBox == 9411 ? 9411 : 9410), 1u) << LastText();
-                    EXPECT_EQ(Diff(failed.stored, Snapshot().stored), "");
-                    EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
-                }
-
-                f.heal(*this, op);
-                boxes.Clear();
-                if (then == Then::Retry) {
-                    EXPECT_TRUE(op.run(*this)) << LastText();
-                    const Images after = Snapshot();
-                    EXPECT_EQ(Diff(after.working, after.stored), "");
-                    op.expectAsked(*this);
-                } else {
-                    if (then == Then::FailAtStore) {
-                        // Its writes replace the held values; its own put-back restores the
-                        // values from before the first failure, never a leftover.
-                        sim->InjectFaultAt(op.store, Fault::Silence, -1);
-                        EXPECT_FALSE(op.run(*this));
-                        sim->ClearFaults();
-                        boxes.Clear();
-                    }
-                    EXPECT_TRUE(op.later(*this)) << LastText();
-                    const Images after = Snapshot();
-                    EXPECT_EQ(Diff(before.stored, after.stored), "");
-                    EXPECT_EQ(Diff(before.working, after.working), "");
-                }
-                EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
-                EXPECT_EQ(boxes.Count(), 0u) << LastText();
-                Close();
-            }
+        f.fault(*this, op);
+        boxes.Clear();
+        EXPECT_FALSE(op.run(*this));
+        const Images failed = Snapshot();
+        // The exception: a measurement that stored its measuring type and could not
+        // put it back leaves it stored, and says so.
+        if (!f.held || op.heldBox != 9411) {
+            EXPECT_EQ(Diff(before.stored, failed.stored), "");
         }
+        if (!f.held) {
+            EXPECT_EQ(Diff(before.working, failed.working), "");
+        }
+        EXPECT_EQ(g_DeviceComm.HoldsUnstoredChanges(), f.held);
+        EXPECT_EQ(PutBackBoxes(), f.held ? 1u : 0u) << LastText();
+        EXPECT_EQ(BoxesWith(op.heldBox), f.held ? 1u : 0u) << LastText();
+        EXPECT_LE(boxes.Count(), 2u) << LastText();
+        EXPECT_FALSE(AnyMark());
+
+        // Every store is refused until the put-back goes in, and says why.
+        if (f.held && f.answers) {
+            boxes.Clear();
+            EXPECT_FALSE(op.refusedStore(*this));
+            EXPECT_EQ(BoxesWith(op.heldBox == 9411 ? 9411 : 9410), 1u) << LastText();
+            EXPECT_EQ(Diff(failed.stored, Snapshot().stored), "");
+            EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
+        }
+
+        f.heal(*this, op);
+        boxes.Clear();
+        if (then == Then::Retry) {
+            EXPECT_TRUE(op.run(*this)) << LastText();
+            const Images after = Snapshot();
+            EXPECT_EQ(Diff(after.working, after.stored), "");
+            op.expectAsked(*this);
+        } else {
+            if (then == Then::FailAtStore) {
+                // Its writes replace the held values; its own put-back restores the
+                // values from before the first failure, never a leftover.
+                sim->InjectFaultAt(op.store, Fault::Silence, -1);
+                EXPECT_FALSE(op.run(*this));
+                sim->ClearFaults();
+                boxes.Clear();
+            }
+            EXPECT_TRUE(op.later(*this)) << LastText();
+            const Images after = Snapshot();
+            EXPECT_EQ(Diff(before.stored, after.stored), "");
+            EXPECT_EQ(Diff(before.working, after.working), "");
+        }
+        EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+        EXPECT_EQ(boxes.Count(), 0u) << LastText();
+        Close();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, WriteRecordOperations, ::testing::Range(0, int(std::size(kOperations))),
-                         [](const ::testing::TestParamInfo<int>& info) { return kOperations[info.param].id; });
+INSTANTIATE_TEST_SUITE_P(Rows, WriteRecordOperations,
+                         ::testing::Combine(::testing::Range(0, int(std::size(kOperations))),
+                                            ::testing::Range(0, int(std::size(kFaults)))),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+                             return std::string(kOperations[std::get<0>(info.param)].id) + "_"
+                                    + kFaults[std::get<1>(info.param)].id;
+                         });
 
 }  // namespace record_operations
