@@ -242,9 +242,20 @@ bool CRegisterOutputPoint::WriteToDevice(CDeviceComm* comm)
     return record.Finish(!m_Store || RegisterStore(c));
 }
 
+namespace {
+
+// The switch's byte and its store, put back when the store is not confirmed.
+bool SetSwitch(CDeviceComm* comm, int address, std::uint8_t command, std::uint8_t value)
+{
+    CDeviceComm::ChangeRecord record(*Channel(comm));
+    return record.Finish(Channel(comm)->WriteU8(address, command, value) && RegisterStore(comm));
+}
+
+}  // namespace
+
 bool CDiagnosisSwitchPoint::Open(CDeviceComm* comm)
 {
-    const bool ok = Channel(comm)->WriteU8(m_Register, m_Command, 1) && RegisterStore(comm);
+    const bool ok = SetSwitch(comm, m_Register, m_Command, 1);
     m_Value = ok ? Pick("Diagnosis open", "内部诊断已开启") : Pick("Open diagnosis failure", "诊断开启失败");
     ShowValue();
     return ok;
@@ -253,7 +264,7 @@ bool CDiagnosisSwitchPoint::Open(CDeviceComm* comm)
 bool CDiagnosisSwitchPoint::Close(CDeviceComm* comm)
 {
     ClearValue();
-    const bool ok = Channel(comm)->WriteU8(m_Register, m_Command, 0) && RegisterStore(comm);
+    const bool ok = SetSwitch(comm, m_Register, m_Command, 0);
     m_Value = ok ? Pick("Diagnosis closed", "内部诊断已关闭") : Pick("Close diagnosis failure", "诊断关闭失败");
     ShowValue();
     return ok;

@@ -156,8 +156,8 @@ private:
 };
 
 // The internal-diagnosis switch: open writes 1, close 0 to its byte (m_Register, m_Command),
-// each followed by the store command; the outcome is shown as text in the point's edit. The
-// switch's state is not read back.
+// each followed by the store command (a failure puts the byte back); the outcome is shown as
+// text in the point's edit.
 class CDiagnosisSwitchPoint : public CSetObjProcess
 {
 public:

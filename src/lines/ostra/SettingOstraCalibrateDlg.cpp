@@ -103,8 +103,13 @@ bool SettingOstraCalibrateDlg::CRtdPoint::ReadFromDevice(CDeviceComm* comm)
     // Once 272 may hold the RTD code, every path writes the kept code back, and the end
     // command stores the registers only when that succeeded: the RTD code is never stored.
     const bool switches = f.inputType != QLatin1String("R");
+    // Left by a measurement cut off after its switch. The channel may still owe its put-back:
+    // that goes in first, and the word is read again.
+    if (switches && code == kRtdMode && c->HoldsUnstoredChanges() && c->RetryUnstoredChanges()
+        && !c->RegularReadPair(272, 2, &first, &code))
+        return false;
     if (switches && code == kRtdMode) {
-        // Left by a measurement cut off after its switch: keeping it would store it.
+        // Keeping it would store it.
         ErrorBox(LoadLangString(kMsgMeasuringModeHeld));
         return false;
     }

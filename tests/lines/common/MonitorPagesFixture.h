@@ -64,14 +64,7 @@ protected:
         auto device = std::make_unique<Device>(inst.PortsFolder(), kCom);
         Device& d = *device;
         m_Device = std::move(device);
-        PortTypeRecord profile;
-        profile.NameID = QString::fromLatin1(profileName);
-        profile.BaudRate = baud;
-        profile.Parity = QStringLiteral("N");
-        profile.DataBits = 8;
-        profile.StopBits = 1;
-        g_Selection.version.seiralPortType = profile.NameID;
-        EXPECT_TRUE(g_DeviceComm.OpenPort(kCom, profile));
+        EXPECT_TRUE(OpenLinePort(kCom, profileName, baud));
         return d;
     }
 

@@ -75,6 +75,20 @@ inline bool FindModel(const QString& prefix, ModelRecord* found)
     return false;
 }
 
+// Opens the device channel on the simulator's port with the framing's line settings (8N1), as
+// the start does, and makes that framing the current model's.
+inline bool OpenLinePort(int com, const char* framing, int baud)
+{
+    PortTypeRecord profile;
+    profile.NameID = QString::fromLatin1(framing);
+    profile.BaudRate = baud;
+    profile.Parity = QStringLiteral("N");
+    profile.DataBits = 8;
+    profile.StopBits = 1;
+    g_Selection.version.seiralPortType = profile.NameID;
+    return g_DeviceComm.OpenPort(com, profile);
+}
+
 class RegularPagesTest : public ::testing::Test
 {
 protected:
@@ -119,14 +133,7 @@ protected:
         auto device = std::make_unique<Device>(inst.PortsFolder(), kCom);
         Device& d = *device;
         m_Device = std::move(device);
-        PortTypeRecord profile;
-        profile.NameID = QStringLiteral("COMforRegular");
-        profile.BaudRate = 9600;
-        profile.Parity = QStringLiteral("N");
-        profile.DataBits = 8;
-        profile.StopBits = 1;
-        g_Selection.version.seiralPortType = profile.NameID;
-        EXPECT_TRUE(g_DeviceComm.OpenPort(kCom, profile));
+        EXPECT_TRUE(OpenLinePort(kCom, "COMforRegular", 9600));
         return d;
     }
 

@@ -368,7 +368,9 @@ TEST_F(OstraCalibration, TheRtdCodeIsNeverStored)
     EXPECT_EQ(device.Memory().StoredU16(272), 0x0508);
     EXPECT_EQ(Writes(), (std::vector<std::tuple<int, unsigned, int>>{{1, 272, 0x0540}}));
 
-    // The next measurement finds the RTD code still in 272: refused before anything is sent.
+    // The next measurement finds the RTD code still in 272 and the device still refusing it
+    // back: refused before anything is stored.
+    device.Live().SilenceWrites(272);
     boxes.Clear();
     device.ResetLog();
     Click(page.m_CaliRtdCH1);
