@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iterator>
+#include <utility>
 
 CMyUdp g_RemoteUdp;
 CMyUdp g_CalibratorUdp;
@@ -98,8 +99,23 @@ int CMyUdp::ReadWaiting(const std::function<void(CMyUdp&)>& handle)
 
 // ---- Dropped datagrams -----------------------------------------------------------------------
 
+namespace {
+std::function<long long()>& SteadyMsSource()
+{
+    static std::function<long long()> source;
+    return source;
+}
+}  // namespace
+
+void SetSteadyMsSource(std::function<long long()> source)
+{
+    SteadyMsSource() = std::move(source);
+}
+
 long long SteadyMs()
 {
+    if (const auto& source = SteadyMsSource())
+        return source();
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();

@@ -59,6 +59,9 @@ private:
 
 // Milliseconds on the steady clock the tallies use.
 long long SteadyMs();
+// Tests drive the tallies' seconds with their own clock; an empty function gives the steady
+// clock back.
+void SetSteadyMsSource(std::function<long long()> source);
 
 class CMyUdp
 {

@@ -284,6 +284,13 @@ void CDeviceComm::OnReplyByte(WPARAM wParam)
 
 void CDeviceComm::OnReplyTimer()
 {
+    // Bytes already at the port when the window closes belong to it: on a busy machine the
+    // threads that carry them can be later than the window.
+    if (m_Waiting && m_SerialPort.BytesOnTheWay() && std::chrono::steady_clock::now() < m_Deadline) {
+        if (m_Owner)
+            m_Owner->SetTimer(m_TimerId, kReplySilenceMs);
+        return;
+    }
     m_Waiting = false;
     if (m_TimerId == TIMER_METER_REPLY)
         m_Busy = false;

@@ -195,13 +195,17 @@ bool CSerialPort::ReceiveBytes()
         std::lock_guard lock(m_PortLock);
         // Returns at once on Interrupt (write request, pause, shutdown).
         count = m_Device.Read(bytes, sizeof bytes, -1);
+        if (count > 0)
+            m_Delivering = true;
     }
     if (count < 0)
         return false;
     {
         std::lock_guard lock(m_StateMutex);
-        if (m_Shutdown)
+        if (m_Shutdown) {
+            m_Delivering = false;
             return true;
+        }
     }
     // One message per byte, in order. A burst is queued whole and the watcher then waits until
     // the owner has handled all of it (the last one is sent, and messages keep their order): so
@@ -215,6 +219,7 @@ bool CSerialPort::ReceiveBytes()
         else
             SendMessage(m_Owner, WM_SERIAL_BYTE, w, port);
     }
+    m_Delivering = false;
     if (count > 0)
         SendMaskNotifications();
     return true;

@@ -70,6 +70,8 @@ public:
     // The number of the last exchange WriteBytes started (0 before the first write).
     std::uint32_t CurrentExchange() const;
     std::size_t WriteBufferCapacity() const { return m_WriteBuffer.size(); }
+    // Bytes have reached the port that the owner has not been handed yet.
+    bool BytesOnTheWay() const { return m_Delivering.load() || m_Device.BytesWaiting() > 0; }
 
     // The COM number of the last OpenPort, kept after a failed open and after ClosePort.
     unsigned m_PortNumber = 0;
@@ -87,6 +89,7 @@ private:
     std::atomic<bool> m_ThreadAlive{false};
     std::atomic<bool> m_WatcherStarted{false};
     std::atomic<bool> m_PortOpen{false};
+    std::atomic<bool> m_Delivering{false};  // the watcher holds bytes it read
     SerialDevice m_Device;
     SerialTimeouts m_Timeouts;
 

@@ -337,6 +337,12 @@ void SerialDevice::Interrupt()
     [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof one);
 }
 
+int SerialDevice::BytesWaiting() const
+{
+    int count = 0;
+    return m_fd >= 0 && ::ioctl(m_fd, FIONREAD, &count) == 0 ? count : 0;
+}
+
 bool SerialDevice::Purge()
 {
     return m_fd >= 0 && ::tcflush(m_fd, TCIOFLUSH) == 0;

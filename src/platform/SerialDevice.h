@@ -46,6 +46,8 @@ public:
     void Interrupt();
     // Drops input and output not yet transferred.
     bool Purge();
+    // Received bytes no Read has taken yet.
+    int BytesWaiting() const;
 
 private:
     int m_fd = -1;

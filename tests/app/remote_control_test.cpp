@@ -349,6 +349,13 @@ TEST(RemoteControl, AQueueOfBadDatagramsFromThePeerIsOneCountedLine)
     // As many as the buffer granted surely holds (a long datagram takes about 4 KB of it).
     const int bad = std::min(2000, g_RemoteUdp.m_GrantedReceiveBuffer / 4096);
     const int noticesBefore = NoticeCount();
+    // The flood lies in one second of the tallies' clock however long reading it takes.
+    long long now = SteadyMs();
+    SetSteadyMsSource([&now] { return now; });
+    struct ClockBack
+    {
+        ~ClockBack() { SetSteadyMsSource({}); }
+    } clockBack;
     const std::string command = StepXml({{"CommandStr", "behind"}, {"region", "Null"},
                                          {"actionCommand", "Wait"}, {"valueRecv", "1"}});
     for (int i = 0; i < bad; ++i)
@@ -362,6 +369,7 @@ TEST(RemoteControl, AQueueOfBadDatagramsFromThePeerIsOneCountedLine)
     EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
 
     const QString counted = LoadLangString(9578).arg(bad - 1);
+    now += CBadDatagramGate::kWindowMs;
     ASSERT_TRUE(RunNestedLoopUntil([&] { return f.LogHas(counted); }, 20000)) << bad;
     QString pattern = QRegularExpression::escape(LoadLangString(9578));
     pattern.replace(QStringLiteral("\\%1"), QStringLiteral("\\d+"));

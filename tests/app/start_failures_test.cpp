@@ -204,22 +204,20 @@ TEST(BusyGuard, WhileATransactionWaitsStartLanguageAndCloseWaitOrAreRefused)
     device.SetReplyDelay(150);
     const QString language = g_LocalEntry.typeOfLanguadge;
     bool endedInside = true;
-    int requestsBefore = 0;
     const int requestsAtStart = device.RequestCount();
+    // Nothing here may block this thread: the port's watcher may still need it to send the write.
     QTimer::singleShot(0, [&] {
         ASSERT_TRUE(ApplicationBusy());
-        ASSERT_TRUE(device.WaitForRequests(requestsAtStart + 1, 20000));
         shell.Dlg().close();
         endedInside = shell.Dlg().Ended();
         shell.Dlg().ModelSelect().OnBnClickedLanguage();
-        requestsBefore = device.RequestCount();
         shell.Dlg().ModelSelect().OnBnClickedStart();
     });
     EXPECT_TRUE(g_DeviceComm.RegularWriteU16Once(511, 13, 0));
     EXPECT_FALSE(endedInside);
     EXPECT_EQ(g_LocalEntry.typeOfLanguadge, language);
-    // The refused start sent nothing.
-    EXPECT_EQ(device.RequestCount(), requestsBefore);
+    // The refused start sent nothing: the write is the only request.
+    EXPECT_EQ(device.RequestCount(), requestsAtStart + 1);
     ASSERT_EQ(shell.boxes.Count(), 2u);
     EXPECT_EQ(shell.boxes.Texts()[0], LoadLangString(3014));
     EXPECT_EQ(shell.boxes.Texts()[1], LoadLangString(3014));
