@@ -53,6 +53,16 @@ protected:
         return device;
     }
     QString Status() const { return tab->StatusLine()->text(); }
+    // The line goes silent right after the device answered the write of 286: the download
+    // fails and its put-backs are held.
+    void CutADownloadAfterTheUpperWrite(OstraDevice& device)
+    {
+        Type(input->m_TemUpper, QStringLiteral("250"));
+        device.InjectFaultAt(1, kUpper, Fault::CutAfter);
+        tab->DownloadButton()->click();
+        ASSERT_EQ(Status(), Text(3104));
+        ASSERT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
+    }
 
     std::unique_ptr<ConfigDlg> tab;
     ConfigOstraInputDlg* input = nullptr;
@@ -71,11 +81,7 @@ TEST_F(WriteRecord, ARetriedDownloadStoresItsOwnValuesNotTheHeldOnes)
     ASSERT_EQ(Status(), Text(3102));
     ASSERT_EQ(device.Memory().StoredU16(kUpper), 400);
     const std::uint16_t number = device.Memory().StoredU16(274);
-    Type(input->m_TemUpper, QStringLiteral("250"));
-    device.InjectFaultAt(1, kUpper, Fault::CutAfter);
-    tab->DownloadButton()->click();
-    ASSERT_EQ(Status(), Text(3104));
-    ASSERT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
+    ASSERT_NO_FATAL_FAILURE(CutADownloadAfterTheUpperWrite(device));
 
     device.Reconnect();
     boxes.Clear();
@@ -95,11 +101,7 @@ TEST_F(WriteRecord, ASecondFailureNeverReinstatesALeftover)
     tab->UploadButton()->click();
     ASSERT_EQ(Status(), Text(3102));
     const auto before = Registers(device, true);
-    Type(input->m_TemUpper, QStringLiteral("250"));
-    device.InjectFaultAt(1, kUpper, Fault::CutAfter);
-    tab->DownloadButton()->click();
-    ASSERT_EQ(Status(), Text(3104));
-    ASSERT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
+    ASSERT_NO_FATAL_FAILURE(CutADownloadAfterTheUpperWrite(device));
 
     device.Reconnect();
     tab->ShownPages()[0]->SelectAll(false);
