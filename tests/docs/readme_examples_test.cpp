@@ -30,8 +30,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -181,6 +183,41 @@ TEST(ReadmeExamples, TheReadmeShowsTheScriptsExamples)
         }
     }
     EXPECT_GE(compared, 6);
+}
+
+// A merge once left bullets twice, one with opposite advice, and a fragment of another: the prose
+// says each thing once, and no bullet runs on into a stray line.
+TEST(ReadmeExamples, TheProseSaysEachThingOnce)
+{
+    const QStringList lines = SourceText("README.md").split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), 100);
+    std::vector<QStringList> bullets;  // each bullet's lines, the marker dropped
+    bool code = false;
+    for (const QString& line : lines) {
+        if (line.startsWith(QStringLiteral("```"))) {
+            code = !code;
+            continue;
+        }
+        if (code)
+            continue;
+        if (line.startsWith(QStringLiteral("- ")) || line.startsWith(QStringLiteral("* ")))
+            bullets.push_back({line.mid(2)});
+        else if (!bullets.empty() && !bullets.back().isEmpty() && line.startsWith(QStringLiteral("  ")) && !line.trimmed().isEmpty())
+            bullets.back().push_back(line.trimmed());
+        else if (!line.startsWith(QStringLiteral("  ")))
+            bullets.emplace_back();  // the bullet list, if any, has ended
+    }
+    std::map<QString, QString> openings;
+    for (const QStringList& bullet : bullets) {
+        if (bullet.isEmpty())
+            continue;
+        const QString words = bullet.join(QLatin1Char(' ')).split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(0, 8).join(QLatin1Char(' '));
+        const auto [at, fresh] = openings.emplace(words, bullet.first());
+        EXPECT_TRUE(fresh) << "two bullets begin \"" << words.toStdString() << "\"";
+        for (qsizetype i = 1; i < bullet.size(); ++i)
+            EXPECT_FALSE(bullet[i - 1].endsWith(QLatin1Char('.')) && bullet[i].front().isLower())
+                << "a stray line after \"" << bullet[i - 1].toStdString() << "\": " << bullet[i].toStdString();
+    }
 }
 
 // Every "./test.sh -R ..." the README and the testing notes show selects tests of this build.
