@@ -6,6 +6,7 @@
 #include "config/ConfigGlobals.h"
 #include "devsim/Devices.h"
 #include "framework/LangString.h"
+#include "platform/Pictures.h"
 #include "tabs/DebugDlg.h"
 #include "tabs/SettingDlg.h"
 #include "tabs/MonitorDlg.h"
@@ -116,7 +117,8 @@ TEST(TextPages, UpperCasePngIsPremultipliedOnceOtherPicturesAreNot)
     ASSERT_TRUE(image.save(installation.Path(QStringLiteral("a.PNG")), "PNG"));
     ASSERT_TRUE(image.save(installation.Path(QStringLiteral("b.png")), "PNG"));
 
-    const QImage upper = LoadBlendPicture(QStringLiteral("a.PNG  "));
+    auto load = [](const QString& path) { return PicturePage().Load(path, EndsInUpperPng(path)); };
+    const QImage upper = load(QStringLiteral("a.PNG  "));
     ASSERT_FALSE(upper.isNull());
     EXPECT_EQ(upper.format(), QImage::Format_ARGB32_Premultiplied);
     const QRgb p = reinterpret_cast<const QRgb*>(upper.constScanLine(0))[0];
@@ -125,9 +127,9 @@ TEST(TextPages, UpperCasePngIsPremultipliedOnceOtherPicturesAreNot)
     EXPECT_EQ(qBlue(p), 50 * 128 / 255);
     EXPECT_EQ(qAlpha(p), 128);
 
-    const QImage lower = LoadBlendPicture(QStringLiteral("b.png"));
+    const QImage lower = load(QStringLiteral("b.png"));
     EXPECT_EQ(lower.pixel(0, 0), qRgba(200, 100, 50, 128));
-    EXPECT_TRUE(LoadBlendPicture(QStringLiteral("missing.PNG")).isNull());
+    EXPECT_TRUE(load(QStringLiteral("missing.PNG")).isNull());
 }
 
 TEST(AboutPage, ShowsTheTextsAndPicturesOfTheLanguageInForce)
