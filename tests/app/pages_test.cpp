@@ -37,13 +37,19 @@ TEST(ModelSelection, ListsRestoreTheLastChoiceAndShowTheProfileAndPorts)
     EXPECT_GE(page.PortList()->findText(QStringLiteral("COM9")), 0);
     EXPECT_EQ(page.StartButton()->text(), LoadLangString(3004));
 
-    // Painting loads both pictures of the sample.
+    // Choosing the model loads both pictures of the sample; painting only draws them.
     shell.installation.CopySample(series.SeriesBitmap);
-    const ModelRecord& model = series.models[std::size_t(g_Selection.modelIndex)];
+    const int chosen = g_Selection.modelIndex;
+    const ModelRecord& model = series.models[std::size_t(chosen)];
     shell.installation.CopySample(model.modelBitmap);
     page.grab();
+    EXPECT_TRUE(page.ModelImage().isNull());
+    ASSERT_GE(page.ModelList()->count(), 2);
+    page.ModelList()->setCurrentRow(chosen == 0 ? 1 : 0);
+    page.ModelList()->setCurrentRow(chosen);
     EXPECT_FALSE(page.SeriesImage().isNull());
     EXPECT_FALSE(page.ModelImage().isNull());
+    EXPECT_EQ(shell.boxes.Count(), 0u);
 }
 
 TEST(ModelSelection, AnUnknownLastSeriesSelectsTheFirstSeriesAndModel)
