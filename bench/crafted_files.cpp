@@ -10,13 +10,20 @@
 #include "config/ConfigXml.h"
 #include "config/FileBounds.h"
 #include "platform/LanguageModule.h"
+#include "platform/Pictures.h"
 
+#include "../tests/support/CraftedPictures.h"
+
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -318,6 +325,122 @@ void BM_LanguageStringsAtBound(benchmark::State& state)
         "Crafted.xml");
 }
 BENCHMARK(BM_LanguageStringsAtBound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// --- Pictures ------------------------------------------------------------------------------
+// A page's pictures (the splash, an About page, model selection) loaded as the page loads them.
+// A picture's file says little of its cost: a 1 KB run-length BMP or a 4 KB 1-bit PNG declares
+// 5790 x 5790 pixels, 128 MiB decoded. Those are refused by their header; the worst a page can
+// be made to decode is its page bound in pictures at the per-picture bound, as noise that does
+// not compress, premultiplied ("PNG" names).
+
+const PictureBounds kPictures;
+
+// The picture files in a folder of their own, the paths as the page names them.
+struct PictureFolder
+{
+    QTemporaryDir dir;
+    QStringList paths;
+};
+
+void Pictures(benchmark::State& state, const std::function<void(PictureFolder&)>& make,
+              const char* format, bool premultiplied)
+{
+    PictureFolder folder;
+    make(folder);
+    long long bytes = 0;
+    for (const QString& path : folder.paths)
+        bytes += QFileInfo(path.trimmed()).size();
+    double peak = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        const bench::ChildCost cost = bench::RunInChild([&] {
+            PicturePage page({format});
+            for (const QString& path : folder.paths)
+                page.Load(path, premultiplied);
+            return page.DecodedPixels() <= kPictures.pagePixels;
+        });
+        if (!cost.ran || !cost.result) {
+            state.SkipWithError("unexpected result");
+            return;
+        }
+        state.SetIterationTime(cost.seconds);
+        peak = std::max(peak, cost.peakMiB);
+        wall = std::max(wall, cost.wallSeconds);
+    }
+    state.counters["peak_MiB"] = peak;
+    state.counters["wall_s"] = wall;
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+
+QString WritePicture(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
+// 64 spellings of one file: "./" and "sub/../" put in.
+QStringList Spellings(const QTemporaryDir& dir, const QString& name)
+{
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    QStringList paths;
+    for (long long i = 0; i < filebounds::TextPage.pictures; ++i)
+        paths << dir.path() + QStringLiteral("/./").repeated(int(i % 8)) +
+                     QStringLiteral("sub/../").repeated(int(i / 8)) + name;
+    return paths;
+}
+
+void BM_PicturesRefused(benchmark::State& state, const char* format, bool distinct)
+{
+    const bool bmp = QByteArray(format) == "bmp";
+    const QByteArray bomb = bmp ? RunLengthBombBmp(5790, 5790) : MonoBombPng(5790, 5790);
+    Pictures(state, [&](PictureFolder& f) {
+        if (!distinct) {
+            WritePicture(f.dir, QStringLiteral("bomb.PNG"), bomb);
+            f.paths = Spellings(f.dir, QStringLiteral("bomb.PNG"));
+            return;
+        }
+        for (long long i = 0; i < filebounds::TextPage.pictures; ++i)
+            f.paths << WritePicture(f.dir, QStringLiteral("bomb%1.PNG").arg(i), bomb);
+    }, format, true);
+}
+BENCHMARK_CAPTURE(BM_PicturesRefused, rle_bmp_5790_named_64_ways, "bmp", false)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_PicturesRefused, rle_bmp_5790_64_files, "bmp", true)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_PicturesRefused, mono_png_5790_named_64_ways, "png", false)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_PicturesRefused, mono_png_5790_64_files, "png", true)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Noise at the per-picture bound, 64 files: the page decodes as many as its bound takes.
+void BM_PicturesAtPageBound(benchmark::State& state, const char* format)
+{
+    const int side = int(std::sqrt(double(kPictures.pixels)));
+    QImage noise(side, side, QImage::Format_ARGB32);
+    QRandomGenerator random(48);
+    for (int y = 0; y < side; ++y) {
+        auto* line = reinterpret_cast<quint32*>(noise.scanLine(y));
+        for (int x = 0; x < side; ++x)
+            line[x] = random.generate();
+    }
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        noise.save(&buffer, QByteArray(format).toUpper().constData());
+    }
+    Pictures(state, [&](PictureFolder& f) {
+        for (long long i = 0; i < filebounds::TextPage.pictures; ++i)
+            f.paths << WritePicture(f.dir, QStringLiteral("noise%1.PNG").arg(i), bytes);
+    }, format, true);
+}
+BENCHMARK_CAPTURE(BM_PicturesAtPageBound, png_noise_2048, "png")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_PicturesAtPageBound, bmp_noise_2048, "bmp")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // --- The model catalogue at its bounds -----------------------------------------------------
 

@@ -1,18 +1,18 @@
 #include "app/AboutDlg.h"
 
+#include "app/FileNotes.h"
 #include "app/TextPageLayout.h"
 #include "config/ConfigGlobals.h"
 #include "framework/LangString.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 
-#include <QFile>
-#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace {
 
@@ -28,13 +28,14 @@ constexpr int kEdge = 8;
 
 bool OpenHelpFile(QWidget* owner)
 {
-    QFile file(QString::fromLatin1(kHelpFile));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QString path = QString::fromLatin1(kHelpFile);
+    int descriptor = -1;
+    if (OpenRegularFile(path, &descriptor) != FileKind::Regular) {
         MessageBox(owner, LoadLangString(3191), QStringLiteral("Error"));
         return false;
     }
-    file.close();
-    OpenWithViewer(file.fileName());
+    ::close(descriptor);
+    OpenWithViewer(path);
     return true;
 }
 
@@ -60,13 +61,13 @@ bool AboutDlg::OnInitDialog()
         label->setObjectName(QString::number(1000 + i));
         m_TextStatics.push_back(label);
     }
-    // A picture named again is decoded once: the entries share its pixels.
-    QHash<QString, QImage> decoded;
-    for (const PictureItem& item : m_Pictures) {
-        if (!decoded.contains(item.FilePath))
-            decoded.insert(item.FilePath, LoadBlendPicture(item.FilePath));
-        m_Images.push_back(decoded[item.FilePath]);
-    }
+    // A picture named again, in any spelling, is decoded once: the entries share its pixels.
+    PicturePage page;
+    for (const PictureItem& item : m_Pictures)
+        m_Images.push_back(page.Load(item.FilePath, EndsInUpperPng(item.FilePath)));
+    NotePictures(page);
+    m_DecodedPixels = page.DecodedPixels();
+    m_Decodes = page.Decodes();
 
     m_HelpButton = new QPushButton(QStringLiteral("使用帮助"), this);
     connect(m_HelpButton, &QPushButton::clicked, this, [this] { OnBnClickedHelp(); });

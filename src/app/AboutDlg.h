@@ -27,6 +27,9 @@ public:
     const std::vector<QImage>& Images() const { return m_Images; }
     const std::vector<QRect>& PictureRects() const { return m_PictureRects; }
     QPushButton* HelpButton() const { return m_HelpButton; }
+    // The pixels its pictures decoded to, and how many files were decoded.
+    long long DecodedPixels() const { return m_DecodedPixels; }
+    int Decodes() const { return m_Decodes; }
 
 protected:
     bool OnInitDialog() override;
@@ -44,6 +47,8 @@ private:
     std::vector<QImage> m_Images;  // null where a file could not be read
     std::vector<QRect> m_PictureRects;
     QPushButton* m_HelpButton = nullptr;  // 1147
+    long long m_DecodedPixels = 0;
+    int m_Decodes = 0;
 };
 
 // Opens the help file with the desktop's viewer; message 3191 ("Error") when it cannot be

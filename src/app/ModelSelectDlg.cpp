@@ -1,5 +1,6 @@
 #include "app/ModelSelectDlg.h"
 
+#include "app/FileNotes.h"
 #include "app/LanguageModules.h"
 #include "app/TextPageLayout.h"
 #include "automation/AutoSetDlg.h"
@@ -197,6 +198,7 @@ bool ModelSelectDlg::OnInitDialog()
             UpdatePortList(g_SeriesList);
         }
     }
+    LoadPictures();
     ApplyLanguage();
     return true;
 }
@@ -212,6 +214,9 @@ void ModelSelectDlg::OnDestroyPage()
         label = nullptr;
     m_StartButton = nullptr;
     m_LanguageButton = nullptr;
+    m_PicturesLoaded = false;
+    m_SeriesImage = QImage();
+    m_ModelImage = QImage();
 }
 
 void ModelSelectDlg::PlaceControls()
@@ -301,11 +306,15 @@ void ModelSelectDlg::OnLbnSelchangeSeries()
         m_ProfileName.clear();
         m_PortList->clear();
         ClearProfileFields();
+        LoadPictures();
         update(m_ModelRect);
+        SayNotes(this);
         return;
     }
     ListModels(*series);
+    LoadPictures();
     update(m_ModelRect);
+    SayNotes(this);
     UpdatePortList(g_SeriesList);
 }
 
@@ -314,33 +323,47 @@ void ModelSelectDlg::OnLbnSelchangeModel()
     g_Selection.modelIndex = m_ModelList->currentRow();
     if (g_Selection.modelIndex < 0)
         return;
+    LoadPictures();
     update(m_ModelRect);
+    SayNotes(this);
     UpdatePortList(g_SeriesList);
 }
 
-bool ModelSelectDlg::DrawPicture(QPainter& painter, QImage& image, QString& loadedPath,
-                                 const QRect& rect, const QString& path)
+void ModelSelectDlg::LoadPictures()
 {
-    if (path != loadedPath) {
-        image = LoadBlendPicture(path);
-        loadedPath = path;
-    }
-    if (!image.isNull())
-        painter.drawImage(rect, image);
-    return true;
+    // Loaded here, when the choice changes, never while painting: a file refused is said
+    // from here, and a paint only draws.
+    const SeriesRecord* series = SelectedSeries();
+    const ModelRecord* model = series ? SelectedModel() : nullptr;
+    const QString seriesPath = series ? series->SeriesBitmap : QString();
+    const QString modelPath =
+        model ? (IsEnglish() ? model->modelBitmapEng : model->modelBitmap) : QString();
+    if (m_PicturesLoaded && seriesPath == m_SeriesImagePath && modelPath == m_ModelImagePath)
+        return;
+    m_PicturesLoaded = true;
+    m_SeriesImagePath = seriesPath;
+    m_ModelImagePath = modelPath;
+    // The two pictures make one page: together they stay within its bound.
+    m_SeriesImage = QImage();
+    m_ModelImage = QImage();
+    PicturePage page;
+    m_SeriesImage = page.Load(seriesPath, EndsInUpperPng(seriesPath));
+    m_ModelImage = page.Load(modelPath, EndsInUpperPng(modelPath));
+    NotePictures(page);
+    m_DecodedPixels = page.DecodedPixels();
+    m_Decodes = page.Decodes();
 }
 
 void ModelSelectDlg::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const SeriesRecord* series = SelectedSeries();
-    if (!series)
+    if (!SelectedSeries())
         return;
-    DrawPicture(painter, m_SeriesImage, m_SeriesImagePath, m_SeriesRect, series->SeriesBitmap);
-    if (const ModelRecord* model = SelectedModel())
-        DrawPicture(painter, m_ModelImage, m_ModelImagePath, m_ModelRect,
-                    IsEnglish() ? model->modelBitmapEng : model->modelBitmap);
+    if (!m_SeriesImage.isNull())
+        painter.drawImage(m_SeriesRect, m_SeriesImage);
+    if (SelectedModel() && !m_ModelImage.isNull())
+        painter.drawImage(m_ModelRect, m_ModelImage);
 }
 
 void ModelSelectDlg::ClearProfileFields()

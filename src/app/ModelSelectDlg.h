@@ -65,6 +65,9 @@ public:
     const QImage& ModelImage() const { return m_ModelImage; }
     QRect SeriesRect() const { return m_SeriesRect; }
     QRect ModelRect() const { return m_ModelRect; }
+    // The pixels the two pictures decoded to, and how many files were decoded.
+    long long DecodedPixels() const { return m_DecodedPixels; }
+    int Decodes() const { return m_Decodes; }
     bool PagesBuilt() const { return m_PagesBuilt; }
     bool ScanDeferred() const { return m_DeferredScan.isActive(); }
 
@@ -79,9 +82,8 @@ private:
     void ListModels(const SeriesRecord& series);
     void ShowProfile();
     void ClearProfileFields();
-    // Loads the picture when the path changed and draws it scaled into the rectangle.
-    bool DrawPicture(QPainter& painter, QImage& image, QString& loadedPath, const QRect& rect,
-                     const QString& path);
+    // The series and model pictures of the selection, when it names others than are loaded.
+    void LoadPictures();
     const SeriesRecord* SelectedSeries() const;
     const ModelRecord* SelectedModel() const;
     bool Identify(const ModelRecord& model);
@@ -131,6 +133,9 @@ private:
     QImage m_ModelImage;
     QString m_SeriesImagePath;
     QString m_ModelImagePath;
+    bool m_PicturesLoaded = false;
+    long long m_DecodedPixels = 0;
+    int m_Decodes = 0;
     QRect m_SeriesRect;
     QRect m_ModelRect;
     bool m_PagesBuilt = false;

@@ -1,12 +1,11 @@
 #include "app/SplashDlg.h"
 
+#include "app/FileNotes.h"
 #include "app/TextPageLayout.h"
 #include "config/ConfigGlobals.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QHash>
-#include <QImageReader>
 #include <QLabel>
 #include <QScreen>
 
@@ -14,13 +13,20 @@ std::shared_ptr<SplashDlg> g_Splash;
 
 namespace {
 
-// Only bitmap files: the splash shows BMP pictures and leaves others empty.
-QImage LoadBitmapFile(const QString& path)
+// The part of the picture that falls on shown once the whole is scaled to box.
+QImage ScaledPart(const QImage& picture, const QRect& box, const QRect& shown)
 {
-    QImageReader reader(path.trimmed());
-    if (reader.format() != "bmp")
+    if (shown == box)
+        return picture.scaled(box.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const double sx = double(picture.width()) / box.width();
+    const double sy = double(picture.height()) / box.height();
+    const QRectF source((shown.x() - box.x()) * sx, (shown.y() - box.y()) * sy,
+                        shown.width() * sx, shown.height() * sy);
+    const QRect whole = source.toAlignedRect() & picture.rect();
+    if (whole.isEmpty())
         return QImage();
-    return reader.read();
+    return picture.copy(whole).scaled(shown.size(), Qt::IgnoreAspectRatio,
+                                      Qt::SmoothTransformation);
 }
 
 }  // namespace
@@ -57,27 +63,33 @@ bool SplashDlg::Create()
         label->setObjectName(QString::number(1000 + i));
         m_Texts.push_back(label);
     }
-    // A picture named again is decoded and scaled once: the labels share its pixels.
-    QHash<QString, QImage> decoded;
+    // A picture named again, in any spelling, is decoded and scaled once: the labels share its
+    // pixels. Only bitmap files: the splash leaves other pictures empty.
+    PicturePage page({"bmp"});
     QHash<QString, QPixmap> scaled;
+    const QRect window(0, 0, w, h);
     for (std::size_t j = 0; j < g_SplashPictures.size(); ++j) {
         const PictureItem& item = g_SplashPictures[j];
-        const QRect rect = TextPageRect(item, w, h);
+        const QRect box = TextPageRect(item, w, h);
+        // Only what the window shows is scaled: a box may reach ten times past its edges.
+        const QRect shown = box & window;
         auto* label = new QLabel(this);
-        label->setGeometry(rect);
+        label->setGeometry(shown.isEmpty() ? box : shown);
         label->setObjectName(QString::number(1020 + j));
-        const QString path = item.FilePath.trimmed();
-        if (!decoded.contains(path))
-            decoded.insert(path, LoadBitmapFile(path));
-        const QImage& bitmap = decoded[path];
-        if (!bitmap.isNull() && !rect.isEmpty()) {
-            const QString key = QStringLiteral("%1x%2 ").arg(rect.width()).arg(rect.height()) + path;
+        const QImage bitmap = page.Load(item.FilePath);
+        if (!bitmap.isNull() && !shown.isEmpty()) {
+            const QString key = QStringLiteral("%1 %2,%3,%4,%5 %6,%7")
+                                    .arg(bitmap.cacheKey())
+                                    .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
+                                    .arg(shown.x() - box.x()).arg(shown.y() - box.y());
             if (!scaled.contains(key))
-                scaled.insert(key, QPixmap::fromImage(bitmap.scaled(
-                                       rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+                scaled.insert(key, QPixmap::fromImage(ScaledPart(bitmap, box, shown)));
             label->setPixmap(scaled[key]);
         }
         m_Pictures.push_back(label);
     }
+    NotePictures(page);
+    m_DecodedPixels = page.DecodedPixels();
+    m_Decodes = page.Decodes();
     return true;
 }

@@ -22,9 +22,14 @@ public:
 
     const std::vector<QLabel*>& TextStatics() const { return m_Texts; }
     const std::vector<QLabel*>& PictureStatics() const { return m_Pictures; }
+    // The pixels its pictures decoded to, and how many files were decoded.
+    long long DecodedPixels() const { return m_DecodedPixels; }
+    int Decodes() const { return m_Decodes; }
 
 private:
     bool m_Created = false;
+    long long m_DecodedPixels = 0;
+    int m_Decodes = 0;
     std::vector<QLabel*> m_Texts;
     std::vector<QLabel*> m_Pictures;
 };

@@ -1,5 +1,6 @@
 #include "app/TessarinDlg.h"
 
+#include "app/FileNotes.h"
 #include "app/LanguageModules.h"
 #include "app/SplashDlg.h"
 #include "automation/MyUdp.h"
@@ -15,6 +16,7 @@
 #include "framework/PageOperation.h"
 #include "platform/BusyGuard.h"
 #include "platform/CodePage.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/NestedLoop.h"
 #include "platform/Sleep.h"
@@ -31,8 +33,26 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <sys/stat.h>
 
 int g_CurrentTab = 0;
+
+struct CTessarinDlg::LoaderState
+{
+    // -1 running, 0 done, else the id of its message.
+    std::atomic<int> result{-1};
+    // The file being read; what a loader that overran its time was stuck on.
+    std::atomic<const char*> reading{nullptr};
+    // Written before the result.
+    FileRefusal refusal;
+    // Last choices that could not be used: where they were kept (empty when they could not be
+    // moved), and why they were refused.
+    bool lastChoicesRefused = false;
+    QString lastChoicesKeptAs;
+    FileRefusal lastChoicesRefusal;
+};
+
 
 namespace {
 
@@ -51,39 +71,57 @@ constexpr int kLoaderTimeoutId = 9105;
 QString BuiltInLoaderMessage(int id)
 {
     const bool english = g_LocalEntry.typeOfLanguadge == QLatin1String("English");
-    const char* file = "";
-    switch (id) {
-    case 3590: file = "ModelXml.xml"; break;
-    case 3591: file = "FrameXml.xml"; break;
-    case 3592: file = "GraduationXml.xml"; break;
-    case 3593: file = "AutoSetFlowXml.xml"; break;
-    case 3594: file = "AboutTextXml.xml / AboutTextXmlEng.xml"; break;
-    default:
-        return english ? QStringLiteral("Loading the configuration files did not finish in time. "
-                                        "The program ends.")
-                       : QStringLiteral("配置文件未能按时加载完成，程序将退出。");
-    }
-    const QString path = QStringLiteral("ConfigFile/ConfigXML/") + QString::fromLatin1(file);
+    if (id == kLoaderTimeoutId)
+        return english ? QStringLiteral("Loading the configuration file %1 did not finish in "
+                                        "time. The program ends.")
+                       : QStringLiteral("配置文件 %1 未能按时加载完成，程序将退出。");
     if (english)
         return QStringLiteral("The configuration file %1 is missing or cannot be read. "
-                              "The program ends.")
-            .arg(path);
-    return QStringLiteral("配置文件 %1 不存在或无法读取，程序将退出。").arg(path);
+                              "The program ends.");
+    return QStringLiteral("配置文件 %1 不存在或无法读取，程序将退出。");
 }
 
-// The file's message, and on a line of its own why the file was refused, when known.
-QString LoaderMessage(int id, const FileRefusal& refusal)
+// The file's message, naming the file, and on a line of its own why the file was refused,
+// when known.
+QString LoaderMessage(int id, const QString& file, const FileRefusal& refusal)
 {
     LoadLanguageModules(g_LocalEntry.typeOfLanguadge);
-    const QString text = LoadLangString(id);
+    QString text = LoadLangString(id);
     const bool builtIn = text.isEmpty();
     const bool english = g_LocalEntry.typeOfLanguadge == QLatin1String("English");
     const QString reason = FileRefusalReason(refusal, [&](int reasonId) {
         return builtIn ? BuiltInRefusalText(reasonId, english) : LoadLangString(reasonId);
     });
     FreeLanguageModules();
-    const QString message = builtIn ? BuiltInLoaderMessage(id) : text;
-    return reason.isEmpty() ? message : message + QLatin1Char('\n') + reason;
+    if (builtIn)
+        text = BuiltInLoaderMessage(id);
+    if (text.contains(QLatin1String("%1")))
+        text = text.arg(file);
+    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
+}
+
+std::atomic<int> g_loaderLimitMs{0};
+std::mutex g_loaderHookMutex;
+LoaderFileHook g_loaderHook;
+
+// A refused reason as one sentence of the language in force, for the notes.
+QString ReasonText(const FileRefusal& why)
+{
+    return FileRefusalReason(why, [](int id) { return LoadLangString(id); });
+}
+
+QString WithReason(const QString& text, const FileRefusal& why)
+{
+    const QString reason = ReasonText(why);
+    return reason.isEmpty() ? text : text + QLatin1Char(' ') + reason;
+}
+
+bool Exists(const char* path)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(path, &info) == 0;
 }
 
 // The seven tabs in their fixed order.
@@ -105,6 +143,14 @@ constexpr TabSpec kTabs[] = {
 };
 
 }  // namespace
+
+void SetLoaderLimitMs(int ms) { g_loaderLimitMs = ms; }
+
+void SetLoaderFileHook(LoaderFileHook hook)
+{
+    std::lock_guard lock(g_loaderHookMutex);
+    g_loaderHook = std::move(hook);
+}
 
 QIcon ProgramIcon()
 {
@@ -172,7 +218,7 @@ CTessarinDlg::~CTessarinDlg()
         SetMainWindow(nullptr);
 }
 
-int CTessarinDlg::LoadConfigThread(FileRefusal* refusal)
+int CTessarinDlg::LoadConfigThread(LoaderState& state)
 {
     // Records the loader fills; they start empty for every run.
     g_LocalEntry = LocalEntryRecord();
@@ -187,27 +233,45 @@ int CTessarinDlg::LoadConfigThread(FileRefusal* refusal)
     g_AboutTextsEng.clear();
     g_AboutPicturesEng.clear();
 
-    // Missing last choices are not an error: the first run has none.
-    CConfigXml::ReadLocalEntry(QString::fromLatin1(ConfigPath::LocalEntry), g_LocalEntry);
-    if (!CConfigXml::ReadModelXml(QString::fromLatin1(ConfigPath::ModelXml), g_SeriesList,
-                                  refusal))
+    FileRefusal* refusal = &state.refusal;
+    auto reading = [&state](const char* path) {
+        state.reading = path;
+        LoaderFileHook hook;
+        {
+            std::lock_guard lock(g_loaderHookMutex);
+            hook = g_loaderHook;
+        }
+        if (hook)
+            hook(QString::fromLatin1(path));
+        return QString::fromLatin1(path);
+    };
+
+    // Missing last choices are not an error: the first run has none. Last choices that are
+    // there but cannot be used are moved aside before anything writes new ones.
+    if (!CConfigXml::ReadLocalEntry(reading(ConfigPath::LocalEntry), g_LocalEntry,
+                                    &state.lastChoicesRefusal) &&
+        Exists(ConfigPath::LocalEntry)) {
+        state.lastChoicesRefused = true;
+        state.lastChoicesKeptAs =
+            RenameAside(QString::fromLatin1(ConfigPath::LocalEntry), QStringLiteral("refused"));
+    }
+    if (!CConfigXml::ReadModelXml(reading(ConfigPath::ModelXml), g_SeriesList, refusal))
         return 3590;
-    if (!CConfigXml::ReadFrameXml(QString::fromLatin1(ConfigPath::FrameXml), g_FrameInfo,
-                                  g_PortTypeList, refusal))
+    if (!CConfigXml::ReadFrameXml(reading(ConfigPath::FrameXml), g_FrameInfo, g_PortTypeList,
+                                  refusal))
         return 3591;
-    if (!CConfigXml::ReadGraduationXml(QString::fromLatin1(ConfigPath::GraduationXml),
-                                       g_GradOstraQarv, g_GradBrennik, g_GradJaskZindel,
-                                       g_GradWend, refusal))
+    if (!CConfigXml::ReadGraduationXml(reading(ConfigPath::GraduationXml), g_GradOstraQarv,
+                                       g_GradBrennik, g_GradJaskZindel, g_GradWend, refusal))
         return 3592;
-    if (!CConfigXml::ReadAutoSetFlowXml(QString::fromLatin1(ConfigPath::AutoSetFlowXml),
-                                        g_FlowList, refusal))
+    if (!CConfigXml::ReadAutoSetFlowXml(reading(ConfigPath::AutoSetFlowXml), g_FlowList, refusal))
         return 3593;
-    if (!CConfigXml::ReadTextPage(QString::fromLatin1(ConfigPath::AboutTextXmlEng),
-                                  g_AboutTextsEng, g_AboutPicturesEng, refusal))
+    if (!CConfigXml::ReadTextPage(reading(ConfigPath::AboutTextXmlEng), g_AboutTextsEng,
+                                  g_AboutPicturesEng, refusal))
         return 3594;
-    if (!CConfigXml::ReadTextPage(QString::fromLatin1(ConfigPath::AboutTextXml), g_AboutTexts,
+    if (!CConfigXml::ReadTextPage(reading(ConfigPath::AboutTextXml), g_AboutTexts,
                                   g_AboutPictures, refusal))
         return 3594;
+    state.reading = nullptr;
     g_XmlLoaded = true;
     return 0;
 }
@@ -216,8 +280,19 @@ bool CTessarinDlg::LoadSplashXml()
 {
     g_SplashTexts.clear();
     g_SplashPictures.clear();
-    return CConfigXml::ReadTextPage(QString::fromLatin1(ConfigPath::SplashXml), g_SplashTexts,
-                                    g_SplashPictures);
+    FileRefusal why;
+    if (CConfigXml::ReadTextPage(QString::fromLatin1(ConfigPath::SplashXml), g_SplashTexts,
+                                 g_SplashPictures, &why))
+        return true;
+    // A missing splash is an installation without one; a refused one is said, and the
+    // start-up goes on without it.
+    g_SplashTexts.clear();
+    g_SplashPictures.clear();
+    if (Exists(ConfigPath::SplashXml))
+        NoteMessage([why] {
+            return WithReason(LoadLangString(9607).arg(QString::fromLatin1(ConfigPath::SplashXml)), why);
+        });
+    return false;
 }
 
 bool CTessarinDlg::OnInitDialog()
@@ -227,12 +302,12 @@ bool CTessarinDlg::OnInitDialog()
     g_Multimeter.m_Owner = this;
     g_AutomationAborted = false;
     g_StopWaits = false;
+    ForgetNotes();
 
     g_XmlLoaded = false;
-    m_LoaderResult = -1;
-    m_LoaderRefusal = FileRefusal();
-    m_Loader = std::thread([this] {
-        m_LoaderResult = LoadConfigThread(&m_LoaderRefusal);
+    m_LoaderState = std::make_shared<LoaderState>();
+    m_Loader = std::thread([state = m_LoaderState] {
+        state->result = LoadConfigThread(*state);
         WakeNestedLoops();
     });
 
@@ -246,7 +321,7 @@ bool CTessarinDlg::OnInitDialog()
         SetTimer(TIMER_SPLASH, kNoSplashMs);
     }
     RunNestedLoopUntil([this] { return m_StartupDone; });
-    const int loaderResult = m_LoaderResult;
+    const int loaderResult = m_LoaderState->result;
     if (m_Loader.joinable()) {
         // A loader that overran its time is left to finish on its own; the program is ending.
         if (loaderResult < 0)
@@ -257,11 +332,25 @@ bool CTessarinDlg::OnInitDialog()
     if (loaderResult != 0) {
         // The program cannot work without its configuration: say which file failed, then end.
         // A loader that overran may still be writing its refusal: only a finished one is read.
+        const char* file = m_LoaderState->reading;
         MessageBox(this,
                    LoaderMessage(loaderResult < 0 ? kLoaderTimeoutId : loaderResult,
-                                 loaderResult < 0 ? FileRefusal() : m_LoaderRefusal),
+                                 QString::fromLatin1(file ? file : ""),
+                                 loaderResult < 0 ? FileRefusal() : m_LoaderState->refusal),
                    QStringLiteral("error"), MbButtons::Ok, MbIcon::Error);
+        ForgetNotes();
         return false;
+    }
+    if (m_LoaderState->lastChoicesRefused) {
+        const QString path = QString::fromLatin1(ConfigPath::LocalEntry);
+        const QString keptAs = m_LoaderState->lastChoicesKeptAs;
+        const FileRefusal why = m_LoaderState->lastChoicesRefusal;
+        NoteMessage([path, keptAs, why] {
+            const QString text = keptAs.isEmpty()
+                                     ? LoadLangString(9606).arg(path)
+                                     : LoadLangString(9605).arg(path, QDir::toNativeSeparators(keptAs));
+            return WithReason(text, why);
+        });
     }
 
     LoadLanguageModules(g_LocalEntry.typeOfLanguadge);
@@ -276,6 +365,8 @@ bool CTessarinDlg::OnInitDialog()
                            &m_DefaultFeature);
     setWindowTitle(g_FrameInfo.Title);
     qApp->installEventFilter(this);
+    // What the start-up did without (last choices set aside, a splash or pictures refused).
+    SayNotes(this);
     return true;
 }
 
@@ -284,8 +375,11 @@ void CTessarinDlg::OnSplashTimer()
     KillTimer(TIMER_SPLASH);
     // The splash has had its time; now only the loader is waited for, and not for ever.
     const auto start = std::chrono::steady_clock::now();
-    while (m_LoaderResult < 0 &&
-           std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kLoaderLimitMs))
+    auto limit = [] {
+        const int ms = g_loaderLimitMs;
+        return std::chrono::milliseconds(ms > 0 ? ms : kLoaderLimitMs);
+    };
+    while (m_LoaderState->result < 0 && std::chrono::steady_clock::now() - start < limit())
         BlockingSleep(kLoaderPollMs);
     if (g_Splash)
         g_Splash->close();
@@ -475,6 +569,7 @@ LRESULT CTessarinDlg::OnLanguageChanged()
     g_CurrentTab = 0;
     m_ModelSelect.SetPages(&m_Config, &m_Setting, &m_Debug, &m_Monitor, &m_AutoSet, &m_Tab,
                            &m_DefaultFeature);
+    SayNotes(this);
     return 0;
 }
 

@@ -18,6 +18,8 @@
 #include <QRect>
 #include <QWidget>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
 class CDeviceComm;
@@ -135,10 +137,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct LoaderState;
     // Loads the configuration files; returns 0 or the id of the message for the file that
-    // failed, and says in refusal why when a bound or the XML refused it. Runs on the loader
-    // thread.
-    static int LoadConfigThread(FileRefusal* refusal);
+    // failed, and says in the state which file it was reading and why a bound or the XML
+    // refused it. Runs on the loader thread.
+    static int LoadConfigThread(LoaderState& state);
     bool LoadSplashXml();
     void OnSplashTimer();
     void CreateTabPages();
@@ -182,10 +185,8 @@ private:
     int m_PendingTab = -1;
     QEventLoop* m_ModalLoop = nullptr;
     std::thread m_Loader;
-    // The loader's outcome: -1 running, 0 done, else the id of its message.
-    std::atomic<int> m_LoaderResult{-1};
-    // Written by the loader before its result.
-    FileRefusal m_LoaderRefusal;
+    // Shared with the loader: one that overran its time may outlive this window.
+    std::shared_ptr<LoaderState> m_LoaderState;
 };
 
 // Index of the tab last shown through SelectTab.
@@ -193,3 +194,7 @@ extern int g_CurrentTab;
 
 // How long the start-up waits for the loader before it gives up.
 constexpr int kLoaderLimitMs = 60000;
+// Tests: another time limit (0: kLoaderLimitMs), and a call before the loader reads each file.
+void SetLoaderLimitMs(int ms);
+using LoaderFileHook = std::function<void(const QString& path)>;
+void SetLoaderFileHook(LoaderFileHook hook);

@@ -4,7 +4,6 @@
 #include "config/TextPageRecords.h"
 
 #include <QFont>
-#include <QImage>
 #include <QRect>
 #include <QString>
 
@@ -23,10 +22,6 @@ QRect TextPageRect(const Item& item, int width, int height)
 // The item's own font: TypeSize in tenths of a point, the face Typeface.
 QFont TextItemFont(const TextItem& item);
 
-// A picture for drawing with alpha blending. A path ending in "PNG" (upper case, trailing
-// blanks ignored) is premultiplied here, once; any other picture is drawn as it was read.
-// A null image when the file cannot be read.
-QImage LoadBlendPicture(const QString& path);
-
-// True when the path, trailing blanks removed, ends in upper-case "PNG".
+// True when the path, trailing blanks removed, ends in upper-case "PNG": such a picture is drawn
+// premultiplied for alpha blending (PicturePage::Load), any other as it was read.
 bool EndsInUpperPng(const QString& path);

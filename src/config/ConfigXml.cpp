@@ -5,7 +5,6 @@
 #include "platform/Files.h"
 #include "platform/XmlText.h"
 #include <QFile>
-#include <QSaveFile>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -228,25 +227,8 @@ bool CConfigXml::SaveDocument(const QString& path, const TiXmlDocument& document
     TiXmlPrinter printer;
     if (!document.Accept(&printer))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const std::string& text = printer.Str();
-    // A full disk or the file-size limit may only show when the buffer goes out, and the
-    // commit does not report a failed flush: flush and check first.
-    if (file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.flush() || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    // The commit syncs too but ignores a failure: a disk that cannot take the data must keep
-    // the old file.
-    if (SyncFileData(file.handle()) != 0) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SaveFileWhole(path, text.data(), text.size());
 }
 
 // --- Element names of parameter keys -------------------------------------------------------

@@ -51,7 +51,8 @@ public:
                              FileRefusal* refusal = nullptr);
     // Sets each field whose element exists; false for a missing file or a root that is not
     // "LocalEntry" (the record is then unchanged).
-    static bool ReadLocalEntry(const QString& path, LocalEntryRecord& entry);
+    static bool ReadLocalEntry(const QString& path, LocalEntryRecord& entry,
+                               FileRefusal* refusal = nullptr);
     // Appends to the four group lists.
     static bool ReadGraduationXml(const QString& path, std::vector<GraduationGroup>& ostraQarv,
                                   std::vector<GraduationGroup>& brennik,

@@ -154,6 +154,7 @@ QString FileRefusalReason(const FileRefusal& why, const std::function<QString(in
     case xmltext::Refusal::Empty: return texts(9576);
     case xmltext::Refusal::NulByte:
     case xmltext::Refusal::Malformed: return texts(9577);
+    case xmltext::Refusal::NotRegular: return texts(9600);
     case xmltext::Refusal::None:
     case xmltext::Refusal::Missing: break;
     }
@@ -187,6 +188,8 @@ QString BuiltInRefusalText(int id, bool english)
         {9576, "It is empty.", "文件为空。"},
         {9577, "It is not well-formed XML.", "文件不是格式正确的 XML。"},
         {9579, "A text in it is longer than %1 characters.", "文件中有文字长于 %1 个字符。"},
+        // Files that are not what they seem.
+        {9600, "It is not a regular file.", "它不是普通文件。"},
     };
     for (const Text& t : texts) {
         if (t.id == id)

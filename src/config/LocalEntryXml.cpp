@@ -36,10 +36,11 @@ std::string FieldText(const R& record, const Field<R>& field)
 
 }  // namespace
 
-bool CConfigXml::ReadLocalEntry(const QString& path, LocalEntryRecord& entry)
+bool CConfigXml::ReadLocalEntry(const QString& path, LocalEntryRecord& entry,
+                                FileRefusal* refusal)
 {
     TiXmlDocument document;
-    if (!LoadDocument(path, document, filebounds::LocalEntry, nullptr))
+    if (!LoadDocument(path, document, filebounds::LocalEntry, refusal))
         return false;
     const TiXmlElement* root = document.RootElement();
     if (!root || std::string_view(root->Value()) != "LocalEntry")

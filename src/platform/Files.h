@@ -2,6 +2,7 @@
 // File dialogs, the desktop's viewer and pictures, behind functions tests can script.
 #include <QImage>
 #include <QString>
+#include <cstddef>
 #include <functional>
 
 class QWidget;
@@ -31,5 +32,28 @@ int SyncFileData(int descriptor);
 using SyncHandler = std::function<int(int)>;
 SyncHandler SetSyncHandler(SyncHandler handler);
 
-// PNG or BMP; a null image when missing or unreadable.
+enum class FileKind
+{
+    Regular,
+    Missing,     // no such file, or it cannot be opened
+    NotRegular,  // a folder, a FIFO, a device
+};
+// Opens a file for reading only when it is a regular file, and never waits on it: anything else
+// is refused at once, and a device is not even opened (opening a serial line acts on it). The
+// descriptor (close-on-exec, blocking) goes to *descriptor, -1 unless Regular; size gets the
+// file's size.
+FileKind OpenRegularFile(const QString& path, int* descriptor, long long* size = nullptr);
+
+// Writes the file whole or not at all: the bytes go to "<file>.tessarin-XXXXXX.tmp" beside it,
+// are put on the disk and take the file's name; on any failure the old file stays as it was.
+// Leftovers of exactly that pattern beside the file (from a save that was killed) are removed
+// first; no other file is. A link is written through to the file it names.
+bool SaveFileWhole(const QString& path, const char* bytes, std::size_t size);
+
+// Renames a file (of any kind) to "<stem>.<tag>-<date>-<time>.<suffix>" beside it, never over
+// another file, and returns the new path; empty when it could not be renamed.
+QString RenameAside(const QString& path, const QString& tag);
+
+// A picture in PNG or BMP, alone on its page (platform/Pictures.h); a null image when missing,
+// unreadable or refused.
 QImage LoadPicture(const QString& path);

@@ -1,10 +1,14 @@
 #include "platform/XmlText.h"
 
+#include "platform/Files.h"
+
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <tinyxml.h>
 
 namespace xmltext {
@@ -24,6 +28,8 @@ const char* Describe(Refusal refusal)
         return "no error";
     case Refusal::Missing:
         return "no such file";
+    case Refusal::NotRegular:
+        return "not a regular file";
     case Refusal::Empty:
         return "empty";
     case Refusal::TooLarge:
@@ -173,28 +179,35 @@ Shape MeasureShape(const char* p, int encodingOption, const Shape& stopAbove)
 Refusal ReadFile(const QString& path, std::string& bytes, long long maxBytes)
 {
     bytes.clear();
-    const QByteArray native = QFile::encodeName(path);
-    FILE* file = std::fopen(native.constData(), "rb");
-    if (!file)
-        return Refusal::Missing;
-    struct stat info
-    {
-    };
+    int fd = -1;
+    long long size = 0;
+    const FileKind kind = OpenRegularFile(path, &fd, &size);
+    if (kind != FileKind::Regular)
+        return kind == FileKind::NotRegular ? Refusal::NotRegular : Refusal::Missing;
     Refusal result = Refusal::None;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))
-        result = Refusal::Missing;
-    else if (info.st_size <= 0)
+    if (size <= 0)
         result = Refusal::Empty;
-    else if (info.st_size > std::min(maxBytes, MaxBytes))
+    else if (size > std::min(maxBytes, MaxBytes))
         result = Refusal::TooLarge;
     if (result == Refusal::None) {
         // Room for the spare NULs: appending them would otherwise copy the whole text.
-        bytes.reserve(static_cast<std::size_t>(info.st_size) + kSpareNuls);
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-        if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        bytes.reserve(static_cast<std::size_t>(size) + kSpareNuls);
+        bytes.resize(static_cast<std::size_t>(size));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        if (done != bytes.size())
             result = Refusal::Missing;
     }
-    std::fclose(file);
+    ::close(fd);
+    if (result != Refusal::None)
+        bytes.clear();
     return result;
 }
 

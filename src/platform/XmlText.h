@@ -19,7 +19,8 @@ inline constexpr long long MaxNodes = 400000;
 enum class Refusal
 {
     None,
-    Missing,   // no such file, not a regular file or unreadable
+    Missing,   // no such file, or unreadable
+    NotRegular,  // a folder, a FIFO, a device: refused before anything would wait on it
     Empty,
     TooLarge,  // more than the byte cap
     NulByte,   // TinyXML would stop there and take a truncated text for a whole one
@@ -44,7 +45,7 @@ struct Shape
 // spare NULs (see Parse).
 Shape MeasureShape(const char* text, int encoding, const Shape& stopAbove);
 
-// Reads a regular file of at most maxBytes.
+// Reads a regular file of at most maxBytes; nothing else is opened (OpenRegularFile).
 Refusal ReadFile(const QString& path, std::string& bytes, long long maxBytes = MaxBytes);
 
 struct ParseOptions

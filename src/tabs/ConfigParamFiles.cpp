@@ -90,11 +90,13 @@ bool ListValueOf(const CConfigObjProcess& item, const QString& text, QString* va
     return true;
 }
 
-// Why a parameter file was not read: a file over a bound is named with the bound it broke,
-// the rest share one text.
+// Why a parameter file was not read: a file over a bound is named with the bound it broke, a
+// file that is no regular file with that, the rest share one text.
 QString UnreadText(const QString& path, const FileRefusal& refusal)
 {
-    if (!refusal.IsBound())
+    const bool notRegular = refusal.what == FileRefusal::What::Text &&
+                            refusal.refusal == xmltext::Refusal::NotRegular;
+    if (!refusal.IsBound() && !notRegular)
         return LoadLangString(3109);
     const QString reason = FileRefusalReason(refusal, LoadLangString);
     return LoadLangString(9560).arg(QDir::toNativeSeparators(path), reason);

@@ -6,6 +6,7 @@
 #include "config/ConfigGlobals.h"
 #include "devsim/Devices.h"
 #include "framework/LangString.h"
+#include "platform/Pictures.h"
 #include "tabs/DebugDlg.h"
 #include "tabs/SettingDlg.h"
 #include "tabs/MonitorDlg.h"
@@ -36,13 +37,19 @@ TEST(ModelSelection, ListsRestoreTheLastChoiceAndShowTheProfileAndPorts)
     EXPECT_GE(page.PortList()->findText(QStringLiteral("COM9")), 0);
     EXPECT_EQ(page.StartButton()->text(), LoadLangString(3004));
 
-    // Painting loads both pictures of the sample.
+    // Choosing the model loads both pictures of the sample; painting only draws them.
     shell.installation.CopySample(series.SeriesBitmap);
-    const ModelRecord& model = series.models[std::size_t(g_Selection.modelIndex)];
+    const int chosen = g_Selection.modelIndex;
+    const ModelRecord& model = series.models[std::size_t(chosen)];
     shell.installation.CopySample(model.modelBitmap);
     page.grab();
+    EXPECT_TRUE(page.ModelImage().isNull());
+    ASSERT_GE(page.ModelList()->count(), 2);
+    page.ModelList()->setCurrentRow(chosen == 0 ? 1 : 0);
+    page.ModelList()->setCurrentRow(chosen);
     EXPECT_FALSE(page.SeriesImage().isNull());
     EXPECT_FALSE(page.ModelImage().isNull());
+    EXPECT_EQ(shell.boxes.Count(), 0u);
 }
 
 TEST(ModelSelection, AnUnknownLastSeriesSelectsTheFirstSeriesAndModel)
@@ -116,7 +123,8 @@ TEST(TextPages, UpperCasePngIsPremultipliedOnceOtherPicturesAreNot)
     ASSERT_TRUE(image.save(installation.Path(QStringLiteral("a.PNG")), "PNG"));
     ASSERT_TRUE(image.save(installation.Path(QStringLiteral("b.png")), "PNG"));
 
-    const QImage upper = LoadBlendPicture(QStringLiteral("a.PNG  "));
+    auto load = [](const QString& path) { return PicturePage().Load(path, EndsInUpperPng(path)); };
+    const QImage upper = load(QStringLiteral("a.PNG  "));
     ASSERT_FALSE(upper.isNull());
     EXPECT_EQ(upper.format(), QImage::Format_ARGB32_Premultiplied);
     const QRgb p = reinterpret_cast<const QRgb*>(upper.constScanLine(0))[0];
@@ -125,9 +133,9 @@ TEST(TextPages, UpperCasePngIsPremultipliedOnceOtherPicturesAreNot)
     EXPECT_EQ(qBlue(p), 50 * 128 / 255);
     EXPECT_EQ(qAlpha(p), 128);
 
-    const QImage lower = LoadBlendPicture(QStringLiteral("b.png"));
+    const QImage lower = load(QStringLiteral("b.png"));
     EXPECT_EQ(lower.pixel(0, 0), qRgba(200, 100, 50, 128));
-    EXPECT_TRUE(LoadBlendPicture(QStringLiteral("missing.PNG")).isNull());
+    EXPECT_TRUE(load(QStringLiteral("missing.PNG")).isNull());
 }
 
 TEST(AboutPage, ShowsTheTextsAndPicturesOfTheLanguageInForce)

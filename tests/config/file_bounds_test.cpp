@@ -235,7 +235,7 @@ TEST_F(FileBoundsTest, TheBuiltInReasonsAreTheLanguageTablesTexts)
     ASSERT_TRUE(english.Load(QStringLiteral("English")));
     ASSERT_TRUE(chinese.Load(QStringLiteral("Chinese")));
     for (int id : {9561, 9562, 9563, 9564, 9565, 9566, 9567, 9568, 9569, 9570, 9571, 9572, 9573,
-                   9574, 9575, 9576, 9577, 9579}) {
+                   9574, 9575, 9576, 9577, 9579, 9600}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(BuiltInRefusalText(id, true), english.String(id));
         EXPECT_EQ(BuiltInRefusalText(id, false), chinese.String(id));

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -119,6 +120,19 @@ TEST(LanguageModule, NameNeverLeavesTheFolder)
         testing::internal::CaptureStderr();
         EXPECT_FALSE(module.Load(name, dir.filePath("sub"))) << name;
         testing::internal::GetCapturedStderr();
+    }
+}
+
+// A FIFO in place of a table would hold the start-up for ever if it were opened as a file.
+TEST(LanguageModule, ATableThatIsNoRegularFileIsRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("English.xml")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Chinese.xml"));
+    for (const char* name : {"English", "Chinese"}) {
+        LanguageModule module;
+        EXPECT_FALSE(module.Load(QString::fromLatin1(name), dir.path())) << name;
+        EXPECT_FALSE(module.IsLoaded());
     }
 }
 

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using Id = ConfigPageId;
@@ -287,6 +289,39 @@ TEST_F(ParamFilesTest, OpenRefusesAFileOverABoundAndNamesItAndTheBound)
     QTest::mouseClick(m_Tab->OpenButton(), Qt::LeftButton);
     EXPECT_EQ(m_Boxes.Count(), 0u);
     EXPECT_TRUE(m_Device.log.isEmpty());
+}
+
+TEST_F(ParamFilesTest, OpenRefusesAFifoAtOnceAndNamesIt)
+{
+    MakeTab();
+    Upload(kDeviceValues);
+    m_NextFile = m_Install.Path(QStringLiteral("fifo.xml"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(m_NextFile).constData(), 0600), 0);
+    QTest::mouseClick(m_Tab->OpenButton(), Qt::LeftButton);
+    ASSERT_EQ(m_Boxes.Count(), 1u);
+    EXPECT_EQ(m_Boxes.Last().text, S(9560).arg(QDir::toNativeSeparators(m_NextFile), S(9600)));
+    EXPECT_EQ(Value(Id::ConfigOstraDevInfoDlg, "DevID"), "17");
+}
+
+// A save that was killed before its rename left its temporary file; the next save removes
+// exactly such leftovers and nothing else.
+TEST_F(ParamFilesTest, ASaveRemovesALeftoverTemporaryFileAndKeepsABackup)
+{
+    MakeTab();
+    Upload(kDeviceValues);
+    m_NextFile = m_Install.Path(QStringLiteral("files/OstraConfig.xml"));
+    m_Install.WriteFile(QStringLiteral("files/OstraConfig.xml"), "old");
+    m_Install.WriteFile(QStringLiteral("files/OstraConfig.xml.tessarin-k3Xq9Z.tmp"), "<Model Mo");
+    m_Install.WriteFile(QStringLiteral("files/OstraConfig.xml.backup"), "kept");
+    QTest::mouseClick(m_Tab->SaveButton(), Qt::LeftButton);
+    EXPECT_EQ(m_Tab->StatusLine()->text(), S(3108));
+    QDir folder(m_Install.Path(QStringLiteral("files")));
+    EXPECT_EQ(folder.entryList(QDir::Files), (QStringList{"OstraConfig.xml", "OstraConfig.xml.backup"}));
+    QFile backup(folder.filePath("OstraConfig.xml.backup"));
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll(), QByteArray("kept"));
+    ParamFileRecord saved;
+    EXPECT_TRUE(CConfigXml::LoadParamFile(m_NextFile, saved));
 }
 
 TEST_F(ParamFilesTest, OpenTakesEitherNameOfTheRunningModel)

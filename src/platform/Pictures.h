@@ -1,0 +1,81 @@
+#pragma once
+// Pictures of the splash, the About page and model selection. A picture costs what it decodes
+// to, not what its file weighs (a kilobyte of compressed file can declare a billion pixels), so
+// the header's size is checked against bounds before anything is decoded, and a file named in
+// many spellings is decoded once.
+#include <QImage>
+#include <QList>
+#include <QHash>
+#include <QSize>
+#include <QString>
+#include <vector>
+
+struct PictureBounds
+{
+    // The sample's largest picture is the 240 x 120 splash; a photo the size of a large screen
+    // still fits one picture, and a page of a few of them fits the page.
+    long long fileBytes = 24LL * 1024 * 1024;
+    long long pixels = 2048LL * 2048;
+    long long pagePixels = 4 * 2048LL * 2048;
+};
+
+enum class PictureRefusal
+{
+    None,
+    Missing,        // no such file, unreadable, not a picture of an allowed kind, or damaged
+    NotRegular,     // a folder, a FIFO, a device
+    TooLarge,       // the file is over fileBytes
+    TooManyPixels,  // the header declares more than pixels
+    PageFull,       // with it the page's pictures would decode to more than pagePixels
+};
+
+// A picture refused for a bound or for its kind of file (never for being missing).
+struct PictureNote
+{
+    QString path;  // as named, trimmed
+    PictureRefusal refusal = PictureRefusal::None;
+    QSize size;       // what the header declares (TooManyPixels)
+    long long limit = 0;  // the bound broken
+};
+
+// The pictures of one page (or of the splash), decoded under the page's bounds.
+class PicturePage
+{
+public:
+    // formats: what may be decoded, told by content ("png", "bmp").
+    explicit PicturePage(QList<QByteArray> formats = {"png", "bmp"},
+                         const PictureBounds& bounds = PictureBounds());
+
+    // The picture the path names (blanks around it ignored), decoded once per file however it
+    // is spelled; premultiplied gives it premultiplied with integer truncation. A null image
+    // when it is missing or refused.
+    QImage Load(const QString& path, bool premultiplied = false);
+
+    // Pixels of every image this page holds, variants included.
+    long long DecodedPixels() const { return m_Pixels; }
+    // How many files were decoded.
+    int Decodes() const { return m_Decodes; }
+    // Each file refused for a bound or its kind, once, in the order met.
+    const std::vector<PictureNote>& Notes() const { return m_Notes; }
+    const PictureBounds& Bounds() const { return m_Bounds; }
+
+private:
+    struct Entry
+    {
+        QImage plain;
+        QImage premultiplied;
+        bool decoded = false;  // plain holds the decoding's outcome (null when refused)
+    };
+
+    QImage Decode(const QString& path);
+
+    QList<QByteArray> m_Formats;
+    PictureBounds m_Bounds;
+    QHash<QString, Entry> m_Entries;  // by canonical path
+    long long m_Pixels = 0;
+    int m_Decodes = 0;
+    std::vector<PictureNote> m_Notes;
+};
+
+// Premultiplies each colour by alpha with integer truncation: value x alpha / 255.
+QImage PremultiplyTruncating(const QImage& image);
