@@ -112,6 +112,18 @@ bool PumpOneMessage()
     return dispatcher && dispatcher->processEvents(QEventLoop::AllEvents);
 }
 
+void HandlePendingEvents()
+{
+    if (!QCoreApplication::instance() || !IsUiThread())
+        return;
+    // Posted events are delivered in the order they were posted, and input that has come is
+    // delivered in the same pass: once this marker arrives, all that came before it is done.
+    QObject marker;
+    bool reached = false;
+    QMetaObject::invokeMethod(&marker, [&reached] { reached = true; }, Qt::QueuedConnection);
+    RunNestedLoopUntil([&reached] { return reached; });
+}
+
 bool ApplicationQuitting()
 {
     platform_detail::EnsureUiHooks();
