@@ -114,14 +114,16 @@ bool PumpOneMessage()
 
 void HandlePendingEvents()
 {
-    if (!QCoreApplication::instance() || !IsUiThread())
+    if (!QCoreApplication::instance() || !IsUiThread() || platform_detail::IsApplicationQuitting())
         return;
+    platform_detail::EnsureUiHooks();
+    const BusyGuard busy;
     // Posted events are delivered in the order they were posted, and input that has come is
     // delivered in the same pass: once this marker arrives, all that came before it is done.
-    QObject marker;
-    bool reached = false;
-    QMetaObject::invokeMethod(&marker, [&reached] { reached = true; }, Qt::QueuedConnection);
-    RunNestedLoopUntil([&reached] { return reached; });
+    // A loop of its own, so that what it handles counts as dispatched by a wait.
+    QEventLoop loop;
+    QMetaObject::invokeMethod(&loop, [&loop] { loop.exit(); }, Qt::QueuedConnection);
+    loop.exec();
 }
 
 bool ApplicationQuitting()
