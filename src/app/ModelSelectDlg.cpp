@@ -512,7 +512,7 @@ void ModelSelectDlg::OnBnClickedStart()
     const bool waiting = ApplicationBusy();
     const PageOperation op;
     if (waiting || !op) {
-        MessageBox(this, LoadLangString(3014), QStringLiteral("Info"));
+        ShowRefusal(this, LoadLangString(3014), QStringLiteral("Info"));
         return;
     }
     const PageGuard alive(this);
@@ -675,7 +675,7 @@ void ModelSelectDlg::OnBnClickedLanguage()
 {
     if (ApplicationBusy()) {
         // Rebuilding every page in the other language would destroy what the wait works on.
-        MessageBox(this, LoadLangString(3014), QStringLiteral("Info"));
+        ShowRefusal(this, LoadLangString(3014), QStringLiteral("Info"));
         return;
     }
     if (g_LocalEntry.typeOfLanguadge == QLatin1String("Chinese")) {

@@ -722,6 +722,8 @@ LRESULT CTessarinDlg::OnCalibratorSocket(LPARAM lParam)
     g_CalibratorUdp.ReadWaiting([this](CMyUdp& link) {
         if (link.m_LastReceive == CMyUdp::Receive::Taken)
             SendMessage(this, WM_CALIBRATOR_REPLY, 0, 0);
+        else if (link.m_LastReceive == CMyUdp::Receive::Oversize)
+            link.m_Dropped.Count(link.m_LastSender, SteadyMs());
     });
     if (!IsTimerRunning(TIMER_UDP_DROPS))
         LogDroppedDatagrams();

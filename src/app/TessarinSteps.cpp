@@ -21,6 +21,9 @@
 #include "platform/Numbers.h"
 #include "platform/Sleep.h"
 
+#include <QComboBox>
+#include <QTreeWidgetItem>
+
 #include <climits>
 
 namespace {
@@ -120,9 +123,41 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
     if (action == QLatin1String("DownloadFromScreen"))
         return m_Config.DownloadInOperation() ? STEP_OK : STEP_DOWNLOAD_FAILED;
     if (action == QLatin1String("DownloadFromData")) {
+        // A value the page's check turns down leaves the item, its control and its tree line as
+        // they were. The line takes the value only once the check has passed: a refused one
+        // never widens the tree, not even while its message is up.
+        const QString kept = item->m_Value;
+        item->FetchValue();
+        const QString shown = item->m_Value;
+        // A list that shows no entry shows its own text (or none), which no value gives back.
+        const int entry = item->m_pCombo ? item->m_pCombo->currentIndex() : 0;
+        const QString listText = item->m_pCombo ? item->m_pCombo->currentText() : QString();
+        const QString placeholder = item->m_pCombo ? item->m_pCombo->placeholderText() : QString();
+        const QString line = item->m_TreeItem ? item->m_TreeItem->text(0) : QString();
         item->m_Value = step.valueRecv;
         item->ShowValue();
-        return m_Config.DownloadInOperation() ? STEP_OK_DATA : STEP_DOWNLOAD_FAILED;
+        const QString newLine = item->m_TreeItem ? item->m_TreeItem->text(0) : QString();
+        item->SetTreeText(line);
+        bool refused = false;
+        const bool done = m_Config.DownloadInOperation(&refused);
+        // The tab may have been rebuilt meanwhile; only a parameter still shown is touched.
+        item = m_Config.FindParameter(step.targetObject);
+        if (item && refused) {
+            item->m_Value = shown;
+            item->ShowValue();
+            item->m_Value = kept;
+            if (item->m_pCombo && entry < 0) {
+                item->m_pCombo->setCurrentIndex(-1);
+                if (item->m_pCombo->isEditable())
+                    item->m_pCombo->setEditText(listText);
+                else
+                    item->m_pCombo->setPlaceholderText(placeholder);
+            }
+            item->SetTreeText(line);
+        } else if (item && item->m_TreeItem && item->m_TreeItem->text(0) == line) {
+            item->SetTreeText(newLine);
+        }
+        return done ? STEP_OK_DATA : STEP_DOWNLOAD_FAILED;
     }
     return STEP_UNKNOWN_COMMAND;
 }

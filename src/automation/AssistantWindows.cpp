@@ -207,6 +207,9 @@ bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
             SendMessage(host, WM_RUN_FLOW_STEP, 0, i);
         // The result usually came back inside the send: look before waiting.
         RunNestedLoopUntil([this] { return m_StepDone || g_AutomationAborted; });
+        // A step that blocked the window (ThreadSleep) handled none of the events that came
+        // meanwhile: a Stop among them ends the run here, before the next step.
+        HandlePendingEvents();
         if (g_AutomationAborted)
             break;
         QString text;
@@ -358,7 +361,7 @@ LRESULT AutoAssisUdpDlg::OnUdpText()
         m_Held = command;
         m_HasHeld = true;
         SetTimer(kHoldTimer, kHoldMs);
-        Log(command.CommandStr + QStringLiteral(",") + LoadLangString(9152));
+        Log(QuotedText(command.CommandStr) + QStringLiteral(",") + LoadLangString(9152));
         return 0;
     }
     RunCommand(command);
@@ -368,7 +371,8 @@ LRESULT AutoAssisUdpDlg::OnUdpText()
 void AutoAssisUdpDlg::RunCommand(const StepRecord& command)
 {
     g_UdpStep = command;
-    Log(g_UdpStep.CommandStr + QStringLiteral(",执行..."));
+    // The command's whole name, but a datagram's line breaks and controls never reach the log.
+    Log(OneLineText(g_UdpStep.CommandStr) + QStringLiteral(",执行..."));
     if (m_Fields) {
         m_Fields->addItem(QStringLiteral("命令:") + g_UdpStep.CommandStr);
         m_Fields->addItem(QStringLiteral("型号:") + g_UdpStep.modelName);

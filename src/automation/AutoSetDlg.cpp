@@ -32,6 +32,7 @@ int g_MeterScanDevicePort = 0;
 namespace {
 
 constexpr int kPortsRefusedId = 9155;
+constexpr int kApplyRefusedId = 9470;
 constexpr int kLastChoicesNotSavedId = 9160;
 // The meter test asked for while a flow, a remote command or a device operation runs.
 constexpr int kBusyRefusedId = 9150;
@@ -246,7 +247,7 @@ AutoSetQarvMultimeterDlg::MeterTest AutoSetQarvMultimeterDlg::RunMeterTest()
     // command or another device operation it would cut into them.
     const PageOperation op;
     if (!op) {
-        MessageBox(this, LoadLangString(kBusyRefusedId), QStringLiteral("info"));
+        ShowRefusal(this, LoadLangString(kBusyRefusedId), QStringLiteral("info"));
         return MeterTest::Refused;
     }
     const int port = SelectedPort();
@@ -381,6 +382,9 @@ bool AutoSetQarvUdpSetDlg::OnInitDialog()
     auto* control = new QPushButton(LoadLangString(4457), settings);
     grid->addWidget(m_Apply, 4, 0);
     grid->addWidget(control, 4, 1);
+    m_Status = new QLabel(settings);
+    m_Status->setWordWrap(true);
+    grid->addWidget(m_Status, 5, 0, 1, 3);
     grid->setColumnStretch(2, 1);
     connect(m_Apply, &QPushButton::clicked, this, [this] { OnBnClickedApplySettings(); });
     connect(control, &QPushButton::clicked, this, [this] { OnBnClickedUdpControl(); });
@@ -408,6 +412,7 @@ void AutoSetQarvUdpSetDlg::OnDestroyPage()
     m_OwnAddress = m_LocalPort = m_PeerAddress = m_PeerPort = nullptr;
     m_Send = m_Receive = nullptr;
     m_Apply = m_SendButton = nullptr;
+    m_Status = nullptr;
 }
 
 void AutoSetQarvUdpSetDlg::showEvent(QShowEvent* event)
@@ -425,6 +430,12 @@ void AutoSetQarvUdpSetDlg::OnBnClickedApplySettings()
 {
     if (!m_PeerAddress)
         return;
+    // A new socket would take the place of the one the running command replies on.
+    if (UnattendedCommandRunning()) {
+        m_Status->setText(LoadLangString(kApplyRefusedId));
+        return;
+    }
+    m_Status->clear();
     // Checked before the socket is touched: a refused setting leaves the link as it was.
     const QString address = m_PeerAddress->text().trimmed();
     QHostAddress peer;
@@ -449,12 +460,13 @@ void AutoSetQarvUdpSetDlg::OnBnClickedApplySettings()
                    MbIcon::Error);
         return;
     }
-    MessageBox(this, QStringLiteral("IP、端口设置成功！"), QStringLiteral("MyUdp"));
+    // Registered before the box: a command that comes while the box is up is read.
     if (!g_RemoteUdp.m_Socket.NotifyReadable(MainTarget(), WM_REMOTE_SOCKET)) {
         MessageBox(this, QStringLiteral("注册网络读取事件失败"), QStringLiteral("MyUdp"),
                    MbButtons::Ok, MbIcon::Error);
         return;
     }
+    MessageBox(this, QStringLiteral("IP、端口设置成功！"), QStringLiteral("MyUdp"));
     g_LocalEntry.extendIP = peer.toString();
     g_LocalEntry.extendPort = remotePort;
     g_LocalEntry.myPort = localPort;

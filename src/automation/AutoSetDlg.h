@@ -9,6 +9,7 @@
 
 class CPageFrame;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -115,6 +116,7 @@ public:
     QPlainTextEdit* ReceiveBox() const { return m_Receive; }
     QPushButton* ApplyButton() const { return m_Apply; }
     QPushButton* SendButton() const { return m_SendButton; }
+    QLabel* StatusLine() const { return m_Status; }
 
 protected:
     bool OnInitDialog() override;
@@ -130,6 +132,7 @@ private:
     QPlainTextEdit* m_Receive = nullptr;
     QPushButton* m_Apply = nullptr;
     QPushButton* m_SendButton = nullptr;
+    QLabel* m_Status = nullptr;
     void ShowReceived();
     QString m_Received;
     long long m_ReceiveShownMs = -1;

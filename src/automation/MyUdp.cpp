@@ -76,10 +76,10 @@ bool CMyUdp::ReceiveData()
         m_LastReceive = Receive::Oversize;
     else
         m_LastReceive = Receive::Taken;
-    if (m_LastReceive != Receive::Taken) {
+    if (m_LastReceive == Receive::OtherSender)
         m_Dropped.Count(m_LastSender, SteadyMs());
+    if (m_LastReceive != Receive::Taken)
         return false;
-    }
     m_ReceivedText = FromAnsi(std::string_view(datagram.constData(), std::size_t(datagram.size())));
     return true;
 }

@@ -80,10 +80,10 @@ public:
     // Sends m_SendBuffer to the peer; false without a socket or when the send failed.
     bool SendData();
     // Takes one waiting datagram into m_ReceivedText. Only the configured peer may talk to
-    // the program (its address; any port): a datagram from any other address is read and
-    // dropped (false). A datagram over kMaxDatagram bytes is dropped too. m_LastReceive tells
-    // which.
-    // A dropped datagram is counted in m_Dropped.
+    // the program (its address; any port): a datagram from any other address is read, counted
+    // in m_Dropped and dropped (false). One from the peer over kMaxDatagram bytes is dropped
+    // too, and left to the caller to tell or count (each datagram is counted once).
+    // m_LastReceive tells which.
     bool ReceiveData();
     // Reads the datagrams waiting, at most kReadBatch, and tells handle how each went (never
     // NothingWaiting). The rest waits for the socket's next notification, which comes while

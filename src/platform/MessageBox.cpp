@@ -18,6 +18,8 @@ MessageBoxHandler g_handler;  // empty: the real box
 QPointer<QWidget> g_mainWindow;
 // The event-loop level of the innermost unattended command; -1 when none runs.
 int g_unattendedLevel = -1;
+// How many unattended commands run, nested or not.
+int g_unattendedCommands = 0;
 NoticeSink g_noticeSink;
 
 int LoopLevel() { return QThread::currentThread()->loopLevel(); }
@@ -140,9 +142,14 @@ MbAnswer MessageBox(QWidget* owner, const QString& text, const QString& caption,
 UnattendedBoxes::UnattendedBoxes() : m_SavedLevel(g_unattendedLevel)
 {
     g_unattendedLevel = LoopLevel();
+    ++g_unattendedCommands;
 }
 
-UnattendedBoxes::~UnattendedBoxes() { g_unattendedLevel = m_SavedLevel; }
+UnattendedBoxes::~UnattendedBoxes()
+{
+    g_unattendedLevel = m_SavedLevel;
+    --g_unattendedCommands;
+}
 
 AttendedBoxes::AttendedBoxes() : m_SavedLevel(g_unattendedLevel)
 {
@@ -154,6 +161,17 @@ AttendedBoxes::~AttendedBoxes() { g_unattendedLevel = m_SavedLevel; }
 bool BoxesUnattended()
 {
     return g_unattendedLevel >= 0 && IsUiThread() && LoopLevel() == g_unattendedLevel;
+}
+
+bool UnattendedCommandRunning() { return g_unattendedCommands > 0; }
+
+void ShowRefusal(QWidget* owner, const QString& text, const QString& caption, MbIcon icon)
+{
+    if (IsUiThread() && UnattendedCommandRunning()) {
+        AnswerUnattended(owner ? owner : g_mainWindow.data(), text, caption, MbButtons::Ok);
+        return;
+    }
+    MessageBox(owner, text, caption, MbButtons::Ok, icon);
 }
 
 void SetUnattendedNoticeSink(NoticeSink sink) { g_noticeSink = std::move(sink); }

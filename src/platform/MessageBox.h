@@ -51,6 +51,15 @@ private:
 
 // True when a box shown here and now would be answered without a person.
 bool BoxesUnattended();
+// True while a command of the control system runs (an UnattendedBoxes lives), at any depth:
+// also inside a box that command opened or an event its wait dispatches.
+bool UnattendedCommandRunning();
+
+// Refuses the technician's own action with this text. While a command of the control system
+// runs, a modal box would hold back its reply until someone closed it: the refusal then goes
+// to the notice sink, as an unattended box does. Otherwise it is the usual box.
+void ShowRefusal(QWidget* owner, const QString& text, const QString& caption,
+                 MbIcon icon = MbIcon::None);
 
 // Where the unattended boxes with only OK go (without a sink: standard error).
 using NoticeSink = std::function<void(QWidget*, const QString&, const QString&)>;

@@ -112,6 +112,20 @@ bool PumpOneMessage()
     return dispatcher && dispatcher->processEvents(QEventLoop::AllEvents);
 }
 
+void HandlePendingEvents()
+{
+    if (!QCoreApplication::instance() || !IsUiThread() || platform_detail::IsApplicationQuitting())
+        return;
+    platform_detail::EnsureUiHooks();
+    const BusyGuard busy;
+    // Posted events are delivered in the order they were posted, and input that has come is
+    // delivered in the same pass: once this marker arrives, all that came before it is done.
+    // A loop of its own, so that what it handles counts as dispatched by a wait.
+    QEventLoop loop;
+    QMetaObject::invokeMethod(&loop, [&loop] { loop.exit(); }, Qt::QueuedConnection);
+    loop.exec();
+}
+
 bool ApplicationQuitting()
 {
     platform_detail::EnsureUiHooks();

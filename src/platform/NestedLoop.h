@@ -17,6 +17,11 @@ void WakeNestedLoops();
 // is handed over in batches, so this is "one step" of the loop rather than exactly one event.)
 bool PumpOneMessage();
 
+// Handles every event that came in before this call, in a nested loop, and returns once they
+// are done: also a click queued while the thread was blocked. Events that come meanwhile may
+// wait for the next loop.
+void HandlePendingEvents();
+
 // True once the application has begun to quit (no nested loop should keep waiting then).
 bool ApplicationQuitting();
 // For tests that run the application's loop more than once.

@@ -17,15 +17,14 @@ bool ShownAsSpace(char32_t code)
     }
 }
 
-}  // namespace
-
-QString QuotedText(const QString& text)
+// At most limit code points (< 0: all), then "…" when it was cut.
+QString ShownOnOneLine(const QString& text, int limit)
 {
     QString quoted;
-    quoted.reserve(std::min<qsizetype>(text.size(), 2 * kQuotedLength + 1));
+    quoted.reserve(limit < 0 ? text.size() : std::min<qsizetype>(text.size(), 2 * limit + 1));
     int points = 0;
     for (qsizetype i = 0; i < text.size(); ++points) {
-        if (points == kQuotedLength)
+        if (points == limit)
             return quoted + QChar(0x2026);
         const QChar c = text[i];
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
@@ -43,3 +42,9 @@ QString QuotedText(const QString& text)
     }
     return quoted;
 }
+
+}  // namespace
+
+QString QuotedText(const QString& text) { return ShownOnOneLine(text, kQuotedLength); }
+
+QString OneLineText(const QString& text) { return ShownOnOneLine(text, -1); }

@@ -8,3 +8,6 @@ inline constexpr int kQuotedLength = 80;  // code points
 // At most kQuotedLength code points of text (a surrogate pair is never split), line breaks,
 // control characters and bidirectional controls shown as spaces, then "…" when it was cut.
 QString QuotedText(const QString& text);
+// The whole text on one line: line breaks, control characters and bidirectional controls
+// shown as spaces, as QuotedText does, but nothing cut.
+QString OneLineText(const QString& text);

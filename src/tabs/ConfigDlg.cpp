@@ -432,12 +432,15 @@ bool ConfigDlg::DownloadAllPages()
 
 bool ConfigDlg::UploadInOperation() { return UploadPages(); }
 
-bool ConfigDlg::DownloadInOperation() { return Download(); }
+bool ConfigDlg::DownloadInOperation(bool* refused) { return Download(refused); }
 
-bool ConfigDlg::Download()
+bool ConfigDlg::Download(bool* refused)
 {
     // Every page is checked before the first byte goes out.
-    if (!ValidatePages())
+    const bool valid = ValidatePages();
+    if (refused)
+        *refused = !valid;
+    if (!valid)
         return HasControls() ? Fail(3104) : false;
     return DownloadPages();
 }

@@ -87,7 +87,8 @@ public:
     // The same transfers as part of the device operation the caller holds (a flow step that
     // ticked its box first).
     bool UploadInOperation();
-    bool DownloadInOperation();
+    // refused: set when a page's check turned the values down (nothing was sent).
+    bool DownloadInOperation(bool* refused = nullptr);
     // Puts a text on the tab's status line (a note that needs no answer).
     void ShowStatusText(const QString& text);
 
@@ -149,7 +150,7 @@ private:
     void RunFromButton(const std::function<bool()>& operation);
     // Clears every written mark: a mark stands only on what this transfer writes.
     void BeginTransfer();
-    bool Download();
+    bool Download(bool* refused = nullptr);
     bool UploadPages();
     bool ValidatePages();
     bool DownloadPages();

@@ -1,7 +1,9 @@
 // The set-up pages of the automatic-calibration tab: the UDP link and the reference meter.
 #include "AutomationFixture.h"
 
+#include "app/ModelSelectDlg.h"
 #include "automation/MyUdp.h"
+#include "automation/Notice.h"
 #include "automation/StepCodes.h"
 #include "comm/DeviceComm.h"
 #include "comm/Multimeter.h"
@@ -12,9 +14,12 @@
 #include "platform/Sleep.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "support/FailingSync.h"
@@ -198,4 +203,80 @@ TEST(AutomationPages, AFullDiskUnderTheTabsSavesIsReportedAndTheOldFileKept)
         EXPECT_EQ(f.shell.boxes.Texts(), (std::vector<QString>{QStringLiteral("IP、端口设置成功！"), LoadLangString(9160)}));
         EXPECT_EQ(ReadFileBytes(entryPath), entryBefore);
     }
+}
+
+// The technician works on while a command of the control system waits. Every box is a real modal
+// one with its own event loop, and the person at the screen closes it only once the reply has
+// come: a refusal in such a box would hold the reply back.
+TEST(AutomationPages, NothingTheTechnicianPressesHoldsBackARemoteReply)
+{
+    AutomationFixture f;
+    ASSERT_TRUE(f.StartWithOstra());
+    f.EnableRemote();
+    ASSERT_TRUE(f.shell.ClickTabOf(&f.Dlg().AutoSet()));
+    AutoSetQarvMultimeterDlg& meterPage = f.Dlg().AutoSet().MultimeterPage();
+    AutoSetQarvUdpSetDlg& udpPage = f.Dlg().AutoSet().UdpPage();
+    ModelSelectDlg& models = f.Dlg().ModelSelect();
+    const unsigned short portBefore = f.RemotePort();
+    const int peerPortBefore = g_RemoteUdp.m_RemotePort;
+    devsim::ControlClient newPeer;
+    const unsigned short newLocal = FreePort();
+    RetypeLine(udpPage.PeerAddressEdit(), QStringLiteral("127.0.0.1"));
+    RetypeLine(udpPage.LocalPortEdit(), QString::number(newLocal));
+    RetypeLine(udpPage.PeerPortEdit(), QString::number(newPeer.Port()));
+
+    std::optional<std::string> reply;
+    auto replied = [&] { return reply.has_value() || (reply = f.client.TryReceive()).has_value(); };
+    bool boxBound = false;
+    f.shell.boxes.OnShow([&](const RecordedBox& box) {
+        QMessageBox modal(QMessageBox::Information, box.caption, box.text, QMessageBox::Ok, box.owner);
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &modal, [&] {
+            if (replied())
+                modal.accept();
+        });
+        look.start(10);
+        QTimer::singleShot(20000, &modal, [&] {
+            boxBound = true;
+            modal.reject();
+        });
+        modal.exec();
+    });
+
+    ASSERT_TRUE(f.client.Send(StepXml({{"CommandStr", "wait"}, {"region", "Null"}, {"actionCommand", "Wait"},
+                                       {"valueRecv", "3000"}}),
+                              f.RemotePort()));
+    bool pressed = false;
+    bool stillWaiting = false;
+    ASSERT_TRUE(RunNestedLoopUntil([&] {
+        if (!pressed && f.Dlg().m_WaitActive) {
+            pressed = true;
+            meterPage.TestButton()->click();
+            meterPage.AutoButton()->click();
+            models.StartButton()->click();
+            models.LanguageButton()->click();
+            udpPage.ApplyButton()->click();
+            stillWaiting = f.Dlg().m_WaitActive;
+        }
+        return replied();
+    }, 60000));
+    EXPECT_TRUE(stillWaiting) << "the technician pressed while the command ran";
+    EXPECT_FALSE(boxBound);
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
+    EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+    // Each refusal is told in the log and the one notice, and the page's own on its status line.
+    EXPECT_TRUE(f.LogHas(LoadLangString(9150)));
+    EXPECT_TRUE(f.LogHas(LoadLangString(3014)));
+    EXPECT_FALSE(NoticeText().isEmpty());
+    EXPECT_EQ(udpPage.StatusLine()->text(), LoadLangString(9470));
+    EXPECT_EQ(f.RemotePort(), portBefore);
+    EXPECT_EQ(g_RemoteUdp.m_RemotePort, peerPortBefore);
+    EXPECT_FALSE(f.Dlg().Assistant().IsCreated()) << "自动标定 opened nothing";
+
+    // Once it has answered, the same press applies the settings.
+    f.shell.boxes.OnShow(nullptr);
+    udpPage.ApplyButton()->click();
+    EXPECT_EQ(f.shell.boxes.Texts(), std::vector<QString>{QStringLiteral("IP、端口设置成功！")});
+    EXPECT_EQ(f.RemotePort(), newLocal);
+    EXPECT_TRUE(udpPage.StatusLine()->text().isEmpty());
 }

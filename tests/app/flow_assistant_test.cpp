@@ -6,14 +6,20 @@
 #include "automation/StepState.h"
 #include "config/ConfigGlobals.h"
 #include "framework/CustomControls.h"
+#include "lines/ostra/SettingOstraCalibrateDlg.h"
 #include "platform/NestedLoop.h"
+#include "platform/Sleep.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include "framework/LangString.h"
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -209,4 +215,111 @@ TEST(FlowAssistant, AStopSpentOnARemoteWaitLeavesTheNextRunAlone)
     ASSERT_TRUE(reply);
     EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
     EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程完成！"));
+}
+
+namespace {
+
+constexpr unsigned kBlockingStepMs = 2000;
+
+// While the program's thread is blocked in a ThreadSleep of kBlockingStepMs, another thread posts
+// a press and a release to the Stop button: they wait in the queue, as a technician's click
+// waits while the window does not answer.
+class StopQueuedDuringThreadSleep
+{
+public:
+    explicit StopQueuedDuringThreadSleep(QPushButton* stop)
+    {
+        SetSleepHook([this, stop](unsigned ms) {
+            if (ms != kBlockingStepMs || m_queued)
+                return;
+            m_queued = true;
+            const QPointF at = QRectF(stop->rect()).center();
+            const QPointF global = stop->mapToGlobal(at);
+            auto* press = new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                          Qt::LeftButton, Qt::NoModifier);
+            auto* release = new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                            Qt::NoButton, Qt::NoModifier);
+            std::thread([stop, press, release] {
+                QCoreApplication::postEvent(stop, press);
+                QCoreApplication::postEvent(stop, release);
+            }).join();
+        });
+    }
+    ~StopQueuedDuringThreadSleep() { SetSleepHook({}); }
+    StopQueuedDuringThreadSleep(const StopQueuedDuringThreadSleep&) = delete;
+    StopQueuedDuringThreadSleep& operator=(const StopQueuedDuringThreadSleep&) = delete;
+
+    bool Queued() const { return m_queued; }
+
+private:
+    bool m_queued = false;
+};
+
+int TabNamed(const char* name)
+{
+    for (std::size_t i = 0; i < g_FrameInfo.tabs.size(); ++i)
+        if (g_FrameInfo.tabs[i].name == QLatin1String(name))
+            return int(i);
+    return -1;
+}
+
+}  // namespace
+
+TEST(FlowAssistant, AStopQueuedWhileAStepBlocksEndsTheRunAfterThatStep)
+{
+    AutomationFixture f;
+    const ShortWaits quick;
+    ASSERT_TRUE(f.StartWithOstra());
+    auto* page = dynamic_cast<SettingOstraCalibrateDlg*>(f.Dlg().Setting().CurrentPage());
+    ASSERT_NE(page, nullptr);
+    page->KillTimer(TIMER_PAGE_POLL);
+    SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
+    AutoAssistantDlg& assistant = f.Dlg().Assistant();
+    const std::string blocking = std::to_string(kBlockingStepMs);
+    const QString stopped = QStringLiteral("自动标定流程已停止");
+
+    // A step that stores in the device: the device hears nothing after the blocking step.
+    UseFlow({MakeStep("Null", "ShowWindow", "ConfigDlg"), MakeStep("Null", "ThreadSleep", "", blocking.c_str()),
+             MakeStep("SettingCalibrate", "SaveValueFromData", "Cali4mACH1", "4.05"),
+             MakeStep("Null", "Wait", "", "100")});
+    const std::uint16_t stored = f.ostra->Memory().StoredU16(320);
+    f.ostra->ResetRequests();
+    {
+        const StopQueuedDuringThreadSleep stop(assistant.StopButton());
+        assistant.StartButton()->click();
+        ASSERT_TRUE(stop.Queued());
+    }
+    EXPECT_EQ(Status(f.Dlg()), stopped);
+    EXPECT_EQ(f.ostra->RequestCount(), 0);
+    EXPECT_EQ(f.ostra->Memory().StoredU16(320), stored);
+    EXPECT_EQ(assistant.StepList()->currentRow(), 1);
+
+    // A step for the calibrator: nothing goes to the gateway; unstopped, the same run sends it.
+    UseFlow({MakeStep("Null", "ThreadSleep", "", blocking.c_str()),
+             MakeStep("SettingCalibrate", "MC6MeasureI", "Cali4mACH1"), MakeStep("Null", "Wait", "", "100")});
+    {
+        const StopQueuedDuringThreadSleep stop(assistant.StopButton());
+        assistant.StartButton()->click();
+        ASSERT_TRUE(stop.Queued());
+    }
+    EXPECT_EQ(Status(f.Dlg()), stopped);
+    EXPECT_TRUE(f.gateway.Texts().empty());
+    assistant.StartButton()->click();
+    EXPECT_EQ(f.gateway.Texts().size(), 1u);
+
+    // The blocking step second to last: the last step does not run, and the Stop is spent on
+    // this run, so the next one runs every step.
+    UseFlow({MakeStep("Null", "ShowWindow", "ConfigDlg"), MakeStep("Null", "ThreadSleep", "", blocking.c_str()),
+             MakeStep("Null", "ShowWindow", "DebugDlg")});
+    {
+        const StopQueuedDuringThreadSleep stop(assistant.StopButton());
+        assistant.StartButton()->click();
+        ASSERT_TRUE(stop.Queued());
+    }
+    EXPECT_EQ(Status(f.Dlg()), stopped);
+    EXPECT_EQ(f.Dlg().TabCtrl().currentIndex(), TabNamed("ConfigDlg"));
+    assistant.StartButton()->click();
+    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程完成！"));
+    EXPECT_EQ(f.Dlg().TabCtrl().currentIndex(), TabNamed("DebugDlg"));
+    EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
 }

@@ -14,9 +14,15 @@
 #include "framework/LangString.h"
 #include "framework/PageOperation.h"
 #include "lines/ostra/SettingOstraCalibrateDlg.h"
+#include "platform/CodePage.h"
 #include "platform/NestedLoop.h"
+#include "platform/QuotedText.h"
+#include "tabs/ConfigDlg.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -575,4 +581,164 @@ TEST(RemoteControl, SilentDeviceAnswersWithoutABox)
     EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
     // The channel's own message went to the notice and the log.
     EXPECT_TRUE(f.LogHas(QStringLiteral("error: ")) || f.LogHas(QStringLiteral("ERROR: ")));
+}
+
+namespace {
+
+// How many lines of the remote log match the pattern whole.
+int LogLinesMatching(AutomationFixture& f, const QRegularExpression& line)
+{
+    int count = 0;
+    CMyListBox* log = f.Dlg().UdpAssistant().LogList();
+    for (int i = 0; log && i < log->count(); ++i)
+        count += line.match(log->item(i)->text()).hasMatch();
+    return count;
+}
+
+QRegularExpression WholeLine(QString pattern)
+{
+    return QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'));
+}
+
+}  // namespace
+
+// Each datagram is told once: the control system's own oversize ones in the receive line and the
+// second's count, another sender's only in its dropped line.
+TEST(RemoteControl, EachOversizeDatagramIsCountedOnce)
+{
+    AutomationFixture f;
+    ASSERT_TRUE(f.StartWithOstra());
+    f.EnableRemote();
+    long long now = SteadyMs();
+    SetSteadyMsSource([&now] { return now; });
+    struct ClockBack
+    {
+        ~ClockBack() { SetSteadyMsSource({}); }
+    } clockBack;
+    devsim::ControlClient stranger("127.0.0.2");
+    const std::string oversize(1212, '<');
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(f.client.Send(oversize, f.RemotePort()));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(stranger.Send(oversize, f.RemotePort()));
+    const auto reply = f.Command(StepXml({{"CommandStr", "after"}, {"region", "Null"}, {"actionCommand", "Wait"},
+                                          {"valueRecv", "1"}}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
+
+    now += CBadDatagramGate::kWindowMs;
+    const QString strangerFrom = QStringLiteral("127.0.0.2:%1").arg(stranger.Port());
+    QString counted = QRegularExpression::escape(LoadLangString(9578));
+    counted.replace(QStringLiteral("\\%1"), QStringLiteral("\\d+"));
+    ASSERT_TRUE(RunNestedLoopUntil([&] {
+        return LogLinesMatching(f, WholeLine(counted)) > 0 && !DropCounts(f, strangerFrom).empty();
+    }, 20000));
+    EXPECT_EQ(LogLinesMatching(f, WholeLine(QRegularExpression::escape(LoadLangString(3181)))), 1);
+    EXPECT_EQ(LogLinesMatching(f, WholeLine(counted)), 1);
+    EXPECT_TRUE(f.LogHas(LoadLangString(9578).arg(2)));
+    EXPECT_TRUE(DropCounts(f, QStringLiteral("127.0.0.1:%1").arg(f.client.Port())).empty());
+    EXPECT_EQ(DropCounts(f, strangerFrom), std::vector<int>{2});
+}
+
+// A held command whose name is long and carries a line break, a control character and a bidi
+// override (the installation's code page is UTF-8, so the datagram can carry one).
+TEST(RemoteControl, NoLogLineCarriesADatagramsControlCharacters)
+{
+    struct Utf8CodePage
+    {
+        Utf8CodePage() { SetAnsiCodePage("UTF-8"); }
+        ~Utf8CodePage() { SetAnsiCodePage("CP936"); }
+    } utf8;
+    AutomationFixture f;
+    ASSERT_TRUE(f.StartWithOstra());
+    f.EnableRemote();
+    const std::string tail(800, 'n');
+    const std::string name = "held&#10;\x07\u202E" + tail;
+    ASSERT_TRUE(f.client.Send(StepXml({{"CommandStr", "long"}, {"region", "Null"}, {"actionCommand", "Wait"},
+                                       {"valueRecv", "600000"}}), f.RemotePort()));
+    bool heldSent = false;
+    bool stopped = false;
+    std::vector<std::string> replies;
+    ASSERT_TRUE(RunNestedLoopUntil([&] {
+        if (!heldSent && f.Dlg().m_WaitActive)
+            heldSent = f.client.Send(StepXml({{"CommandStr", name.c_str()}, {"region", "Null"},
+                                              {"actionCommand", "ShowWindow"}, {"targetObject", "ConfigDlg"}}),
+                                     f.RemotePort());
+        if (!stopped && f.Dlg().UdpAssistant().HasHeldCommand()) {
+            stopped = true;
+            SendMessage(&f.Dlg(), WM_STOP_FLOW, 0, 0);
+        }
+        if (auto r = f.client.TryReceive())
+            replies.push_back(*r);
+        return replies.size() == 2;
+    }, 30000));
+    EXPECT_EQ(ReplyField(replies[1], "statusCode"), "1") << "the held command ran";
+    ASSERT_TRUE(g_UdpStep.CommandStr.contains(QLatin1Char('\n')));
+    ASSERT_TRUE(g_UdpStep.CommandStr.contains(QChar(0x202E)));
+
+    const QString held = QStringLiteral(",") + LoadLangString(9152);
+    const QString runs = QStringLiteral(",执行...");
+    bool heldLine = false;
+    bool runLine = false;
+    CMyListBox* log = f.Dlg().UdpAssistant().LogList();
+    for (int i = 0; i < log->count(); ++i) {
+        const QString line = log->item(i)->text();
+        for (const QChar c : line) {
+            EXPECT_FALSE(c.category() == QChar::Other_Control || c == QChar(0x202E))
+                << "line " << i << " holds U+" << std::hex << int(c.unicode());
+        }
+        if (line.endsWith(held)) {
+            heldLine = true;
+            EXPECT_LE(line.size() - held.size(), kQuotedLength + 1) << line.toStdString();
+        }
+        if (line.startsWith(QStringLiteral("held")) && line.endsWith(runs)) {
+            runLine = true;
+            EXPECT_TRUE(line.contains(QString::fromStdString(tail))) << "the whole name";
+        }
+    }
+    EXPECT_TRUE(heldLine);
+    EXPECT_TRUE(runLine);
+}
+
+TEST(RemoteControl, ARefusedListValueLeavesTheControlAndItsTreeLine)
+{
+    AutomationFixture f;
+    ASSERT_TRUE(f.StartWithOstra());
+    f.EnableRemote();
+    ConfigDlg& tab = f.Dlg().Config();
+    ASSERT_TRUE(f.shell.ClickTabOf(&tab));
+    CConfigObjProcess* item = tab.FindParameter(QStringLiteral("Graduation"));
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->m_pCombo, nullptr);
+    ASSERT_NE(item->m_TreeItem, nullptr);
+    const std::string refused(840, 'x');
+    const std::string command = StepXml({{"region", "Config"}, {"actionCommand", "DownloadFromData"},
+                                         {"targetObject", "Graduation"}, {"valueRecv", refused.c_str()}});
+    // Before anything was read (the list shows no entry), and after an upload.
+    for (const bool uploaded : {false, true}) {
+        SCOPED_TRACE(uploaded ? "uploaded" : "nothing read");
+        if (uploaded) {
+            tab.UploadButton()->click();
+            ASSERT_GE(item->m_pCombo->currentIndex(), 0);
+        }
+        QCoreApplication::processEvents();
+        const int index = item->m_pCombo->currentIndex();
+        const QString shown = item->m_pCombo->currentText();
+        const QString line = item->m_TreeItem->text(0);
+        const int column = tab.Tree()->header()->length();
+        const int treeWidth = tab.Tree()->width();
+
+        const auto reply = f.Command(command);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(ReplyField(*reply, "statusCode"), "5");
+        EXPECT_TRUE(f.LogHas(LoadLangString(3187)));
+        // Laid out as the window would show it next.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(item->m_pCombo->currentIndex(), index);
+        EXPECT_EQ(item->m_pCombo->currentText(), shown);
+        EXPECT_EQ(item->m_TreeItem->text(0), line);
+        EXPECT_EQ(tab.Tree()->header()->length(), column);
+        EXPECT_EQ(tab.Tree()->width(), treeWidth);
+    }
 }

@@ -127,3 +127,27 @@ TEST(UdpLink, ABatchStopsAtItsBoundAndTheNextNotificationGoesOn)
     ASSERT_TRUE(RunNestedLoopUntil([&] { return reader.Total() == total + 1; }, 20000));
     EXPECT_EQ(reader.taken.back(), QStringLiteral("<Step/>"));
 }
+
+TEST(UdpLink, AnOversizeDatagramFromThePeerIsLeftToTheCallerToCount)
+{
+    CMyUdp link;
+    link.m_LocalPort = 0;
+    link.m_RemoteAddress = "127.0.0.1";
+    ASSERT_TRUE(link.OpenLink());
+    devsim::ControlClient peer;
+    devsim::ControlClient stranger("127.0.0.2");
+    const std::string oversize(CMyUdp::kMaxDatagram + 1, '<');
+    ASSERT_TRUE(peer.Send(oversize, link.m_Socket.LocalPort()));
+    ASSERT_TRUE(stranger.Send(oversize, link.m_Socket.LocalPort()));
+    std::vector<CMyUdp::Receive> kinds;
+    ASSERT_TRUE(RunNestedLoopUntil([&] {
+        if (!link.ReceiveData() && link.m_LastReceive != CMyUdp::Receive::NothingWaiting)
+            kinds.push_back(link.m_LastReceive);
+        return kinds.size() == 2;
+    }, 20000));
+    EXPECT_EQ(kinds, (std::vector<CMyUdp::Receive>{CMyUdp::Receive::Oversize, CMyUdp::Receive::OtherSender}));
+    const auto due = link.m_Dropped.TakeDue(link.m_Dropped.NextDue());
+    ASSERT_EQ(due.size(), 1u) << "only the stranger's is counted as dropped";
+    EXPECT_EQ(due[0].name, QStringLiteral("127.0.0.2:%1").arg(stranger.Port()));
+    EXPECT_EQ(due[0].count, 1);
+}

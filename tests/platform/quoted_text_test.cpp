@@ -42,4 +42,13 @@ TEST(QuotedText, OneShortLineAtMostEightyCodePoints)
     }
 }
 
+TEST(QuotedText, OneLineKeepsTheWholeText)
+{
+    const QString long1000 = QString(1000, QLatin1Char('n'));
+    EXPECT_EQ(OneLineText(long1000), long1000);
+    EXPECT_EQ(OneLineText(QString::fromUtf8("a\nb\x07\xE2\x80\xAE") + long1000 + kEmoji),
+              QStringLiteral("a b  ") + long1000 + kEmoji);
+    EXPECT_EQ(OneLineText(QString()), QString());
+}
+
 }  // namespace
