@@ -582,6 +582,19 @@ void CDeviceComm::ChangeRecord::StopKeeping()
     m_Keep = false;
 }
 
+bool CDeviceComm::ChangeRecord::ReadFirst(WriteBack* place)
+{
+    CDeviceComm& c = m_Comm;
+    if (!c.ReadValue(place))
+        return false;
+    std::vector<WriteBack>& record = c.m_Unstored.record;
+    if (FindPlace(record, *place) == record.end())
+        record.push_back(*place);
+    if (FindPlace(c.m_Changed, *place) == c.m_Changed.end())
+        c.m_Changed.push_back(*place);
+    return true;
+}
+
 bool CDeviceComm::ChangeRecord::Restore()
 {
     const bool all = PutBackSince(false);

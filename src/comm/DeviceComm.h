@@ -148,6 +148,10 @@ public:
         void KeepAcrossStores(bool measuringType = false);
         // The next store releases what was kept (a save whose last store is the real one).
         void StopKeeping();
+        // Reads a value place now, before this operation writes there (place->value gets it):
+        // it goes back with this operation's changes, written or not, as a device may change it
+        // when its neighbours are written. A place already recorded keeps its older value.
+        bool ReadFirst(WriteBack* place);
         // Puts back what this operation changed (not a failure) and stops keeping it; true when
         // all of it went back, else it is held.
         bool Restore();

@@ -54,26 +54,6 @@ public:
     unsigned char m_FilterKind = 0;
 };
 
-// The written marks a save sets, each once its point is confirmed; a failure clears them all.
-class WrittenMarks
-{
-public:
-    void Set(CSetObjProcess* point)
-    {
-        point->ShowWrittenMark(true);
-        m_Set.push_back(point);
-    }
-    void ClearAll()
-    {
-        for (CSetObjProcess* point : m_Set)
-            point->ShowWrittenMark(false);
-        m_Set.clear();
-    }
-
-private:
-    std::vector<CSetObjProcess*> m_Set;
-};
-
 // The points of a calibration or monitoring page, in the order of checking and saving.
 struct SetPointGroup
 {

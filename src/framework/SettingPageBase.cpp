@@ -14,6 +14,9 @@
 
 namespace {
 
+// The monitoring pages' status after a Save that failed.
+constexpr int kMsgSaveCalibrationFailed = 9530;
+
 QString Pick(const char* english, const char* chinese)
 {
     return LanguageIsEnglish() ? QString::fromUtf8(english) : QString::fromUtf8(chinese);
@@ -44,12 +47,22 @@ void CMySettingDlgVP::StepProgress()
 
 bool CMySettingDlgVP::SaveChecked()
 {
+    CDeviceComm::ChangeRecord record(*(m_pComm ? m_pComm : DeviceChannel()));
+    return SavePoints(record);
+}
+
+bool CMySettingDlgVP::SavePoints(CDeviceComm::ChangeRecord& record)
+{
     const PageGuard guard(this);
     if (m_pProgress)
         m_pProgress->BeginSteps(int(m_SetPoints.m_Items.size()));
-    SetStatus(LoadLangString(4155));
-    CDeviceComm::ChangeRecord record(*(m_pComm ? m_pComm : DeviceChannel()));
-    WrittenMarks marks;
+    SetStatus(SaveStatusText(SaveStage::Saving));
+    const auto failed = [&] {
+        record.PutBack();
+        SetStatus(SaveStatusText(SaveStage::Failed));
+        return false;
+    };
+    std::vector<CSetObjProcess*> written;
     for (std::size_t i = 0; i < m_SetPoints.m_Items.size(); ++i) {
         CSetObjProcess* point = m_SetPoints.m_Items[i];
         if (!point->IsChecked())
@@ -57,19 +70,38 @@ bool CMySettingDlgVP::SaveChecked()
         const bool stored = point->WriteToDevice(m_pComm);
         if (!guard.Alive())
             return false;
-        if (!stored) {
-            record.PutBack();
-            marks.ClearAll();
-            SetStatus(LoadLangString(4153));
-            return false;
-        }
-        marks.Set(point);
-        StepProgress();
+        if (!stored)
+            return failed();
+        written.push_back(point);
+        if (StepsPerPoint())
+            StepProgress();
     }
-    SetStatus(LoadLangString(4152));
+    if (!written.empty()) {
+        const bool stored = StoreAfterPoints(record);
+        if (!guard.Alive())
+            return false;
+        if (!stored)
+            return failed();
+    }
+    for (CSetObjProcess* point : written)
+        point->ShowWrittenMark(true);
+    SetStatus(SaveStatusText(SaveStage::Saved));
     if (m_pProgress)
         m_pProgress->CompleteSteps();
     return true;
+}
+
+QString CMySettingDlgVP::SaveStatusText(SaveStage stage) const
+{
+    switch (stage) {
+    case SaveStage::Saving:
+        return LoadLangString(4155);
+    case SaveStage::Saved:
+        return LoadLangString(4152);
+    case SaveStage::Failed:
+        break;
+    }
+    return LoadLangString(4153);
 }
 
 bool CMySettingDlgVP::CheckAndSave()
@@ -271,34 +303,17 @@ MyMoniValueDlgVP::MyMoniValueDlgVP(int templateId, QWidget* parent)
 {
 }
 
-bool MyMoniValueDlgVP::SaveChecked()
+QString MyMoniValueDlgVP::SaveStatusText(SaveStage stage) const
 {
-    const PageGuard guard(this);
-    if (m_pProgress)
-        m_pProgress->BeginSteps(int(m_SetPoints.m_Items.size()));
-    const QString saving = Pick("Saving Calibration Data...", "正在保存校准数据...");
-    SetStatus(saving);
-    CDeviceComm::ChangeRecord record(*(m_pComm ? m_pComm : DeviceChannel()));
-    WrittenMarks marks;
-    for (std::size_t i = 0; i < m_SetPoints.m_Items.size(); ++i) {
-        CSetObjProcess* point = m_SetPoints.m_Items[i];
-        if (!point->IsChecked())
-            continue;
-        const bool stored = point->WriteToDevice(m_pComm);
-        if (!guard.Alive())
-            return false;
-        if (!stored) {
-            record.PutBack();
-            marks.ClearAll();
-            SetStatus(saving);
-            return false;
-        }
-        marks.Set(point);
+    switch (stage) {
+    case SaveStage::Saving:
+        return Pick("Saving Calibration Data...", "正在保存校准数据...");
+    case SaveStage::Saved:
+        return Pick("Save Calibration Data Complete!", "校准数据保存成功！");
+    case SaveStage::Failed:
+        break;
     }
-    SetStatus(Pick("Save Calibration Data Complete!", "校准数据保存成功！"));
-    if (m_pProgress)
-        m_pProgress->CompleteSteps();
-    return true;
+    return LoadLangString(kMsgSaveCalibrationFailed);
 }
 
 bool MyMoniValueDlgVP::VerifyChecked()

@@ -2,13 +2,13 @@
 // CMySettingDlgVP: the base of every calibration page, and MyMoniValueDlgVP, the base of every
 // monitoring page. A page holds set points that the user checks and stores, and monitored
 // values polled once a second while the page is shown.
+#include "comm/DeviceComm.h"
 #include "framework/PageBase.h"
 #include "framework/ParamObjects.h"
 #include "framework/SetPointObjects.h"
 
 #include <functional>
 
-class CDeviceComm;
 class CMyProgressCtrl;
 class QAbstractButton;
 class QLabel;
@@ -51,6 +51,18 @@ public:
     QLabel* m_pStatus = nullptr;
 
 protected:
+    // SaveChecked inside an operation's record that is already open (writes made before the
+    // points go back with them). The written marks and the saved status come only once every
+    // point, and the store after them, is confirmed; a failure puts back through record and the
+    // status says it failed.
+    bool SavePoints(CDeviceComm::ChangeRecord& record);
+    // A store that must follow the written points before they count as stored; true when the
+    // page has none (its points store themselves, or its line stores nothing).
+    virtual bool StoreAfterPoints(CDeviceComm::ChangeRecord&) { return true; }
+    enum class SaveStage { Saving, Saved, Failed };
+    virtual QString SaveStatusText(SaveStage stage) const;
+    virtual bool StepsPerPoint() const { return true; }
+
     void SetStatus(const QString& text);
     void StepProgress();
     bool PreTranslateMessage(QWidget* target, QKeyEvent* event) override;
@@ -65,6 +77,9 @@ class MyMoniValueDlgVP : public CMySettingDlgVP
 public:
     explicit MyMoniValueDlgVP(int templateId = 0, QWidget* parent = nullptr);
 
-    bool SaveChecked() override;
     bool VerifyChecked() override;
+
+protected:
+    QString SaveStatusText(SaveStage stage) const override;
+    bool StepsPerPoint() const override { return false; }
 };

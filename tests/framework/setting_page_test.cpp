@@ -137,7 +137,7 @@ TEST_F(SettingPages, MonitorPagesUseTheirOwnStatusTexts)
     monitor.m_High.failLimits = false;
     monitor.m_High.failStore = true;
     EXPECT_FALSE(monitor.SaveChecked());
-    EXPECT_EQ(monitor.status->text(), QStringLiteral("Saving Calibration Data..."));
+    EXPECT_EQ(monitor.status->text(), LoadLangString(9530));
     EXPECT_EQ(monitor.progress->value(), 0);  // no step per point on monitoring pages
 }
 

@@ -8,7 +8,8 @@
 // put-back is held every store is refused. What follows once the device answers again (the same
 // operation; a later one that stores; the same operation failing at its store, then a later
 // store) ends with the old values or the asked ones. A measurement whose put-back fails after it
-// stored its measuring input type says so (the second refusal text).
+// stored its measuring input type says so (the second refusal text). No point shows its written
+// mark before its store is confirmed, and a failed Save's status says that it failed.
 #include "lines/common/RegisterPagesFixture.h"
 
 #include "devsim/BrennikDevice.h"
@@ -54,6 +55,8 @@ struct Operation
     std::function<void(WriteRecordOperations&)> expectAsked;
     // The box of a held put-back; a measurement that stored its measuring type leaves it stored.
     int heldBox;
+    // A Save's status after it failed (0: the operation has none).
+    int failedStatus = 0;
 };
 
 struct FaultCase
@@ -305,7 +308,7 @@ const Operation kOperations[] = {
          EXPECT_EQ(t.memory->StoredU16(298), 34465);
          EXPECT_TRUE(t.AnyMark());
      },
-     9500},
+     9500, 4153},
     // The mode byte (the 1-5 V range), then the point's float, then the store.
     {"BrennikOutputPoint", "a Brennik output point's Save",
      [](WriteRecordOperations& t) {
@@ -332,7 +335,7 @@ const Operation kOperations[] = {
          EXPECT_EQ(t.memory->StoredFloat(brennikReg::CaliOut4mA), 4.2f);
          EXPECT_TRUE(t.AnyMark());
      },
-     9500},
+     9500, 4153},
     // The internal-diagnosis switch's own button: its byte, then the store.
     {"BrennikDiagnosisSwitch", "a Brennik diagnosis switch opened",
      [](WriteRecordOperations& t) {
@@ -443,7 +446,7 @@ const Operation kOperations[] = {
          EXPECT_EQ(t.memory->StoredU16(284), 250);
          EXPECT_TRUE(t.AnyMark());
      },
-     9500},
+     9500, 9530},
 };
 
 // After the device answers again: the same operation; a later store; or (after a put-back was
@@ -478,7 +481,15 @@ TEST_P(WriteRecordOperations, AFailedOperationLeavesNothingALaterStoreKeeps)
 
         f.fault(*this, op);
         boxes.Clear();
+        // No point is marked written while a box of the failure is up.
+        bool markedUnderBox = false;
+        boxes.OnShow([&](const RecordedBox&) { markedUnderBox = markedUnderBox || AnyMark(); });
         EXPECT_FALSE(op.run(*this));
+        boxes.OnShow(nullptr);
+        EXPECT_FALSE(markedUnderBox);
+        if (op.failedStatus != 0) {
+            EXPECT_EQ(Status(), Text(op.failedStatus));
+        }
         const Images failed = Snapshot();
         // The exception: a measurement that stored its measuring type and could not
         // put it back leaves it stored, and says so.

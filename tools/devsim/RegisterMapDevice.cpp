@@ -182,6 +182,12 @@ std::optional<RegisterMapDevice::OutputState> RegisterMapDevice::Output() const
     return m_output;
 }
 
+void RegisterMapDevice::ResetOnWrite(unsigned written, unsigned reset, std::uint8_t value)
+{
+    std::lock_guard lock(m_mapMutex);
+    m_resets[written] = {reset, value};
+}
+
 void RegisterMapDevice::ScriptByMode(unsigned address, const std::vector<unsigned>& modeBytes,
                                      const std::vector<std::uint8_t>& modes, const std::vector<float>& readings)
 {
@@ -324,6 +330,14 @@ RegisterMapDevice::Reply RegisterMapDevice::Serve(const RegisterRequest& request
     if (write) {
         memory.Write(address, Bytes(request.value.begin(), request.value.begin() + static_cast<std::ptrdiff_t>(size)));
         value = request.value;
+        std::optional<std::pair<unsigned, std::uint8_t>> reset;
+        {
+            std::lock_guard lock(m_mapMutex);
+            if (auto it = m_resets.find(address); it != m_resets.end())
+                reset = it->second;
+        }
+        if (reset)
+            memory.Write(reset->first, {reset->second});
     } else {
         if (const std::optional<float> reading = ScriptedReading(address, memory)) {
             std::uint32_t bits = 0;

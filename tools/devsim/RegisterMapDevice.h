@@ -80,6 +80,9 @@ public:
     // last commit or discard (or when the commit itself is framed by the codes).
     void SetCodeRegisters(unsigned first, unsigned second, bool commitNeedsCodes = false);
     void SetCommitNeedsCodes(bool on);
+    // A write of the register `written` also sets the byte `reset` to value (a device that
+    // resets a sub-range when its class is written).
+    void ResetOnWrite(unsigned written, unsigned reset, std::uint8_t value);
     // Requests with this command at this address go unanswered (a device that does not take it).
     void SilenceAt(std::uint8_t command, unsigned address);
     void ClearSilence();
@@ -133,6 +136,7 @@ private:
     std::map<unsigned, RegisterDef> m_map;
     std::vector<RegisterAccess> m_log;
     std::set<std::pair<std::uint8_t, unsigned>> m_silent;
+    std::map<unsigned, std::pair<unsigned, std::uint8_t>> m_resets;
     int m_refused = 0;
     bool m_userLocked = false;
     bool m_hasCodeRegisters = false;

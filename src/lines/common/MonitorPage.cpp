@@ -1,8 +1,6 @@
 #include "lines/common/MonitorPage.h"
 
-#include "comm/DeviceComm.h"
 #include "framework/CustomControls.h"
-#include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
 #include "framework/PageOperation.h"
 #include "platform/MessageBox.h"
@@ -44,51 +42,6 @@ bool CMonitorPage::PollValues()
         SelectValues(&m_Values, false);
         HighlightValues(&m_Values, false);
     }
-    return true;
-}
-
-bool CMonitorPage::SaveChecked()
-{
-    const PageGuard guard(this);
-    const auto pick = [](const char* english, const char* chinese) {
-        return LanguageIsEnglish() ? QString::fromUtf8(english) : QString::fromUtf8(chinese);
-    };
-    if (m_pProgress)
-        m_pProgress->BeginSteps(int(m_SetPoints.m_Items.size()));
-    const QString saving = pick("Saving Calibration Data...", "正在保存校准数据...");
-    SetStatus(saving);
-    // Range ends written without their store go back when the store fails.
-    CDeviceComm::ChangeRecord record(*(m_pComm ? m_pComm : DeviceChannel()));
-    WrittenMarks marks;
-    bool written = false;
-    for (std::size_t i = 0; i < m_SetPoints.m_Items.size(); ++i) {
-        CSetObjProcess* point = m_SetPoints.m_Items[i];
-        if (!point->IsChecked())
-            continue;
-        const bool stored = point->WriteToDevice(m_pComm);
-        if (!guard.Alive())
-            return false;
-        if (!stored) {
-            record.PutBack();
-            marks.ClearAll();
-            return false;
-        }
-        marks.Set(point);
-        written = true;
-    }
-    if (written) {
-        const bool stored = StoreAfterPoints();
-        if (!guard.Alive())
-            return false;
-        if (!stored) {
-            record.PutBack();
-            marks.ClearAll();
-            return false;
-        }
-    }
-    SetStatus(pick("Save Calibration Data Complete!", "校准数据保存成功！"));
-    if (m_pProgress)
-        m_pProgress->CompleteSteps();
     return true;
 }
 

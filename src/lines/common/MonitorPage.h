@@ -26,8 +26,6 @@ public:
     // As the base, except that a failing read of an item without a box (a state the others
     // use) ends the poll like a ticked item's.
     bool PollValues() override;
-    // As the base, then StoreAfterPoints once something was written; "Complete" only after it.
-    bool SaveChecked() override;
 
     QPushButton* SelectAllButton() const { return m_pSelectAllButton; }
     QPushButton* SaveButton() const { return m_pSaveButton; }
@@ -39,8 +37,6 @@ protected:
     virtual bool& SelectAllFlag() = 0;
     // After the toggle has ticked or unticked the values (Ostra: identify the sensor).
     virtual void AfterSelectAll() {}
-    // A store that follows the last written point (Ostra); true when there is none.
-    virtual bool StoreAfterPoints() { return true; }
     // Save: the page's own precondition (a sensor chosen); true to go on.
     virtual bool MaySave() { return true; }
 

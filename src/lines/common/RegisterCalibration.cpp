@@ -142,6 +142,12 @@ ModeSwitch::~ModeSwitch()
     Restore();
 }
 
+bool ModeSwitch::Read(int address)
+{
+    WriteBack place{WriteBack::Kind::RegisterU8, address, 11};
+    return m_Record.ReadFirst(&place);
+}
+
 bool ModeSwitch::Set(int address, std::uint8_t value)
 {
     // Counted as switched once the write went out, answered or not.
@@ -154,8 +160,9 @@ bool ModeSwitch::Restore(int storeValue)
     if (m_Restored)
         return m_Result;
     m_Restored = true;
+    // Nothing was sent that changes the device: the bytes only read stay as they are.
     if (!m_Switched)
-        return m_Result = m_Record.Restore();
+        return m_Result = true;
     // A store after a failed put-back would keep the measuring mode (the channel refuses it).
     return m_Result = m_Record.Restore() && RegisterStore(m_Comm, storeValue);
 }

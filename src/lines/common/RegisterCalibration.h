@@ -80,7 +80,10 @@ public:
     ~ModeSwitch();
     ModeSwitch(const ModeSwitch&) = delete;
     ModeSwitch& operator=(const ModeSwitch&) = delete;
-    // Writes value to a byte (the record reads what it held first).
+    // Reads a byte before the switch: it goes back with the switched ones, in the order read,
+    // whether written or not (a device may reset it when another byte changes).
+    bool Read(int address);
+    // Writes value to a byte (the record reads what it held first, unless Read did).
     bool Set(int address, std::uint8_t value);
     // Stores while switched (the measurement needs it): the stored input type is then the
     // measuring one until Restore stores again.

@@ -224,12 +224,22 @@ void SetDorsaloCalibrateDlg::UntickSwitch()
         m_DiagnoseSwitch.m_pSelectBox->setChecked(false);
 }
 
-bool SetDorsaloCalibrateDlg::SavePoints()
+bool SetDorsaloCalibrateDlg::CheckAndWritePoints(bool storeAlways)
 {
     for (CRegisterOutputPoint* point : OutputPoints())
         point->ClearOutcome();
+    m_StoreAlways = storeAlways;
+    m_StoreSent = false;
     const PageGuard guard(this);
     return VerifyChecked() && guard.Alive() && SaveChecked();
+}
+
+bool SetDorsaloCalibrateDlg::StoreAfterPoints(CDeviceComm::ChangeRecord& record)
+{
+    if (!m_StoreAlways && !OutputPointWritten())
+        return true;
+    m_StoreSent = true;
+    return Store(record);
 }
 
 std::array<CRegisterOutputPoint*, 4> SetDorsaloCalibrateDlg::OutputPoints()
@@ -261,24 +271,18 @@ bool SetDorsaloCalibrateDlg::OutputPointWritten()
 bool SetDorsaloCalibrateDlg::CheckAndSave()
 {
     const PageOperation op;
-    if (!op)
-        return false;
-    const PageGuard guard(this);
-    CDeviceComm::ChangeRecord record(*m_pComm);
-    const bool saved = SavePoints();
-    if (!guard.Alive() || !OutputPointWritten())
-        return saved;
-    return Store(record) && saved;
+    return op && CheckAndWritePoints(false);
 }
 
 bool SetDorsaloCalibrateDlg::OnSave()
 {
     const PageGuard guard(this);
     CDeviceComm::ChangeRecord record(*m_pComm);
-    const bool saved = SavePoints();
+    const bool saved = CheckAndWritePoints(true);
     if (!guard.Alive())
         return false;
-    const bool stored = Store(record);
+    // The closing stores go out on every path: here when the save did not reach them.
+    const bool stored = m_StoreSent || Store(record);
     BlockingSleep(10);
     // The exit goes out on every path, so the device never stays in a calibration mode.
     m_pComm->WriteU8(0, 0, 0);

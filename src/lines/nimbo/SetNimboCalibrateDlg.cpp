@@ -71,11 +71,13 @@ bool SetNimboCalibrateDlg::CObjCaliRtd::ReadFromDevice(CDeviceComm* comm)
     ShowValue();
     const int kind = m_Page ? m_Page->InputKind() : 0;
     ModeSwitch modes(comm);
-    bool switched = false;
+    // The sub-range goes back too, also when only the class is switched: the device may reset
+    // it with the class.
+    bool switched = modes.Read(kSensorCodeHigh) && modes.Read(kSensorCodeLow);
     if (kind == 0)
-        switched = modes.Set(kSensorCodeHigh, 0);
+        switched = switched && modes.Set(kSensorCodeHigh, 0);
     else
-        switched = modes.Set(kSensorCodeHigh, 3) && modes.Set(kSensorCodeLow, kind == 1 ? 0 : 1);
+        switched = switched && modes.Set(kSensorCodeHigh, 3) && modes.Set(kSensorCodeLow, kind == 1 ? 0 : 1);
     float value = 0;
     if (!MeasureSwitched(comm, modes, switched, &value))
         return false;

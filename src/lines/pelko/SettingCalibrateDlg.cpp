@@ -32,14 +32,15 @@ constexpr FixedParameter kFixedParameters[] = {
 };
 
 // Lo, Mid and the marker's low byte (mark 0xF0 and bits 32 on), the marker's first byte kept.
-bool WriteFixedParameter(CDeviceComm* comm, const FixedParameter& p)
+// The marker's read is the record's: the word goes back as read when the Save fails.
+bool WriteFixedParameter(CDeviceComm* comm, CDeviceComm::ChangeRecord& record, const FixedParameter& p)
 {
     const std::int64_t n = p.thousandths;
-    std::uint8_t kept = 0, old = 0;
+    WriteBack marker{WriteBack::Kind::RegularU16, int(p.words.marker), 1};
     return comm->RegularWriteU16(p.words.lo, 1, int(n % 65536))
-           && comm->RegularWriteU16(p.words.mid, 1, int((n / 65536) % 65536))
-           && comm->RegularReadPair(p.words.marker, 2, &kept, &old)
-           && comm->RegularWritePair(p.words.marker, 1, kept, std::uint8_t((n / 65536 / 65536) | pelko::kFrequencyMark));
+           && comm->RegularWriteU16(p.words.mid, 1, int((n / 65536) % 65536)) && record.ReadFirst(&marker)
+           && comm->RegularWritePair(p.words.marker, 1, std::uint8_t(marker.value >> 8),
+                                     std::uint8_t((n / 65536 / 65536) | pelko::kFrequencyMark));
 }
 
 // The whole number a value text stands for (a decimal is cut toward zero); false, with 3182,
@@ -210,10 +211,22 @@ bool SettingCalibrateDlg::OnSave()
 {
     const PageGuard guard(this);
     CDeviceComm* c = RegularChannel(m_pComm);
-    for (const FixedParameter& p : kFixedParameters)
-        if (!WriteFixedParameter(c, p))
+    // One operation: a refused point or a failed write puts the parameters back too.
+    CDeviceComm::ChangeRecord record(*c);
+    for (const FixedParameter& p : kFixedParameters) {
+        const bool written = WriteFixedParameter(c, record, p);
+        if (!guard.Alive())
             return false;
-    return guard.Alive() && VerifyChecked() && guard.Alive() && SaveChecked();
+        if (!written) {
+            record.PutBack();
+            SetStatus(LoadLangString(4153));
+            return false;
+        }
+    }
+    const bool checked = VerifyChecked();
+    if (!guard.Alive())
+        return false;
+    return checked ? SavePoints(record) : record.Finish(false);
 }
 
 bool SettingCalibrateDlg::OnRead()

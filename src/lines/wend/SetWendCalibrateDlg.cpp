@@ -90,7 +90,8 @@ bool SetWendCalibrateDlg::CObjCaliRtdCH1::ReadFromDevice(CDeviceComm* comm)
         m_Page->m_HeldMeanValid = false;
     ModeSwitch modes(comm);
     std::vector<float> first, second;
-    bool ok = modes.Set(kModeCH1, 0);
+    // Both bytes are read before the mode changes: the device may reset the type with it.
+    bool ok = modes.Read(kModeCH1) && modes.Read(kTypeCH1) && modes.Set(kModeCH1, 0);
     auto take = [&](std::uint8_t type, std::vector<float>& series) {
         float value = 0;
         ok = ok && modes.Set(kTypeCH1, type) && modes.StoreSwitched(0);
@@ -426,15 +427,21 @@ bool SetWendCalibrateDlg::OnSave()
     if (release != QLatin1String("Factory") && release != QLatin1String("Test"))
         return true;
     const WendFeatureRecord& f = Feature();
+    // The points stored themselves; a failure of the closing sequence still fails the Save.
+    const auto failed = [&](bool box) {
+        if (!guard.Alive())
+            return false;
+        SetStatus(LoadLangString(4153));
+        if (box)
+            MessageBox(nullptr, LoadLangString(3257), QStringLiteral("Info"));
+        return false;
+    };
     if (!m_pComm->WriteU8(kCaliCodeFirst, 11, f.PasswordAA) || !m_pComm->WriteU8(kCaliCodeSecond, 11, f.Password55)
         || !m_pComm->WriteU8(kCodeFirst, 11, f.PasswordAA) || !m_pComm->WriteU8(kCodeSecond, 11, f.Password55))
-        return false;
-    for (int value : {0, 1}) {
-        if (!RegisterStore(m_pComm, value)) {
-            MessageBox(nullptr, LoadLangString(3257), QStringLiteral("Info"));
-            return false;
-        }
-    }
+        return failed(false);
+    for (int value : {0, 1})
+        if (!RegisterStore(m_pComm, value))
+            return failed(true);
     return true;
 }
 

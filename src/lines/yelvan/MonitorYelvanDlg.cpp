@@ -85,16 +85,29 @@ bool MonitYelvanDlg::OnCompensationSwitch()
     if (!op)
         return false;
     const PageGuard guard(this);
-    std::uint16_t state = 0;
-    if (!m_pComm || !m_pComm->ReadU16(kCompensation, 2, &state) || !guard.Alive())
+    if (!m_pComm)
         return false;
-    const bool switchOn = state == 255;
-    const bool written = m_pComm->WriteU16(kCompensation, 1, switchOn ? 0 : 255);
-    if (!guard.Alive() || !written)
+    // The button names the state the device is in: 3644 for 255 (compensation off), else 3643.
+    const auto show = [this](std::uint32_t state) {
+        if (m_pCompensation)
+            m_pCompensation->setText(LoadLangString(state == 255 ? 3644 : 3643));
+    };
+    CDeviceComm::ChangeRecord record(*m_pComm);
+    WriteBack state{WriteBack::Kind::RegisterU16, kCompensation, 1};
+    if (!record.ReadFirst(&state) || !guard.Alive())
         return false;
-    if (m_pCompensation)
-        m_pCompensation->setText(LoadLangString(switchOn ? 3643 : 3644));
-    return true;
+    const std::uint32_t wanted = state.value == 255 ? 0 : 255;
+    const bool written = m_pComm->WriteU16(kCompensation, 1, int(wanted));
+    if (!guard.Alive())
+        return false;
+    if (written) {
+        show(wanted);
+        return true;
+    }
+    // A write the device may have taken goes back; once confirmed, the button shows that state.
+    if (record.PutBack() && guard.Alive())
+        show(state.value);
+    return false;
 }
 
 bool MonitYelvanDlg::OnRelayRelease()

@@ -1,7 +1,8 @@
 #pragma once
 // The register-framing calibration pages against the simulated device of their line: pauses
 // shortened, the page built and shown without its poll timer (tests tick it), and the device's
-// writes, stores and output commands as short texts ("31 384=300.1", "91 0=1", "55 0=1").
+// writes, stores and output commands as short texts ("31 384=300.1", "91 0=1", "55 0=1"), its
+// reads as command and address ("12 40").
 #include "lines/common/RegisterPagesFixture.h"
 
 #include "framework/SettingPageBase.h"
@@ -85,6 +86,21 @@ protected:
             writes.push_back(QStringLiteral("%1 %2=%3").arg(a.command).arg(a.address).arg(value));
         }
         return writes;
+    }
+    // Every request carried out, in order: the writes as Writes() gives them, the reads as
+    // command and address ("12 40").
+    std::vector<QString> Requests() const
+    {
+        std::vector<QString> requests;
+        const std::vector<QString> writes = Writes();
+        std::size_t w = 0;
+        for (const devsim::RegisterAccess& a : m_Device->Accesses()) {
+            if (a.kind == devsim::RegisterAccess::Kind::Read)
+                requests.push_back(QStringLiteral("%1 %2").arg(a.command).arg(a.address));
+            else if (a.kind != devsim::RegisterAccess::Kind::LinkCheck && w < writes.size())
+                requests.push_back(writes[w++]);
+        }
+        return requests;
     }
     // The addresses read, in order.
     std::vector<unsigned> Reads() const

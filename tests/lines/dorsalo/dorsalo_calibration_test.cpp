@@ -144,6 +144,24 @@ TEST_F(DorsaloCalibration, ClosingSequenceRunsAfterARefusalAndAFailedPointPutsIt
     page.m_CaliRtd.m_pEdit->setText("300.1");
     page.m_pSave->click();
     EXPECT_EQ(Sent(), Closing()) << Log();
+
+    // An output point written, its closing stores unanswered: never marked, the status says so.
+    Device().ClearSilence();
+    Device().SilenceAt(91, 0);
+    const float stored = Device().Memory().StoredFloat(212);
+    Only({&page.m_Cali4mACH1});
+    page.m_pRangeCH1->setCurrentIndex(0);
+    page.m_Cali4mACH1.m_pEdit->setText("4.01");
+    bool markedUnderBox = false;
+    boxes.OnShow([&](const RecordedBox&) {
+        markedUnderBox = markedUnderBox || !page.m_Cali4mACH1.m_pWrittenMark->isHidden();
+    });
+    page.m_pSave->click();
+    boxes.OnShow(nullptr);
+    EXPECT_FALSE(markedUnderBox);
+    EXPECT_TRUE(page.m_Cali4mACH1.m_pWrittenMark->isHidden());
+    EXPECT_EQ(page.m_pStatus->text(), Text(4153));
+    EXPECT_EQ(Device().Memory().StoredFloat(212), stored);
 }
 
 TEST_F(DorsaloCalibration, AFlowSaveOfAnOutputPointStoresIt)

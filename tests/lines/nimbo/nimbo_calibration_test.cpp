@@ -87,17 +87,23 @@ TEST_F(NimboCalibration, EachInputKindMeasuresInItsModeAndSavesToItsRegister)
         int kind;
         const char* button;
         std::vector<std::uint8_t> mode;
-        std::vector<QString> switches;
+        // Both bytes read before the switch, both written back after it.
+        std::vector<QString> requests;
         const char* saved;
     };
     const Case cases[] = {
-        {0, "300.1Ω", {0, 5}, L({"11 2=0", "91 0=0", "11 2=1", "91 0=0"}), "31 92=300.1"},
-        {1, "10k", {3, 0}, L({"11 2=3", "11 3=0", "91 0=0", "11 2=1", "11 3=5", "91 0=0"}), "31 88=300.1"},
-        {2, "1k", {3, 1}, L({"11 2=3", "11 3=1", "91 0=0", "11 2=1", "11 3=5", "91 0=0"}), "31 132=300.1"},
+        {0, "300.1Ω", {0, 0}, L({"12 2", "12 3", "11 2=0", "91 0=0", "32 208", "11 2=1", "11 3=5", "91 0=0"}),
+         "31 92=300.1"},
+        {1, "10k", {3, 0},
+         L({"12 2", "12 3", "11 2=3", "11 3=0", "91 0=0", "32 208", "11 2=1", "11 3=5", "91 0=0"}), "31 88=300.1"},
+        {2, "1k", {3, 1},
+         L({"12 2", "12 3", "11 2=3", "11 3=1", "91 0=0", "32 208", "11 2=1", "11 3=5", "91 0=0"}), "31 132=300.1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         NimboDevice& device = Open("R");
+        // A device that resets the sub-range whenever its class is written.
+        device.ResetOnWrite(nimboReg::SensorCodeHigh, nimboReg::SensorCodeLow, 0);
         // A reading in any other mode shows a missed switch.
         device.Memory().SetFloat(nimboReg::Reading, -1.0f);
         device.ScriptByMode(nimboReg::Reading, {nimboReg::SensorCodeHigh, nimboReg::SensorCodeLow}, c.mode, {300.1f});
@@ -110,7 +116,8 @@ TEST_F(NimboCalibration, EachInputKindMeasuresInItsModeAndSavesToItsRegister)
         device.ResetLog();
         Click(page.m_CaliRtd);
         EXPECT_EQ(page.m_CaliRtd.m_pEdit->text(), QStringLiteral("300.100"));
-        EXPECT_EQ(Writes(), c.switches) << Log();
+        EXPECT_EQ(Requests(), c.requests) << Log();
+        EXPECT_EQ(device.Memory().U8(nimboReg::SensorCodeLow), 5);
         EXPECT_EQ(Stored(device, nimboReg::SensorCodeHigh), 1);
         EXPECT_EQ(Stored(device, nimboReg::SensorCodeLow), 5);
         device.ResetLog();

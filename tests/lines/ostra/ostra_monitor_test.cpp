@@ -429,7 +429,7 @@ TEST_F(OstraMonitor, FailureMidwayKeepsThePointsStoredSoFar)
     EXPECT_EQ(device->WrittenAddresses(), (std::set<unsigned>{286}));
     EXPECT_TRUE(device->WrittenAddresses(13).empty());
     EXPECT_EQ(device->Memory().U16(286), 400);
-    EXPECT_EQ(Status(page), "Saving Calibration Data...");
+    EXPECT_EQ(Status(page), Text(9530));
 }
 
 TEST_F(OstraMonitor, ARangeEndWrittenWithoutItsStoreGoesBack)

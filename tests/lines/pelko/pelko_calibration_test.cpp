@@ -1,6 +1,7 @@
 // The Nabbit-Pelko calibration page against the simulated converter (word addresses): raw
 // points driven and stored within their limits, the arrows, the output kind and device number,
-// the six converter parameters Save writes first, Read, backup and load defaults.
+// the six converter parameters Save writes first (and puts back when a point is refused), Read,
+// backup and load defaults.
 #include "lines/common/RegularPagesFixture.h"
 
 #include "devsim/PelkoDevice.h"
@@ -114,8 +115,25 @@ TEST_F(PelkoCalibration, LimitsOfThePointsAndTheDeviceNumber)
         {&page.m_DevID, "-1", {}, Text(3263) + QStringLiteral("0~60000")},
         {&page.m_DevID, "00042", {{1, 656, 42}}, QString()},
     };
+    // The converter parameters as the device holds them; Save writes them before the check.
+    const auto parameters = [&d] {
+        std::vector<int> words;
+        for (const PelkoDevice::Frequency& f : {PelkoDevice::kRangeHigh, PelkoDevice::kRangeLow, PelkoDevice::kAlarmHigh,
+                                                PelkoDevice::kAlarmLow, PelkoDevice::kDeadHigh, PelkoDevice::kDeadLow})
+            for (unsigned address : {f.lo, f.mid, f.marker})
+                words.push_back(d.Memory().U16(address));
+        return words;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.point->m_Key.toStdString()) + " " + c.typed);
+        // The device's own parameters, other than those Save writes.
+        d.SetFrequency(PelkoDevice::kRangeHigh, 1000);
+        d.SetFrequency(PelkoDevice::kRangeLow, 10);
+        d.SetFrequency(PelkoDevice::kAlarmHigh, 900);
+        d.SetFrequency(PelkoDevice::kAlarmLow, 100);
+        d.SetFrequency(PelkoDevice::kDeadHigh, 5);
+        d.SetFrequency(PelkoDevice::kDeadLow, 5);
+        const std::vector<int> before = parameters();
         Only({c.point});
         c.point->m_pEdit->setText(QString::fromLatin1(c.typed));
         d.ResetLog();
@@ -124,9 +142,13 @@ TEST_F(PelkoCalibration, LimitsOfThePointsAndTheDeviceNumber)
         EXPECT_EQ(ItemWrites(d), c.writes);
         if (c.message.isEmpty()) {
             EXPECT_TRUE(boxes.Count() == 0);
+            EXPECT_NE(parameters(), before);
         } else {
             ASSERT_EQ(boxes.Count(), 1u);  // no keep-or-refuse question
             EXPECT_EQ(boxes.Last().text, c.message);
+            // A refused point puts the parameters back.
+            EXPECT_EQ(parameters(), before);
+            EXPECT_FALSE(d.Writes().empty());
         }
     }
 }

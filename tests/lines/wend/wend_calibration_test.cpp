@@ -118,6 +118,8 @@ TEST_F(WendCalibration, EachVariantOffersItsPointsAndValues)
 TEST_F(WendCalibration, RtdMeasurementAveragesBothSeriesAndSaveStoresTheHeldMean)
 {
     WendDevice& device = Open();
+    // A device that resets the input type whenever the mode is written.
+    device.ResetOnWrite(wendReg::SensorHigh1, wendReg::SensorLow1, 0);
     device.ScriptByMode(wendReg::Reading, {wendReg::SensorHigh1, wendReg::SensorLow1}, {0, 1}, {100.0f, 100.5f});
     device.ScriptByMode(wendReg::Reading, {wendReg::SensorHigh1, wendReg::SensorLow1}, {0, 4}, {50.0f, 51.0f});
     Build();
@@ -133,10 +135,12 @@ TEST_F(WendCalibration, RtdMeasurementAveragesBothSeriesAndSaveStoresTheHeldMean
     device.ResetLog();
     Click(page.m_CaliRtdCH1);
     EXPECT_EQ(page.m_CaliRtdCH1.m_pEdit->text(), QStringLiteral("100.250"));
-    EXPECT_EQ(Writes(), L({"11 40=0", "11 41=1", "91 0=0", "11 41=4", "91 0=0", "11 41=1", "91 0=0", "11 41=4",
-                           "91 0=0", "11 40=2", "11 41=7", "91 0=0"}));
-    const std::vector<unsigned> reads = Reads();
-    EXPECT_EQ(std::count(reads.begin(), reads.end(), unsigned(wendReg::Reading)), 4);
+    // Mode and type are both read before the mode is switched.
+    EXPECT_EQ(Requests(), L({"12 40", "12 41", "11 40=0", "11 41=1", "91 0=0", "32 616", "11 41=4", "91 0=0", "32 616",
+                             "11 41=1", "91 0=0", "32 616", "11 41=4", "91 0=0", "32 616", "11 40=2", "11 41=7",
+                             "91 0=0"}))
+        << Log();
+    EXPECT_EQ(device.Memory().U8(wendReg::SensorLow1), 7);
     EXPECT_EQ(Stored(device, wendReg::SensorHigh1), 2);
     EXPECT_EQ(Stored(device, wendReg::SensorLow1), 7);
 
