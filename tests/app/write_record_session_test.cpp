@@ -2,9 +2,12 @@
 // device's working and stored memory. A download on Ostra-R fails in each of the ways of the
 // fault list, started from the configuration tab's button or by the control system's
 // DownloadFromData datagram; then the technician goes on: the same download once the device
-// answers again, an upload (its commit stores), the calibration page's Exit (Ostra's end command
-// is a store), closing the window, or a new start on the same port and model without switching
-// the device off (the identity check stores). Nothing a failed download left is ever stored.
+// answers again, an upload (its commit stores) from the tab or by UploadToData, the calibration
+// page's Exit (Ostra's end command is a store), closing the window, or a new start on the same
+// port without switching the device off (the identity check stores): of the same model, of
+// another model of the line, of a line without an identity check (Hesk) and back, or with
+// another unit on the port. Nothing a failed download left is ever stored, what is held goes
+// back to the unit that owes it before anything else, and another unit gets none of it.
 #include "AutomationFixture.h"
 
 #include "automation/StepCodes.h"
@@ -40,7 +43,18 @@ using write_record::Registers;
 namespace {
 
 enum class DownloadWay { TabDownload, RemoteDownload };
-enum class FollowUp { Retry, Upload, CalibrationExit, CloseWindow, NewStart };
+enum class FollowUp
+{
+    Retry,
+    Upload,
+    RemoteUpload,
+    CalibrationExit,
+    CloseWindow,
+    NewStart,
+    OtherModelStart,
+    HeskThenBack,
+    OtherUnitStart
+};
 
 // The output's upper end (OutHigh), in 0.001 mA.
 constexpr unsigned kOstraOutHigh = 396;
@@ -58,7 +72,9 @@ DownloadChange ChangeByWay(DownloadWay how)
 
 const char* FollowUpName(FollowUp then)
 {
-    static const char* const names[] = {"retry", "upload", "calibration exit", "close window", "new start"};
+    static const char* const names[] = {"retry",      "upload",            "remote upload",
+                                        "calibration exit", "close window", "new start",
+                                        "start of another model", "Hesk start and back", "start with another unit"};
     return names[int(then)];
 }
 void PrintTo(DownloadWay how, std::ostream* os)
@@ -119,7 +135,8 @@ protected:
                       text9500 = LoadLangString(9500), text9503 = LoadLangString(9503);
         tab.UploadButton()->click();
         ASSERT_EQ(tab.StatusLine()->text(), text3102) << f.shell.boxes.Last().text.toStdString();
-        const auto before = Registers(*device, true);
+        const QString outHighBefore = FindShownPage<ConfigOstraOutputDlg>(tab)->m_OutHigh.m_pEdit->text();
+        auto before = Registers(*device, true);
         ASSERT_EQ(before, Registers(*device, false));
         const DownloadChange change = ChangeByWay(how);
         auto download = [&] {
@@ -158,6 +175,12 @@ protected:
         if (healed)
             fault.heal(*device, change.address);
         f.shell.boxes.Clear();
+        const bool startsElsewhere = then == FollowUp::NewStart || then == FollowUp::OtherModelStart ||
+                                     then == FollowUp::HeskThenBack || then == FollowUp::OtherUnitStart;
+        auto start = [&](const char* model) {
+            EXPECT_TRUE(SelectModelByName(f.shell, QString::fromLatin1(model)) && f.shell.SelectPort(kCom));
+            f.shell.ClickStartButton();
+        };
         switch (then) {
         case FollowUp::Retry:
             EXPECT_TRUE(download()) << f.shell.boxes.Last().text.toStdString();
@@ -165,9 +188,23 @@ protected:
             EXPECT_EQ(Registers(*device, true), Registers(*device, false));
             break;
         case FollowUp::Upload:
+            // Its commit stores: refused before its first read while a put-back remains.
             tab.UploadButton()->click();
-            EXPECT_EQ(tab.StatusLine()->text(), text3102);
+            EXPECT_EQ(tab.StatusLine()->text(), healed ? text3102 : LoadLangString(3101));
+            if (healed) {
+                EXPECT_EQ(FindShownPage<ConfigOstraOutputDlg>(tab)->m_OutHigh.m_pEdit->text(), outHighBefore);
+            }
             break;
+        case FollowUp::RemoteUpload: {
+            const auto reply = f.Command(StepXml({{"region", "Config"}, {"actionCommand", "UploadToData"},
+                                                  {"targetObject", "OutHigh"}}));
+            ASSERT_TRUE(reply) << "no reply";
+            EXPECT_EQ(ReplyField(*reply, "statusCode"), QString::number(healed ? STEP_OK_DATA : STEP_UPLOAD_FAILED));
+            if (healed) {
+                EXPECT_EQ(ReplyField(*reply, "valueSend"), outHighBefore);
+            }
+            break;
+        }
         case FollowUp::CalibrationExit: {
             ASSERT_TRUE(f.shell.ClickTabOf(&f.Dlg().Setting()));
             auto* page = dynamic_cast<SettingOstraCalibrateDlg*>(f.Dlg().Setting().CurrentPage());
@@ -183,6 +220,30 @@ protected:
             f.shell.ClickStartButton();
             EXPECT_EQ(g_Session.running, true);
             break;
+        case FollowUp::OtherModelStart:
+            start("Ostra-T");
+            break;
+        case FollowUp::HeskThenBack:
+            // The Ostra unit is still on the port: what it owes goes back before Hesk starts.
+            start("Hesk-VI");
+            if (healed)
+                start("Ostra-R");
+            break;
+        case FollowUp::OtherUnitStart: {
+            // Another unit takes the port: it has a number of its own and owes nothing.
+            device.reset();
+            device = std::make_unique<devsim::OstraDevice>(f.shell.installation.PortsFolder(), kCom);
+            device->Memory().SetU16(274, 4321);
+            before = Registers(*device, true);
+            start("Ostra-R");
+            EXPECT_TRUE(g_Session.running);
+            EXPECT_EQ(Registers(*device, false), before);
+            EXPECT_EQ(Registers(*device, true), before);
+            EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+            EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+            g_DeviceComm.TakeUnstoredChanges();
+            return;
+        }
         }
         if (then != FollowUp::Retry) {
             EXPECT_EQ(Registers(*device, true), before);
@@ -196,8 +257,13 @@ protected:
         } else {
             // Still held: a store is refused; a new start or the closing window says to switch
             // the device off and on.
-            const QString said = then == FollowUp::NewStart || then == FollowUp::CloseWindow ? text9503 : text9410;
-            EXPECT_EQ(BoxesSaying(f.shell.boxes, said), 1u) << f.shell.boxes.Last().text.toStdString();
+            const QString said = startsElsewhere || then == FollowUp::CloseWindow ? text9503 : text9410;
+            // A remote command's box goes to the remote log.
+            if (then == FollowUp::RemoteUpload) {
+                EXPECT_TRUE(f.LogHas(said));
+            } else {
+                EXPECT_EQ(BoxesSaying(f.shell.boxes, said), 1u) << f.shell.boxes.Last().text.toStdString();
+            }
             EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
         }
         g_DeviceComm.TakeUnstoredChanges();
@@ -213,7 +279,7 @@ TEST_P(OstraSession, AFailedDownloadLeavesNothingALaterStoreKeeps)
     for (const bool healed : {true, false}) {
         // While a held put-back still fails, what follows must refuse or warn; a fault that
         // holds nothing leaves nothing for it to refuse.
-        const bool refuses = then == FollowUp::CalibrationExit || then == FollowUp::CloseWindow || then == FollowUp::NewStart;
+        const bool refuses = then != FollowUp::Retry;
         if (!healed && (!fault.held || !refuses))
             continue;
         SCOPED_TRACE(healed ? "healed" : "still failing");
@@ -223,8 +289,10 @@ TEST_P(OstraSession, AFailedDownloadLeavesNothingALaterStoreKeeps)
 
 INSTANTIATE_TEST_SUITE_P(Rows, OstraSession,
                          ::testing::Combine(::testing::Values(DownloadWay::TabDownload, DownloadWay::RemoteDownload),
-                                            ::testing::Values(FollowUp::Retry, FollowUp::Upload, FollowUp::CalibrationExit,
-                                                              FollowUp::CloseWindow, FollowUp::NewStart),
+                                            ::testing::Values(FollowUp::Retry, FollowUp::Upload, FollowUp::RemoteUpload,
+                                                              FollowUp::CalibrationExit, FollowUp::CloseWindow,
+                                                              FollowUp::NewStart, FollowUp::OtherModelStart,
+                                                              FollowUp::HeskThenBack, FollowUp::OtherUnitStart),
                                             ::testing::Range(std::size_t{0}, std::size(kFaults))),
                          [](const auto& info) {
                              const DownloadWay how = std::get<0>(info.param);

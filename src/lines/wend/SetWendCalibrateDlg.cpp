@@ -431,7 +431,7 @@ bool SetWendCalibrateDlg::OnSave()
         return false;
     for (int value : {0, 1}) {
         if (!RegisterStore(m_pComm, value)) {
-            MessageBox(nullptr, LoadLangString(3257), QStringLiteral("Info"));
+            m_pComm->TellAfterPutBack(LoadLangString(3257), QStringLiteral("Info"));
             return false;
         }
     }
