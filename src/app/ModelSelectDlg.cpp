@@ -52,6 +52,14 @@ CDeviceComm::UnitNumberPlace UnitNumberPlaceOf(const QString& line)
     return {};
 }
 
+// The unit number of any Regular line that has one (Hesk and Lumbo too).
+CDeviceComm::UnitNumberPlace AnyUnitNumberPlaceOf(const QString& line)
+{
+    if (line == QLatin1String("DevInfo_Hesk") || line == QLatin1String("DevInfo_Lumbo"))
+        return {274, 276};
+    return UnitNumberPlaceOf(line);
+}
+
 void DropHeldValues(const char* who)
 {
     std::fprintf(stderr, "COM%d: %s answers; the values held for the unit there before are dropped\n",
@@ -64,7 +72,7 @@ enum class HeldValues { Settled, AfterIdentity, Refused };
 // Before the identity check. A numbered unit owes the port's values: when it is the one that
 // answers (its number read with its own line's words), they go back now; another unit's
 // number drops them. Other lines' values wait for the identity check (it stores nothing).
-HeldValues SettleHeldValues(const QString& framing)
+HeldValues SettleHeldValues(const QString& framing, const QString& pickedLine)
 {
     if (!g_DeviceComm.HoldsUnstoredChanges())
         return HeldValues::Settled;
@@ -73,10 +81,19 @@ HeldValues SettleHeldValues(const QString& framing)
     if (!place.Known() || framing != QLatin1String("COMforRegular"))
         return HeldValues::AfterIdentity;
     std::int32_t number = 0;
-    if (g_DeviceComm.ReadUnitNumber(place, &number) && !held.units.empty() &&
-        std::find(held.units.begin(), held.units.end(), number) == held.units.end()) {
-        DropHeldValues("another unit");
-        return HeldValues::Settled;
+    if (g_DeviceComm.ReadUnitNumber(place, &number)) {
+        if (!held.units.empty() && std::find(held.units.begin(), held.units.end(), number) == held.units.end()) {
+            DropHeldValues("another unit");
+            return HeldValues::Settled;
+        }
+    } else {
+        // No number where the owing line keeps it: a device of the picked line that answers
+        // with its own is another line's.
+        const CDeviceComm::UnitNumberPlace picked = AnyUnitNumberPlaceOf(pickedLine);
+        if (pickedLine != held.line && picked.Known() && g_DeviceComm.ReadUnitNumber(picked, &number)) {
+            DropHeldValues("another line's device");
+            return HeldValues::Settled;
+        }
     }
     // The owing unit, or one that cannot tell: nothing may be stored before they are back.
     return g_DeviceComm.RetryUnstoredChanges() ? HeldValues::Settled : HeldValues::Refused;
@@ -598,7 +615,7 @@ void ModelSelectDlg::OnBnClickedStart()
     // (a new start is no proof of a power cycle); the start puts it back itself.
     g_DeviceComm.EndOperation();
     const QString line = g_Selection.version.typeDlgDevInfo;
-    const HeldValues held = SettleHeldValues(g_Selection.version.seiralPortType);
+    const HeldValues held = SettleHeldValues(g_Selection.version.seiralPortType, line);
     if (held == HeldValues::Refused) {
         const bool resumed = !sessionRunning || ResumeSession(before);
         MessageBox(MainWindow(), LoadLangString(IDS_SWITCH_OFF_AND_ON), QStringLiteral("error"));

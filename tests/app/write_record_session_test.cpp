@@ -13,10 +13,14 @@
 #include "automation/StepCodes.h"
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
+#include "devsim/BrennikDevice.h"
+#include "devsim/DorsaloDevice.h"
 #include "devsim/HeskDevice.h"
 #include "framework/ConfigPageBase.h"
 #include "framework/LangString.h"
+#include "lines/brennik/CfgBrennikOutputInfoDlg.h"
 #include "lines/hesk/ConfigHeskDlgs.h"
+#include "lines/rundel/ConfigRundelDlgs.h"
 #include "lines/ostra/ConfigOstraInputDlg.h"
 #include "lines/ostra/ConfigOstraOutputDlg.h"
 #include "lines/ostra/OstraRegisters.h"
@@ -29,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <ostream>
@@ -350,5 +355,103 @@ TEST(HeskSession, AFailedDownloadOwesNothingToClosingOrANewStart)
             EXPECT_EQ(Registers(device, false), left);
             EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
         }
+    }
+}
+
+// What a failed download left held on one line's device, then a start of another model on the
+// same port: another line's device (the owing one taken away) gets none of it and nothing is
+// held any more; the same line's device keeps it, and its first operation puts it back.
+TEST(HeldValuesAcrossLines, BelongToTheUnitThatOwesThem)
+{
+    using devsim::Fault;
+    using MakeDevice = std::function<std::unique_ptr<devsim::Simulator>(const QString& folder)>;
+    const auto brennik = [](const QString& folder) -> std::unique_ptr<devsim::Simulator> {
+        return std::make_unique<devsim::BrennikDevice>(folder, kCom);
+    };
+    const auto rundel = [](const QString& folder) -> std::unique_ptr<devsim::Simulator> {
+        return std::make_unique<devsim::RundelDevice>(folder, kCom);
+    };
+    const struct
+    {
+        const char* name;
+        const char* owingModel;
+        MakeDevice owing;
+        devsim::Simulator::RequestName write;
+        int attempts;
+        std::function<void(ConfigDlg&)> type;
+        const char* nextModel;
+        MakeDevice next;  // the device put on the port instead; none: the owing one stays
+    } rows[] = {
+        {"Brennik then Dorsalo", "Brennik-R", brennik, {31, devsim::brennik::OutHigh}, 5,
+         [](ConfigDlg& tab) { RetypeLine(FindShownPage<CfgBrennikOutputInfoDlg>(tab)->m_OutHigh.m_pEdit, QStringLiteral("19.5")); },
+         "Dorsalo-R",
+         [](const QString& folder) -> std::unique_ptr<devsim::Simulator> {
+             return std::make_unique<devsim::DorsaloDevice>(folder, kCom);
+         }},
+        {"Brennik-R then Brennik-T", "Brennik-R", brennik, {31, devsim::brennik::OutHigh}, 5,
+         [](ConfigDlg& tab) { RetypeLine(FindShownPage<CfgBrennikOutputInfoDlg>(tab)->m_OutHigh.m_pEdit, QStringLiteral("19.5")); },
+         "Brennik-T", nullptr},
+        {"Rundel then Ostra", "Rundel-1", rundel, {1, 6}, 3,
+         [](ConfigDlg& tab) { RetypeLine(FindShownPage<ConfigRundelOutputDlg>(tab)->m_OutBreak.m_pEdit, QStringLiteral("9.000")); },
+         "Ostra-R",
+         [](const QString& folder) -> std::unique_ptr<devsim::Simulator> {
+             return std::make_unique<devsim::OstraDevice>(folder, kCom);
+         }},
+    };
+    const SleepShortened quick;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        AutomationFixture f;
+        std::unique_ptr<devsim::Simulator> device = row.owing(f.shell.installation.PortsFolder());
+        auto images = [&device] {
+            devsim::RegisterMemory* memory = nullptr;
+            if (auto* regular = dynamic_cast<devsim::RegularDevice*>(device.get()))
+                memory = &regular->Memory();
+            else if (auto* reg = dynamic_cast<devsim::RegisterDevice*>(device.get()))
+                memory = &reg->Memory();
+            return std::make_pair(memory->Read(0, 0x200), memory->ReadStored(0, 0x200));
+        };
+        ASSERT_TRUE(f.shell.Start());
+        ASSERT_TRUE(SelectModelByName(f.shell, QString::fromLatin1(row.owingModel)) && f.shell.SelectPort(kCom));
+        f.shell.ClickStartButton();
+        ASSERT_TRUE(g_Session.running) << f.shell.boxes.Last().text.toStdString();
+        ConfigDlg& tab = f.Dlg().Config();
+        ASSERT_TRUE(f.shell.ClickTabOf(&tab));
+        tab.UploadButton()->click();
+        ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << f.shell.boxes.Last().text.toStdString();
+        const auto before = images();
+        ASSERT_EQ(before.first, before.second);
+        row.type(tab);
+        // Taken without its reply, and never again: the put-back fails and is held.
+        device->InjectFaultAt(row.write, Fault::ReplyLost, row.attempts);
+        device->InjectFaultAt(row.write, Fault::Silence, -1);
+        tab.DownloadButton()->click();
+        ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3104));
+        ASSERT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
+
+        if (row.next) {
+            device.reset();
+            device = row.next(f.shell.installation.PortsFolder());
+        }
+        const auto fresh = images();
+        f.shell.boxes.Clear();
+        ASSERT_TRUE(SelectModelByName(f.shell, QString::fromLatin1(row.nextModel)) && f.shell.SelectPort(kCom));
+        f.shell.ClickStartButton();
+        EXPECT_TRUE(g_Session.running);
+        EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+        if (row.next) {
+            EXPECT_EQ(images(), fresh);
+            EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+        } else {
+            EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
+            device->ClearFaults();
+            ConfigDlg& again = f.Dlg().Config();
+            ASSERT_TRUE(f.shell.ClickTabOf(&again));
+            again.UploadButton()->click();
+            EXPECT_EQ(again.StatusLine()->text(), LoadLangString(3102)) << f.shell.boxes.Last().text.toStdString();
+            EXPECT_EQ(images(), before);
+            EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+        }
+        g_DeviceComm.TakeUnstoredChanges();
     }
 }
