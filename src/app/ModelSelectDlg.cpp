@@ -42,6 +42,68 @@ const char* const kApplicationTitle = "Tessarin";
 
 namespace {
 
+// Lines whose identity check is itself a store carry a unit number (two words, read with
+// command 2) that tells whose held values they are before anything is stored.
+CDeviceComm::UnitNumberPlace UnitNumberPlaceOf(const QString& line)
+{
+    if (line == QLatin1String("DevInfo_Ostra_Qarv"))
+        return {274, 276};
+    if (line == QLatin1String("DevInfo_Rundel_Qarv"))
+        return {2, 4};
+    return {};
+}
+
+// The unit number of any Regular line that has one (Hesk and Lumbo too).
+CDeviceComm::UnitNumberPlace AnyUnitNumberPlaceOf(const QString& line)
+{
+    if (line == QLatin1String("DevInfo_Hesk") || line == QLatin1String("DevInfo_Lumbo"))
+        return {274, 276};
+    return UnitNumberPlaceOf(line);
+}
+
+void DropHeldValues(const char* who)
+{
+    std::fprintf(stderr, "COM%d: %s answers; the values held for the unit there before are dropped\n",
+                 g_DeviceComm.PortNumber(), who);
+    g_DeviceComm.DropUnstoredChanges();
+}
+
+enum class HeldValues { Settled, AfterIdentity, Refused };
+
+// Before the identity check. A numbered unit owes the port's values: when it is the one that
+// answers (its number read with its own line's words), they go back now; another unit's
+// number drops them. Other lines' values wait for the identity check (it stores nothing).
+HeldValues SettleHeldValues(const QString& framing, const QString& pickedLine)
+{
+    if (!g_DeviceComm.HoldsUnstoredChanges())
+        return HeldValues::Settled;
+    const CDeviceComm::UnstoredChanges& held = g_DeviceComm.Unstored();
+    const CDeviceComm::UnitNumberPlace place = UnitNumberPlaceOf(held.line);
+    if (!place.Known() || framing != QLatin1String("COMforRegular"))
+        return HeldValues::AfterIdentity;
+    std::int32_t number = 0;
+    if (g_DeviceComm.ReadUnitNumber(place, &number)) {
+        if (!held.units.empty() && std::find(held.units.begin(), held.units.end(), number) == held.units.end()) {
+            DropHeldValues("another unit");
+            return HeldValues::Settled;
+        }
+    } else {
+        // No number where the owing line keeps it: a device of the picked line that answers
+        // with its own is another line's.
+        const CDeviceComm::UnitNumberPlace picked = AnyUnitNumberPlaceOf(pickedLine);
+        if (pickedLine != held.line && picked.Known() && g_DeviceComm.ReadUnitNumber(picked, &number)) {
+            DropHeldValues("another line's device");
+            return HeldValues::Settled;
+        }
+    }
+    // The owing unit, or one that cannot tell: nothing may be stored before they are back.
+    return g_DeviceComm.RetryUnstoredChanges() ? HeldValues::Settled : HeldValues::Refused;
+}
+
+}  // namespace
+
+namespace {
+
 constexpr int kOpenAttempts = 3;
 constexpr unsigned kOpenPauseMs = 200;
 constexpr int kDeferredScanPollMs = 50;
@@ -537,11 +599,6 @@ void ModelSelectDlg::OnBnClickedStart()
     const bool sessionRunning = g_Session.running;
     const int port = g_DeviceComm.m_FoundPorts[std::size_t(row)];
     const SessionState before = SaveSession();
-    // A new start is not proof of a power cycle: the same device still owes what was not
-    // stored. Another device starts afresh.
-    const bool sameDevice = sessionRunning && port == g_Session.port && model->modelName == g_Session.modelName;
-    if (!sameDevice)
-        g_DeviceComm.TakeUnstoredChanges();
 
     g_Selection.seriesName = series->SeriesName;
     g_Selection.modelName = ModelDisplayName(*model);
@@ -577,22 +634,37 @@ void ModelSelectDlg::OnBnClickedStart()
         return;
     }
 
-    // The identity check of the Regular lines is itself a store: what a failed operation left
-    // must go back first, or the device must be switched off and on.
-    if (g_DeviceComm.HoldsUnstoredChanges() && g_Selection.version.seiralPortType == QLatin1String("COMforRegular")
-        && !g_DeviceComm.RetryUnstoredChanges()) {
-        const bool resumed = ResumeSession(before);
+    // What the port holds is owed by the unit that failed to store it, whatever is started now
+    // (a new start is no proof of a power cycle); the start puts it back itself.
+    g_DeviceComm.EndOperation();
+    const QString line = g_Selection.version.typeDlgDevInfo;
+    const HeldValues held = SettleHeldValues(g_Selection.version.seiralPortType, line);
+    if (held == HeldValues::Refused) {
+        const bool resumed = !sessionRunning || ResumeSession(before);
         MessageBox(MainWindow(), LoadLangString(IDS_SWITCH_OFF_AND_ON), QStringLiteral("error"));
         if (!resumed)
             LockAfterLostPort(true);
         finish();
         return;
     }
+    // Set aside while the identity check runs: it must neither store them nor send them to
+    // another line's device.
+    CDeviceComm::UnstoredChanges aside;
+    if (held == HeldValues::AfterIdentity) {
+        aside = g_DeviceComm.Unstored();
+        g_DeviceComm.DropUnstoredChanges();
+    }
+    // The started unit's number marks what it may come to owe.
+    const CDeviceComm::UnitNumberPlace numberPlace = UnitNumberPlaceOf(line);
+    std::int32_t unitNumber = 0;
+    const bool numberRead = numberPlace.Known() && g_DeviceComm.ReadUnitNumber(numberPlace, &unitNumber);
 
     // The catalogue entry is copied: the checks wait for the device, and nothing may change
     // the model under them.
     const ModelRecord chosen = *model;
     if (!Identify(chosen)) {
+        if (held == HeldValues::AfterIdentity)
+            g_DeviceComm.ResumeUnstoredChanges(aside);
         const bool resumed = !sessionRunning || ResumeSession(before);
         MessageBox(MainWindow(), LoadLangString(3030), QStringLiteral("error"));
         if (!resumed)
@@ -600,6 +672,15 @@ void ModelSelectDlg::OnBnClickedStart()
         finish();
         return;
     }
+
+    // The identity check answered: the same line's device keeps them for its first operation;
+    // another line's owes none of them.
+    if (held == HeldValues::AfterIdentity) {
+        g_DeviceComm.ResumeUnstoredChanges(aside);
+        if (aside.line != g_Selection.version.typeDlgDevInfo)
+            DropHeldValues("another line's device");
+    }
+    g_DeviceComm.SetPortDevice(g_Selection.version.typeDlgDevInfo, numberPlace, numberRead, unitNumber);
 
     g_Session.running = true;
     g_Session.modelName = chosen.modelName;
@@ -632,7 +713,7 @@ void ModelSelectDlg::OnBnClickedStart()
 
 ModelSelectDlg::SessionState ModelSelectDlg::SaveSession() const
 {
-    return SessionState{g_Selection, g_CurrentFlow, g_CurrentPort, g_CurrentPortType, g_DeviceComm.Unstored()};
+    return SessionState{g_Selection, g_CurrentFlow, g_CurrentPort, g_CurrentPortType};
 }
 
 bool ModelSelectDlg::ResumeSession(const SessionState& state)
@@ -646,7 +727,6 @@ bool ModelSelectDlg::ResumeSession(const SessionState& state)
     g_CurrentFlow = state.flow;
     g_CurrentPort = state.port;
     g_CurrentPortType = state.portType;
-    g_DeviceComm.ResumeUnstoredChanges(state.unstored);
     // Identification may have left the trial port open; the session's port and profile return.
     g_PortOpened = false;
     for (int attempt = 0; attempt < kOpenAttempts && !g_PortOpened; ++attempt) {

@@ -96,7 +96,6 @@ private:
         FlowRecord flow;
         int port = 0;
         const PortTypeRecord* portType = nullptr;
-        CDeviceComm::UnstoredChanges unstored;
     };
     SessionState SaveSession() const;
     // Puts the running session back after a failed start and reopens its port with its own

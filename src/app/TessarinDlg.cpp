@@ -827,10 +827,12 @@ void CTessarinDlg::PutBackBeforeClosing()
 {
     // The next start, in this run or another, stores the working registers: a held put-back
     // must not wait for it.
-    if (!m_pDeviceComm->HoldsUnstoredChanges())
+    // Another port's device cannot be reached from here.
+    const bool elsewhere = m_pDeviceComm->HoldsUnstoredChangesElsewhere();
+    if (!m_pDeviceComm->HoldsUnstoredChanges() && !elsewhere)
         return;
     const PageOperation op;
-    if (op && m_pDeviceComm->RetryUnstoredChanges())
+    if (op && m_pDeviceComm->RetryUnstoredChanges() && !elsewhere)
         return;
     MessageBox(this, LoadLangString(IDS_SWITCH_OFF_AND_ON), QStringLiteral("error"));
 }

@@ -101,6 +101,8 @@ public:
     // The command interpreter: one step or remote command, answered with a result code.
     int ExecuteStep(StepRecord& step);
     int ExecuteConfigStep(StepRecord& step);
+    // An upload whose values are all the device's own (nothing it read is still owed).
+    bool UploadShowsStored();
     int ExecuteCalibrateStep(StepRecord& step);
     int ExecuteGetValueStep(StepRecord& step);
     int ExecuteControlStep(StepRecord& step);

@@ -87,7 +87,7 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
     const QString& action = step.actionCommand;
     if (step.targetObject == QLatin1String("AllObject")) {
         if (action == QLatin1String("UploadToScreen") || action == QLatin1String("UploadToData"))
-            return m_Config.UploadInOperation() ? STEP_OK : STEP_UPLOAD_FAILED;
+            return UploadShowsStored() ? STEP_OK : STEP_UPLOAD_FAILED;
         if (action == QLatin1String("DownloadFromScreen") || action == QLatin1String("DownloadFromData"))
             return m_Config.DownloadInOperation() ? STEP_OK : STEP_DOWNLOAD_FAILED;
         return STEP_UNKNOWN_COMMAND;
@@ -109,9 +109,9 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
         return STEP_UNKNOWN_COMMAND;
     m_Config.SelectOnly(item);
     if (action == QLatin1String("UploadToScreen"))
-        return m_Config.UploadInOperation() ? STEP_OK : STEP_UPLOAD_FAILED;
+        return UploadShowsStored() ? STEP_OK : STEP_UPLOAD_FAILED;
     if (action == QLatin1String("UploadToData")) {
-        if (!m_Config.UploadInOperation())
+        if (!UploadShowsStored())
             return STEP_UPLOAD_FAILED;
         // The tab may have been rebuilt meanwhile; only a parameter still shown is read.
         item = m_Config.FindParameter(step.targetObject);
@@ -160,6 +160,12 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
         return done ? STEP_OK_DATA : STEP_DOWNLOAD_FAILED;
     }
     return STEP_UNKNOWN_COMMAND;
+}
+
+bool CTessarinDlg::UploadShowsStored()
+{
+    // Values read while the device still holds changes that were not stored are no answer.
+    return m_Config.UploadInOperation() && !g_DeviceComm.HoldsUnstoredChanges();
 }
 
 // ---- Region "SettingGetValue" ----------------------------------------------------------------

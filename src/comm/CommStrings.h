@@ -15,6 +15,10 @@ constexpr int IDS_PUT_BACK_FAILED = 9500;
 constexpr int IDS_MIXED_VALUES = 9501;
 // Held put-backs that a start or the closing window could not send: switch off and on.
 constexpr int IDS_SWITCH_OFF_AND_ON = 9503;
+// Every value went back, but the store sent again went unanswered or was refused.
+constexpr int IDS_STORE_MAY_HAVE_GONE_IN = 9510;
+// An upload whose put-back left a value held: what it shows includes changes not stored.
+constexpr int IDS_UPLOAD_SHOWS_UNSTORED = 9511;
 
 // Empty text when no module is loaded or the id is unknown.
 QString CommString(int id);

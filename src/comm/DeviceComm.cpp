@@ -162,6 +162,22 @@ bool CDeviceComm::OpenPort(int portNumber, const PortTypeRecord& settings)
     if (!m_SerialPort.OpenPort(m_Owner, static_cast<unsigned>(portNumber), settings.BaudRate, settings.Parity,
                                settings.DataBits, settings.StopBits, kOpenEventMask, kBufferSize))
         return false;
+    if (portNumber != m_Port) {
+        // What a device owes stays with its port; another port's device owes only its own.
+        if (m_Port != 0)
+            m_OtherPorts[m_Port] = PortDevice{std::move(m_Unstored), m_PortLine, m_NumberPlace, m_NumberKnown, m_Number};
+        PortDevice there;
+        const auto found = m_OtherPorts.find(portNumber);
+        if (found != m_OtherPorts.end()) {
+            there = std::move(found->second);
+            m_OtherPorts.erase(found);
+        }
+        m_Unstored = std::move(there.unstored);
+        m_PortLine = there.line;
+        m_NumberPlace = there.numberPlace;
+        m_NumberKnown = there.numberKnown;
+        m_Number = there.number;
+    }
     m_Port = portNumber;
     m_Settings = settings;
     return true;
@@ -310,6 +326,9 @@ bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& se
 {
     if (m_Busy)
         return false;
+    // An operation's first request: what the port holds goes back before it.
+    if (m_PutBackDue && !m_Quiet)
+        PutBackFirst();
     m_Busy = true;
     m_Aborted = false;
     m_RequestFraming = RequestFraming::Other;
@@ -324,15 +343,19 @@ bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& se
         const bool back = RetryHeld();
         m_Frames = request;
         if (!back) {
-            if (!Stopped() && !m_Quiet)
-                Show(m_Unstored.measuringTypeStored ? IDS_UNSTORED_MEASURING_TYPE : IDS_UNSTORED_CHANGES, "error");
+            ShowRefusal();
             return false;
         }
         m_Busy = true;
         m_RequestFraming = framing;
     }
     const bool ends = store || IsDiscardRequest();
-    const WriteBack sent = ends ? StoreRequest() : WriteBack{};
+    // Sent again, a store goes with the codes that authorised it.
+    std::vector<WriteBack> sent;
+    if (ends) {
+        sent = std::exchange(m_CodesSent, {});
+        sent.push_back(StoreRequest());
+    }
     for (int i = 0; i < plan.attempts; ++i) {
         if (attempt()) {
             if (onSuccess)
@@ -399,6 +422,12 @@ WriteBack CDeviceComm::StoreRequest() const
 void CDeviceComm::AfterStore(bool store)
 {
     m_UnconfirmedStores.clear();
+    // The unit number a confirmed store keeps is the device's own now.
+    std::int32_t number = 0;
+    if (store && NumberAfter(0, &number)) {
+        m_Number = number;
+        m_NumberKnown = true;
+    }
     // A measurement still owes the put-back of its switched mode: nothing is released yet.
     if (store && m_Keeping > 0)
         return;
@@ -517,8 +546,19 @@ auto FindPlace(List& list, const WriteBack& place)
 
 bool CDeviceComm::RecordedWrite(const WriteBack& place, const std::function<bool()>& write)
 {
+    if (m_PutBackDue && !m_Quiet && !m_Busy)
+        PutBackFirst();
+    if (m_RecordPaused && m_StoreCodes && !m_Busy && IsValueWrite(place)) {
+        m_CodesSent.push_back(place);
+        return write();
+    }
     if (m_Operations == 0 || m_RecordPaused || m_Busy || !IsValueWrite(place))
         return write();
+    // The operation's put-back left a value held: nothing it writes could be stored.
+    if (m_HeldRemains && !m_Unstored.held.empty() && !m_Quiet) {
+        ShowRefusal();
+        return false;
+    }
     std::vector<WriteBack>& record = m_Unstored.record;
     if (FindPlace(record, place) == record.end()) {
         WriteBack old = place;
@@ -526,9 +566,12 @@ bool CDeviceComm::RecordedWrite(const WriteBack& place, const std::function<bool
             return false;
         record.push_back(old);
     }
-    // Changed once sent, whether the reply comes or not.
-    if (FindPlace(m_Changed, place) == m_Changed.end())
+    // Changed once sent, whether the reply comes or not; the entry keeps the value sent last.
+    const auto changed = FindPlace(m_Changed, place);
+    if (changed == m_Changed.end())
         m_Changed.push_back(place);
+    else
+        changed->value = place.value;
     if (!write())
         return false;
     // A confirmed newer value: the held older one must never land on it.
@@ -554,6 +597,8 @@ CDeviceComm::ChangeRecord::~ChangeRecord()
     m_Comm.m_ChangedBase += m_Comm.m_Changed.size();
     m_Comm.m_Changed.clear();
     m_Comm.m_UnconfirmedStores.clear();
+    m_Comm.m_CodesSent.clear();
+    m_Comm.ShowWithNote(QString(), "error");
     // Writes that take effect at once: after an operation nothing is owed to the next one.
     if (!LineStores())
         m_Comm.m_Unstored = UnstoredChanges{};
@@ -608,6 +653,8 @@ bool CDeviceComm::ChangeRecord::PutBackSince(bool failure)
     const std::size_t from = m_Mark > c.m_ChangedBase ? m_Mark - c.m_ChangedBase : 0;
     if (from >= c.m_Changed.size() && (!failure || c.m_UnconfirmedStores.empty()))
         return true;
+    std::int32_t numberAfter = 0;
+    const bool numberChanged = failure && c.NumberAfter(from, &numberAfter);
     std::vector<WriteBack> values;
     for (std::size_t i = from; i < c.m_Changed.size(); ++i) {
         const auto r = FindPlace(c.m_Unstored.record, c.m_Changed[i]);
@@ -615,7 +662,8 @@ bool CDeviceComm::ChangeRecord::PutBackSince(bool failure)
             values.push_back(*r);
     }
     c.m_Changed.resize(std::min(from, c.m_Changed.size()));
-    const std::vector<WriteBack> stores = failure ? std::exchange(c.m_UnconfirmedStores, {}) : std::vector<WriteBack>{};
+    const std::vector<std::vector<WriteBack>> stores =
+        failure ? std::exchange(c.m_UnconfirmedStores, {}) : std::vector<std::vector<WriteBack>>{};
 
     const UnrecordedWrites unrecorded(c);
     const bool quiet = std::exchange(c.m_Quiet, true);
@@ -635,19 +683,27 @@ bool CDeviceComm::ChangeRecord::PutBackSince(bool failure)
             failed.push_back(value);
         }
     }
-    // A store that may have gone in stores the values put back; unsent, the values stay owed.
-    bool all = !stopped && failed.empty();
+    // A store that may have gone in stores the values put back, sent as it was sent (its codes
+    // first); unsent, the values stay owed.
+    const bool valuesBack = !stopped && failed.empty();
+    bool all = valuesBack;
     for (std::size_t i = 0; all && i < stores.size(); ++i) {
-        if (!c.WriteValue(stores[i])) {
-            failed = values;
-            all = false;
+        for (const WriteBack& request : stores[i]) {
+            if (!c.WriteValue(request)) {
+                failed = values;
+                all = false;
+                break;
+            }
         }
     }
     // The store went once more; if unconfirmed, what it stored is owed by the held values.
     c.m_UnconfirmedStores.clear();
+    c.m_CodesSent.clear();
     c.m_Quiet = quiet;
-    if (all)
+    if (all) {
+        c.ShowWithNote(QString(), "error");
         return true;
+    }
     const bool lineStores = LineStores();
     if (lineStores) {
         for (const WriteBack& value : failed)
@@ -655,15 +711,37 @@ bool CDeviceComm::ChangeRecord::PutBackSince(bool failure)
                 c.m_Unstored.held.push_back(value);
         if (m_MeasuringType)
             c.m_Unstored.measuringTypeStored = true;
+        // Whose they are: the unit as the start knew it, and as this operation may have left it.
+        UnstoredChanges& u = c.m_Unstored;
+        if (u.line.isEmpty())
+            u.line = c.m_PortLine;
+        const auto mark = [&u](std::int32_t number) {
+            if (std::find(u.units.begin(), u.units.end(), number) == u.units.end())
+                u.units.push_back(number);
+        };
+        if (c.m_NumberKnown)
+            mark(c.m_Number);
+        if (numberChanged)
+            mark(numberAfter);
     }
-    if (!c.Stopped())
-        Show(m_MeasuringType ? IDS_UNSTORED_MEASURING_TYPE : lineStores ? IDS_PUT_BACK_FAILED : IDS_MIXED_VALUES, "error");
+    if (c.Stopped()) {
+        c.m_NoteText.clear();
+        return false;
+    }
+    // Every value went back but the store sent again was not confirmed: it may have stored
+    // the new ones.
+    const int id = m_MeasuringType                    ? IDS_UNSTORED_MEASURING_TYPE
+                   : valuesBack && !stores.empty()    ? IDS_STORE_MAY_HAVE_GONE_IN
+                   : lineStores                       ? IDS_PUT_BACK_FAILED
+                                                      : IDS_MIXED_VALUES;
+    c.ShowWithNote(CommString(id), "error");
     return false;
 }
 
 bool CDeviceComm::RetryHeld()
 {
     // In the order they were held; the first that fails again ends the try.
+    m_PutBackDue = false;
     const UnrecordedWrites unrecorded(*this);
     const bool quiet = std::exchange(m_Quiet, true);
     std::vector<WriteBack>& held = m_Unstored.held;
@@ -698,7 +776,123 @@ bool CDeviceComm::LineStores()
 
 CDeviceComm::UnstoredChanges CDeviceComm::TakeUnstoredChanges()
 {
+    m_OtherPorts.clear();
     return std::exchange(m_Unstored, UnstoredChanges{});
+}
+
+bool CDeviceComm::HoldsUnstoredChangesElsewhere() const
+{
+    return std::any_of(m_OtherPorts.begin(), m_OtherPorts.end(),
+                       [](const auto& port) { return !port.second.unstored.held.empty(); });
+}
+
+void CDeviceComm::SetPortDevice(const QString& line, UnitNumberPlace place, bool numberRead, std::int32_t number)
+{
+    m_PortLine = line;
+    m_NumberPlace = place;
+    m_NumberKnown = numberRead && place.Known();
+    m_Number = number;
+}
+
+bool CDeviceComm::ReadUnitNumber(UnitNumberPlace place, std::int32_t* number)
+{
+    if (!place.Known())
+        return false;
+    const bool quiet = std::exchange(m_Quiet, true);
+    int low = 0, high = 0;
+    const bool read = RegularReadU16(place.low, 2, &low) && RegularReadU16(place.high, 2, &high);
+    m_Quiet = quiet;
+    if (read && number)
+        *number = static_cast<std::int32_t>(std::uint32_t(high & 0xFFFF) << 16 | std::uint32_t(low & 0xFFFF));
+    return read;
+}
+
+bool CDeviceComm::NumberAfter(std::size_t from, std::int32_t* number) const
+{
+    if (!m_NumberPlace.Known())
+        return false;
+    auto low = std::uint32_t(m_Number) & 0xFFFF, high = std::uint32_t(m_Number) >> 16;
+    bool low_ = false, high_ = false;
+    for (std::size_t i = from; i < m_Changed.size(); ++i) {
+        const WriteBack& w = m_Changed[i];
+        if (w.kind != WriteBack::Kind::RegularU16 || w.command != 1)
+            continue;
+        if (w.address == m_NumberPlace.low) {
+            low = w.value & 0xFFFF;
+            low_ = true;
+        } else if (w.address == m_NumberPlace.high) {
+            high = w.value & 0xFFFF;
+            high_ = true;
+        }
+    }
+    // One word of an unknown number says nothing of the other.
+    if (!(low_ || high_) || (!m_NumberKnown && !(low_ && high_)))
+        return false;
+    *number = static_cast<std::int32_t>(high << 16 | low);
+    return true;
+}
+
+void CDeviceComm::BeginOperation()
+{
+    m_PutBackDue = true;
+    m_HeldRemains = false;
+    m_RefusalShown = false;
+}
+
+void CDeviceComm::EndOperation()
+{
+    m_PutBackDue = false;
+    m_HeldRemains = false;
+    m_RefusalShown = false;
+}
+
+bool CDeviceComm::PutBackFirst()
+{
+    if (m_PutBackDue) {
+        m_PutBackDue = false;
+        if (!m_Unstored.held.empty() && !m_Busy)
+            RetryHeld();
+        m_HeldRemains = !m_Unstored.held.empty();
+    }
+    return m_Unstored.held.empty();
+}
+
+bool CDeviceComm::MayStore()
+{
+    if (PutBackFirst())
+        return true;
+    ShowRefusal();
+    return false;
+}
+
+void CDeviceComm::ShowRefusal()
+{
+    if (Stopped() || m_Quiet || m_RefusalShown)
+        return;
+    // One refusal for the operation: its later writes and stores stop without another box.
+    m_RefusalShown = m_HeldRemains;
+    Show(m_Unstored.measuringTypeStored ? IDS_UNSTORED_MEASURING_TYPE : IDS_UNSTORED_CHANGES, "error");
+}
+
+void CDeviceComm::TellAfterPutBack(const QString& text, const QString& caption)
+{
+    if (m_Operations == 0) {
+        MessageBox(nullptr, text, caption, MbButtons::Ok, MbIcon::None);
+        return;
+    }
+    m_NoteText = m_NoteText.isEmpty() ? text : m_NoteText + QStringLiteral("\n") + text;
+    m_NoteCaption = caption;
+}
+
+void CDeviceComm::ShowWithNote(const QString& text, const char* caption)
+{
+    // The note of the step that failed first, then what the put-back left: one box.
+    const QString note = std::exchange(m_NoteText, QString());
+    const QString noteCaption = std::exchange(m_NoteCaption, QString());
+    if (note.isEmpty() && text.isEmpty())
+        return;
+    const QString shown = note.isEmpty() ? text : text.isEmpty() ? note : note + QStringLiteral("\n") + text;
+    MessageBox(nullptr, shown, text.isEmpty() ? noteCaption : QString::fromLatin1(caption), MbButtons::Ok, MbIcon::None);
 }
 
 namespace {
@@ -748,7 +942,7 @@ bool CDeviceComm::ReadFloat(int address, std::uint8_t command, float* out)
 
 bool CDeviceComm::WriteFloat(int address, std::uint8_t command, float value)
 {
-    return RecordedWrite({WriteBack::Kind::RegisterFloat, address, command}, [&] {
+    return RecordedWrite({WriteBack::Kind::RegisterFloat, address, command, std::bit_cast<std::uint32_t>(value)}, [&] {
         return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
                             [&] { SetRegisterRequest(address, command); SetRegisterValue(std::bit_cast<std::uint32_t>(value)); },
                             [&] { return Transact(CurrentFraming()); }, nullptr);
@@ -765,7 +959,7 @@ bool CDeviceComm::ReadInt32(int address, std::uint8_t command, int* out)
 
 bool CDeviceComm::WriteInt32(int address, std::uint8_t command, int value)
 {
-    return RecordedWrite({WriteBack::Kind::RegisterInt32, address, command}, [&] {
+    return RecordedWrite({WriteBack::Kind::RegisterInt32, address, command, static_cast<std::uint32_t>(value)}, [&] {
         return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
                             [&] { SetRegisterRequest(address, command); SetRegisterValue(static_cast<std::uint32_t>(value)); },
                             [&] { return Transact(QLatin1String(kRegister)); }, nullptr);
@@ -786,7 +980,7 @@ bool CDeviceComm::ReadU16(int address, std::uint8_t command, std::uint16_t* out)
 bool CDeviceComm::WriteU16(int address, std::uint8_t command, int value)
 {
     const auto v = static_cast<std::uint16_t>(value);
-    return RecordedWrite({WriteBack::Kind::RegisterU16, address, command}, [&] {
+    return RecordedWrite({WriteBack::Kind::RegisterU16, address, command, v}, [&] {
         return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
                             [&] { SetRegisterRequest(address, command); SetRegisterValue(std::uint32_t{v} << 16); },
                             [&] { return Transact(QLatin1String(kRegister)); }, nullptr);
@@ -803,7 +997,7 @@ bool CDeviceComm::ReadU8(int address, std::uint8_t command, std::uint8_t* out)
 
 bool CDeviceComm::WriteU8(int address, std::uint8_t command, std::uint8_t value)
 {
-    return RecordedWrite({WriteBack::Kind::RegisterU8, address, command}, [&] {
+    return RecordedWrite({WriteBack::Kind::RegisterU8, address, command, value}, [&] {
         return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
                             [&] { SetRegisterRequest(address, command); SetRegisterValue(std::uint32_t{value} << 24); },
                             [&] { return Transact(QLatin1String(kRegister)); }, nullptr);
@@ -864,7 +1058,7 @@ bool CDeviceComm::ModbusReadRegs(int slave, int count, int function, int start, 
 
 bool CDeviceComm::ModbusWriteReg(int slave, int function, int reg, int value)
 {
-    const WriteBack place{WriteBack::Kind::ModbusU16, reg, std::uint8_t(function), 0, std::uint8_t(slave)};
+    const WriteBack place{WriteBack::Kind::ModbusU16, reg, std::uint8_t(function), std::uint32_t(value & 0xFFFF), std::uint8_t(slave)};
     return RecordedWrite(place, [&] {
         return RunPrimitive({kShortAttempts, kShortPause, false, false, IDS_PORT_REOPEN_FAILED, "error"},
                             [&] {
@@ -915,7 +1109,7 @@ bool CDeviceComm::RegularReadU16(int address, std::uint8_t command, int* out)
 
 bool CDeviceComm::RegularWritePair(int address, std::uint8_t command, std::uint8_t d0, std::uint8_t d1)
 {
-    return RecordedWrite({WriteBack::Kind::RegularU16, address, command}, [&] {
+    return RecordedWrite({WriteBack::Kind::RegularU16, address, command, std::uint32_t(d0 * 256 + d1)}, [&] {
         return RunPrimitive({kShortAttempts, kShortPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
                             [&] {
                                 SetRegularRequest(address, command);
@@ -928,7 +1122,7 @@ bool CDeviceComm::RegularWritePair(int address, std::uint8_t command, std::uint8
 
 bool CDeviceComm::RegularWriteU16(int address, std::uint8_t command, int value)
 {
-    return RecordedWrite({WriteBack::Kind::RegularU16, address, command}, [&] {
+    return RecordedWrite({WriteBack::Kind::RegularU16, address, command, std::uint32_t(value & 0xFFFF)}, [&] {
         return RunPrimitive({kShortAttempts, kShortPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
                             [&] {
                                 SetRegularRequest(address, command);

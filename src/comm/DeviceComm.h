@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 // Main-window timers that end a reply.
@@ -99,27 +100,63 @@ public:
     // confirmed; on lines whose writes take effect at once it ends with each operation that
     // succeeded. Writes are recorded while an operation (ChangeRecord) is open.
     //
-    // Unstored changes: put-backs that were not confirmed. While any is held, a store first
-    // retries them (quietly, only addresses the running operation has not written) and is
-    // refused with a message when one remains (the second text when a measurement stored its
-    // measuring input type). An address the running operation wrote and had confirmed leaves
-    // the held list at once; the record still knows its older value.
+    // Unstored changes: put-backs that were not confirmed. They belong to the device on the
+    // port for as long as the program runs: opening another port sets them aside, and they
+    // return with that port. Every operation (not a poll) first retries them, quietly, before
+    // its first request; while any remains, a store is refused with a message (the second text
+    // when a measurement stored its measuring input type), and so is a value write of an
+    // operation whose opening put-back left one. An address the running operation wrote and had
+    // confirmed leaves the held list at once; the record still knows its older value.
     struct UnstoredChanges
     {
         std::vector<WriteBack> held;    // oldest first, one per address
         std::vector<WriteBack> record;  // the values before the first writes, oldest first
         bool measuringTypeStored = false;
+        // The device that owes them: its line (the catalogue's device-information key) and, on
+        // a line that reads a unit number, the numbers it may carry (before and after the
+        // failed operation).
+        QString line;
+        std::vector<std::int32_t> units;
     };
     bool HoldsUnstoredChanges() const { return !m_Unstored.held.empty(); }
+    // Held for a port other than the open one.
+    bool HoldsUnstoredChangesElsewhere() const;
     const UnstoredChanges& Unstored() const { return m_Unstored; }
-    // Taken away by a start on another device and given back when the start fails and its
-    // session resumes.
+    // Forgets what every port holds, and returns what the open one held.
     UnstoredChanges TakeUnstoredChanges();
+    // The open port's held values, dropped: another device answers there.
+    void DropUnstoredChanges() { m_Unstored = UnstoredChanges{}; }
     void ResumeUnstoredChanges(UnstoredChanges changes) { m_Unstored = std::move(changes); }
     // Puts the held values back, quietly; true when none is left.
     bool RetryUnstoredChanges();
     // The current line stores by an end command (Regular 511/13, register 0/91).
     static bool LineStores();
+
+    // The device the start identified on the open port: its line and, where the line has one
+    // (two Regular words read with command 2), its unit number. Values held later are marked
+    // with them.
+    struct UnitNumberPlace
+    {
+        int low = -1;
+        int high = -1;
+        bool Known() const { return low >= 0 && high >= 0; }
+    };
+    void SetPortDevice(const QString& line, UnitNumberPlace place, bool numberRead, std::int32_t number);
+    // Reads a unit number (low word, then high word), quietly.
+    bool ReadUnitNumber(UnitNumberPlace place, std::int32_t* number);
+
+    // An operation begins (PageOperation) or ends: the first request in between is preceded by
+    // the put-back of what the port holds.
+    void BeginOperation();
+    void EndOperation();
+    // The operation's put-back, now unless it has run already; true when nothing is held.
+    bool PutBackFirst();
+    // For an operation that would store: false, after the refusal's box, when a held value
+    // remains after the put-back.
+    bool MayStore();
+    // A box to show after the failing operation's put-back, merged with the put-back's own
+    // (the commit's "not stored"); shown at once outside an operation's record.
+    void TellAfterPutBack(const QString& text, const QString& caption);
 
     // One operation's share of the record: it opens recording and knows which addresses this
     // operation changed. Opened inside another, it answers for what changed since it opened.
@@ -169,14 +206,26 @@ public:
     class UnrecordedWrites
     {
     public:
-        explicit UnrecordedWrites(CDeviceComm& comm) : m_Comm(comm), m_Was(comm.m_RecordPaused) { comm.m_RecordPaused = true; }
-        ~UnrecordedWrites() { m_Comm.m_RecordPaused = m_Was; }
+        // authorisesStore: the write-authorisation codes of the next store; a store sent again
+        // sends them again before it, in the same order.
+        explicit UnrecordedWrites(CDeviceComm& comm, bool authorisesStore = false)
+            : m_Comm(comm), m_Was(comm.m_RecordPaused), m_WasCodes(comm.m_StoreCodes)
+        {
+            comm.m_RecordPaused = true;
+            comm.m_StoreCodes = authorisesStore;
+        }
+        ~UnrecordedWrites()
+        {
+            m_Comm.m_RecordPaused = m_Was;
+            m_Comm.m_StoreCodes = m_WasCodes;
+        }
         UnrecordedWrites(const UnrecordedWrites&) = delete;
         UnrecordedWrites& operator=(const UnrecordedWrites&) = delete;
 
     private:
         CDeviceComm& m_Comm;
         bool m_Was;
+        bool m_WasCodes;
     };
 
     // Multimeters.
@@ -224,6 +273,11 @@ private:
     bool RetryHeld();
     // A store (or, store false, a discard) was confirmed.
     void AfterStore(bool store);
+    // The unit number the device carries after this operation's changes from the mark on.
+    bool NumberAfter(std::size_t from, std::int32_t* number) const;
+    // The box of a held value that stops a store or a write.
+    void ShowRefusal();
+    void ShowWithNote(const QString& text, const char* caption);
     bool WriteValue(const WriteBack& value);
     // Puts a value back: confirmed by the write's reply, or by reading it back when the write
     // went unanswered.
@@ -260,7 +314,28 @@ private:
     bool m_RecordPaused = false;          // writes go unrecorded (UnrecordedWrites, putting back)
     std::vector<WriteBack> m_Changed;     // places the open operations wrote, in order
     std::size_t m_ChangedBase = 0;        // entries released from the front of m_Changed so far
-    std::vector<WriteBack> m_UnconfirmedStores;  // sent by the open operations, not confirmed
+    // Sent by the open operations, not confirmed: each store with the codes sent before it.
+    std::vector<std::vector<WriteBack>> m_UnconfirmedStores;
+    bool m_StoreCodes = false;            // writes are the codes of the next store
+    std::vector<WriteBack> m_CodesSent;   // codes sent since the last store
+    // The device the start identified on the open port, and what it owes.
+    struct PortDevice
+    {
+        UnstoredChanges unstored;
+        QString line;
+        UnitNumberPlace numberPlace;
+        bool numberKnown = false;
+        std::int32_t number = 0;
+    };
+    std::map<int, PortDevice> m_OtherPorts;  // set aside with their ports
+    QString m_PortLine;
+    UnitNumberPlace m_NumberPlace;
+    bool m_NumberKnown = false;
+    std::int32_t m_Number = 0;
+    bool m_PutBackDue = false;            // an operation began and sent nothing yet
+    bool m_HeldRemains = false;           // its put-back left a value held
+    bool m_RefusalShown = false;          // the operation's refusal box was shown
+    QString m_NoteText, m_NoteCaption;    // shown with the put-back's box
     friend struct ProtocolTable;
 };
 

@@ -1,5 +1,8 @@
 #include "framework/PageOperation.h"
 
+#include "comm/DeviceComm.h"
+#include "framework/DeviceChannel.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QThread>
@@ -116,8 +119,11 @@ PageOperation::PageOperation(Kind kind)
     g_operationRunning = true;
     m_Started = true;
     m_Locks = kind == Kind::Operation;
-    if (m_Locks)
+    if (m_Locks) {
         Lock();
+        // What a failed operation left goes back before this one's first request.
+        DeviceChannel()->BeginOperation();
+    }
 }
 
 PageOperation::~PageOperation()
@@ -125,8 +131,10 @@ PageOperation::~PageOperation()
     if (!m_Started)
         return;
     g_operationRunning = false;
-    if (m_Locks)
+    if (m_Locks) {
+        DeviceChannel()->EndOperation();
         Unlock();
+    }
     TellEnd();
 }
 

@@ -1,5 +1,6 @@
 #include "tabs/ConfigDlg.h"
 
+#include "comm/CommStrings.h"
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
 #include "framework/ConfigPageBase.h"
@@ -483,6 +484,11 @@ bool ConfigDlg::UploadPages()
 {
     if (!HasControls())
         return false;
+    // What a failed operation left goes back before the first read. An upload that ends with
+    // a store is refused while any of it remains; any other reads on and says what it shows.
+    CDeviceComm* comm = DeviceChannel();
+    if (!comm->PutBackFirst() && UploadStores() && !comm->MayStore())
+        return Fail(3101);
     const PageGuard guard(this);
     const unsigned generation = m_BuildGeneration;
     const std::vector<CMyDlgVP*> pages = m_ShownPages;
@@ -503,9 +509,15 @@ bool ConfigDlg::UploadPages()
         if (!read)
             return Fail(3101);
     }
-    SetStatus(LoadLangString(3102));
+    SetStatus(LoadLangString(comm->HoldsUnstoredChanges() ? IDS_UPLOAD_SHOWS_UNSTORED : 3102));
     CompleteProgress();
     return true;
+}
+
+bool ConfigDlg::UploadStores()
+{
+    // The Regular lines whose upload commits what it read.
+    return CDeviceComm::LineStores() && g_Selection.version.seiralPortType == QLatin1String("COMforRegular");
 }
 
 bool ConfigDlg::ValidatePages()
@@ -532,6 +544,9 @@ bool ConfigDlg::DownloadPages()
 {
     if (!HasControls())
         return false;
+    // Refused before its first byte while the device holds what a failed operation left.
+    if (!DeviceChannel()->MayStore())
+        return Fail(3104);
     const PageGuard guard(this);
     const unsigned generation = m_BuildGeneration;
     const std::vector<CMyDlgVP*> pages = m_ShownPages;

@@ -151,6 +151,8 @@ private:
     // Clears every written mark: a mark stands only on what this transfer writes.
     void BeginTransfer();
     bool Download(bool* refused = nullptr);
+    // The line's upload ends with a store (its commit item).
+    static bool UploadStores();
     bool UploadPages();
     bool ValidatePages();
     bool DownloadPages();

@@ -2,18 +2,25 @@
 // device's working and stored memory. A download on Ostra-R fails in each of the ways of the
 // fault list, started from the configuration tab's button or by the control system's
 // DownloadFromData datagram; then the technician goes on: the same download once the device
-// answers again, an upload (its commit stores), the calibration page's Exit (Ostra's end command
-// is a store), closing the window, or a new start on the same port and model without switching
-// the device off (the identity check stores). Nothing a failed download left is ever stored.
+// answers again, an upload (its commit stores) from the tab or by UploadToData, the calibration
+// page's Exit (Ostra's end command is a store), closing the window, or a new start on the same
+// port without switching the device off (the identity check stores): of the same model, of
+// another model of the line, of a line without an identity check (Hesk) and back, or with
+// another unit on the port. Nothing a failed download left is ever stored, what is held goes
+// back to the unit that owes it before anything else, and another unit gets none of it.
 #include "AutomationFixture.h"
 
 #include "automation/StepCodes.h"
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
+#include "devsim/BrennikDevice.h"
+#include "devsim/DorsaloDevice.h"
 #include "devsim/HeskDevice.h"
 #include "framework/ConfigPageBase.h"
 #include "framework/LangString.h"
+#include "lines/brennik/CfgBrennikOutputInfoDlg.h"
 #include "lines/hesk/ConfigHeskDlgs.h"
+#include "lines/rundel/ConfigRundelDlgs.h"
 #include "lines/ostra/ConfigOstraInputDlg.h"
 #include "lines/ostra/ConfigOstraOutputDlg.h"
 #include "lines/ostra/OstraRegisters.h"
@@ -26,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <ostream>
@@ -40,7 +48,18 @@ using write_record::Registers;
 namespace {
 
 enum class DownloadWay { TabDownload, RemoteDownload };
-enum class FollowUp { Retry, Upload, CalibrationExit, CloseWindow, NewStart };
+enum class FollowUp
+{
+    Retry,
+    Upload,
+    RemoteUpload,
+    CalibrationExit,
+    CloseWindow,
+    NewStart,
+    OtherModelStart,
+    HeskThenBack,
+    OtherUnitStart
+};
 
 // The output's upper end (OutHigh), in 0.001 mA.
 constexpr unsigned kOstraOutHigh = 396;
@@ -58,7 +77,9 @@ DownloadChange ChangeByWay(DownloadWay how)
 
 const char* FollowUpName(FollowUp then)
 {
-    static const char* const names[] = {"retry", "upload", "calibration exit", "close window", "new start"};
+    static const char* const names[] = {"retry",      "upload",            "remote upload",
+                                        "calibration exit", "close window", "new start",
+                                        "start of another model", "Hesk start and back", "start with another unit"};
     return names[int(then)];
 }
 void PrintTo(DownloadWay how, std::ostream* os)
@@ -119,7 +140,8 @@ protected:
                       text9500 = LoadLangString(9500), text9503 = LoadLangString(9503);
         tab.UploadButton()->click();
         ASSERT_EQ(tab.StatusLine()->text(), text3102) << f.shell.boxes.Last().text.toStdString();
-        const auto before = Registers(*device, true);
+        const QString outHighBefore = FindShownPage<ConfigOstraOutputDlg>(tab)->m_OutHigh.m_pEdit->text();
+        auto before = Registers(*device, true);
         ASSERT_EQ(before, Registers(*device, false));
         const DownloadChange change = ChangeByWay(how);
         auto download = [&] {
@@ -158,6 +180,12 @@ protected:
         if (healed)
             fault.heal(*device, change.address);
         f.shell.boxes.Clear();
+        const bool startsElsewhere = then == FollowUp::NewStart || then == FollowUp::OtherModelStart ||
+                                     then == FollowUp::HeskThenBack || then == FollowUp::OtherUnitStart;
+        auto start = [&](const char* model) {
+            EXPECT_TRUE(SelectModelByName(f.shell, QString::fromLatin1(model)) && f.shell.SelectPort(kCom));
+            f.shell.ClickStartButton();
+        };
         switch (then) {
         case FollowUp::Retry:
             EXPECT_TRUE(download()) << f.shell.boxes.Last().text.toStdString();
@@ -165,9 +193,23 @@ protected:
             EXPECT_EQ(Registers(*device, true), Registers(*device, false));
             break;
         case FollowUp::Upload:
+            // Its commit stores: refused before its first read while a put-back remains.
             tab.UploadButton()->click();
-            EXPECT_EQ(tab.StatusLine()->text(), text3102);
+            EXPECT_EQ(tab.StatusLine()->text(), healed ? text3102 : LoadLangString(3101));
+            if (healed) {
+                EXPECT_EQ(FindShownPage<ConfigOstraOutputDlg>(tab)->m_OutHigh.m_pEdit->text(), outHighBefore);
+            }
             break;
+        case FollowUp::RemoteUpload: {
+            const auto reply = f.Command(StepXml({{"region", "Config"}, {"actionCommand", "UploadToData"},
+                                                  {"targetObject", "OutHigh"}}));
+            ASSERT_TRUE(reply) << "no reply";
+            EXPECT_EQ(ReplyField(*reply, "statusCode"), QString::number(healed ? STEP_OK_DATA : STEP_UPLOAD_FAILED));
+            if (healed) {
+                EXPECT_EQ(ReplyField(*reply, "valueSend"), outHighBefore);
+            }
+            break;
+        }
         case FollowUp::CalibrationExit: {
             ASSERT_TRUE(f.shell.ClickTabOf(&f.Dlg().Setting()));
             auto* page = dynamic_cast<SettingOstraCalibrateDlg*>(f.Dlg().Setting().CurrentPage());
@@ -183,6 +225,30 @@ protected:
             f.shell.ClickStartButton();
             EXPECT_EQ(g_Session.running, true);
             break;
+        case FollowUp::OtherModelStart:
+            start("Ostra-T");
+            break;
+        case FollowUp::HeskThenBack:
+            // The Ostra unit is still on the port: what it owes goes back before Hesk starts.
+            start("Hesk-VI");
+            if (healed)
+                start("Ostra-R");
+            break;
+        case FollowUp::OtherUnitStart: {
+            // Another unit takes the port: it has a number of its own and owes nothing.
+            device.reset();
+            device = std::make_unique<devsim::OstraDevice>(f.shell.installation.PortsFolder(), kCom);
+            device->Memory().SetU16(274, 4321);
+            before = Registers(*device, true);
+            start("Ostra-R");
+            EXPECT_TRUE(g_Session.running);
+            EXPECT_EQ(Registers(*device, false), before);
+            EXPECT_EQ(Registers(*device, true), before);
+            EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+            EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+            g_DeviceComm.TakeUnstoredChanges();
+            return;
+        }
         }
         if (then != FollowUp::Retry) {
             EXPECT_EQ(Registers(*device, true), before);
@@ -196,8 +262,13 @@ protected:
         } else {
             // Still held: a store is refused; a new start or the closing window says to switch
             // the device off and on.
-            const QString said = then == FollowUp::NewStart || then == FollowUp::CloseWindow ? text9503 : text9410;
-            EXPECT_EQ(BoxesSaying(f.shell.boxes, said), 1u) << f.shell.boxes.Last().text.toStdString();
+            const QString said = startsElsewhere || then == FollowUp::CloseWindow ? text9503 : text9410;
+            // A remote command's box goes to the remote log.
+            if (then == FollowUp::RemoteUpload) {
+                EXPECT_TRUE(f.LogHas(said));
+            } else {
+                EXPECT_EQ(BoxesSaying(f.shell.boxes, said), 1u) << f.shell.boxes.Last().text.toStdString();
+            }
             EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
         }
         g_DeviceComm.TakeUnstoredChanges();
@@ -213,7 +284,7 @@ TEST_P(OstraSession, AFailedDownloadLeavesNothingALaterStoreKeeps)
     for (const bool healed : {true, false}) {
         // While a held put-back still fails, what follows must refuse or warn; a fault that
         // holds nothing leaves nothing for it to refuse.
-        const bool refuses = then == FollowUp::CalibrationExit || then == FollowUp::CloseWindow || then == FollowUp::NewStart;
+        const bool refuses = then != FollowUp::Retry;
         if (!healed && (!fault.held || !refuses))
             continue;
         SCOPED_TRACE(healed ? "healed" : "still failing");
@@ -223,8 +294,10 @@ TEST_P(OstraSession, AFailedDownloadLeavesNothingALaterStoreKeeps)
 
 INSTANTIATE_TEST_SUITE_P(Rows, OstraSession,
                          ::testing::Combine(::testing::Values(DownloadWay::TabDownload, DownloadWay::RemoteDownload),
-                                            ::testing::Values(FollowUp::Retry, FollowUp::Upload, FollowUp::CalibrationExit,
-                                                              FollowUp::CloseWindow, FollowUp::NewStart),
+                                            ::testing::Values(FollowUp::Retry, FollowUp::Upload, FollowUp::RemoteUpload,
+                                                              FollowUp::CalibrationExit, FollowUp::CloseWindow,
+                                                              FollowUp::NewStart, FollowUp::OtherModelStart,
+                                                              FollowUp::HeskThenBack, FollowUp::OtherUnitStart),
                                             ::testing::Range(std::size_t{0}, std::size(kFaults))),
                          [](const auto& info) {
                              const DownloadWay how = std::get<0>(info.param);
@@ -282,5 +355,103 @@ TEST(HeskSession, AFailedDownloadOwesNothingToClosingOrANewStart)
             EXPECT_EQ(Registers(device, false), left);
             EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
         }
+    }
+}
+
+// What a failed download left held on one line's device, then a start of another model on the
+// same port: another line's device (the owing one taken away) gets none of it and nothing is
+// held any more; the same line's device keeps it, and its first operation puts it back.
+TEST(HeldValuesAcrossLines, BelongToTheUnitThatOwesThem)
+{
+    using devsim::Fault;
+    using MakeDevice = std::function<std::unique_ptr<devsim::Simulator>(const QString& folder)>;
+    const auto brennik = [](const QString& folder) -> std::unique_ptr<devsim::Simulator> {
+        return std::make_unique<devsim::BrennikDevice>(folder, kCom);
+    };
+    const auto rundel = [](const QString& folder) -> std::unique_ptr<devsim::Simulator> {
+        return std::make_unique<devsim::RundelDevice>(folder, kCom);
+    };
+    const struct
+    {
+        const char* name;
+        const char* owingModel;
+        MakeDevice owing;
+        devsim::Simulator::RequestName write;
+        int attempts;
+        std::function<void(ConfigDlg&)> type;
+        const char* nextModel;
+        MakeDevice next;  // the device put on the port instead; none: the owing one stays
+    } rows[] = {
+        {"Brennik then Dorsalo", "Brennik-R", brennik, {31, devsim::brennik::OutHigh}, 5,
+         [](ConfigDlg& tab) { RetypeLine(FindShownPage<CfgBrennikOutputInfoDlg>(tab)->m_OutHigh.m_pEdit, QStringLiteral("19.5")); },
+         "Dorsalo-R",
+         [](const QString& folder) -> std::unique_ptr<devsim::Simulator> {
+             return std::make_unique<devsim::DorsaloDevice>(folder, kCom);
+         }},
+        {"Brennik-R then Brennik-T", "Brennik-R", brennik, {31, devsim::brennik::OutHigh}, 5,
+         [](ConfigDlg& tab) { RetypeLine(FindShownPage<CfgBrennikOutputInfoDlg>(tab)->m_OutHigh.m_pEdit, QStringLiteral("19.5")); },
+         "Brennik-T", nullptr},
+        {"Rundel then Ostra", "Rundel-1", rundel, {1, 6}, 3,
+         [](ConfigDlg& tab) { RetypeLine(FindShownPage<ConfigRundelOutputDlg>(tab)->m_OutBreak.m_pEdit, QStringLiteral("9.000")); },
+         "Ostra-R",
+         [](const QString& folder) -> std::unique_ptr<devsim::Simulator> {
+             return std::make_unique<devsim::OstraDevice>(folder, kCom);
+         }},
+    };
+    const SleepShortened quick;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        AutomationFixture f;
+        std::unique_ptr<devsim::Simulator> device = row.owing(f.shell.installation.PortsFolder());
+        auto images = [&device] {
+            devsim::RegisterMemory* memory = nullptr;
+            if (auto* regular = dynamic_cast<devsim::RegularDevice*>(device.get()))
+                memory = &regular->Memory();
+            else if (auto* reg = dynamic_cast<devsim::RegisterDevice*>(device.get()))
+                memory = &reg->Memory();
+            return std::make_pair(memory->Read(0, 0x200), memory->ReadStored(0, 0x200));
+        };
+        ASSERT_TRUE(f.shell.Start());
+        ASSERT_TRUE(SelectModelByName(f.shell, QString::fromLatin1(row.owingModel)) && f.shell.SelectPort(kCom));
+        f.shell.ClickStartButton();
+        ASSERT_TRUE(g_Session.running) << f.shell.boxes.Last().text.toStdString();
+        ConfigDlg& tab = f.Dlg().Config();
+        ASSERT_TRUE(f.shell.ClickTabOf(&tab));
+        tab.UploadButton()->click();
+        ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << f.shell.boxes.Last().text.toStdString();
+        const auto before = images();
+        ASSERT_EQ(before.first, before.second);
+        row.type(tab);
+        // Taken without its reply, and never again: the put-back fails and is held.
+        device->InjectFaultAt(row.write, Fault::ReplyLost, row.attempts);
+        device->InjectFaultAt(row.write, Fault::Silence, -1);
+        tab.DownloadButton()->click();
+        ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3104));
+        ASSERT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
+
+        if (row.next) {
+            device.reset();
+            device = row.next(f.shell.installation.PortsFolder());
+        }
+        const auto fresh = images();
+        f.shell.boxes.Clear();
+        ASSERT_TRUE(SelectModelByName(f.shell, QString::fromLatin1(row.nextModel)) && f.shell.SelectPort(kCom));
+        f.shell.ClickStartButton();
+        EXPECT_TRUE(g_Session.running);
+        EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+        if (row.next) {
+            EXPECT_EQ(images(), fresh);
+            EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+        } else {
+            EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
+            device->ClearFaults();
+            ConfigDlg& again = f.Dlg().Config();
+            ASSERT_TRUE(f.shell.ClickTabOf(&again));
+            again.UploadButton()->click();
+            EXPECT_EQ(again.StatusLine()->text(), LoadLangString(3102)) << f.shell.boxes.Last().text.toStdString();
+            EXPECT_EQ(images(), before);
+            EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+        }
+        g_DeviceComm.TakeUnstoredChanges();
     }
 }

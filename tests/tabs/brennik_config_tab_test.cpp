@@ -24,6 +24,13 @@ protected:
         tab.reset();
         RegisterPagesTest::TearDown();
     }
+    std::size_t BoxesWith(int id) const
+    {
+        std::size_t n = 0;
+        for (const auto& box : boxes.Boxes())
+            n += box.text == Text(id);
+        return n;
+    }
     std::unique_ptr<ConfigDlg> tab;
 };
 
@@ -93,18 +100,31 @@ TEST_F(BrennikConfigTab, ADownloadFailingOnTheOutputPagePutsBackEveryPage)
 }
 
 // A write the transmitter carried out without its reply arriving, or a commit whose reply is
-// lost: the download fails, and the working and stored registers end as before it.
+// lost: the download fails, and the working and stored registers end as before it. A
+// transmitter that commits only after its codes ("Factory" release): the commit sent again after
+// the put-back goes with them, in the same order. When that one is lost too, every value went
+// back but the device may have stored the new ones: one box says so, and the put-back stays held
+// for the next operation.
 TEST_F(BrennikConfigTab, WritesAndACommitWhoseRepliesAreLostGoBack)
 {
     const struct
     {
         const char* name;
         devsim::Simulator::RequestName request;
-    } cases[] = {{"value write", {31, unsigned(brennikReg::OutHigh)}}, {"commit", {91, 0}}};
+        int lost;  // replies lost
+        bool codesNeeded;  // the transmitter commits only after the codes
+        bool putBackFails;
+        int box;  // after the primitive's own: 0 none
+    } cases[] = {{"value write", {31, unsigned(brennikReg::OutHigh)}, 5, false, false, 0},
+                 {"value write, put-back failing", {31, unsigned(brennikReg::OutHigh)}, 5, false, true, 9500},
+                 {"commit", {91, 0}, 5, false, false, 0},
+                 {"commit needing the codes, sent again with them", {91, 0}, 5, true, false, 0},
+                 {"commit needing the codes, sent again unanswered", {91, 0}, 6, true, false, 9510}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         UseModel(QStringLiteral("Brennik-R "));
         devsim::BrennikDevice& device = Start<devsim::BrennikDevice>();
+        device.SetCommitNeedsCodes(c.codesNeeded);
         tab = std::make_unique<ConfigDlg>();
         ASSERT_TRUE(tab->Create(nullptr));
         tab->show();
@@ -118,20 +138,52 @@ TEST_F(BrennikConfigTab, WritesAndACommitWhoseRepliesAreLostGoBack)
         ASSERT_NE(output, nullptr);
         Type(output->m_OutHigh, QStringLiteral("19.5"));
         const float outHigh = device.Memory().Float(brennikReg::OutHigh);
-        device.InjectFaultAt(c.request, devsim::Fault::ReplyLost, 5);
+        device.InjectFaultAt(c.request, devsim::Fault::ReplyLost, c.lost);
+        if (c.putBackFails)
+            device.InjectFaultAt(c.request, devsim::Fault::Silence, -1);
+        device.ResetLog();
         boxes.Clear();
         SetSleepScale(0.1);
         tab->DownloadButton()->click();
         SetSleepScale(1);
         EXPECT_EQ(tab->StatusLine()->text(), Text(3104));
-        EXPECT_EQ(device.Memory().Float(brennikReg::OutHigh), outHigh);
+        if (!c.putBackFails) {
+            EXPECT_EQ(device.Memory().Float(brennikReg::OutHigh), outHigh);
+        }
         EXPECT_EQ(device.Memory().StoredFloat(brennikReg::OutHigh), outHigh);
-        EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
-        EXPECT_LE(boxes.Count(), 2u);
+        EXPECT_EQ(g_DeviceComm.HoldsUnstoredChanges(), c.box != 0);
+        // One box after the primitive's own, or none.
+        EXPECT_EQ(boxes.Count() - BoxesWith(3177), c.box ? 1u : 0u) << boxes.Last().text.toStdString();
+        for (const int id : {9500, 9510})
+            EXPECT_EQ(BoxesWith(id), c.box == id ? 1u : 0u) << id;
+        if (c.codesNeeded) {
+            // The last commit follows both codes, as the first one did.
+            const auto log = device.Accesses();
+            std::vector<unsigned> lastWrites;
+            for (const RegisterAccess& a : log) {
+                if (a.kind == RegisterAccess::Kind::Write)
+                    lastWrites.push_back(a.address);
+                if (a.kind == RegisterAccess::Kind::Commit)
+                    lastWrites.push_back(0);
+            }
+            ASSERT_GE(lastWrites.size(), 3u) << Log();
+            EXPECT_EQ(std::vector<unsigned>(lastWrites.end() - 3, lastWrites.end()),
+                      (std::vector<unsigned>{brennikReg::CodeFirst, brennikReg::CodeSecond, 0}))
+                << Log();
+        }
 
+        // While the put-back still fails, an upload reads on and says what it shows.
+        if (c.putBackFails) {
+            tab->UploadButton()->click();
+            EXPECT_EQ(tab->StatusLine()->text(), Text(9511)) << boxes.Last().text.toStdString();
+            EXPECT_EQ(output->m_OutHigh.m_pEdit->text().toDouble(), 19.5);
+            device.ClearFaults();
+        }
+        boxes.Clear();
         tab->DownloadButton()->click();
         EXPECT_EQ(tab->StatusLine()->text(), Text(3106)) << boxes.Last().text.toStdString();
         EXPECT_EQ(device.Memory().StoredFloat(brennikReg::OutHigh), 19.5f);
+        EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
         tab.reset();
     }
 }

@@ -161,7 +161,7 @@ bool ConfigCavelInputDlg::CObjCommit::WriteToDevice(CDeviceComm* comm)
         return true;
     if (SendCommit(comm))
         return true;
-    MessageBox(nullptr, LoadLangString(3261), QStringLiteral("Info"));
+    RegisterChannel(comm)->TellAfterPutBack(LoadLangString(3261), QStringLiteral("Info"));
     return false;
 }
 

@@ -18,6 +18,13 @@ void Inform(int id)
     MessageBox(nullptr, LoadLangString(id), QStringLiteral("Info"));
 }
 
+// A commit or discard that failed: its text goes in one box with what the put-back of the
+// failed download leaves to say.
+void InformFailure(CDeviceComm* comm, int id)
+{
+    RegisterChannel(comm)->TellAfterPutBack(LoadLangString(id), QStringLiteral("Info"));
+}
+
 }  // namespace
 
 AuthorisationCodes BrennikCodes()
@@ -62,7 +69,7 @@ bool CAuthorisationItem::WriteToDevice(CDeviceComm* comm)
         return true;
     CDeviceComm* channel = RegisterChannel(comm);
     const AuthorisationCodes codes = m_Codes();
-    const CDeviceComm::UnrecordedWrites unrecorded(*channel);
+    const CDeviceComm::UnrecordedWrites unrecorded(*channel, true);
     if (!channel->WriteU8(m_FirstRegister, 11, codes.first) || !channel->WriteU8(m_SecondRegister, 11, codes.second))
         return false;
     return m_Variant == AuthorisationVariant::A1 || SendCommit(channel);
@@ -79,7 +86,7 @@ bool CCommitItem::Ask(CDeviceComm* comm, int yesFailureId)
     if (MessageBox(nullptr, LoadLangString(3256), QStringLiteral("Info"), MbButtons::YesNo, MbIcon::Question)
         == MbAnswer::Yes) {
         if (!SendCommit(comm)) {
-            Inform(yesFailureId);
+            InformFailure(comm, yesFailureId);
             return false;
         }
         Inform(3258);
@@ -88,7 +95,7 @@ bool CCommitItem::Ask(CDeviceComm* comm, int yesFailureId)
     // Nobody answered for a remote command: the download it asked for did not happen.
     const bool unattended = BoxesUnattended();
     if (!SendDiscard(comm)) {
-        Inform(3259);
+        InformFailure(comm, 3259);
         return false;
     }
     Inform(3260);
@@ -109,7 +116,7 @@ bool CCommitItem::WriteToDevice(CDeviceComm* comm)
             return Ask(comm, 3257);
         if (SendCommit(comm))
             return true;
-        Inform(m_Variant == CommitVariant::C1 ? 3257 : 3261);
+        InformFailure(comm, m_Variant == CommitVariant::C1 ? 3257 : 3261);
         return false;
     }
     case CommitVariant::AfterCodes:

@@ -489,7 +489,7 @@ TEST_F(BrennikCalibration, AWriteBackThatFailsRefusesEveryStoreUntilItGoesIn)
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
     EXPECT_EQ(Device().Memory().Float(brennikReg::CaliRtd), 300.2f);
 
-    // Any later store is refused with the message, and the point it follows goes back.
+    // Any later Save is refused with the message before it writes anything.
     Only({&page.m_CaliMasterVCC3V});
     page.m_CaliMasterVCC3V.m_pEdit->setText("3.3");
     const float vcc = Device().Memory().Float(brennikReg::CaliVcc3V);
@@ -499,16 +499,17 @@ TEST_F(BrennikCalibration, AWriteBackThatFailsRefusesEveryStoreUntilItGoesIn)
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
     EXPECT_TRUE(std::any_of(boxes.Boxes().begin(), boxes.Boxes().end(),
                             [&](const auto& box) { return box.text == Text(9410); }));
-    EXPECT_EQ(Sent(), (std::vector<QString>{"31 94=3.3", "31 94=" + QString::number(double(vcc))})) << Log();
+    EXPECT_EQ(Sent(), std::vector<QString>{}) << Log();
+    EXPECT_EQ(Device().Memory().Float(brennikReg::CaliVcc3V), vcc);
     EXPECT_EQ(Device().Commits(), 0);
 
-    // Once the device takes the old value again, the next store first puts it back.
+    // Once the device takes the old value again, the next operation first puts it back.
     Device().ClearSilence();
     Device().ResetLog();
     boxes.Clear();
     page.m_pSave->click();
     EXPECT_EQ(page.m_pStatus->text(), Text(4152));
-    EXPECT_EQ(Sent(), (std::vector<QString>{"31 94=3.3", "31 74=" + QString::number(double(factory)), "91 0=0"})) << Log();
+    EXPECT_EQ(Sent(), (std::vector<QString>{"31 74=" + QString::number(double(factory)), "31 94=3.3", "91 0=0"})) << Log();
     EXPECT_EQ(Device().Memory().StoredFloat(brennikReg::CaliRtd), factory);
     EXPECT_EQ(Device().Memory().StoredFloat(brennikReg::CaliVcc3V), 3.3f);
 }

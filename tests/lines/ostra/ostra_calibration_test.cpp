@@ -612,8 +612,8 @@ TEST_F(OstraCalibration, AfterAnUnreturnedRtdCodeNoStoreRunsUntilTheCodeGoesBack
     ASSERT_EQ(device.Memory().U16(272), 0x0540);
     EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
 
-    // Save of an output point, the millivolt measurement and Exit: no end command goes out,
-    // each says why, and the output point's word goes back.
+    // Save of an output point, the millivolt measurement and Exit: no end command goes out and
+    // each says why; the Save is refused before it writes anything.
     Only({&page.m_Cali4mACH1});
     page.m_Cali4mACH1.m_pEdit->setText(QStringLiteral("4.010"));
     device.ResetLog();
@@ -621,7 +621,7 @@ TEST_F(OstraCalibration, AfterAnUnreturnedRtdCodeNoStoreRunsUntilTheCodeGoesBack
     page.m_pSave->click();
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
     EXPECT_EQ(LastBox(), std::make_pair(Text(9410), QStringLiteral("error")));
-    EXPECT_EQ(Writes(), (std::vector<std::tuple<int, unsigned, int>>{{1, 320, 4010}, {1, 320, 4000}}));
+    EXPECT_TRUE(Writes().empty());
     Only({&page.m_CaliMVCH1});
     boxes.Clear();
     Click(page.m_CaliMVCH1);

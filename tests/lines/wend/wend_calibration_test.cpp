@@ -441,8 +441,8 @@ TEST_F(WendCalibration, AnInputTypeThatDoesNotGoBackRefusesEveryStoreWithTheDown
     device.SilenceAt(11, wendReg::SensorHigh1);
     EXPECT_EQ(Stored(device, wendReg::SensorHigh1), 0);  // the measuring type, stored
 
-    // An output point's Save: its value goes back, no store, and the message asks for a new
-    // download as well.
+    // An output point's Save: refused before it writes anything, and the message asks for a
+    // new download as well.
     page.m_Cali4mACH2.m_pEdit->setText(QStringLiteral("4.000"));
     Only({&page.m_Cali4mACH2});
     const float before = device.Memory().Float(504);
@@ -450,6 +450,6 @@ TEST_F(WendCalibration, AnInputTypeThatDoesNotGoBackRefusesEveryStoreWithTheDown
     device.ResetLog();
     page.m_pSave->click();
     EXPECT_TRUE(BoxShown(Text(9411)));
-    EXPECT_EQ(Writes(), (std::vector<QString>{"31 504=4", "31 504=" + QString::number(double(before))})) << Log();
+    EXPECT_EQ(Writes(), std::vector<QString>{}) << Log();
     EXPECT_FLOAT_EQ(device.Memory().Float(504), before);
 }
