@@ -121,6 +121,7 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
         return m_Config.DownloadInOperation() ? STEP_OK : STEP_DOWNLOAD_FAILED;
     if (action == QLatin1String("DownloadFromData")) {
         item->m_Value = step.valueRecv;
+        item->ForgetRaw();
         item->ShowValue();
         return m_Config.DownloadInOperation() ? STEP_OK_DATA : STEP_DOWNLOAD_FAILED;
     }
