@@ -63,6 +63,16 @@ std::vector<int> Words(devsim::RegisterMemory& m, std::initializer_list<unsigned
     return words;
 }
 
+// The byte offsets whose values differ between two images of the device's memory.
+std::vector<std::size_t> Changed(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after)
+{
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < before.size() && i < after.size(); ++i)
+        if (before[i] != after[i])
+            offsets.push_back(i);
+    return offsets;
+}
+
 void Choose(CConfigObjProcess& item, int index)
 {
     item.m_pCombo->setCurrentIndex(index);
@@ -112,7 +122,8 @@ TEST(ShownRawEndToEnd, PelkoShowsWhatItWroteAndAnUnchangedDownloadChangesNothing
     // The ticks are what an upload reads; the tenths beside them follow on a download.
     ASSERT_TRUE(shown_raw::Upload(shell)) << shell.boxes.Last().text.toStdString();
     EXPECT_EQ(shown_raw::Shown(output->m_InputErrorOnTime), "1.3");
-    shown_raw::TickOnly(tab, {&output->m_InputErrorOnTime});
+    // The range goes along: the alarm points are checked against it as validated.
+    shown_raw::TickOnly(tab, {&input->m_RangeHigh, &input->m_RangeLow, &output->m_InputErrorOnTime});
     ASSERT_TRUE(shown_raw::Download(shell)) << shell.boxes.Last().text.toStdString();
     EXPECT_EQ(shown_raw::Words(m, {Pelko::kInputErrorTenths, Pelko::kInputErrorLow, Pelko::kInputErrorHigh}),
               (std::vector<int>{12, 645, 0}));
@@ -137,10 +148,13 @@ TEST(ShownRawEndToEnd, PelkoShowsWhatItWroteAndAnUnchangedDownloadChangesNothing
     EXPECT_TRUE(output->m_AlarmHigh.m_TreeItem->text(0).endsWith(QStringLiteral("900.000Hz")));
     EXPECT_TRUE(output->m_InputErrorOnTime.m_TreeItem->text(0).endsWith(QStringLiteral("1.3s")));
 
-    // Everything ticked, as usual.
+    // Everything ticked, as usual. A first download writes the words no upload reads (the Hz
+    // copies, the output words) from what the device holds; from then on an upload downloaded
+    // unchanged changes nothing.
     tab.SelectButton()->click();
     if (!input->m_RangeLow.IsChecked())
         tab.SelectButton()->click();
+    ASSERT_TRUE(shown_raw::Download(shell)) << shell.boxes.Last().text.toStdString();
     ASSERT_TRUE(shown_raw::Upload(shell));
     EXPECT_EQ(shown_raw::Shown(input->m_RangeHigh), "1000.000");
     EXPECT_EQ(shown_raw::Shown(output->m_AlarmHigh), "900.000");
@@ -148,7 +162,7 @@ TEST(ShownRawEndToEnd, PelkoShowsWhatItWroteAndAnUnchangedDownloadChangesNothing
     device.ResetLog();
     ASSERT_TRUE(shown_raw::Download(shell)) << shell.boxes.Last().text.toStdString();
     EXPECT_FALSE(device.Writes().empty());
-    EXPECT_EQ(m.Read(0, 0x800), before);
+    EXPECT_EQ(shown_raw::Changed(before, m.Read(0, 0x800)), std::vector<std::size_t>{});
 
     // Each typed value: the raw written, what the page then shows, and a second download that
     // writes that raw again.
@@ -176,7 +190,7 @@ TEST(ShownRawEndToEnd, PelkoShowsWhatItWroteAndAnUnchangedDownloadChangesNothing
         EXPECT_EQ(shown_raw::Shown(*row.item), row.shown);
         const std::vector<std::uint8_t> written = m.Read(0, 0x800);
         ASSERT_TRUE(shown_raw::Download(shell));
-        EXPECT_EQ(m.Read(0, 0x800), written);
+        EXPECT_EQ(shown_raw::Changed(written, m.Read(0, 0x800)), std::vector<std::size_t>{});
     }
     EXPECT_EQ(m.U16(Pelko::kInputErrorTenths), 1);
     EXPECT_EQ(shell.boxes.Count(), 0u);
@@ -210,7 +224,7 @@ TEST(ShownRawEndToEnd, HeskVoltageLimitsGoBackAsReadUntilTheTypeChanges)
     device.ResetLog();
     ASSERT_TRUE(shown_raw::Download(shell)) << shell.boxes.Last().text.toStdString();
     EXPECT_FALSE(device.Writes().empty());
-    EXPECT_EQ(m.Read(0, 400), before);
+    EXPECT_EQ(shown_raw::Changed(before, m.Read(0, 400)), std::vector<std::size_t>{});
 
     // In mA the same texts are other values: converted as they stand.
     ASSERT_EQ(input->m_InputType.m_pCombo->itemText(1), LoadLangString(3314));

@@ -36,6 +36,8 @@ QString Oracle(std::int64_t raw, std::int64_t multiplier, std::int64_t addend, s
     return ShownDecimal(units, decimals);
 }
 
+// A display that keeps every digit of its raw is swept at a stride; one that drops digits, raw by
+// raw.
 struct DisplayRow
 {
     const char* name;
@@ -89,16 +91,16 @@ TEST(ShownRaw, EveryDisplayShowsItsRawExactlyAndItsTextsAreFixedPoints)
     const shown_raw::DisplayRow displays[] = {
         {"Ostra offset", 0, 65535, 1, [&](std::int64_t r) { return static_cast<CRegularValueItem&>(offset).FromRaw(int(r)); },
          [](std::int64_t r) { return shown_raw::Oracle(r, 1, -2560, 256, 2); }, viaItem(offset)},
-        {"Ostra range, hundredths", 0, 65535, 1,
+        {"Ostra range, hundredths", 0, 65535, 7,
          [&](std::int64_t r) { sensorCode(136)(r); return static_cast<CRegularValueItem&>(upper).FromRaw(int(r)); },
          [](std::int64_t r) { return shown_raw::Oracle(r, 1, -15000, 100, 2); }, viaItem(upper)},
-        {"Ostra range, thousandths", 0, 65535, 1,
+        {"Ostra range, thousandths", 0, 65535, 7,
          [&](std::int64_t r) { sensorCode(67)(r); return static_cast<CRegularValueItem&>(upper).FromRaw(int(r)); },
          [](std::int64_t r) { return shown_raw::Oracle(r, 1, 0, 1000, 3); }, viaItem(upper)},
-        {"Ostra range, degrees", 0, 65535, 1,
+        {"Ostra range, degrees", 0, 65535, 7,
          [&](std::int64_t r) { sensorCode(8)(r); return static_cast<CRegularValueItem&>(upper).FromRaw(int(r)); },
          [](std::int64_t r) { return shown_raw::Oracle(r, 1, -300, 1, 0); }, viaItem(upper)},
-        {"Hesk current", 0, 65535, 1, [](std::int64_t r) { return CHeskLimitItem::CurrentText(int(r)); },
+        {"Hesk current", 0, 65535, 7, [](std::int64_t r) { return CHeskLimitItem::CurrentText(int(r)); },
          [](std::int64_t r) { return shown_raw::Oracle(r, 1, 0, 1000, 3); },
          [](const QString& t, std::int64_t* raw) { return DecimalToRaw(t, {1000}, raw); }},
         {"Hesk voltage", 0, 65535, 1, [](std::int64_t r) { return CHeskLimitItem::VoltageText(int(r)); },
@@ -109,7 +111,7 @@ TEST(ShownRaw, EveryDisplayShowsItsRawExactlyAndItsTextsAreFixedPoints)
              *raw = w;
              return ok;
          }},
-        {"Lumbo", 0, 65535, 1, [](std::int64_t r) { return CLumboLimitItem::TextOf(int(r)); },
+        {"Lumbo", 0, 65535, 7, [](std::int64_t r) { return CLumboLimitItem::TextOf(int(r)); },
          [](std::int64_t r) { return shown_raw::Oracle(r, 1, 0, 1000, 3); },
          [](const QString& t, std::int64_t* raw) {
              int w = 0;
@@ -117,7 +119,7 @@ TEST(ShownRaw, EveryDisplayShowsItsRawExactlyAndItsTextsAreFixedPoints)
              *raw = w;
              return ok;
          }},
-        {"output mA", 0, 65535, 1, [](std::int64_t r) { return OutputValueFromRaw(int(r), false); },
+        {"output mA", 0, 65535, 7, [](std::int64_t r) { return OutputValueFromRaw(int(r), false); },
          [](std::int64_t r) { return shown_raw::Oracle(r, 1, 0, 1000, 3); }, regular(false)},
         {"output V, halved", 0, 65535, 1, [](std::int64_t r) { return OutputValueFromRaw(int(r), true); },
          [](std::int64_t r) { return shown_raw::Oracle(r, 1, 0, 2000, 3); }, regular(true)},
@@ -133,14 +135,14 @@ TEST(ShownRaw, EveryDisplayShowsItsRawExactlyAndItsTextsAreFixedPoints)
          [](std::int64_t r) { return ConfigOutputInfoDlg::CObjInputErrorOnTime::Text(r); },
          [](std::int64_t r) { return shown_raw::Oracle(r, 1, 0, 500, 1); },
          [](const QString& t, std::int64_t* raw) { return DecimalToRaw(t, {500}, raw); }},
-        {"Pelko fault output", 0, 65535, 1, [](std::int64_t r) { return ConfigOutputInfoDlg::CAlarmOutputItem::Text(r); },
+        {"Pelko fault output", 0, 65535, 7, [](std::int64_t r) { return ConfigOutputInfoDlg::CAlarmOutputItem::Text(r); },
          [](std::int64_t r) { return shown_raw::Oracle(r, 1, 0, 100, 2); },
          [](const QString& t, std::int64_t* raw) { return DecimalToRaw(t, {100, 0, 1, DecimalRounding::Nearest}, raw); }},
         {"Jask ms", 0, 65535, 1, [&](std::int64_t r) { return ms.TextOf(std::uint16_t(r)); },
          [](std::int64_t r) { return shown_raw::Oracle(r, 1, 0, 1000, 1); }, modbus(ms)},
         {"Jask signed ms", 0, 65535, 1, [&](std::int64_t r) { return signedMs.TextOf(std::uint16_t(r)); },
          [](std::int64_t r) { return shown_raw::Oracle(r > 32767 ? r - 65536 : r, 1, 0, 1000, 1); }, modbus(signedMs)},
-        {"Jask tenths", 0, 65535, 1, [&](std::int64_t r) { return tenths.TextOf(std::uint16_t(r)); },
+        {"Jask tenths", 0, 65535, 7, [&](std::int64_t r) { return tenths.TextOf(std::uint16_t(r)); },
          [](std::int64_t r) { return shown_raw::Oracle(r, 1, 0, 10, 1); }, modbus(tenths)},
     };
     for (const shown_raw::DisplayRow& d : displays) {
