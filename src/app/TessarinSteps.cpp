@@ -135,6 +135,7 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
         const QString placeholder = item->m_pCombo ? item->m_pCombo->placeholderText() : QString();
         const QString line = item->m_TreeItem ? item->m_TreeItem->text(0) : QString();
         item->m_Value = step.valueRecv;
+        item->ForgetRaw();
         item->ShowValue();
         const QString newLine = item->m_TreeItem ? item->m_TreeItem->text(0) : QString();
         item->SetTreeText(line);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -186,5 +187,92 @@ bool TruncatedProductIn(const QString& text, std::int64_t factor, std::int64_t m
     if (!TruncatedProduct(text, factor, &value) || value < minimum || value > maximum)
         return false;
     *out = value;
+    return true;
+}
+
+namespace {
+
+// Digits of a magnitude with `decimals` of them after the point.
+QString PlacedDigits(const std::string& digits, int decimals, bool negative)
+{
+    std::string padded = digits;
+    if (padded.size() < static_cast<std::size_t>(decimals) + 1)
+        padded.insert(0, static_cast<std::size_t>(decimals) + 1 - padded.size(), '0');
+    if (decimals > 0)
+        padded.insert(padded.size() - static_cast<std::size_t>(decimals), 1, '.');
+    const bool zero = padded.find_first_not_of("0.") == std::string::npos;
+    return QString::fromLatin1((negative && !zero ? "-" : "") + padded);
+}
+
+std::string WideDigits(Wide value)  // value >= 0
+{
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+        value /= 10;
+    } while (value > 0);
+    return digits;
+}
+
+}  // namespace
+
+QString RawToDecimal(std::int64_t raw, const RawDisplay& display)
+{
+    const int decimals = std::clamp(display.decimals, 0, 9);
+    Wide power = 1;
+    for (int k = 0; k < decimals; ++k)
+        power *= 10;
+    const Wide divisor = display.divisor > 0 ? display.divisor : 1;
+    const Wide numerator = (Wide(raw) * display.multiplier + display.addend) * power;
+    const bool negative = numerator < 0;
+    const Wide magnitude = negative ? -numerator : numerator;
+    // Halves away from zero on the magnitude.
+    const Wide units = (2 * magnitude + divisor) / (2 * divisor);
+    return PlacedDigits(WideDigits(units), decimals, negative);
+}
+
+bool FloatToDecimal(float value, int decimals, QString* text)
+{
+    if (!std::isfinite(value))
+        return false;
+    decimals = std::clamp(decimals, 0, 9);
+    // Every float is a binary fraction of at most 149 places: these digits are all of it.
+    char exact[256];
+    std::snprintf(exact, sizeof exact, "%.160f", std::fabs(static_cast<double>(value)));
+    std::string all(exact);
+    const std::size_t point = all.find('.');
+    std::string digits = all.substr(0, point) + all.substr(point + 1, static_cast<std::size_t>(decimals));
+    const bool up = all[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
+    if (up) {
+        std::size_t k = digits.size();
+        while (k > 0 && digits[k - 1] == '9')
+            digits[--k] = '0';
+        if (k == 0)
+            digits.insert(digits.begin(), '1');
+        else
+            ++digits[k - 1];
+    }
+    *text = PlacedDigits(digits, decimals, std::signbit(value));
+    return true;
+}
+
+bool DecimalFormat(const char* format, int* decimals, int* width)
+{
+    if (!format || format[0] != '%')
+        return false;
+    const char* p = format + 1;
+    int w = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        w = w * 10 + (*p - '0');
+    int d = 6;
+    if (*p == '.') {
+        d = 0;
+        for (++p; *p >= '0' && *p <= '9'; ++p)
+            d = d * 10 + (*p - '0');
+    }
+    if (p[0] != 'f' || p[1] != '\0' || d > 9)
+        return false;
+    *decimals = d;
+    *width = w;
     return true;
 }

@@ -46,3 +46,25 @@ bool TruncatedProduct(const QString& text, std::int64_t factor, std::int64_t* ou
 // The same with a result that must fit [minimum, maximum]; false outside it.
 bool TruncatedProductIn(const QString& text, std::int64_t factor, std::int64_t minimum,
                         std::int64_t maximum, std::int64_t* out);
+
+// The other way: how a page shows a raw device value. value = (raw x multiplier + addend) /
+// divisor, written with `decimals` places (0 to 9), halves away from zero, exactly: "%.3f" of
+// 1 / 2500 is "0.000" and of 5 / 2000 "0.003", never a binary product's digits. A value that
+// rounds to zero has no sign. |multiplier|, |addend| and divisor (> 0) are at most 2^40.
+struct RawDisplay
+{
+    std::int64_t multiplier = 1;
+    std::int64_t addend = 0;
+    std::int64_t divisor = 1;
+    int decimals = 3;
+};
+
+QString RawToDecimal(std::int64_t raw, const RawDisplay& display);
+
+// A single-precision value with `decimals` places, from its exact binary value, halves away
+// from zero ("%.2f" of 0.125f is "0.13"); false for infinities and NaN.
+bool FloatToDecimal(float value, int decimals, QString* text);
+
+// The places and the field width of a printf format "%W.Pf" ("%.3f" gives 3 and 0); false for
+// any other format.
+bool DecimalFormat(const char* format, int* decimals, int* width);

@@ -141,6 +141,19 @@ void CConfigObjProcess::SetTreeText(const QString& text)
         m_TreeItem->setText(0, text);
 }
 
+void CConfigObjProcess::KeepRaw(std::int64_t raw, const QString& conversion)
+{
+    m_Kept = {true, raw, m_Value, conversion};
+}
+
+bool CConfigObjProcess::KeptRaw(const QString& conversion, std::int64_t* raw) const
+{
+    if (!m_Kept.held || m_Kept.text != m_Value || m_Kept.conversion != conversion)
+        return false;
+    *raw = m_Kept.raw;
+    return true;
+}
+
 void CConfigObjProcess::UpdateTreeTextByCaption()
 {
     if (!m_pGroup)

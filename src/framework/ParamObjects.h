@@ -4,6 +4,7 @@
 // and override the device operations; the page bases drive them through the virtual table.
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <vector>
 
 class CDeviceComm;
@@ -88,6 +89,15 @@ public:
     // Sets the tree line of this item when it has one.
     void SetTreeText(const QString& text);
 
+    // The raw the device held when this item last read or wrote it, with the value text that
+    // then showed it and the conversion that joined the two (register, scale, unit, sensor...,
+    // as one text the item makes). While both stay, the item writes that raw back, whatever
+    // digits the text leaves out; any other text is converted as it stands.
+    void KeepRaw(std::int64_t raw, const QString& conversion);
+    bool KeptRaw(const QString& conversion, std::int64_t* raw) const;
+    // A value put in from elsewhere (a parameter file, a flow or remote step) is converted.
+    void ForgetRaw() { m_Kept = {}; }
+
     QTreeWidgetItem* m_TreeItem = nullptr;
     QString m_Caption = QStringLiteral(" ");
     QString m_Key;
@@ -105,6 +115,15 @@ public:
     ParamGroup* m_pGroup = nullptr;
 
 protected:
+    struct Kept
+    {
+        bool held = false;
+        std::int64_t raw = 0;
+        QString text;
+        QString conversion;
+    };
+    Kept m_Kept;
+
     // Combo and date items: the first item of the group with this caption gets the tree line
     // of this item's value.
     void UpdateTreeTextByCaption();

@@ -148,6 +148,7 @@ bool ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord
     for (CMyDlgVP* page : pages) {
         for (; next != taken.end() && next->page == page; ++next) {
             next->item->m_Value = next->value;
+            next->item->ForgetRaw();
             if (step)
                 for (std::size_t i = 0; i < next->pairs; ++i)
                     step();

@@ -7,6 +7,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -142,4 +146,115 @@ TEST(DecimalValues, ARegisterFloatIsTheNearestToTheDecimalRoundedOnce)
     EXPECT_FALSE(DecimalToFloat(QStringLiteral("20.0137 mA"), &value));
     EXPECT_FALSE(DecimalToFloat(QStringLiteral("1e39"), &value));
     EXPECT_FALSE(DecimalToFloat(QStringLiteral("mA"), &value, DecimalText::Leading));
+}
+
+TEST(DecimalValues, ARawIsShownAsItsExactDecimalWithHalvesAwayFromZero)
+{
+    struct Case
+    {
+        std::int64_t raw;
+        RawDisplay display;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {1, {1, 0, 2500, 3}, "0.000"},            // 0.0004
+        {3, {1, 0, 2500, 3}, "0.001"},            // 0.0012
+        {-1, {1, 0, 2500, 3}, "0.000"},           // no sign on a zero
+        {-3, {1, 0, 2500, 3}, "-0.001"},
+        {25000, {1, 0, 2500, 3}, "10.000"},
+        {5, {1, 0, 2000, 3}, "0.003"},            // 0.0025: the half goes up
+        {-5, {1, 0, 2000, 3}, "-0.003"},          // and away from zero below it
+        {75, {1, 0, 500, 1}, "0.2"},              // 0.15: a double gives 0.1
+        {645, {1, 0, 500, 1}, "1.3"},             // 1.29
+        {13, {1, 0, 100, 2}, "0.13"},
+        {2561, {1, -2560, 256, 2}, "0.00"},       // (2561 - 2560) / 256 = 0.0039
+        {2562, {1, -2560, 256, 2}, "0.01"},       // 0.0078
+        {0, {1, -2560, 256, 2}, "-10.00"},
+        {3456, {1, -3000, 10, 0}, "46"},          // 45.6, not its whole part
+        {2995, {1, -3000, 10, 0}, "-1"},          // -0.5
+        {1234, {1, 0, 1000, 1}, "1.2"},
+        {68719476735LL, {1, 0, 1000, 3}, "68719476.735"},
+        {400, {1, -300, 1, 0}, "100"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RawToDecimal(c.raw, c.display).toStdString(), c.shown) << c.raw;
+
+    // Every 16-bit raw over each scale the pages show, against the integer oracle.
+    for (const RawDisplay& d : {RawDisplay{1, 0, 2500, 3}, RawDisplay{1, 0, 2000, 3}, RawDisplay{1, 0, 1000, 1},
+                                RawDisplay{1, -2560, 256, 2}, RawDisplay{1, -3000, 10, 0}, RawDisplay{1, 0, 500, 1},
+                                RawDisplay{1, 0, 256, 0}, RawDisplay{1, -15000, 100, 2}}) {
+        std::int64_t power = 1;
+        for (int k = 0; k < d.decimals; ++k)
+            power *= 10;
+        for (std::int64_t raw = -32768; raw <= 65535; ++raw) {
+            const __int128 numerator = (__int128(raw) * d.multiplier + d.addend) * power;
+            const __int128 half = numerator >= 0 ? d.divisor : -d.divisor;
+            const auto units = static_cast<std::int64_t>((2 * numerator + half) / (2 * __int128(d.divisor)));
+            const std::int64_t m = units < 0 ? -units : units;
+            QString expected = QString::number(m / power);
+            if (d.decimals > 0)
+                expected += QLatin1Char('.') + QStringLiteral("%1").arg(m % power, d.decimals, 10, QLatin1Char('0'));
+            if (units < 0)
+                expected.prepend(QLatin1Char('-'));
+            ASSERT_EQ(RawToDecimal(raw, d), expected) << raw << " / " << d.divisor;
+        }
+    }
+}
+
+TEST(DecimalValues, AFloatIsShownFromItsExactBinaryValue)
+{
+    struct Case
+    {
+        float value;
+        int decimals;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0.125f, 2, "0.13"},        // a tie: printf rounds it to even
+        {-0.125f, 2, "-0.13"},
+        {2.5f, 0, "3"},
+        {0.1f, 1, "0.1"},
+        {9.995f, 2, "9.99"},        // the float is below the tie
+        {9.9951f, 2, "10.00"},
+        {-0.001f, 2, "0.00"},
+        {1e30f, 1, "1000000015047466219876688855040.0"},
+        {1.0e-30f, 3, "0.000"},
+        {20.0137f, 3, "20.014"},
+    };
+    for (const Case& c : cases) {
+        QString text;
+        ASSERT_TRUE(FloatToDecimal(c.value, c.decimals, &text));
+        EXPECT_EQ(text.toStdString(), c.shown) << c.value;
+    }
+    QString text;
+    EXPECT_FALSE(FloatToDecimal(std::numeric_limits<float>::infinity(), 2, &text));
+    EXPECT_FALSE(FloatToDecimal(std::nanf(""), 2, &text));
+
+    // Away from ties printf's digits are the exact ones too.
+    for (std::uint32_t bits = 0x3A000000u; bits < 0x46000000u; bits += 9973) {
+        float v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        for (int decimals : {1, 2, 3}) {
+            char wide[128];
+            std::snprintf(wide, sizeof wide, "%.40f", static_cast<double>(v));
+            const std::string all(wide);
+            const std::string after = all.substr(all.find('.') + 1 + static_cast<std::size_t>(decimals));
+            if (after.find_first_not_of('0', 1) == std::string::npos && after[0] == '5')
+                continue;  // a tie
+            char shown[128];
+            std::snprintf(shown, sizeof shown, "%.*f", decimals, static_cast<double>(v));
+            ASSERT_TRUE(FloatToDecimal(v, decimals, &text));
+            ASSERT_EQ(text.toStdString(), shown) << bits;
+        }
+    }
+
+    int decimals = -1, width = -1;
+    EXPECT_TRUE(DecimalFormat("%.3f", &decimals, &width));
+    EXPECT_EQ(decimals, 3);
+    EXPECT_EQ(width, 0);
+    EXPECT_TRUE(DecimalFormat("%4.2f", &decimals, &width));
+    EXPECT_EQ(decimals, 2);
+    EXPECT_EQ(width, 4);
+    EXPECT_FALSE(DecimalFormat("%d", &decimals, &width));
+    EXPECT_FALSE(DecimalFormat("%.3f V", &decimals, &width));
 }

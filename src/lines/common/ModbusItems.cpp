@@ -1,5 +1,7 @@
 #include "lines/common/ModbusItems.h"
 
+#include "framework/DecimalValues.h"
+
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
 #include "framework/DeviceChannel.h"
@@ -86,7 +88,12 @@ QString CModbusScaledItem::TextOf(std::uint16_t raw) const
     const int scale = Scale();
     if (scale == 1)
         return CFormat("%d", value);
-    return CFormat("%.1f", static_cast<double>(static_cast<float>(value) / static_cast<float>(scale)));
+    return RawToDecimal(value, {1, 0, scale, 1});
+}
+
+QString CModbusScaledItem::Conversion() const
+{
+    return QStringLiteral("%1|%2|%3|%4").arg(m_Site.Current().reg).arg(Scale()).arg(m_Signed).arg(UnitText());
 }
 
 bool CModbusScaledItem::RawOf(const QString& shown, int* raw) const
@@ -106,20 +113,30 @@ bool CModbusScaledItem::ReadFromDevice(CDeviceComm* comm)
     if (!ModbusReadAt(m_Site, comm, &raw))
         return false;
     m_Value = TextOf(raw);
+    KeepRaw(raw, Conversion());
     return true;
 }
 
 bool CModbusScaledItem::WriteToDevice(CDeviceComm* comm)
 {
-    double shown = 0;
-    if (!ValueAsNumber(*this, &shown))
-        return false;
+    std::int64_t kept = 0;
     int raw = 0;
-    if (!RawOf(m_Value, &raw)) {
-        ShowItemError(*this, m_Caption + LoadLangString(kMsgRegisterTooSmall));
-        return false;
+    if (KeptRaw(Conversion(), &kept)) {
+        raw = static_cast<int>(kept);
+    } else {
+        double shown = 0;
+        if (!ValueAsNumber(*this, &shown))
+            return false;
+        if (!RawOf(m_Value, &raw)) {
+            ShowItemError(*this, m_Caption + LoadLangString(kMsgRegisterTooSmall));
+            return false;
+        }
     }
-    return ModbusWriteAt(m_Site, comm, raw);
+    if (!ModbusWriteAt(m_Site, comm, raw))
+        return false;
+    m_Value = TextOf(static_cast<std::uint16_t>(raw & 0xFFFF));
+    KeepRaw(raw & 0xFFFF, Conversion());
+    return true;
 }
 
 bool CModbusScaledItem::ValidateValue()
@@ -131,8 +148,9 @@ bool CModbusScaledItem::ValidateValue()
         return false;
     if (!CheckLimits(shown))
         return false;
+    std::int64_t kept = 0;
     int raw = 0;
-    if (!RawOf(m_Value, &raw)) {
+    if (!KeptRaw(Conversion(), &kept) && !RawOf(m_Value, &raw)) {
         ShowItemError(*this, m_Caption + LoadLangString(kMsgRegisterTooSmall));
         return false;
     }

@@ -52,9 +52,10 @@ QString JaskUnknownText();
 QString JaskUnknownChinese();
 
 // A register holding the shown value times a scale (1000 for seconds held as milliseconds, 10
-// for tenths), shown with one decimal ("%d" at scale 1). The value is written at the register's
-// resolution, rounded, so what the page shows is what the device keeps; validation refuses a
-// value whose register form does not fit the register (signed or unsigned 16 bits).
+// for tenths), shown with one decimal ("%d" at scale 1). A typed value is written at the
+// register's resolution, rounded; a value left as read or written goes back as the register it
+// came from. Validation refuses a value whose register form does not fit the register (signed
+// or unsigned 16 bits).
 class CModbusScaledItem : public CObjEditProcess
 {
 public:
@@ -75,6 +76,9 @@ protected:
     virtual int Scale() const { return m_Scale; }
     // The range check with its message (after the empty and number checks); true when none.
     virtual bool CheckLimits(double value);
+
+private:
+    QString Conversion() const;
 };
 
 // A register holding a code shown as a text of a list. The list and the reads take the codes

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QWidget>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -184,26 +185,63 @@ void CRegisterFloatItem::SetLimits(double minimum, double maximum, int messageId
     m_WithUnit = withUnit;
 }
 
+QString CRegisterFloatItem::TextOf(float value) const
+{
+    int decimals = 0, width = 0;
+    QString text;
+    if (!DecimalFormat(m_Format, &decimals, &width) || !FloatToDecimal(value, decimals, &text))
+        return CFormat(m_Format, static_cast<double>(value));
+    return text.rightJustified(width);
+}
+
+QString CRegisterFloatItem::Conversion() const
+{
+    // A sensor chosen since (on any page of the line) makes the text a new value.
+    QString conversion = QString::number(m_Address) + QLatin1Char('|') + QLatin1String(m_Format) + QLatin1Char('|') + UnitText();
+    for (const GraduationEntry& sensor : g_Selection.version.selectedSensor)
+        conversion += QLatin1Char('|') + sensor.strDisplay;
+    return conversion;
+}
+
+void CRegisterFloatItem::Show(float value)
+{
+    m_Value = TextOf(value);
+    KeepRaw(std::bit_cast<std::uint32_t>(value), Conversion());
+}
+
 bool CRegisterFloatItem::ReadFromDevice(CDeviceComm* comm)
 {
     float value = 0;
     if (!RegisterChannel(comm)->ReadFloat(m_Address, 32, &value))
         return false;
-    m_Value = CFormat(m_Format, static_cast<double>(value));
+    Show(value);
+    return true;
+}
+
+bool CRegisterFloatItem::FloatToWrite(float* value)
+{
+    std::int64_t kept = 0;
+    if (KeptRaw(Conversion(), &kept)) {
+        *value = std::bit_cast<float>(static_cast<std::uint32_t>(kept));
+        return true;
+    }
+    double leading = 0;
+    if (!ItemDecimal(*this, &leading))
+        return false;
+    if (!DecimalToFloat(m_Value, value, DecimalText::Leading)) {
+        ShowMessage3182(*this);
+        return false;
+    }
     return true;
 }
 
 bool CRegisterFloatItem::WriteToDevice(CDeviceComm* comm)
 {
-    double value = 0;
-    float nearest = 0;
-    if (!ItemDecimal(*this, &value))
+    float value = 0;
+    if (!FloatToWrite(&value) || !RegisterChannel(comm)->WriteFloat(m_Address, 31, value))
         return false;
-    if (!DecimalToFloat(m_Value, &nearest, DecimalText::Leading)) {
-        ShowMessage3182(*this);
-        return false;
-    }
-    return RegisterChannel(comm)->WriteFloat(m_Address, 31, nearest);
+    Show(value);
+    return true;
 }
 
 bool CRegisterFloatItem::CheckLimits(double value)

@@ -81,8 +81,9 @@ private:
     int m_Address;
 };
 
-// A float register (read 32, write 31) shown with a printf format. The limits' message is a
-// language string followed by a literal (and, where asked, the unit label's text).
+// A float register (read 32, write 31) shown with a printf format's places, from the float's
+// exact value. The limits' message is a language string followed by a literal (and, where
+// asked, the unit label's text).
 class CRegisterFloatItem : public CObjEditProcess
 {
 public:
@@ -97,12 +98,20 @@ public:
     bool ReadFromDevice(CDeviceComm* comm) override;
     bool WriteToDevice(CDeviceComm* comm) override;
     bool ValidateValue() override;
+    // The value text of a float: its exact value to the format's places, halves away from zero.
+    QString TextOf(float value) const;
 
     int m_Address = 0;
 
 protected:
     // The item's own check of the value; true when it has none.
     virtual bool CheckLimits(double value);
+    // The float a download writes: the one read or written last while the text, the format
+    // and the unit stay, else the text's; false after the item's message.
+    bool FloatToWrite(float* value);
+    // Shows a float the device holds and keeps it.
+    void Show(float value);
+    QString Conversion() const;
 
     const char* m_Format = "%.2f";
     bool m_HasLimits = false;

@@ -109,11 +109,22 @@ bool CRegularValueItem::ReadFromDevice(CDeviceComm* comm)
     if (!RegularChannel(comm)->RegularReadU16(m_Address, 2, &raw))
         return false;
     m_Value = FromRaw(raw);
+    KeepRaw(raw, Conversion());
     return true;
+}
+
+QString CRegularValueItem::Conversion() const
+{
+    return QString::number(m_Address) + QLatin1Char('|') + UnitText();
 }
 
 bool CRegularValueItem::RawValue(long long* raw)
 {
+    std::int64_t kept = 0;
+    if (KeptRaw(Conversion(), &kept)) {
+        *raw = kept;
+        return true;
+    }
     double value = 0;
     if (!TextAsNumber(m_Value, &value)) {
         ShowItemError(*this, LoadLangString(3182));
@@ -133,7 +144,11 @@ bool CRegularValueItem::WriteToDevice(CDeviceComm* comm)
     long long raw = 0;
     if (!RawValue(&raw))
         return false;
-    return RegularChannel(comm)->RegularWriteU16(m_Address, 1, static_cast<int>(raw));
+    if (!RegularChannel(comm)->RegularWriteU16(m_Address, 1, static_cast<int>(raw)))
+        return false;
+    m_Value = FromRaw(static_cast<int>(raw));
+    KeepRaw(raw, Conversion());
+    return true;
 }
 
 bool CRegularValueItem::ValidateValue()
@@ -156,10 +171,7 @@ bool CRegularValueItem::CheckLimits(double)
 
 QString OutputValueFromRaw(int raw, bool voltage)
 {
-    float value = static_cast<float>(raw) / 1000.0f;
-    if (voltage)
-        value /= 2.0f;
-    return CFormat("%.3f", static_cast<double>(value));
+    return RawToDecimal(raw, {1, 0, voltage ? 2000 : 1000, 3});
 }
 
 bool OutputValueToRaw(const QString& text, bool voltage, long long* raw)

@@ -70,10 +70,14 @@ public:
 
     int m_Address = 0;
 
-protected:
     virtual QString FromRaw(int raw) const = 0;
+
+protected:
     // The item's range check with its own message; true when there is none.
     virtual bool CheckLimits(double value);
+    // What joins a raw to its text besides the scale: the register and the unit shown, and
+    // whatever else a conversion follows (a sensor).
+    virtual QString Conversion() const;
 
 private:
     // The raw form of the value text, or false after the item's message.
@@ -81,7 +85,7 @@ private:
 };
 
 // Output values in units of 0.001 mA, or of 0.0005 V on a voltage output: written as the value
-// times 1000 (truncated), doubled for a voltage; read back halved.
+// times 1000 (truncated), doubled for a voltage; read back halved, to the thousandth.
 QString OutputValueFromRaw(int raw, bool voltage);
 bool OutputValueToRaw(const QString& text, bool voltage, long long* raw);
 

@@ -146,13 +146,34 @@ bool CHeskLimitItem::Current() const
 
 QString CHeskLimitItem::CurrentText(int raw)
 {
-    return CFormat("%.3f", static_cast<double>(static_cast<float>(raw) / 1000.0f));
+    return RawToDecimal(raw, {1, 0, hesk::kCurrentScale, 3});
 }
 
 QString CHeskLimitItem::VoltageText(int raw)
 {
     const int value = raw > hesk::kVoltageSignThreshold ? raw - 65536 : raw;
-    return CFormat("%.3f", static_cast<double>(static_cast<float>(value) / 2500.0f));
+    return RawToDecimal(value, {1, 0, hesk::kVoltageScale, 3});
+}
+
+QString CHeskLimitItem::Conversion() const
+{
+    return UnitText();
+}
+
+void CHeskLimitItem::Show(int word)
+{
+    m_Value = Current() ? CurrentText(word) : VoltageText(word);
+    KeepRaw(word, Conversion());
+}
+
+bool CHeskLimitItem::WordToWrite(int* word)
+{
+    std::int64_t kept = 0;
+    if (KeptRaw(Conversion(), &kept)) {
+        *word = static_cast<int>(kept);
+        return true;
+    }
+    return RawOf(m_Value, word);
 }
 
 bool CHeskLimitItem::RawOf(const QString& text, int* word) const
@@ -190,7 +211,7 @@ bool CHeskLimitItem::ReadFromDevice(CDeviceComm* comm)
     int raw = 0;
     if (!channel->RegularReadU16(current ? m_CurrentAddress : m_VoltageAddress, 2, &raw))
         return false;
-    m_Value = current ? CurrentText(raw) : VoltageText(raw);
+    Show(raw);
     return true;
 }
 
@@ -200,11 +221,14 @@ bool CHeskLimitItem::WriteToDevice(CDeviceComm* comm)
     if (!ItemLeadingNumber(*this, m_Value, &value))
         return false;
     int word = 0;
-    if (!RawOf(m_Value, &word)) {
+    if (!WordToWrite(&word)) {
         ShowItemError(*this, m_Caption + LoadLangString(kMsgRawDoesNotFit));
         return false;
     }
-    return RegularChannel(comm)->RegularWriteU16(Current() ? m_CurrentAddress : m_VoltageAddress, 1, word);
+    if (!RegularChannel(comm)->RegularWriteU16(Current() ? m_CurrentAddress : m_VoltageAddress, 1, word))
+        return false;
+    Show(word);
+    return true;
 }
 
 bool CHeskLimitItem::ValidateValue()

@@ -67,6 +67,9 @@ public:
     bool Current() const;
     // The register word of a value text in the present unit; false when it does not fit.
     bool RawOf(const QString& text, int* word) const;
+    // The word a download writes: the one read or written last while the text and the unit
+    // stay, else the text's.
+    bool WordToWrite(int* word);
     static QString CurrentText(int raw);
     static QString VoltageText(int raw);
 
@@ -74,6 +77,9 @@ public:
     CHeskTypeItem* m_pType = nullptr;
 
 private:
+    QString Conversion() const;
+    void Show(int word);
+
     bool m_OutputSide;
     int m_CurrentAddress;
     int m_VoltageAddress;

@@ -179,12 +179,23 @@ bool CLumboLimitItem::RawOf(const QString& text, int* word)
     return true;
 }
 
+QString CLumboLimitItem::TextOf(int word)
+{
+    return RawToDecimal(word, {1, 0, lumbo::kScale, 3});
+}
+
+void CLumboLimitItem::Show(int word)
+{
+    m_Value = TextOf(word);
+    KeepRaw(word, UnitText());
+}
+
 bool CLumboLimitItem::ReadFromDevice(CDeviceComm* comm)
 {
     int raw = 0;
     if (!RegularChannel(comm)->RegularReadU16(Current() ? m_CurrentAddress : m_VoltageAddress, 2, &raw))
         return false;
-    m_Value = CFormat("%.3f", static_cast<double>(static_cast<float>(raw) / 1000.0f));
+    Show(raw);
     return true;
 }
 
@@ -193,12 +204,18 @@ bool CLumboLimitItem::WriteToDevice(CDeviceComm* comm)
     double value = 0;
     if (!ItemLeadingNumber(*this, m_Value, &value))
         return false;
+    std::int64_t kept = 0;
     int word = 0;
-    if (!RawOf(m_Value, &word)) {
+    if (KeptRaw(UnitText(), &kept)) {
+        word = static_cast<int>(kept);
+    } else if (!RawOf(m_Value, &word)) {
         ShowItemError(*this, m_Caption + LoadLangString(kMsgRawDoesNotFit));
         return false;
     }
-    return RegularChannel(comm)->RegularWriteU16(Current() ? m_CurrentAddress : m_VoltageAddress, 1, word);
+    if (!RegularChannel(comm)->RegularWriteU16(Current() ? m_CurrentAddress : m_VoltageAddress, 1, word))
+        return false;
+    Show(word);
+    return true;
 }
 
 bool CLumboLimitItem::ValidateValue()

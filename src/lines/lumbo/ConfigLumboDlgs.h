@@ -60,8 +60,11 @@ public:
     bool Current() const;
     // The register word of a value text (either unit); false when it does not fit.
     static bool RawOf(const QString& text, int* word);
+    static QString TextOf(int word);
 
 private:
+    void Show(int word);
+
     int m_CurrentAddress = 0;
     int m_VoltageAddress = 0;
     bool m_Upper = true;

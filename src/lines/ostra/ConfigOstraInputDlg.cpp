@@ -202,15 +202,19 @@ bool ConfigOstraInputDlg::CObjGraduation::ShowValue()
 
 QString ConfigOstraInputDlg::CTemperatureItem::FromRaw(int raw) const
 {
-    const float value = static_cast<float>(raw);
     switch (OstraSensor().inputTypeCode) {
     case 136:
-        return CFormat("%.2f", static_cast<double>(value / 100.0f - 150.0f));
+        return RawToDecimal(raw, {1, -150 * 100, 100, 2});  // raw / 100 - 150
     case 67:
-        return CFormat("%.3f", static_cast<double>(value / 1000.0f));
+        return RawToDecimal(raw, {1, 0, 1000, 3});
     default:
-        return CFormat("%.0f", static_cast<double>(value - 300.0f));
+        return RawToDecimal(raw, {1, -300, 1, 0});
     }
+}
+
+QString ConfigOstraInputDlg::CTemperatureItem::Conversion() const
+{
+    return CRegularValueItem::Conversion() + QLatin1Char('|') + QString::number(OstraSensor().inputTypeCode);
 }
 
 bool ConfigOstraInputDlg::CTemperatureItem::ToRaw(const QString& text, long long* raw) const
@@ -240,7 +244,7 @@ bool ConfigOstraInputDlg::CTemperatureItem::CheckLimits(double value)
 
 QString ConfigOstraInputDlg::CObjTemOffset::FromRaw(int raw) const
 {
-    return CFormat("%.2f", static_cast<double>(static_cast<float>(raw) / 256.0f - 10.0f));
+    return RawToDecimal(raw, {1, -10 * 256, 256, 2});  // raw / 256 - 10
 }
 
 bool ConfigOstraInputDlg::CObjTemOffset::ToRaw(const QString& text, long long* raw) const

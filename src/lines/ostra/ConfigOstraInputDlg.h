@@ -59,6 +59,7 @@ public:
         QString FromRaw(int raw) const override;
         bool ToRaw(const QString& text, long long* raw) const override;
         bool CheckLimits(double value) override;
+        QString Conversion() const override;
 
     private:
         int m_MessageId;

@@ -179,21 +179,27 @@ bool CPelkoFrequencyItem::Encode(const QString& text, bool rpm, Encoded* encoded
     constexpr long long kMaxHz10000 = 0xFFFFFFFFLL;
     const QString number = WithoutCommas(text);
     // r/min to Hz as the exact fraction x / 60, not as a rounded binary quotient.
-    if (!LeadingRaw(number, {1000}, &encoded->thousandths)
-        || !LeadingRaw(number, {10000, 0, rpm ? 60 : 1}, &encoded->hz10000))
+    if (!LeadingRaw(number, {1000}, &encoded->thousandths))
         return false;
+    // The Hz copy of the value the device keeps (N), so a value shown from N writes the same.
+    encoded->hz10000 = encoded->thousandths * 10 / (rpm ? 60 : 1);
     return encoded->thousandths >= 0 && encoded->thousandths <= kMaxThousandths && encoded->hz10000 >= 0
            && encoded->hz10000 <= kMaxHz10000;
 }
 
-bool CPelkoFrequencyItem::OldLayoutValue(int raw, int p, int q, double* value)
+bool CPelkoFrequencyItem::OldLayoutValue(int raw, int p, int q, long long* thousandths)
 {
-    static constexpr double kDivisors[] = {1000, 100, 10, 1};
-    static constexpr double kFactors[] = {1, 10, 100, 1000};
+    static constexpr long long kDivisors[] = {1, 10, 100, 1000};
+    static constexpr long long kFactors[] = {1000, 10000, 100000, 1000000};
     if (p < 1 || p > 4)
         return false;
-    *value = q == pelko::kOldDecimalPoint ? raw / kDivisors[p - 1] : raw * kFactors[p - 1];
+    *thousandths = q == pelko::kOldDecimalPoint ? raw * kDivisors[p - 1] : raw * kFactors[p - 1];
     return true;
+}
+
+QString CPelkoFrequencyItem::Text(long long thousandths)
+{
+    return RawToDecimal(thousandths, {1, 0, 1000, 3});
 }
 
 bool CPelkoFrequencyItem::ReadFromDevice(CDeviceComm* comm)
@@ -202,24 +208,23 @@ bool CPelkoFrequencyItem::ReadFromDevice(CDeviceComm* comm)
     std::uint8_t keep = 0, marker = 0;
     if (!channel->RegularReadPair(m_Words.marker, 2, &keep, &marker))
         return false;
-    double value = 0;
+    long long n = 0;
     bool known = true;
     if (marker >= pelko::kFrequencyMark) {
         int lo = 0, mid = 0;
         if (!channel->RegularReadU16(m_Words.lo, 2, &lo) || !channel->RegularReadU16(m_Words.mid, 2, &mid))
             return false;
-        const long long n = ((static_cast<long long>(marker & 0x0F) * 65536 + mid) * 65536) + lo;
-        value = static_cast<double>(n) / 1000.0;
+        n = ((static_cast<long long>(marker & 0x0F) * 65536 + mid) * 65536) + lo;
     } else {
         int raw = 0;
         std::uint8_t p = 0, q = 0;
         if (!channel->RegularReadU16(m_Words.lo, 2, &raw) || !channel->RegularReadPair(m_Words.mid, 2, &p, &q))
             return false;
-        known = OldLayoutValue(raw, p, q, &value);
+        known = OldLayoutValue(raw, p, q, &n);
     }
     // A scale the older layout does not define leaves the text as it was.
     if (known)
-        m_Value = CFormat("%.3f", value);
+        m_Value = Text(n);
     std::uint8_t rpm = 0, second = 0;
     if (!channel->RegularReadPair(pelko::kInputFlags, 2, &rpm, &second))
         return false;
@@ -253,7 +258,7 @@ bool CPelkoFrequencyItem::WriteToDevice(CDeviceComm* comm)
     const long long h = words.hz10000;
     if (!WriteU16(channel, m_Words.hzLo, h % 65536) || !WriteU16(channel, m_Words.hzHi, h / 65536))
         return false;
-    m_Value = CFormat("%.3f", value);
+    m_Value = Text(n);
     return true;
 }
 
@@ -643,18 +648,39 @@ bool ConfigOutputInfoDlg::CObjInputErrorOnTime::ReadFromDevice(CDeviceComm* comm
     int low = 0, high = 0;
     if (!channel->RegularReadU16(pelko::kInputErrorLow, 2, &low) || !channel->RegularReadU16(pelko::kInputErrorHigh, 2, &high))
         return false;
-    m_Value = CFormat("%.1f", static_cast<double>(static_cast<long long>(high) * 65536 + low) / 500.0);
+    Show(static_cast<long long>(high) * 65536 + low);
     return true;
+}
+
+QString ConfigOutputInfoDlg::CObjInputErrorOnTime::Text(long long ticks)
+{
+    return RawToDecimal(ticks, {1, 0, pelko::kTicksPerSecond, 1});
+}
+
+void ConfigOutputInfoDlg::CObjInputErrorOnTime::Show(long long ticks)
+{
+    m_Value = Text(ticks);
+    KeepRaw(ticks, QString());
 }
 
 bool ConfigOutputInfoDlg::CObjInputErrorOnTime::WriteToDevice(CDeviceComm* comm)
 {
-    double x = 0;
-    if (!ItemLeadingNumber(*this, m_Value, &x))
-        return false;
     long long tenths = 0, ticks = 0;
-    if (!LeadingRaw(m_Value, {10}, &tenths) || !LeadingRaw(m_Value, {500}, &ticks) || !FitsU16(tenths)
-        || ticks < 0 || ticks > 0xFFFFFFFFLL) {
+    std::int64_t kept = 0;
+    if (KeptRaw(QString(), &kept)) {
+        // The ticks are what an upload reads; the tenths beside them follow.
+        ticks = kept;
+        tenths = ticks / (pelko::kTicksPerSecond / 10);
+    } else {
+        double x = 0;
+        if (!ItemLeadingNumber(*this, m_Value, &x))
+            return false;
+        if (!LeadingRaw(m_Value, {10}, &tenths) || !LeadingRaw(m_Value, {pelko::kTicksPerSecond}, &ticks)) {
+            ShowItemError(*this, m_Caption + LoadLangString(kMsgRawDoesNotFit));
+            return false;
+        }
+    }
+    if (!FitsU16(tenths) || ticks < 0 || ticks > 0xFFFFFFFFLL) {
         ShowItemError(*this, m_Caption + LoadLangString(kMsgRawDoesNotFit));
         return false;
     }
@@ -662,7 +688,7 @@ bool ConfigOutputInfoDlg::CObjInputErrorOnTime::WriteToDevice(CDeviceComm* comm)
     if (!WriteU16(channel, pelko::kInputErrorTenths, tenths) || !WriteU16(channel, pelko::kInputErrorLow, ticks % 65536)
         || !WriteU16(channel, pelko::kInputErrorHigh, ticks / 65536))
         return false;
-    m_Value = CFormat("%.1f", x);
+    Show(ticks);
     return true;
 }
 
@@ -729,15 +755,27 @@ bool ConfigOutputInfoDlg::CAlarmOutputItem::FitsKind()
     return ItemLeadingNumber(*this, m_Value, &x) && CheckRange(x);
 }
 
-bool ConfigOutputInfoDlg::CAlarmOutputItem::OutputWord(int c4, int c20, const QString& text, bool voltage, int* word)
+bool ConfigOutputInfoDlg::CAlarmOutputItem::OutputWord(int c4, int c20, long long setting, bool voltage, int* word)
 {
-    // c4 + (c20 - c4) x (y - 4) / 16 with y = v or 4 v, as one exact fraction of v.
+    // c4 + (c20 - c4) x (y - 4) / 16 with y = setting / 100, or 4 times that, as one exact
+    // fraction truncated toward zero.
     const long long span = c20 - c4;
-    long long raw = 0;
-    if (!LeadingRaw(text, {span * (voltage ? 4 : 1), 16LL * c4 - 4 * span, 16}, &raw) || !FitsU16(raw))
+    const long long raw = (1600LL * c4 + span * (setting * (voltage ? 4 : 1) - 400)) / 1600;
+    if (!FitsU16(raw))
         return false;
     *word = static_cast<int>(raw);
     return true;
+}
+
+QString ConfigOutputInfoDlg::CAlarmOutputItem::Text(long long setting)
+{
+    return RawToDecimal(setting, {1, 0, 100, 2});
+}
+
+void ConfigOutputInfoDlg::CAlarmOutputItem::Show(long long setting, bool current)
+{
+    m_Value = Text(setting);
+    KeepRaw(setting, current ? kMilliAmps : kVolts);
 }
 
 bool ConfigOutputInfoDlg::CAlarmOutputItem::CheckRange(double value)
@@ -764,7 +802,7 @@ bool ConfigOutputInfoDlg::CAlarmOutputItem::ReadFromDevice(CDeviceComm* comm)
     int value = 0;
     if (!RegularChannel(comm)->RegularReadU16(current ? m_Words.currentSetting : m_Words.voltageSetting, 2, &value))
         return false;
-    m_Value = CFormat("%.2f", static_cast<double>(static_cast<float>(value) / 100.0f));
+    Show(value, current);
     if (m_pUnit)
         m_pUnit->setText(current ? kMilliAmps : kVolts);
     return true;
@@ -785,18 +823,21 @@ bool ConfigOutputInfoDlg::CAlarmOutputItem::WriteToDevice(CDeviceComm* comm)
         || !channel->RegularReadU16(pelko::kCalib0, 2, &c0))
         return false;
     const bool current = CurrentKind();
-    long long setting = 0;
+    std::int64_t setting = 0;
     int output = 0;
-    // Both words are checked before either is written.
-    if (!LeadingRaw(m_Value, {100, 0, 1, DecimalRounding::Nearest}, &setting) || !FitsU16(setting)
-        || !OutputWord(c4, c20, m_Value, !current, &output)) {
+    // Both words are checked before either is written; the output word follows the setting
+    // the device keeps.
+    const bool kept = KeptRaw(current ? kMilliAmps : kVolts, &setting);
+    if ((!kept && !DecimalToRaw(m_Value, {100, 0, 1, DecimalRounding::Nearest}, &setting, DecimalText::Leading))
+        || !FitsU16(setting)
+        || !OutputWord(c4, c20, setting, !current, &output)) {
         ShowItemError(*this, m_Caption + LoadLangString(kMsgRawDoesNotFit));
         return false;
     }
     if (!WriteU16(channel, current ? m_Words.currentSetting : m_Words.voltageSetting, setting)
         || !WriteU16(channel, current ? m_Words.currentOutput : m_Words.voltageOutput, output))
         return false;
-    m_Value = CFormat("%.2f", x);
+    Show(setting, current);
     return true;
 }
 

@@ -58,8 +58,10 @@ public:
         long long hz10000;      // H
     };
     static bool Encode(const QString& text, bool rpm, Encoded* encoded);
-    // The value of the older layout, or false for a scale it does not define.
-    static bool OldLayoutValue(int raw, int p, int q, double* value);
+    // The value of the older layout in thousandths, or false for a scale it does not define.
+    static bool OldLayoutValue(int raw, int p, int q, long long* thousandths);
+    // The value text of N thousandths.
+    static QString Text(long long thousandths);
     // Without commas, the number the text starts with.
     static bool Number(const QString& text, double* value);
 
@@ -184,12 +186,17 @@ public:
         {
         }
     };
+    // Seconds, kept by the device as ticks of 1/500 s (what an upload reads) and as tenths.
     class CObjInputErrorOnTime : public CObjEditProcess
     {
     public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;
+        static QString Text(long long ticks);
+
+    private:
+        void Show(long long ticks);
     };
     class CObjOutPutType : public CObjComboProcess
     {
@@ -213,12 +220,14 @@ public:
         bool FitsKind();
         ConfigOutputInfoDlg* m_pPage = nullptr;
 
-        // The output word for the value text (mA, or V taken 4 times) between the 4 mA and
-        // 20 mA words, exact on its digits; false when it does not fit a register.
-        static bool OutputWord(int c4, int c20, const QString& text, bool voltage, int* word);
+        // The output word for a setting in hundredths (mA, or V taken 4 times) between the 4 mA
+        // and 20 mA words, exact; false when it does not fit a register.
+        static bool OutputWord(int c4, int c20, long long setting, bool voltage, int* word);
+        static QString Text(long long setting);
 
     private:
         bool CheckRange(double value);
+        void Show(long long setting, bool current);
         const pelko::AlarmOutputWords& m_Words;
         int m_MessageId;
     };

@@ -16,6 +16,7 @@ constexpr int kConfirmCode = 0x5AA5;
 constexpr int kInputErrorTenths = 624;  // input-fault response time in 0.1 s
 constexpr int kInputErrorLow = 628;     // the same in 1/500 s, 32 bits
 constexpr int kInputErrorHigh = 630;
+constexpr int kTicksPerSecond = 500;
 constexpr int kStartDelay = 632;        // s
 constexpr int kStartDelayCountLow = 636;  // the same in 1/500 s, 32 bits
 constexpr int kStartDelayCountHigh = 638;

@@ -2,6 +2,7 @@
 
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
+#include "framework/DecimalValues.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
 #include "framework/PageOperation.h"
@@ -69,8 +70,15 @@ bool CWendRelayPage::CObjRelayTime::ReadFromDevice(CDeviceComm* comm)
     int milliseconds = 0;
     if (!RegisterChannel(comm)->ReadInt32(m_Address, 32, &milliseconds))
         return false;
-    m_Value = QString::number(static_cast<std::uint32_t>(milliseconds) / 1000u);
+    Show(milliseconds);
     return true;
+}
+
+void CWendRelayPage::CObjRelayTime::Show(int milliseconds)
+{
+    const std::uint32_t held = static_cast<std::uint32_t>(milliseconds);
+    m_Value = RawToDecimal(held, {1, 0, 1000, 0});
+    KeepRaw(held, QString());
 }
 
 bool CWendRelayPage::CObjRelayTime::ValidateValue()
@@ -87,11 +95,21 @@ bool CWendRelayPage::CObjRelayTime::ValidateValue()
 
 bool CWendRelayPage::CObjRelayTime::WriteToDevice(CDeviceComm* comm)
 {
-    if (!ValidateValue())
+    std::int64_t kept = 0;
+    int milliseconds = 0;
+    if (KeptRaw(QString(), &kept)) {
+        milliseconds = static_cast<int>(static_cast<std::uint32_t>(kept));
+    } else {
+        if (!ValidateValue())
+            return false;
+        long long seconds = 0;
+        LeadingInteger(m_Value, &seconds);
+        milliseconds = static_cast<int>(seconds * 1000);
+    }
+    if (!RegisterChannel(comm)->WriteInt32(m_Address, 31, milliseconds))
         return false;
-    long long seconds = 0;
-    LeadingInteger(m_Value, &seconds);
-    return RegisterChannel(comm)->WriteInt32(m_Address, 31, static_cast<int>(seconds * 1000));
+    Show(milliseconds);
+    return true;
 }
 
 CWendRelayPage::CWendRelayPage(bool second, QWidget* parent)

@@ -57,6 +57,8 @@ public:
         bool ValidateValue() override;
 
     private:
+        // Whole seconds of the milliseconds the device holds.
+        void Show(int milliseconds);
         int m_Address;
     };
 

@@ -54,7 +54,7 @@ bool WholePartRaw(const QString& text, int offset, int scale, int* raw)
 
 QString MicroampText(std::uint16_t raw)
 {
-    return CFormat("%.1f", static_cast<double>(static_cast<float>(raw) / 1000.0f));
+    return RawToDecimal(raw, {1, 0, 1000, 1});
 }
 
 // Texts of the cross-field bounds: one decimal on a current line, else the whole part.
@@ -266,30 +266,57 @@ bool YelvanInputDlg::CValueItem::ReadFromDevice(CDeviceComm* comm)
     std::uint16_t raw = 0;
     if (!YelvanRead(comm, m_Register, &raw))
         return false;
-    m_Value = FromRaw(raw);
+    Show(raw);
     return true;
+}
+
+QString YelvanInputDlg::CValueItem::Conversion() const
+{
+    return QStringLiteral("%1|%2|%3").arg(MicroampForms()).arg(YelvanSensor().inputTypeCode).arg(UnitText());
+}
+
+void YelvanInputDlg::CValueItem::Show(std::uint16_t raw)
+{
+    m_Value = FromRaw(raw);
+    KeepRaw(raw, Conversion());
 }
 
 bool YelvanInputDlg::CValueItem::WriteToDevice(CDeviceComm* comm)
 {
-    double value = 0;
-    if (!LeadingNumber(*this, &value))
-        return false;
+    std::int64_t kept = 0;
     int raw = 0;
-    if (!ToRaw(m_Value, &raw)) {
-        ShowDoesNotFit(*this);
-        return false;
+    if (KeptRaw(Conversion(), &kept)) {
+        raw = static_cast<int>(kept);
+    } else {
+        double value = 0;
+        if (!LeadingNumber(*this, &value))
+            return false;
+        if (!ToRaw(m_Value, &raw)) {
+            ShowDoesNotFit(*this);
+            return false;
+        }
     }
-    return YelvanWrite(comm, m_Register, raw);
+    if (!YelvanWrite(comm, m_Register, raw))
+        return false;
+    Show(static_cast<std::uint16_t>(raw));
+    return true;
 }
 
 bool YelvanInputDlg::CValueItem::ValidateValue()
 {
     if (!CObjEditProcess::ValidateValue())
         return false;
+    // A value as read or written goes back as it came: the check does not rewrite its text.
+    std::int64_t kept = 0;
+    const bool unchanged = KeptRaw(Conversion(), &kept);
+    const QString shown = m_Value;
     double value = 0;
     if (!LeadingNumber(*this, &value) || !Check(value))
         return false;
+    if (unchanged) {
+        m_Value = shown;
+        return true;
+    }
     // What will be written is the (possibly rewritten) text: it must fit the register.
     int raw = 0;
     if (!ToRaw(m_Value, &raw)) {
@@ -315,8 +342,7 @@ bool YelvanInputDlg::CObjTemOffset::ToRaw(const QString& text, int* raw) const
 QString YelvanInputDlg::CObjTemOffset::FromRaw(std::uint16_t raw) const
 {
     const int v = raw <= 32767 ? raw : -(raw - 32768);
-    const float scale = MicroampForms() ? 1000.0f : 256.0f;
-    return CFormat("%.1f", static_cast<double>(static_cast<float>(v) / scale));
+    return RawToDecimal(v, {1, 0, MicroampForms() ? 1000 : 256, 1});
 }
 
 bool YelvanInputDlg::CObjTemOffset::Check(double value)
@@ -385,7 +411,7 @@ QString YelvanInputDlg::CAlarmItem::FromRaw(std::uint16_t raw) const
 {
     if (MicroampForms())
         return MicroampText(raw);
-    return CFormat("%d", static_cast<int>(std::trunc(static_cast<float>(raw) / 10.0f - 300.0f)));
+    return RawToDecimal(raw, {1, -300 * 10, 10, 0});  // raw / 10 - 300
 }
 
 bool YelvanInputDlg::CAlarmItem::Check(double value)
@@ -422,7 +448,7 @@ QString YelvanInputDlg::CDeadItem::FromRaw(std::uint16_t raw) const
 {
     if (MicroampForms())
         return MicroampText(raw);
-    return CFormat("%d", static_cast<int>(std::trunc(static_cast<float>(raw) / 256.0f)));
+    return RawToDecimal(raw, {1, 0, 256, 0});
 }
 
 bool YelvanInputDlg::CDeadItem::Check(double value)

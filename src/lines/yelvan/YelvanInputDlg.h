@@ -61,6 +61,9 @@ public:
     protected:
         // The item's own rule: may rewrite the value text; shows its message when it fails.
         virtual bool Check(double value) = 0;
+        // What joins a raw to its text besides the item's scale: the form, sensor and unit.
+        QString Conversion() const;
+        void Show(std::uint16_t raw);
         int m_Register;
     };
     class CObjTemOffset : public CValueItem

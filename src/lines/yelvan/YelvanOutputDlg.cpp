@@ -135,12 +135,15 @@ bool YelvanOutputDlg::CCurrentItem::ReadFromDevice(CDeviceComm* comm)
     std::uint16_t raw = 0;
     if (!YelvanRead(comm, m_Register, &raw))
         return false;
-    m_Value = CFormat("%.1f", static_cast<double>(static_cast<float>(raw) / 1000.0f));
+    m_Value = RawToDecimal(raw, {1, 0, 1000, 1});
+    KeepRaw(raw, QString());
     return true;
 }
 
 bool YelvanOutputDlg::CCurrentItem::MicroampRaw(std::int64_t* raw) const
 {
+    if (KeptRaw(QString(), raw))
+        return true;
     // Rounded to the µA: the shown decimal is what the device keeps.
     return DecimalToRaw(m_Value, {1000, 0, 1, DecimalRounding::Nearest}, raw, DecimalText::Leading) && *raw >= 0
            && *raw <= 0xFFFF;
@@ -156,7 +159,13 @@ bool YelvanOutputDlg::CCurrentItem::WriteToDevice(CDeviceComm* comm)
         ShowDoesNotFit(*this);
         return false;
     }
-    return YelvanWrite(comm, m_Register, static_cast<int>(raw));
+    if (!YelvanWrite(comm, m_Register, static_cast<int>(raw)))
+        return false;
+    if (m_ShowsRegister) {
+        m_Value = RawToDecimal(raw, {1, 0, 1000, 1});
+        KeepRaw(raw, QString());
+    }
+    return true;
 }
 
 bool YelvanOutputDlg::CCurrentItem::ValidateValue()
@@ -186,9 +195,11 @@ bool YelvanOutputDlg::CClampItem::ValidateValue()
     double value = 0;
     if (!CObjEditProcess::ValidateValue() || !LeadingNumber(*this, &value))
         return false;
-    // Written as shown: the value at one decimal.
+    // Written as shown: the value at one decimal (a value as read or written stays as it came).
     const float v = static_cast<float>(value);
-    m_Value = CFormat("%.1f", static_cast<double>(v));
+    std::int64_t kept = 0;
+    if (!KeptRaw(QString(), &kept))
+        m_Value = CFormat("%.1f", static_cast<double>(v));
     if (v < 3.0f || v > 21.3f) {
         ShowItemError(*this, LoadLangString(m_MessageId) + QString::fromUtf8(m_RangeText));
         return false;
@@ -231,21 +242,39 @@ bool YelvanOutputDlg::CObjRelay1Time::ReadFromDevice(CDeviceComm* comm)
     std::uint16_t high = 0, low = 0;
     if (!YelvanRead(comm, kRelayTimeHigh, &high) || !YelvanRead(comm, kRelayTimeLow, &low))
         return false;
-    m_Value = CFormat("%d", (high * 100 + low) / 1000);
+    Show(high, low);
     return true;
+}
+
+void YelvanOutputDlg::CObjRelay1Time::Show(int high, int low)
+{
+    m_Value = RawToDecimal(high * 100 + low, {1, 0, 1000, 0});
+    KeepRaw(high * 65536LL + low, QString());
 }
 
 bool YelvanOutputDlg::CObjRelay1Time::WriteToDevice(CDeviceComm* comm)
 {
-    long long seconds = 0;
-    if (!LeadingInteger(*this, &seconds))
-        return false;
-    if (seconds < 0 || seconds > 300) {
-        ShowItemError(*this, LoadLangString(3575) + QString::fromUtf8("0～300s"));
-        return false;
+    std::int64_t kept = 0;
+    int high = 0, low = 0;
+    if (KeptRaw(QString(), &kept)) {
+        high = static_cast<int>(kept / 65536);
+        low = static_cast<int>(kept % 65536);
+    } else {
+        long long seconds = 0;
+        if (!LeadingInteger(*this, &seconds))
+            return false;
+        if (seconds < 0 || seconds > 300) {
+            ShowItemError(*this, LoadLangString(3575) + QString::fromUtf8("0～300s"));
+            return false;
+        }
+        const int ms = static_cast<int>(seconds) * 1000;
+        high = ms / 100;
+        low = ms % 100;
     }
-    const int ms = static_cast<int>(seconds) * 1000;
-    return YelvanWrite(comm, kRelayTimeHigh, ms / 100) && YelvanWrite(comm, kRelayTimeLow, ms % 100);
+    if (!YelvanWrite(comm, kRelayTimeHigh, high) || !YelvanWrite(comm, kRelayTimeLow, low))
+        return false;
+    Show(high, low);
+    return true;
 }
 
 bool YelvanOutputDlg::CObjRelay1Time::ValidateValue()

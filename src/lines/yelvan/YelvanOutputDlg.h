@@ -32,15 +32,18 @@ public:
         bool ValidateValue() override;
 
     protected:
-        // The register form of the value text; false when it does not fit.
+        // The register form of the value text, or the register read or written last while
+        // the text stays; false when it does not fit.
         bool MicroampRaw(std::int64_t* raw) const;
         int m_Register;
+        // The text follows the register after a read and a write.
+        bool m_ShowsRegister = true;
     };
     // The model's fixed output limits: shown from the feature record, written as they stand.
     class CFixedLimitItem : public CCurrentItem
     {
     public:
-        CFixedLimitItem(int reg, bool high) : CCurrentItem(reg), m_High(high) {}
+        CFixedLimitItem(int reg, bool high) : CCurrentItem(reg), m_High(high) { m_ShowsRegister = false; }
         bool ReadFromDevice(CDeviceComm* comm) override;
 
     private:
@@ -121,12 +124,16 @@ public:
         CObjRelay2WorkState();
     };
     // Registers 416 (ms / 100) and 418 (ms modulo 100); whole seconds 0 to 300.
+    // Whole seconds, kept as milliseconds over two registers (hundreds and the rest).
     class CObjRelay1Time : public CObjEditProcess
     {
     public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;
+
+    private:
+        void Show(int high, int low);
     };
     // Without relays: relay 2 high alarm, relay 1 low alarm. Otherwise nothing.
     class CObjDownloadConfirm : public CObjEditProcess

@@ -239,7 +239,7 @@ TEST_F(PelkoPages, EveryShownValueIsWrittenAsItsExactDecimal)
         const int k = voltage ? 4 : 1;
         ForEachShownDecimal(0, 2400 / k, 2, 1, [&](const QString& text, std::int64_t units) {
             int word = -1;
-            const bool ok = ConfigOutputInfoDlg::CAlarmOutputItem::OutputWord(c4, c20, text, voltage, &word);
+            const bool ok = ConfigOutputInfoDlg::CAlarmOutputItem::OutputWord(c4, c20, units, voltage, &word);
             expect(ok, word, ExactScaled(units, 2, k * (c20 - c4), 16 * c4 - 4 * (c20 - c4), 16), text);
         });
     }
@@ -253,7 +253,7 @@ TEST_F(PelkoPages, EveryShownValueIsWrittenAsItsExactDecimal)
     EXPECT_EQ(Word(628), 1150);
     ASSERT_TRUE(Download(output.m_InputWcurrent, QStringLiteral("12.345")));  // 1234.5 rounds up
     EXPECT_EQ(Word(PelkoDevice::kInputFault.currentSetting), 1235);
-    EXPECT_EQ(Word(PelkoDevice::kInputFault.currentOutput), 6172);  // 2000 + 8000 x 8.345 / 16
+    EXPECT_EQ(Word(PelkoDevice::kInputFault.currentOutput), 6175);  // 2000 + 8000 x (12.35 - 4) / 16
     Choose(input.m_InputType, 0);
     Type(input.m_RangeHigh, QStringLiteral("1000.001"));
     Type(input.m_RangeLow, QStringLiteral("1.001"));

@@ -490,7 +490,7 @@ TEST_F(WendPages, RelayPageReadsWritesAndChecks)
     EXPECT_EQ(Shown(page.m_Relay1AlarmState), QString::fromUtf8("高报带锁存"));
     EXPECT_EQ(page.m_Relay2AlarmState.m_Value, kUnknownValue);
     EXPECT_EQ(Shown(page.m_Relay2WorkState), QString::fromUtf8("常闭（报警时断开）"));
-    EXPECT_EQ(Shown(page.m_Relay1Time), "2");
+    EXPECT_EQ(Shown(page.m_Relay1Time), "3");  // 2.5 s to the nearest second
 
     // Limits from the sensor in slot 4 (Pt100 -200 ~ 850), dead bands 0 ~ 100, delay 0 ~ 1000 s.
     Choose(page.m_Relay2AlarmState, QString::fromUtf8("高低报无锁存"));
@@ -719,7 +719,7 @@ TEST_F(WendPages, OutputReadFormatsOfBothPages)
     EXPECT_EQ(Shown(first.m_OutputGain), "1");
     EXPECT_EQ(Shown(second.m_OutputGain), "1.25");
     EXPECT_EQ(Shown(first.m_ElectricityCurrentOffset), "0.125");
-    EXPECT_EQ(Shown(second.m_ElectricityCurrentOffset), "0.12");
+    EXPECT_EQ(Shown(second.m_ElectricityCurrentOffset), "0.13");  // the half away from zero
     EXPECT_EQ(Shown(first.m_OutputCurse), Text(3570));
     EXPECT_EQ(Shown(second.m_OutputCurse), Text(9488));
     // A reversal text from a file that names neither state is refused, not guessed.

@@ -134,13 +134,14 @@ TEST_F(YelvanPages, UploadAndDownloadOfAnRtdRelay)
     EXPECT_EQ(device.Refused(), 0);
     EXPECT_EQ(boxes.Count(), 0u);
 
-    // Read back as written; a delay of 2.5 s held by the device shows the whole seconds.
+    // Read back as written; a delay of 2.5 s held by the device shows the nearest whole
+    // seconds, and goes back as held.
     device.SetU16(416, 25);
     ASSERT_TRUE(Upload());
     EXPECT_EQ(Shown(input.m_TemUpper), "500");
     EXPECT_EQ(Shown(input.m_AlarmHigh), "100");
     EXPECT_EQ(Shown(input.m_TemOffset), "-1.0");
-    EXPECT_EQ(Shown(output.m_Relay1Time), "2");
+    EXPECT_EQ(Shown(output.m_Relay1Time), "3");
     EXPECT_EQ(ComboText(output.m_Relay1AlarmState), "AllAlarmWithFRZ");
 }
 
