@@ -86,7 +86,7 @@ void ConfigDlg::BuildControls()
     connect(m_Tree->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { QueueFit(false); });
     // An edit's line is fitted when the technician leaves the edit, not at every key: typing
     // never moves the page under the cursor.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
+    m_FocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
         if (m_Frame && old && m_Frame->isAncestorOf(old)) {
             if (auto* edit = qobject_cast<QLineEdit*>(old))
                 edit->setModified(false);
@@ -193,6 +193,8 @@ void ConfigDlg::OnDestroyPage()
         if (CMyDlgVP* page = m_PageSet->Page(static_cast<ConfigPageId>(i)))
             if (page->parentWidget())
                 page->setParent(nullptr);
+    // Focus moves while the window's children are deleted, after this object has gone.
+    disconnect(m_FocusWatch);
     // The tree's model and bar signal as they are deleted, after this object has gone.
     if (m_Tree) {
         m_Tree->header()->disconnect(this);

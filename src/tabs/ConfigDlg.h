@@ -195,6 +195,7 @@ private:
     int m_ChosenTreeWidth = 0;  // set by dragging the splitter; 0: fitted to the lines
     bool m_Fitting = false;
     bool m_FitQueued = false;
+    QMetaObject::Connection m_FocusWatch;
     bool m_FitEvenWhileTyping = false;
     QLabel* m_Status = nullptr;
     QLabel* m_Notice = nullptr;

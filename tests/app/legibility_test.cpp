@@ -429,10 +429,20 @@ TEST_P(PageLegibility, EveryPageOfTheLineIsWhole)
                     CheckNothingMovedLeft(stop.shown, before, faults);
                     std::vector<std::string> yields;
                     CheckTreeRange(stop.shown, faults, yields);
-                    if (size == QSize(916, 472))
-                        CheckScrollRanges(stop.shown, faults);
-                    else if (stop.tab != QLatin1String("ConfigDlg"))
+                    CheckScrollRanges(stop.shown, faults);
+                    if (size != QSize(916, 472) && stop.tab != QLatin1String("ConfigDlg"))
                         CheckGaps(stop.shown, faults);
+                    if (size == QSize(916, 472)) {
+                        // The page shown while the window grows lays itself out as one opened large.
+                        dlg.resize(1280, 800);
+                        pagetour::SettleLayouts();
+                        std::vector<std::string> grown;
+                        CheckScrollRanges(stop.shown, grown);
+                        for (const std::string& fault : grown)
+                            faults.push_back("after a resize to 1280x800: " + fault);
+                        dlg.resize(size);
+                        pagetour::SettleLayouts();
+                    }
                     for (const std::string& yield : yields)
                         std::printf("%s %s, %s %s at %dx%d: %s\n", language.c_str(),
                                     series.models[m].modelNameEng.toStdString().c_str(),
