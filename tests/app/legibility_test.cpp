@@ -644,6 +644,36 @@ INSTANTIATE_TEST_SUITE_P(Sample, UploadedTreeLegibility,
                                     kUploadedModels[std::get<1>(info.param)].name;
                          });
 
+// An upload that fails part-way (a Lumbo model started on an Ostra's line) leaves the tree
+// fitted to its lines beside the page.
+TEST(FailedUploadLegibility, AFailedUploadLeavesTheTreeFitted)
+{
+    ShellFixture shell(QStringLiteral("Factory"));
+    const auto device = std::make_unique<devsim::OstraDevice>(shell.installation.PortsFolder(), kCom);
+    ASSERT_TRUE(shell.Start());
+    CTessarinDlg& dlg = shell.Dlg();
+    dlg.resize(916, 472);
+    dlg.show();
+    ASSERT_TRUE(SelectModelByName(shell, QStringLiteral("Lumbo-2 ")));
+    ASSERT_TRUE(shell.SelectPort(kCom));
+    dlg.ModelSelect().OnBnClickedStart();
+    ASSERT_EQ(g_CurrentPort, kCom);
+    ConfigDlg& tab = dlg.Config();
+    for (std::size_t i = 0; i < g_FrameInfo.tabs.size(); ++i)
+        if (g_FrameInfo.tabs[i].page == &tab)
+            dlg.SelectTab(int(i));
+    ASSERT_TRUE(tab.isVisible());
+    QTest::mouseClick(tab.UploadButton(), Qt::LeftButton);
+    ASSERT_NE(tab.StatusLine()->text(), LoadLangString(3102));
+    pagetour::SettleLayouts();
+    std::vector<std::string> faults;
+    std::vector<std::string> yields;
+    CheckScrollRanges(&tab, faults);
+    CheckTreeRange(&tab, faults, yields);
+    for (const std::string& fault : faults)
+        ADD_FAILURE() << "after the failed upload: " << fault;
+}
+
 // Drags the configuration tab's divider by dx as the technician does: pressed, moved, let go.
 void DragDivider(QSplitter* splitter, int dx)
 {
