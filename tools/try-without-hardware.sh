@@ -67,7 +67,8 @@ case "$1" in
     "$devsim" --framing lumbo --com 6 --ports "$ports" &
     # The flow measures each output at 4 and 20 mA (two channels).
     "$devsim" --framing gateway --udp-port "$gateway_port" --values 4.003,19.996,3.998,20.004 &
-    wait
+    # One that ends (a link it would not replace, a port in use) ends the example with its status.
+    wait -n
     ;;
   remote)
     # Reads the upper output limit of the shown configuration pages from the device.

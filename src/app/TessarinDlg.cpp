@@ -645,12 +645,15 @@ void CTessarinDlg::OnTimer(unsigned id)
 namespace {
 
 bool OpenUdpLink(CMyUdp& link, const QString& address, int remotePort, int localPort,
-                 MessageTarget* owner, unsigned message, int failureId)
+                 MessageTarget* owner, unsigned message, int failureId, int bindFailureId)
 {
     link.m_RemoteAddress = ToAnsi(address);
     link.m_RemotePort = remotePort;
     link.m_LocalPort = localPort;
-    link.OpenLink();
+    link.m_BindFailureId = bindFailureId;
+    // A port that cannot be bound has said so, naming the port and the link.
+    if (!link.OpenLink())
+        return false;
     if (!link.m_Socket.NotifyReadable(owner, message)) {
         MessageBox(MainWindow(), LoadLangString(failureId), QStringLiteral("error"), MbButtons::Ok,
                    MbIcon::Error);
@@ -664,13 +667,13 @@ bool OpenUdpLink(CMyUdp& link, const QString& address, int remotePort, int local
 bool CTessarinDlg::OpenRemoteLink()
 {
     return OpenUdpLink(g_RemoteUdp, g_LocalEntry.extendIP, g_LocalEntry.extendPort,
-                       g_LocalEntry.myPort, this, WM_REMOTE_SOCKET, 3588);
+                       g_LocalEntry.myPort, this, WM_REMOTE_SOCKET, 3588, 9680);
 }
 
 bool CTessarinDlg::OpenCalibratorLink()
 {
     return OpenUdpLink(g_CalibratorUdp, g_LocalEntry.mc6extendIP, g_LocalEntry.mc6extendPort,
-                       g_LocalEntry.mc6myPort, this, WM_CALIBRATOR_SOCKET, 3589);
+                       g_LocalEntry.mc6myPort, this, WM_CALIBRATOR_SOCKET, 3589, 9681);
 }
 
 LRESULT CTessarinDlg::OnRemoteSocket(LPARAM lParam)

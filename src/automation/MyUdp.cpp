@@ -40,7 +40,8 @@ bool CMyUdp::CreateSocket()
         m_OwnAddress = OwnAddress();
     if (m_LocalPort < 0 || m_LocalPort > 65535 ||
         !m_Socket.Bind(static_cast<unsigned short>(m_LocalPort))) {
-        MessageBox(nullptr, LoadLangString(3180), QStringLiteral("MyUdp"));
+        const QString text = LoadLangString(m_BindFailureId);
+        MessageBox(nullptr, m_BindFailureId == 3180 ? text : text.arg(m_LocalPort), QStringLiteral("MyUdp"));
         return false;
     }
     m_GrantedReceiveBuffer = m_Socket.SetReceiveBuffer(kReceiveBufferBytes);

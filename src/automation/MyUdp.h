@@ -68,10 +68,13 @@ class CMyUdp
 public:
     CMyUdp();
 
-    // Replaces the socket by one bound to m_LocalPort; false (with message 3180, "MyUdp") when
-    // the port cannot be bound.
+    // Replaces the socket by one bound to m_LocalPort; false (with message m_BindFailureId,
+    // "MyUdp") when the port cannot be bound.
     bool OpenLink();
     bool CreateSocket();
+    // The one box a port that cannot be bound shows: the link's own message, which names the
+    // port (its %1), or the general one.
+    int m_BindFailureId = 3180;
     // The receive buffer the socket asks for: a burst of commands from the peer must not be
     // lost behind a flood. The kernel may grant less (Linux caps it at net.core.rmem_max).
     static constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;

@@ -55,8 +55,18 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
-            Update();
+        // Measured once the window, the scroll area and the page have all taken their new size:
+        // in the middle of a resize the page's old height makes room the rows then keep.
+        if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && !m_Queued) {
+            m_Queued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_Queued = false;
+                    Update();
+                },
+                Qt::QueuedConnection);
+        }
         return false;
     }
 
@@ -80,7 +90,11 @@ private:
         const int growth = window->minimumHeight() > 0 ? window->height() - window->minimumHeight() : 0;
         const int now = m_Spacer->sizeHint().height();
         // Never more than the page has beyond what its rows need: it must not make it scroll.
-        const int height = std::max(0, std::min(growth, m_Page->height() - RowsHeight()));
+        // In a scroll area that is the view's height: the page may still be as tall as its rows
+        // were at another width (wrapped texts take fewer lines on a wider page).
+        const QScrollArea* area = Area();
+        const int room = area ? std::min(m_Page->height(), area->maximumViewportSize().height()) : m_Page->height();
+        const int height = std::max(0, std::min(growth, room - RowsHeight()));
         if (height != now) {
             m_Spacer->changeSize(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed);
             m_Grid->invalidate();
@@ -131,6 +145,7 @@ private:
     QPointer<QWidget> m_Viewport;
     const int m_Spacing;  // as the style sets it
     bool m_Updating = false;
+    bool m_Queued = false;
 };
 
 }  // namespace

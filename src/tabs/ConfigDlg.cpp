@@ -11,7 +11,10 @@
 #include "framework/PageOperation.h"
 #include "tabs/ConfigPages.h"
 
+#include <QApplication>
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <algorithm>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -77,9 +80,20 @@ void ConfigDlg::BuildControls()
     connect(m_Tree, &QTreeWidget::itemSelectionChanged, this, &ConfigDlg::OnTvnSelchangedTree);
     // The tree widens with its lines (an upload, a file or an edit puts values in them): the
     // column takes its new width, then the scroll ranges follow it.
-    connect(m_Tree->header(), &QHeaderView::sectionResized, this, &ConfigDlg::FitTreeToLines);
-    connect(m_Tree->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &ConfigDlg::FitTreeToLines);
-    connect(m_Tree->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ConfigDlg::FitTreeToLines);
+    // Fitted after the change has settled: sizing the splitter from within its own move or the
+    // tree's resize leaves the two out of step (the page slides under the tree).
+    connect(m_Tree->header(), &QHeaderView::sectionResized, this, [this] { QueueFit(false); });
+    connect(m_Tree->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { QueueFit(false); });
+    connect(m_Tree->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { QueueFit(false); });
+    // An edit's line is fitted when the technician leaves the edit, not at every key: typing
+    // never moves the page under the cursor.
+    m_FocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
+        if (m_Frame && old && m_Frame->isAncestorOf(old)) {
+            if (auto* edit = qobject_cast<QLineEdit*>(old))
+                edit->setModified(false);
+            QueueFit(true);
+        }
+    });
 
     // A page whose rows need more room than the tab has scrolls instead of being squeezed.
     m_Scroller = new QScrollArea;
@@ -130,8 +144,10 @@ void ConfigDlg::BuildControls()
     m_Splitter->addWidget(m_Scroller);
     m_Splitter->setStretchFactor(0, 0);
     m_Splitter->setStretchFactor(1, 1);
-    connect(m_Splitter, &QSplitter::splitterMoved, this,
-            [this] { m_ChosenTreeWidth = m_Splitter->sizes().value(0); });
+    connect(m_Splitter, &QSplitter::splitterMoved, this, [this] {
+        m_ChosenTreeWidth = m_Splitter->sizes().value(0);
+        QueueFit(true);
+    });
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {m_Upload, m_Download, m_Save, m_Open, m_Select, m_Defaults})
         buttons->addWidget(b);
@@ -178,6 +194,8 @@ void ConfigDlg::OnDestroyPage()
         if (CMyDlgVP* page = m_PageSet->Page(static_cast<ConfigPageId>(i)))
             if (page->parentWidget())
                 page->setParent(nullptr);
+    // Focus moves while the window's children are deleted, after this object has gone.
+    disconnect(m_FocusWatch);
     // The tree's model and bar signal as they are deleted, after this object has gone.
     if (m_Tree) {
         m_Tree->header()->disconnect(this);
@@ -320,6 +338,38 @@ void ConfigDlg::HighlightPage(CMyDlgVP* page)
     m_Tree->setCurrentItem(root);
 }
 
+bool ConfigDlg::Typing() const
+{
+    // Typed into since it took the focus or since Enter.
+    const auto* edit = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
+    return edit && m_Frame && m_Frame->isAncestorOf(edit) && !edit->isReadOnly() && edit->isModified();
+}
+
+void ConfigDlg::QueueFit(bool evenWhileTyping)
+{
+    m_FitEvenWhileTyping = m_FitEvenWhileTyping || evenWhileTyping;
+    if (m_FitQueued)
+        return;
+    m_FitQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_FitQueued = false;
+            const bool force = std::exchange(m_FitEvenWhileTyping, false);
+                    if (!force && Typing()) {
+                // Enter ends the edit where the focus stays; some edits take the key for
+                // themselves, so it is seen before them.
+                if (QWidget* edit = QApplication::focusWidget()) {
+                    edit->removeEventFilter(this);
+                    edit->installEventFilter(this);
+                }
+                return;
+            }
+            FitTreeToLines();
+        },
+        Qt::QueuedConnection);
+}
+
 void ConfigDlg::FitTreeToLines()
 {
     if (!m_Tree || !m_Frame || !m_Splitter || m_Fitting || !isVisible())
@@ -334,25 +384,38 @@ void ConfigDlg::FitTreeToLines()
                             ? m_Scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_Scroller)
                             : 0;
     const int inside = m_Splitter->width() - m_Splitter->handleWidth();
-    int tree = m_ChosenTreeWidth > 0 ? m_ChosenTreeWidth
-                                     : std::min(treeNeeds, inside - page.width() - pageBar);
-    tree = std::max(m_Splitter->widget(0)->minimumSizeHint().width(), std::min(tree, inside));
-    if (m_Splitter->sizes().value(0) != tree)
-        m_Splitter->setSizes({tree, inside - tree});
+    // The tree and the page share the tab: the tree down to its least (its lines then scroll
+    // sideways), the page down to what it needs, a divider set by hand included.
+    const int treeLeast = m_Splitter->widget(0)->minimumSizeHint().width();
+    const int treeMost = std::max(treeLeast, inside - page.width() - pageBar);
+    int tree = m_ChosenTreeWidth > 0 ? m_ChosenTreeWidth : treeNeeds;
+    tree = std::clamp(tree, treeLeast, treeMost);
+    if (m_ChosenTreeWidth > 0)
+        m_ChosenTreeWidth = tree;
+    if (m_Splitter->sizes().value(0) != tree || m_Splitter->sizes().value(1) != inside - tree)
+        m_Splitter->setSizes({tree, std::max(0, inside - tree)});
     m_Fitting = false;
 }
 
 bool ConfigDlg::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_Frame && event->type() == QEvent::LayoutRequest)
-        FitTreeToLines();
+        QueueFit(false);
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (edit && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            edit->setModified(false);
+            QueueFit(true);
+        }
+    }
     return CPageDialog::eventFilter(watched, event);
 }
 
 void ConfigDlg::resizeEvent(QResizeEvent* event)
 {
     CPageDialog::resizeEvent(event);
-    FitTreeToLines();
+    QueueFit(true);
 }
 
 void ConfigDlg::EnableTransferButtons(bool on)
@@ -397,7 +460,12 @@ bool ConfigDlg::Exclusive(const std::function<bool()>& operation)
     const PageOperation op;
     if (!op)
         return false;
-    return operation();
+    const PageGuard guard(this);
+    const bool done = operation();
+    // A transfer ends any edit: its lines are fitted, whatever it left in them.
+    if (guard.Alive())
+        QueueFit(true);
+    return done;
 }
 
 void ConfigDlg::RunFromButton(const std::function<bool()>& operation)
@@ -412,8 +480,10 @@ void ConfigDlg::RunFromButton(const std::function<bool()>& operation)
     const PageGuard guard(this);
     EnableTransferButtons(false);
     operation();
-    if (guard.Alive())
+    if (guard.Alive()) {
         EnableTransferButtons(true);
+        QueueFit(true);
+    }
 }
 
 bool ConfigDlg::UploadAllPages()

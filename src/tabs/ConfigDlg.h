@@ -177,6 +177,10 @@ private:
     // Keeps the tree as wide as its lines need, as far as the page leaves room, unless the
     // technician has set its width.
     void FitTreeToLines();
+    // Fits the tree once the events in hand are handled; while the technician types in an edit
+    // of the page only when asked to (the edit left, a resize, a transfer).
+    void QueueFit(bool evenWhileTyping);
+    bool Typing() const;
     static int ItemCount(CMyDlgVP* page);
     static bool English();
 
@@ -193,6 +197,9 @@ private:
     QSplitter* m_Splitter = nullptr;
     int m_ChosenTreeWidth = 0;  // set by dragging the splitter; 0: fitted to the lines
     bool m_Fitting = false;
+    bool m_FitQueued = false;
+    QMetaObject::Connection m_FocusWatch;
+    bool m_FitEvenWhileTyping = false;
     QLabel* m_Status = nullptr;
     QLabel* m_Notice = nullptr;
     CMyProgressCtrl* m_Progress = nullptr;

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <cstdio>
@@ -427,10 +429,20 @@ TEST_P(PageLegibility, EveryPageOfTheLineIsWhole)
                     CheckNothingMovedLeft(stop.shown, before, faults);
                     std::vector<std::string> yields;
                     CheckTreeRange(stop.shown, faults, yields);
-                    if (size == QSize(916, 472))
-                        CheckScrollRanges(stop.shown, faults);
-                    else if (stop.tab != QLatin1String("ConfigDlg"))
+                    CheckScrollRanges(stop.shown, faults);
+                    if (size != QSize(916, 472) && stop.tab != QLatin1String("ConfigDlg"))
                         CheckGaps(stop.shown, faults);
+                    if (size == QSize(916, 472)) {
+                        // The page shown while the window grows lays itself out as one opened large.
+                        dlg.resize(1280, 800);
+                        pagetour::SettleLayouts();
+                        std::vector<std::string> grown;
+                        CheckScrollRanges(stop.shown, grown);
+                        for (const std::string& fault : grown)
+                            faults.push_back("after a resize to 1280x800: " + fault);
+                        dlg.resize(size);
+                        pagetour::SettleLayouts();
+                    }
                     for (const std::string& yield : yields)
                         std::printf("%s %s, %s %s at %dx%d: %s\n", language.c_str(),
                                     series.models[m].modelNameEng.toStdString().c_str(),
@@ -578,32 +590,50 @@ TEST_P(UploadedTreeLegibility, EveryLineWithItsValueIsWhole)
                         page->m_Group.m_NameEn.toStdString().c_str(), yield.c_str());
     }
 
-    // The technician types a longer value: its line grows and the tree follows it.
-    QLineEdit* typed = nullptr;
+    // The technician types a long value into the first free edit of each page, key by key: the
+    // page stays where it is; once the edit is left (Enter, or the focus goes elsewhere) the
+    // tree fits its lines again.
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    int typedPages = 0;
     for (CMyDlgVP* page : tab.ShownPages()) {
         tab.ShowOnlyPage(page);
         pagetour::SettleLayouts();
+        QLineEdit* typed = nullptr;
         for (QLineEdit* edit : page->findChildren<QLineEdit*>())
             if (!typed && edit->isVisible() && edit->isEnabled() && !edit->isReadOnly() &&
                 !qobject_cast<QComboBox*>(edit->parent()))
                 typed = edit;
-        if (typed)
-            break;
+        if (!typed)
+            continue;
+        const QWidget* shownPage = PageBeside(tab.Tree());
+        const int pageAt = shownPage->mapTo(&tab, QPoint(0, 0)).x();
+        typed->setFocus();
+        typed->selectAll();
+        for (const QChar key : QStringLiteral("123456.7890123")) {
+            QTest::keyClick(typed, key.toLatin1());
+            pagetour::SettleLayouts();
+            EXPECT_EQ(shownPage->mapTo(&tab, QPoint(0, 0)).x(), pageAt)
+                << page->m_Group.m_NameEn.toStdString() << " moved at \"" << typed->text().toStdString() << "\"";
+        }
+        bool inItsLine = false;
+        for (QTreeWidgetItemIterator it(tab.Tree()); *it; ++it)
+            inItsLine = inItsLine || (*it)->text(0).contains(typed->text());
+        EXPECT_TRUE(inItsLine) << "the typed value is in its line";
+        if (typedPages++ % 2 == 0)
+            QTest::keyClick(typed, Qt::Key_Return);
+        else
+            tab.Tree()->setFocus();
+        pagetour::SettleLayouts();
+        std::vector<std::string> faults;
+        CheckViews(&tab, faults);
+        std::vector<std::string> yields;
+        CheckScrollRanges(&tab, faults);
+        CheckTreeRange(&tab, faults, yields);
+        for (const std::string& fault : faults)
+            ADD_FAILURE() << page->m_Group.m_NameEn.toStdString() << " after typing: " << fault;
     }
-    ASSERT_NE(typed, nullptr);
-    const int widthBefore = tab.Tree()->header()->length();
-    typed->setFocus();
-    typed->selectAll();
-    QTest::keyClicks(typed, QStringLiteral("123456789012345678"));
-    pagetour::SettleLayouts();
-    EXPECT_GT(tab.Tree()->header()->length(), widthBefore) << "the typed value is in its line";
-    std::vector<std::string> faults;
-    CheckViews(&tab, faults);
-    std::vector<std::string> yields;
-    CheckScrollRanges(&tab, faults);
-    CheckTreeRange(&tab, faults, yields);
-    for (const std::string& fault : faults)
-        ADD_FAILURE() << "after typing: " << fault;
+    EXPECT_GT(typedPages, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sample, UploadedTreeLegibility,
@@ -612,6 +642,132 @@ INSTANTIATE_TEST_SUITE_P(Sample, UploadedTreeLegibility,
                          [](const ::testing::TestParamInfo<UploadedParam>& info) {
                              return std::get<0>(info.param) + "_" +
                                     kUploadedModels[std::get<1>(info.param)].name;
+                         });
+
+// An upload that fails part-way (a Lumbo model started on an Ostra's line) leaves the tree
+// fitted to its lines beside the page.
+TEST(FailedUploadLegibility, AFailedUploadLeavesTheTreeFitted)
+{
+    ShellFixture shell(QStringLiteral("Factory"));
+    const auto device = std::make_unique<devsim::OstraDevice>(shell.installation.PortsFolder(), kCom);
+    ASSERT_TRUE(shell.Start());
+    CTessarinDlg& dlg = shell.Dlg();
+    dlg.resize(916, 472);
+    dlg.show();
+    ASSERT_TRUE(SelectModelByName(shell, QStringLiteral("Lumbo-2 ")));
+    ASSERT_TRUE(shell.SelectPort(kCom));
+    dlg.ModelSelect().OnBnClickedStart();
+    ASSERT_EQ(g_CurrentPort, kCom);
+    ConfigDlg& tab = dlg.Config();
+    for (std::size_t i = 0; i < g_FrameInfo.tabs.size(); ++i)
+        if (g_FrameInfo.tabs[i].page == &tab)
+            dlg.SelectTab(int(i));
+    ASSERT_TRUE(tab.isVisible());
+    QTest::mouseClick(tab.UploadButton(), Qt::LeftButton);
+    ASSERT_NE(tab.StatusLine()->text(), LoadLangString(3102));
+    pagetour::SettleLayouts();
+    std::vector<std::string> faults;
+    std::vector<std::string> yields;
+    CheckScrollRanges(&tab, faults);
+    CheckTreeRange(&tab, faults, yields);
+    for (const std::string& fault : faults)
+        ADD_FAILURE() << "after the failed upload: " << fault;
+}
+
+// Drags the configuration tab's divider by dx as the technician does: pressed, moved, let go.
+void DragDivider(QSplitter* splitter, int dx)
+{
+    QWidget* handle = splitter->handle(1);
+    const QPointF at(handle->width() / 2.0, handle->height() / 2.0);
+    const QPointF to = at + QPointF(dx, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, handle->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &press);
+    QCoreApplication::sendEvent(handle, &move);
+    QCoreApplication::sendEvent(handle, &release);
+    pagetour::SettleLayouts();
+}
+
+// Nothing of the page lies under the tree, and the two stay inside the tab.
+void CheckBesideTheTree(ConfigDlg& tab, std::vector<std::string>& faults)
+{
+    QTreeWidget* tree = tab.Tree();
+    const QScrollArea* page = PageBeside(tree);
+    const QRect treeRect(tree->mapTo(&tab, QPoint(0, 0)), tree->size());
+    const QRect pageRect(page->mapTo(&tab, QPoint(0, 0)), page->size());
+    if (pageRect.right() > tab.rect().right())
+        faults.push_back("the page reaches " + std::to_string(pageRect.right() - tab.rect().right()) +
+                         " px past the tab");
+    const QRect view(page->viewport()->mapTo(&tab, QPoint(0, 0)), page->viewport()->size());
+    for (const QWidget* w : page->widget()->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !Checked(w))
+            continue;
+        const QRect shown = QRect(w->mapTo(&tab, QPoint(0, 0)), w->size()).intersected(view);
+        if (shown.intersects(treeRect))
+            faults.push_back(Name(w) + " lies under the tree");
+    }
+}
+
+class DividerLegibility : public ::testing::TestWithParam<LegibilityParam>
+{
+};
+
+// The divider dragged 120 px left and right on every configuration page: the tree narrows to its
+// least (its lines scroll sideways) and the page to its own, and then the divider stops; nothing
+// of the page goes under the tree or out of the tab, and every value reads whole.
+TEST_P(DividerLegibility, TheDividerStopsBeforeThePageOrTheTreeIsCut)
+{
+    const auto& [language, model] = GetParam();
+    ShellFixture shell(QStringLiteral("Factory"));
+    shell.UseLanguage(language);
+    ASSERT_TRUE(shell.Start());
+    CTessarinDlg& dlg = shell.Dlg();
+    dlg.show();
+    ASSERT_TRUE(SelectModelByName(shell, QString::fromStdString(model)));
+    pagetour::BuildModelPages(dlg, g_Selection.seriesIndex, g_Selection.modelIndex);
+    dlg.resize(916, 472);
+    pagetour::SettleLayouts();
+    int pages = 0;
+    pagetour::VisitPages(dlg, [&](const pagetour::Stop& stop) {
+        if (stop.tab != QLatin1String("ConfigDlg"))
+            return;
+        ++pages;
+        ConfigDlg& tab = dlg.Config();
+        pagetour::FillValues(dlg, stop);
+        pagetour::SettleLayouts();
+        auto* splitter = tab.findChild<QSplitter*>();
+        for (const int dx : {-120, 240, -120}) {
+            const int before = tab.Tree()->width();
+            DragDivider(splitter, dx);
+            // The divider follows the hand until the tree or the page reaches its least.
+            const int least = splitter->widget(0)->minimumSizeHint().width();
+            EXPECT_TRUE(dx < 0 ? tab.Tree()->width() < before || splitter->sizes().value(0) == least
+                               : tab.Tree()->width() > before || PageBeside(tab.Tree())->horizontalScrollBar()->maximum() == 0)
+                << model << " " << stop.page.toStdString() << " " << dx;
+            std::vector<std::string> faults = PageFaults(stop.shown);
+            CheckBesideTheTree(tab, faults);
+            CheckScrollRanges(&tab, faults);
+            for (const std::string& fault : faults)
+                ADD_FAILURE() << model << " " << stop.page.toStdString() << " after a drag of " << dx
+                              << " px: " << fault;
+        }
+    });
+    EXPECT_GT(pages, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, DividerLegibility,
+                         ::testing::Combine(::testing::Values(std::string("Chinese"), std::string("English")),
+                                            ::testing::Values(std::string("Ostra-R "), std::string("Brennik-R "),
+                                                              std::string("Lumbo-4 "), std::string("Sorrel-3 "))),
+                         [](const ::testing::TestParamInfo<LegibilityParam>& info) {
+                             std::string name = std::get<0>(info.param) + "_" + std::get<1>(info.param);
+                             name.erase(std::remove_if(name.begin(), name.end(),
+                                                       [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }),
+                                        name.end());
+                             return name;
                          });
 
 TEST(PageLegibilityCatalogue, EverySeriesBelongsToALineTheTableChecks)

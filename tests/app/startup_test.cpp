@@ -370,6 +370,38 @@ TEST(UdpLinks, TheFactoryReleaseListensToItsPeerOnly)
     EXPECT_TRUE(g_RemoteUdp.m_ReceivedText.isEmpty());
 }
 
+// A port another program holds: one box, naming the port and the link; the other link opens.
+TEST(UdpLinks, ATakenPortShowsOneBoxNamingThePortAndTheLink)
+{
+    const struct
+    {
+        const char* key;
+        const char* link;
+        CMyUdp* taken;
+        CMyUdp* other;
+    } cases[] = {{"myPort", "远程控制", &g_RemoteUdp, &g_CalibratorUdp},
+                 {"mc6myPort", "校准器", &g_CalibratorUdp, &g_RemoteUdp}};
+    for (const auto& c : cases) {
+        UdpSocket holder;
+        ASSERT_TRUE(holder.Bind(0));
+        const QByteArray port = QByteArray::number(holder.LocalPort());
+        ShellFixture shell(QStringLiteral("Factory"));
+        const QString entry = shell.installation.Path(QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml"));
+        const QByteArray key(c.key);
+        QByteArray choices = ReadFileBytes(entry);
+        choices.replace("<" + key + ">0</" + key + ">", "<" + key + ">" + port + "</" + key + ">");
+        ASSERT_TRUE(choices.contains(port));
+        shell.installation.WriteFile(QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml"), choices);
+        ASSERT_TRUE(shell.Start());
+        ASSERT_EQ(shell.boxes.Count(), 1u) << c.key;
+        const QString text = shell.boxes.Texts().front();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(port)) && text.contains(QString::fromUtf8(c.link)))
+            << text.toStdString();
+        EXPECT_FALSE(c.taken->m_Socket.IsOpen());
+        EXPECT_TRUE(c.other->m_Socket.IsOpen());
+    }
+}
+
 TEST(UdpLinks, TheUserReleaseOpensNone)
 {
     g_RemoteUdp.m_Socket.Close();

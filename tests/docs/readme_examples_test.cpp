@@ -342,28 +342,45 @@ TEST(ReadmeExamples, AFlowAndARemoteCommandInTheFactoryRelease)
     EXPECT_FALSE(ReplyField(reply, "valueSend").isEmpty()) << reply;
 }
 
-// Started without a display the program says so and ends with 2, as the README's table says,
-// instead of Qt's abort.
-TEST(ReadmeExamples, WithoutADisplayTheProgramSaysSoAndEndsWith2)
+// Without a graphical session (no display, one that does not answer, a platform that cannot
+// start) the program says so, naming what it tried, and ends with 2, as the README's table
+// says, instead of Qt's abort.
+TEST(ReadmeExamples, WithoutAGraphicalSessionTheProgramSaysSoAndEndsWith2)
 {
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tessarin");
     ASSERT_TRUE(QFileInfo::exists(program));
-    QTemporaryDir folder;
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        env.remove(QString::fromLatin1(name));
-    run.setProcessEnvironment(env);
-    run.setWorkingDirectory(folder.path());
-    run.start(program, {});
-    ASSERT_TRUE(run.waitForFinished(60000));
-    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(run.exitCode(), 2);
-    const QString said = QString::fromUtf8(run.readAllStandardError());
     const QString readme = SourceText("README.md");
-    const auto row = QRegularExpression(QStringLiteral("\\| `(tessarin: no display[^`]*)` and status 2 \\|")).match(readme);
+    const auto row = QRegularExpression(QStringLiteral("\\| `(tessarin: no graphical session[^`]*)` and status 2 \\|")).match(readme);
     ASSERT_TRUE(row.hasMatch());
-    EXPECT_TRUE(said.startsWith(row.captured(1))) << said.toStdString();
+    QTemporaryDir folder;
+    const struct
+    {
+        const char* variable;
+        const char* value;
+        const char* named;  // in the message
+    } cases[] = {{nullptr, nullptr, "DISPLAY is not set"},
+                 {"DISPLAY", ":77", "DISPLAY=:77"},
+                 {"QT_QPA_PLATFORM", "xcb", "platform xcb"},
+                 {"WAYLAND_DISPLAY", "wayland-77", "WAYLAND_DISPLAY=wayland-77"}};
+    for (const auto& c : cases) {
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+        if (c.variable)
+            env.insert(QString::fromLatin1(c.variable), QString::fromLatin1(c.value));
+        run.setProcessEnvironment(env);
+        run.setWorkingDirectory(folder.path());
+        run.start(program, {});
+        ASSERT_TRUE(run.waitForFinished(60000));
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << c.named;
+        EXPECT_EQ(run.exitCode(), 2) << c.named;
+        const QString said = QString::fromUtf8(run.readAllStandardError());
+        EXPECT_TRUE(said.startsWith(row.captured(1))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QLatin1String(c.named))) << said.toStdString();
+    }
+    // Nothing of the program was started there.
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 // Connecting a device as the README says: its table of COM numbers is the program's, a tty

@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +19,14 @@ namespace {
 [[noreturn]] void Fail(const char* what)
 {
     throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+// What a symbolic link names, as written in it.
+QByteArray LinkText(const QByteArray& link)
+{
+    char target[4096];
+    const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+    return n > 0 ? QByteArray(target, int(n)) : QByteArray();
 }
 }  // namespace
 
@@ -42,21 +52,57 @@ PtyLink::PtyLink(const QString& portsFolder, int comNumber)
         tcsetattr(m_slave, TCSANOW, &tio);
     }
     QDir().mkpath(portsFolder);
-    m_linkPath = QDir(portsFolder).absoluteFilePath(QStringLiteral("com%1").arg(comNumber));
-    QFile::remove(m_linkPath);
-    if (::symlink(name, QFile::encodeName(m_linkPath).constData()) != 0) {
+    const QString linkPath = QDir(portsFolder).absoluteFilePath(QStringLiteral("com%1").arg(comNumber));
+    const QByteArray link = QFile::encodeName(linkPath);
+    // A name already there is someone's: a technician's link to an adapter, another simulator.
+    // Only a link to nothing is taken over.
+    struct stat there{};
+    if (::lstat(link.constData(), &there) == 0) {
+        const QString target = S_ISLNK(there.st_mode) ? QFile::symLinkTarget(linkPath) : QString();
+        const QString shown = S_ISLNK(there.st_mode)
+                                  ? QString::fromLocal8Bit(LinkText(link))
+                                  : QStringLiteral("(not a link)");
+        if (!S_ISLNK(there.st_mode) || QFileInfo::exists(linkPath)) {
+            Close();
+            throw LinkTaken(QStringLiteral("%1 already exists (-> %2) and is not this simulator's; remove it "
+                                           "with \"rm %1\" if it is no longer needed, or choose another --com")
+                                .arg(linkPath, shown)
+                                .toLocal8Bit()
+                                .toStdString());
+        }
+        ::unlink(link.constData());
+        m_replaced = shown;
+    }
+    // symlink() creates or fails: a link made meanwhile by another simulator is never replaced.
+    if (::symlink(name, link.constData()) != 0) {
         const int saved = errno;
         Close();
+        if (saved == EEXIST)
+            throw LinkTaken(QStringLiteral("%1 was just made by someone else; choose another --com")
+                                .arg(linkPath)
+                                .toLocal8Bit()
+                                .toStdString());
         errno = saved;
         Fail("symlink");
     }
+    m_linkPath = linkPath;
 }
 
 PtyLink::~PtyLink()
 {
     Close();
-    if (!m_linkPath.isEmpty())
-        QFile::remove(m_linkPath);
+    RemoveLink();
+}
+
+void PtyLink::RemoveLink()
+{
+    // Only while the link is still ours: someone may have put theirs in its place.
+    if (m_linkPath.isEmpty())
+        return;
+    const QByteArray link = QFile::encodeName(m_linkPath);
+    if (LinkText(link) == QFile::encodeName(m_slavePath))
+        ::unlink(link.constData());
+    m_linkPath.clear();
 }
 
 void PtyLink::Close()

@@ -3,13 +3,23 @@
 // it like a serial port by COM number. The simulator owns the master side.
 #include <QString>
 
+#include <stdexcept>
+
 namespace devsim {
+
+// The COM number's name in the ports folder is taken: by a link to something, or a file.
+class LinkTaken : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class PtyLink
 {
 public:
     // Creates the pair, makes it raw and links <portsFolder>/com<comNumber> to the slave.
-    // Throws std::runtime_error when the system refuses.
+    // Throws LinkTaken when com<comNumber> exists and is not a link to nothing (which is
+    // replaced), std::runtime_error when the system refuses.
     PtyLink(const QString& portsFolder, int comNumber);
     ~PtyLink();
     PtyLink(const PtyLink&) = delete;
@@ -19,14 +29,19 @@ public:
     QString SlavePath() const { return m_slavePath; }
     QString LinkPath() const { return m_linkPath; }
     bool IsOpen() const { return m_master >= 0; }
+    // Where the link to nothing it replaced pointed, or empty.
+    QString ReplacedTarget() const { return m_replaced; }
     // Hangs the line up: the program's reads fail and the device path disappears.
     void Close();
+    // Removes the link if it still points to this pseudo-terminal.
+    void RemoveLink();
 
 private:
     int m_master = -1;
     int m_slave = -1;  // held so that the master never sees a hang-up while the program reopens
     QString m_slavePath;
     QString m_linkPath;
+    QString m_replaced;
 };
 
 }  // namespace devsim

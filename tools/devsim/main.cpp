@@ -92,7 +92,8 @@ Framings:
 
 Options:
   --ports DIR         ports folder (default: ConfigFile/ports)
-  --com N             COM number to link (1 to 255)
+  --com N             COM number to link (1 to 32); an existing comN that
+                      is not a link to nothing is refused, never replaced
   --slave N           Modbus slave address (default 1)
   --word-addressed    register framing: addresses count 16-bit words
   --auth XX:YY        register framing: write-authorisation start and end
@@ -411,12 +412,15 @@ int main(int argc, char** argv)
     if (framing == "gateway" || framing == "client")
         return RunUdpPeer(framing, udpPort, gatewayMode, gatewayValue, gatewayValues, lateMs, to, send, from,
                           listenPort);
-    if (com < 1 || com > 255)
-        return Fail("--com N (1 to 255) is required");
+    if (com < 1 || com > 32)
+        return Fail("--com N (1 to 32, as the program lists them) is required");
 
-    // Before the link exists: a signal from then on still removes it on the way out.
+    // Before the link exists: a signal from then on still removes it on the way out, a closed
+    // terminal's hang-up included.
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    std::signal(SIGHUP, OnSignal);
+    std::signal(SIGPIPE, SIG_IGN);
     const QStringList registerMapFramings{"brennik", "nimbo", "cavel", "dorsalo", "wend", "sorrel"};
     if (!modeScripts.isEmpty() && !registerMapFramings.contains(framing))
         return Fail("--script-mode needs a register map device (brennik ... dorsalo, wend, sorrel)");
@@ -531,6 +535,9 @@ int main(int argc, char** argv)
                         "cavel, dorsalo, wend, sorrel, yelvan, modbus, jask-pruvo, jask-zindel, keithley, fluke, gateway or "
                         "client");
         }
+    } catch (const devsim::LinkTaken& e) {
+        std::fprintf(stderr, "devsim: %s\n", e.what());
+        return 2;
     } catch (const std::exception& e) {
         return Fail(QString::fromLocal8Bit(e.what()));
     }
@@ -622,6 +629,10 @@ int main(int argc, char** argv)
     }
     sim->SetReplyDelay(replyDelay);
 
+    if (!sim->ReplacedLink().isEmpty())
+        std::printf("devsim: replaced %s, a link to %s, which no longer exists\n",
+                    QDir(ports).absoluteFilePath(QStringLiteral("com%1").arg(com)).toLocal8Bit().constData(),
+                    sim->ReplacedLink().toLocal8Bit().constData());
     std::printf("devsim: %s device on COM%d (%s -> %s)\n", framing.toLocal8Bit().constData(), com,
                 QDir(ports).absoluteFilePath(QStringLiteral("com%1").arg(com)).toLocal8Bit().constData(),
                 sim->SlavePath().toLocal8Bit().constData());
