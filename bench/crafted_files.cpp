@@ -6,6 +6,7 @@
 // ("peak_MiB") of one read, each in a child process of its own. bench_bounded_files measures
 // the same shapes as the user waits for them (start-up, Open with apply and show).
 #include "ChildCost.h"
+#include "GeneratedCatalogue.h"
 
 #include "config/ConfigXml.h"
 #include "config/FileBounds.h"
@@ -463,6 +464,30 @@ BENCHMARK_CAPTURE(BM_CatalogueAtBound, versions_of_256_attributes_at_byte_cap,
                   Fill("<V version=\"1\" " + LongAttributes(255, 100).substr(3), kCat.maxBytes - 300,
                        kCat.versions))
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The catalogue's figures are given against the 1,000-model catalogue read in the same run: the
+// machine's speed and load divide out.
+void BM_CatalogueOf1000Models(benchmark::State& state)
+{
+    Measure(state, bench::Catalogue(1000), true, ReadCatalogue);
+}
+BENCHMARK(BM_CatalogueOf1000Models)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The worst shape: every model at the bound with both names of Chinese characters at the bound.
+void BM_CatalogueWorstShape(benchmark::State& state)
+{
+    Measure(state, bench::WorstCatalogue(kCat.models, kCat.valueChars), true, ReadCatalogue);
+}
+BENCHMARK(BM_CatalogueWorstShape)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Every record kind with its names at the bound, up to the byte cap.
+void BM_CatalogueLongNamesEverywhere(benchmark::State& state)
+{
+    Measure(state,
+            bench::LongNamesCatalogue(kCat.series, kCat.models, kCat.valueChars, kCat.maxBytes),
+            true, ReadCatalogue);
+}
+BENCHMARK(BM_CatalogueLongNamesEverywhere)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang's libFuzzer (plus AddressSanitizer and
-# UndefinedBehaviorSanitizer) through the project's CMake, into build-fuzz/, and runs each for a
-# bounded time.
+# Installs what is missing, builds the fuzz targets with clang's libFuzzer (plus
+# AddressSanitizer and UndefinedBehaviorSanitizer) through the project's CMake, into
+# build-fuzz/, and runs each for a bounded time.
 #   tools/fuzz.sh [seconds per target, default 60] [target ...]
 # Reply parsers: regular register modbus meter. XML readers: model frame localentry
 # graduation flow textpage paramfile language step. Corpora are kept in
@@ -16,7 +16,11 @@ replies=(regular register modbus meter)
 readers=(model frame localentry graduation flow textpage paramfile language step)
 [ ${#targets[@]} -eq 0 ] && targets=("${replies[@]}" "${readers[@]}")
 out="$here/build-fuzz"
-# The libraries are instrumented for coverage (TESSARIN_FUZZING) as well as sanitized.
+# TinyXML is compiled from its package's source (tools/fetch-tinyxml.sh), which the install
+# step fetches.
+"$here/tools/install-deps.sh"
+# The libraries, TinyXML's included, are instrumented for coverage (TESSARIN_FUZZING) as well
+# as sanitized.
 cmake -S "$here" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DTESSARIN_SANITIZE=ON -DTESSARIN_FUZZING=ON \
       -DTESSARIN_TESTS=OFF -DTESSARIN_BENCH=OFF >/dev/null
@@ -42,8 +46,13 @@ outcomes=()
 failed=0
 for t in "${targets[@]}"; do
   echo "== fuzz_$t"
+  # Inputs as long as a reply frame, or a file worth mutating: the large seeds, which made every
+  # input of their target slow, are still replayed whole by CTest.
+  reader=0
+  [[ " ${readers[*]} " == *" $t "* ]] && reader=1
   options=(-max_total_time="$seconds" -print_final_stats=1)
-  if [[ " ${readers[*]} " == *" $t "* ]]; then
+  options+=(-max_len=$((reader ? 16384 : 1024)))
+  if [ $reader -eq 1 ]; then
     # The readers say on standard error why they refuse a file, once per input: libFuzzer
     # moves its own output and the sanitizers' reports to a copy of standard error, then
     # closes the original.
