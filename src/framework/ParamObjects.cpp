@@ -135,10 +135,28 @@ QString TreeLineText(const QString& caption, const QString& value)
     return caption + QStringLiteral(" : ") + value;
 }
 
+bool SameListText(const QString& a, const QString& b)
+{
+    return a.simplified().compare(b.simplified(), Qt::CaseInsensitive) == 0;
+}
+
 void CConfigObjProcess::SetTreeText(const QString& text)
 {
     if (m_TreeItem)
         m_TreeItem->setText(0, text);
+}
+
+void CConfigObjProcess::SetUnitText(const QString& unit)
+{
+    if (!m_pUnit)
+        return;
+    m_pUnit->setText(unit);
+    UpdateTreeLine();
+}
+
+void CConfigObjProcess::UpdateTreeLine()
+{
+    SetTreeText(TreeLineText(m_Caption, GetControlText() + UnitText()));
 }
 
 void CConfigObjProcess::UpdateTreeTextByCaption()
@@ -300,6 +318,11 @@ bool CObjComboProcess::LanguageLists(QStringList* current, QStringList* other) c
         *other << entry.OtherText();
     }
     return true;
+}
+
+QStringList CObjComboProcess::OfferedTexts(const FileValueOf&) const
+{
+    return {};
 }
 
 QString ListEntry::Text() const

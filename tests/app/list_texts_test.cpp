@@ -307,7 +307,8 @@ namespace listentries {
 // Every list-only combo on every page of every model keeps the entries it offers, and offers
 // exactly them: the file and download rules see the same list the user does. A unit list shows
 // the part of its code table that fits the sensor and keeps the whole table, so a file's unit
-// is taken before the file's sensor is shown; it shows only kept entries.
+// is found before the file's sensor is shown (and refused when that sensor does not offer it);
+// it shows only kept entries.
 class EveryListKeepsItsEntries : public ::testing::TestWithParam<std::string>
 {
 };

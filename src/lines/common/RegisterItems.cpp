@@ -44,21 +44,16 @@ GraduationEntry& RegisterSensor()
     return g_Selection.version.selectedSensor[2];
 }
 
-bool LeadingDecimal(const QString& text, double* value)
+bool TextDecimal(const QString& text, double* value)
 {
-    int end = 0;
-    const double v = CParseDouble(text, &end);
-    if (end == 0 || !std::isfinite(v))
-        return false;
-    *value = v;
-    return true;
+    return CParseDoubleComplete(text, value);
 }
 
-bool LeadingInteger(const QString& text, long long* value)
+bool TextInteger(const QString& text, long long* value)
 {
     int end = 0;
     const long long v = CParseInteger(text, &end);
-    if (end == 0)
+    if (end == 0 || !text.mid(end).trimmed().isEmpty())
         return false;
     *value = v;
     return true;
@@ -79,7 +74,7 @@ void ShowRangeError(CConfigObjProcess& item, const QString& text)
 
 bool ItemDecimal(CConfigObjProcess& item, double* value)
 {
-    if (LeadingDecimal(item.m_Value, value))
+    if (TextDecimal(item.m_Value, value))
         return true;
     ShowMessage3182(item);
     return false;
@@ -87,7 +82,7 @@ bool ItemDecimal(CConfigObjProcess& item, double* value)
 
 bool ItemInteger(CConfigObjProcess& item, long long* value)
 {
-    if (LeadingInteger(item.m_Value, value))
+    if (TextInteger(item.m_Value, value))
         return true;
     ShowMessage3182(item);
     return false;
@@ -199,7 +194,7 @@ bool CRegisterFloatItem::WriteToDevice(CDeviceComm* comm)
     float nearest = 0;
     if (!ItemDecimal(*this, &value))
         return false;
-    if (!DecimalToFloat(m_Value, &nearest, DecimalText::Leading)) {
+    if (!DecimalToFloat(m_Value, &nearest, DecimalText::Whole)) {
         ShowMessage3182(*this);
         return false;
     }
@@ -254,7 +249,7 @@ bool CRegisterByteNumberItem::WriteToDevice(CDeviceComm* comm)
     if (!ValidateValue())
         return false;
     long long value = 0;
-    LeadingInteger(m_Value, &value);
+    TextInteger(m_Value, &value);
     return RegisterChannel(comm)->WriteU8(m_Address, 11, static_cast<std::uint8_t>(value));
 }
 

@@ -90,7 +90,7 @@ bool CWendRelayPage::CObjRelayTime::WriteToDevice(CDeviceComm* comm)
     if (!ValidateValue())
         return false;
     long long seconds = 0;
-    LeadingInteger(m_Value, &seconds);
+    TextInteger(m_Value, &seconds);
     return RegisterChannel(comm)->WriteInt32(m_Address, 31, static_cast<int>(seconds * 1000));
 }
 

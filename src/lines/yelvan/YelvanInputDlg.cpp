@@ -30,10 +30,10 @@ bool FitsRegister(std::int64_t r, int* raw)
     return true;
 }
 
-// The number a value text starts with, exactly scaled.
+// The number a whole value text is, exactly scaled.
 bool ScaledRaw(const QString& text, const DecimalScale& scale, std::int64_t* raw)
 {
-    return DecimalToRaw(text, scale, raw, DecimalText::Leading);
+    return DecimalToRaw(text, scale, raw, DecimalText::Whole);
 }
 
 // The µA form of a current: rounded to the register's resolution, so what was shown (one
@@ -163,8 +163,7 @@ void YelvanInputDlg::SetUnits(const QString& unit)
                                     static_cast<CConfigObjProcess*>(&m_AlarmLow),
                                     static_cast<CConfigObjProcess*>(&m_DeadHigh),
                                     static_cast<CConfigObjProcess*>(&m_DeadLow)})
-        if (item->m_pUnit)
-            item->m_pUnit->setText(unit);
+        item->SetUnitText(unit);
 }
 
 void YelvanInputDlg::OnSensorChosen()
@@ -273,7 +272,7 @@ bool YelvanInputDlg::CValueItem::ReadFromDevice(CDeviceComm* comm)
 bool YelvanInputDlg::CValueItem::WriteToDevice(CDeviceComm* comm)
 {
     double value = 0;
-    if (!LeadingNumber(*this, &value))
+    if (!YelvanNumber(*this, &value))
         return false;
     int raw = 0;
     if (!ToRaw(m_Value, &raw)) {
@@ -288,7 +287,7 @@ bool YelvanInputDlg::CValueItem::ValidateValue()
     if (!CObjEditProcess::ValidateValue())
         return false;
     double value = 0;
-    if (!LeadingNumber(*this, &value) || !Check(value))
+    if (!YelvanNumber(*this, &value) || !Check(value))
         return false;
     // What will be written is the (possibly rewritten) text: it must fit the register.
     int raw = 0;

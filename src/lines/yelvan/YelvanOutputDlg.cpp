@@ -111,7 +111,7 @@ bool YelvanOutputDlg::CObjDamp::ReadFromDevice(CDeviceComm* comm)
 bool YelvanOutputDlg::CObjDamp::WriteToDevice(CDeviceComm* comm)
 {
     long long value = 0;
-    if (!LeadingInteger(*this, &value))
+    if (!YelvanInteger(*this, &value))
         return false;
     return YelvanWrite(comm, kDamp, static_cast<int>(value));
 }
@@ -119,7 +119,7 @@ bool YelvanOutputDlg::CObjDamp::WriteToDevice(CDeviceComm* comm)
 bool YelvanOutputDlg::CObjDamp::ValidateValue()
 {
     long long value = 0;
-    if (!CObjEditProcess::ValidateValue() || !LeadingInteger(*this, &value))
+    if (!CObjEditProcess::ValidateValue() || !YelvanInteger(*this, &value))
         return false;
     if (value < 1 || value > 100) {
         ShowItemError(*this, LoadLangString(3587) + QString::fromUtf8(" 1～100"), QStringLiteral("error"));
@@ -142,14 +142,14 @@ bool YelvanOutputDlg::CCurrentItem::ReadFromDevice(CDeviceComm* comm)
 bool YelvanOutputDlg::CCurrentItem::MicroampRaw(std::int64_t* raw) const
 {
     // Rounded to the µA: the shown decimal is what the device keeps.
-    return DecimalToRaw(m_Value, {1000, 0, 1, DecimalRounding::Nearest}, raw, DecimalText::Leading) && *raw >= 0
+    return DecimalToRaw(m_Value, {1000, 0, 1, DecimalRounding::Nearest}, raw, DecimalText::Whole) && *raw >= 0
            && *raw <= 0xFFFF;
 }
 
 bool YelvanOutputDlg::CCurrentItem::WriteToDevice(CDeviceComm* comm)
 {
     double value = 0;
-    if (!LeadingNumber(*this, &value))
+    if (!YelvanNumber(*this, &value))
         return false;
     std::int64_t raw = 0;
     if (!MicroampRaw(&raw)) {
@@ -162,7 +162,7 @@ bool YelvanOutputDlg::CCurrentItem::WriteToDevice(CDeviceComm* comm)
 bool YelvanOutputDlg::CCurrentItem::ValidateValue()
 {
     double value = 0;
-    if (!CObjEditProcess::ValidateValue() || !LeadingNumber(*this, &value))
+    if (!CObjEditProcess::ValidateValue() || !YelvanNumber(*this, &value))
         return false;
     std::int64_t raw = 0;
     if (!MicroampRaw(&raw)) {
@@ -184,7 +184,7 @@ YelvanOutputDlg::CObjOutLow::CObjOutLow() : CFixedLimitItem(kOutLow, false) {}
 bool YelvanOutputDlg::CClampItem::ValidateValue()
 {
     double value = 0;
-    if (!CObjEditProcess::ValidateValue() || !LeadingNumber(*this, &value))
+    if (!CObjEditProcess::ValidateValue() || !YelvanNumber(*this, &value))
         return false;
     // Written as shown: the value at one decimal.
     const float v = static_cast<float>(value);
@@ -238,7 +238,7 @@ bool YelvanOutputDlg::CObjRelay1Time::ReadFromDevice(CDeviceComm* comm)
 bool YelvanOutputDlg::CObjRelay1Time::WriteToDevice(CDeviceComm* comm)
 {
     long long seconds = 0;
-    if (!LeadingInteger(*this, &seconds))
+    if (!YelvanInteger(*this, &seconds))
         return false;
     if (seconds < 0 || seconds > 300) {
         ShowItemError(*this, LoadLangString(3575) + QString::fromUtf8("0～300s"));
@@ -251,7 +251,7 @@ bool YelvanOutputDlg::CObjRelay1Time::WriteToDevice(CDeviceComm* comm)
 bool YelvanOutputDlg::CObjRelay1Time::ValidateValue()
 {
     long long seconds = 0;
-    if (!CObjEditProcess::ValidateValue() || !LeadingInteger(*this, &seconds))
+    if (!CObjEditProcess::ValidateValue() || !YelvanInteger(*this, &seconds))
         return false;
     if (seconds < 0 || seconds > 300) {
         ShowItemError(*this, LoadLangString(3575) + QString::fromUtf8("0～300s"));
