@@ -171,11 +171,16 @@ TEST_P(EveryNumericEdit, RefusesATextWithMoreAfterItsNumberBeforeAnyByte)
                 EXPECT_TRUE(device.ReadSome(0).isEmpty()) << where;
                 device.Drain();
                 EXPECT_EQ(item->m_pEdit->text(), text) << where;
-                // On its own page the item's text is what is refused, first.
+                // The item's own check refuses it: 3182, or a range check that names the item
+                // (a text that is no number is outside), or the damping's whole-number rule.
                 shell.boxes.Clear();
-                EXPECT_FALSE(page->ValidateAll()) << where;
-                ASSERT_GT(shell.boxes.Count(), 0u) << where;
-                EXPECT_EQ(shell.boxes.Boxes().front().text, LoadLangString(3182)) << where;
+                item->FetchValue();
+                EXPECT_FALSE(item->ValidateValue()) << where;
+                ASSERT_EQ(shell.boxes.Count(), 1u) << where;
+                const QString refusal = shell.boxes.Last().text;
+                EXPECT_TRUE(refusal == LoadLangString(3182) || refusal.startsWith(item->m_Caption)
+                            || refusal.startsWith(LoadLangString(3572)))
+                    << where << ": " << refusal.toStdString();
                 ++edits;
             }
         }
@@ -440,6 +445,9 @@ INSTANTIATE_TEST_SUITE_P(Sample, SaveAndOpen, ::testing::ValuesIn(std::vector<st
 TEST(OstraDefaults, TheShippedFilesApplyOnEachInputType)
 {
     ShellFixture shell(QStringLiteral("Factory"));
+    for (const char* file : {"RTDConfig.xml", "TCConfig.xml", "mVConfig.xml", "UniversalConfig.xml"})
+        ASSERT_TRUE(shell.installation.CopySample(QStringLiteral("ConfigFile/ConfigXML/DefalutParameter/")
+                                                  + QString::fromLatin1(file)));
     ASSERT_TRUE(shell.Start());
     shell.Dlg().show();
     for (const char* model : {"Ostra-R ", "Ostra-T ", "Ostra-M ", "Ostra-U1"}) {

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -56,6 +57,16 @@ bool TextInteger(const QString& text, long long* value)
     if (end == 0 || !text.mid(end).trimmed().isEmpty())
         return false;
     *value = v;
+    return true;
+}
+
+bool TextIntegerPart(const QString& text, long long* value)
+{
+    double v = 0;
+    if (!TextDecimal(text, &v))
+        return false;
+    constexpr double kLimit = 9.0e18;
+    *value = static_cast<long long>(std::trunc(std::clamp(v, -kLimit, kLimit)));
     return true;
 }
 

@@ -31,6 +31,9 @@ GraduationEntry& RegisterSensor();
 bool TextDecimal(const QString& text, double* value);
 // The integer a whole text is (blanks around, sign, digits); false for any other text.
 bool TextInteger(const QString& text, long long* value);
+// The integer part (toward zero) of the decimal a whole text is, for the page rules that
+// compare whole numbers ("12.7" gives 12); false for any other text.
+bool TextIntegerPart(const QString& text, long long* value);
 // Bounds inclusive, compared in single precision.
 bool InsideRange(double value, double minimum, double maximum);
 // Focus to the item's value control, then the message in a box captioned "error".

@@ -24,7 +24,7 @@ const QString kMegaOhm = QStringLiteral("M") + kOhm;
 long long PlainInteger(const CConfigObjProcess& item)
 {
     long long value = 0;
-    return TextInteger(item.m_Value, &value) ? value : 0;
+    return TextIntegerPart(item.m_Value, &value) ? value : 0;
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ float PlainDecimal(const CConfigObjProcess& item)
 float PlainWhole(const CConfigObjProcess& item)
 {
     long long value = 0;
-    return TextInteger(item.m_Value, &value) ? static_cast<float>(value) : 0.0f;
+    return TextIntegerPart(item.m_Value, &value) ? static_cast<float>(value) : 0.0f;
 }
 
 // The sensor's name: its display text before a "(" among the first ten characters.
