@@ -143,10 +143,9 @@ bool CRegularValueItem::ValidateValue()
 {
     if (!CObjEditProcess::ValidateValue())
         return false;
+    // A text that is not one number is named as such, before any range.
     double value = 0;
-    if (!TextAsNumber(m_Value, &value))
-        value = std::nan("");
-    if (!CheckLimits(value))
+    if (!ItemNumber(*this, m_Value, &value) || !CheckLimits(value))
         return false;
     long long raw = 0;
     return RawValue(&raw);
