@@ -72,6 +72,10 @@ public:
     // --- Writers (GBK files declared "1.0"/"GB2312"; true only when the file was written) --
     static bool WriteLocalEntry(const QString& path, LocalEntryRecord entry);
     static bool SaveParamFile(const QString& path, ParamFileRecord record);
+    // True when a value Save writes is read back by LoadParamFile as the same text: not when
+    // the XML reader would condense its spaces, a text macro would expand, or the file's code
+    // page lacks one of its characters.
+    static bool ParamValueReadsBack(const QString& value);
 
     // --- Remote-control messages ("Step") -------------------------------------------------
     // Fills the fields the command names (statusCode never); false, with the record

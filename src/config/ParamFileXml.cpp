@@ -3,6 +3,26 @@
 
 using namespace xmlfields;
 
+namespace {
+
+// One parameter as Save writes it.
+TiXmlElement* ParamElement(const QString& key, const QString& value)
+{
+    auto* element = new TiXmlElement(CConfigXml::ToFileText(CConfigXml::EncodeElementName(key)));
+    const std::string text = CConfigXml::ToFileText(value);
+    if (!text.empty())
+        element->LinkEndChild(new TiXmlText(text));
+    return element;
+}
+
+// A parameter's value as Open reads it.
+QString ParamValue(const TiXmlElement& element)
+{
+    return CConfigXml::ReplaceTextMacros(CConfigXml::FromFileText(ElementText(element)));
+}
+
+}  // namespace
+
 bool CConfigXml::SaveParamFile(const QString& path, ParamFileRecord record)
 {
     TiXmlDocument document;
@@ -10,14 +30,23 @@ bool CConfigXml::SaveParamFile(const QString& path, ParamFileRecord record)
     auto* root = new TiXmlElement("Model");
     root->SetAttribute("Model", ToFileText(record.modelName));
     document.LinkEndChild(root);
-    for (const ParamPair& pair : record.params) {
-        auto* element = new TiXmlElement(ToFileText(EncodeElementName(pair.key)));
-        const std::string value = ToFileText(pair.value);
-        if (!value.empty())
-            element->LinkEndChild(new TiXmlText(value));
-        root->LinkEndChild(element);
-    }
+    for (const ParamPair& pair : record.params)
+        root->LinkEndChild(ParamElement(pair.key, pair.value));
     return SaveDocument(path, document);
+}
+
+bool CConfigXml::ParamValueReadsBack(const QString& value)
+{
+    TiXmlDocument document;
+    auto* root = new TiXmlElement("Model");
+    document.LinkEndChild(root);
+    root->LinkEndChild(ParamElement(QStringLiteral("Value"), value));
+    TiXmlPrinter printer;
+    TiXmlDocument back;
+    if (!document.Accept(&printer) || !ParseDocument(printer.Str(), back) || !back.RootElement())
+        return false;
+    const TiXmlElement* element = back.RootElement()->FirstChildElement();
+    return element && ParamValue(*element) == value;
 }
 
 bool CConfigXml::LoadParamFile(const QString& path, ParamFileRecord& record,
@@ -41,7 +70,7 @@ bool CConfigXml::LoadParamFile(const QString& path, ParamFileRecord& record,
     // Each element goes once its pair holds its text: a file of long values is not held twice.
     for (TiXmlElement* e = root->FirstChildElement(); e;) {
         record.params.push_back({DecodeElementName(FromFileText(e->Value())),
-                                 ReplaceTextMacros(FromFileText(ElementText(*e)))});
+                                 ParamValue(*e)});
         TiXmlElement* next = e->NextSiblingElement();
         root->RemoveChild(e);
         e = next;

@@ -152,6 +152,25 @@ bool CMyDlgVP::ValidateAll()
     return true;
 }
 
+bool CMyDlgVP::ValidateShownValues()
+{
+    const PageGuard guard(this);
+    for (std::size_t i = 0; i < m_Group.m_Items.size(); ++i) {
+        CConfigObjProcess* item = m_Group.m_Items[i];
+        if (!item->HasValueControl())
+            continue;
+        item->FetchValue();
+        if (item->m_Value.isEmpty() || item->m_Value == kUnknownValue)
+            continue;
+        const bool valid = item->ValidateValue();
+        if (!guard.Alive())
+            return false;
+        if (!valid)
+            return false;
+    }
+    return true;
+}
+
 bool CMyDlgVP::ShowAllValues()
 {
     for (CConfigObjProcess* item : m_Group.m_Items)
@@ -200,7 +219,7 @@ bool CMyDlgVP::HasSelectedItems() const
 bool CMyDlgVP::UpdateTreeItemText(const QString& key)
 {
     if (CConfigObjProcess* item = m_Group.Find(key))
-        item->SetTreeText(TreeLineText(item->m_Caption, item->GetControlText() + item->UnitText()));
+        item->UpdateTreeLine();
     return true;
 }
 

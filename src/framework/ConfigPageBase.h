@@ -24,6 +24,10 @@ public:
     virtual bool WriteAll();
     virtual bool ReadAll();
     virtual bool ValidateAll();
+    // What a parameter file keeps: every item takes what its control shows, ticked or not; an
+    // empty text or "Unknown" passes, any other gets the item's own check (the page's checks
+    // across items are the download's).
+    bool ValidateShownValues();
     virtual bool ShowAllValues();
     virtual int ExtraDownloadCount();
     virtual bool DownloadExtra();

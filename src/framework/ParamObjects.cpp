@@ -135,6 +135,11 @@ QString TreeLineText(const QString& caption, const QString& value)
     return caption + QStringLiteral(" : ") + value;
 }
 
+bool SameListText(const QString& a, const QString& b)
+{
+    return a.simplified().compare(b.simplified(), Qt::CaseInsensitive) == 0;
+}
+
 void CConfigObjProcess::SetTreeText(const QString& text)
 {
     if (m_TreeItem)
@@ -152,6 +157,19 @@ bool CConfigObjProcess::KeptRaw(const QString& conversion, std::int64_t* raw) co
         return false;
     *raw = m_Kept.raw;
     return true;
+}
+
+void CConfigObjProcess::SetUnitText(const QString& unit)
+{
+    if (!m_pUnit)
+        return;
+    m_pUnit->setText(unit);
+    UpdateTreeLine();
+}
+
+void CConfigObjProcess::UpdateTreeLine()
+{
+    SetTreeText(TreeLineText(m_Caption, GetControlText() + UnitText()));
 }
 
 void CConfigObjProcess::UpdateTreeTextByCaption()
@@ -313,6 +331,11 @@ bool CObjComboProcess::LanguageLists(QStringList* current, QStringList* other) c
         *other << entry.OtherText();
     }
     return true;
+}
+
+QStringList CObjComboProcess::OfferedTexts(const FileValueOf&) const
+{
+    return {};
 }
 
 QString ListEntry::Text() const

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CDeviceComm;
@@ -37,6 +38,13 @@ enum FilterKind : unsigned char {
 
 // A tree line: caption, separator, value (with its unit).
 QString TreeLineText(const QString& caption, const QString& value);
+
+// Two list texts name the same entry once runs of white space and letter case are ignored
+// (what a parameter file keeps of a text, and how a person types it).
+bool SameListText(const QString& a, const QString& b);
+
+// The value a parameter file being opened gives a key (null: the file has none).
+using FileValueOf = std::function<const QString*(const QString& key)>;
 
 // One entry of a combo's list in both interface languages: a language string by its id, or a
 // text that reads alike in both languages (a number, a setting).
@@ -86,8 +94,13 @@ public:
     // The control that shows the value (for the focus after a failed check).
     QWidget* ValueControl() const;
     QString UnitText() const;
+    // Sets the unit label and, with it, the tree line: whatever relabels an item goes through
+    // here, so the tree never keeps an old unit beside an unchanged value.
+    void SetUnitText(const QString& unit);
     // Sets the tree line of this item when it has one.
     void SetTreeText(const QString& text);
+    // The tree line from what the controls show: caption, value, unit.
+    void UpdateTreeLine();
 
     // The raw the device held when this item last read or wrote it, with the value text that
     // then showed it and the conversion that joined the two (register, scale, unit, sensor...,
@@ -167,6 +180,9 @@ public:
     // The whole list in the interface language and, entry for entry, in the other one; false
     // when the item keeps no list.
     bool LanguageLists(QStringList* current, QStringList* other) const;
+    // What the page would offer once a file's values are in (a unit list that follows the
+    // sensor); empty: any entry of the list.
+    virtual QStringList OfferedTexts(const FileValueOf& file) const;
 
 private:
     std::vector<ListEntry> m_Entries;

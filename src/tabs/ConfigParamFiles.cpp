@@ -7,6 +7,7 @@
 #include "framework/ConfigPageBase.h"
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
+#include "framework/PageOperation.h"
 #include "tabs/ConfigPages.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
@@ -20,6 +21,8 @@
 namespace {
 
 const QString kXmlFilter = QStringLiteral("Xml Files (*.xml)");
+// Caption and value: Open would read the value back changed.
+constexpr int kMsgValueWouldChange = 9588;
 const QString kDefaultsFolder = QStringLiteral("ConfigFile/ConfigXML/DefalutParameter/");
 
 // The default parameter file of an Ostra input type; empty when there is none.
@@ -58,21 +61,27 @@ bool RestoresOnDevice(const QString& model)
     return model == QLatin1String("NabbitPelko-EX") || model == QLatin1String("QarvDrell");
 }
 
+// The entry of the list a text names: its own spelling first, else once runs of white space
+// and letter case are ignored; -1 when none.
 int IndexOf(const QStringList& list, const QString& text)
 {
     for (int i = 0; i < list.size(); ++i)
-        if (!list[i].isEmpty() && list[i].compare(text, Qt::CaseInsensitive) == 0)
+        if (!list[i].isEmpty() && list[i] == text)
+            return i;
+    for (int i = 0; i < list.size(); ++i)
+        if (!list[i].isEmpty() && SameListText(list[i], text))
             return i;
     return -1;
 }
 
-// The value a combo takes from a file: the text itself when its list in the interface language
-// has it (letter case ignored, as the list's own search; the list shown may hold only a part
-// of it until an earlier value of the file is shown), the entry at the same place of that list
-// when the other language's list has it; false when neither has it. Every list, the sensors of
-// the catalogue included, keeps its entries; only a combo that takes typed values without a
-// list, empty values and "Unknown" pass as they are.
-bool ListValueOf(const CConfigObjProcess& item, const QString& text, QString* value)
+// The value a combo takes from a file: the entry of its list in the interface language that
+// the text names, else the entry at the same place of that list when the other language's
+// list names it, always in the entry's own spelling; false when neither list has it, or when
+// the page would not offer the entry once the file's other values are in (a unit unfit for the
+// file's sensor). The list shown may hold only a part of the whole until an earlier value of
+// the file is shown. Only a combo that takes typed values without a list, empty values and
+// "Unknown" pass as they are.
+bool ListValueOf(const CConfigObjProcess& item, const QString& text, const FileValueOf& file, QString* value)
 {
     *value = text;
     const auto* combo = dynamic_cast<const CObjComboProcess*>(&item);
@@ -80,14 +89,20 @@ bool ListValueOf(const CConfigObjProcess& item, const QString& text, QString* va
     if (!combo || text.isEmpty() || text.compare(kUnknownValue, Qt::CaseInsensitive) == 0 ||
         !combo->LanguageLists(&current, &other))
         return true;
-    if ((item.m_pCombo && item.m_pCombo->findText(text, Qt::MatchFixedString) >= 0) ||
-        IndexOf(current, text) >= 0)
-        return true;
-    const int at = IndexOf(other, text);
-    if (at < 0)
+    QStringList shown;
+    for (int i = 0; item.m_pCombo && i < item.m_pCombo->count(); ++i)
+        shown << item.m_pCombo->itemText(i);
+    if (const int at = IndexOf(current, text); at >= 0) {
+        *value = current[at];
+    } else if (const int atShown = IndexOf(shown, text); atShown >= 0) {
+        *value = shown[atShown];
+    } else if (const int atOther = IndexOf(other, text); atOther >= 0) {
+        *value = current[atOther];
+    } else {
         return false;
-    *value = current[at];
-    return true;
+    }
+    const QStringList offered = combo->OfferedTexts(file);
+    return offered.isEmpty() || offered.contains(*value);
 }
 
 // Why a parameter file was not read: a file over a bound is named with the bound it broke, a
@@ -125,6 +140,10 @@ bool ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord
     };
     std::vector<Taken> taken;
     std::map<QString, int> seen;
+    const FileValueOf fileValue = [&values](const QString& key) -> const QString* {
+        auto it = values.find(key);
+        return it == values.end() ? nullptr : it->second.back();
+    };
     for (CMyDlgVP* page : pages) {
         for (CConfigObjProcess* item : page->m_Group.m_Items) {
             const int k = seen[item->m_Key]++;
@@ -135,7 +154,7 @@ bool ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord
             const bool oneEach = static_cast<int>(pairs.size()) == sharing[item->m_Key];
             const QString& text = oneEach ? *pairs[static_cast<std::size_t>(k)] : *pairs.back();
             QString value;
-            if (!ListValueOf(*item, text, &value)) {
+            if (!ListValueOf(*item, text, fileValue, &value)) {
                 if (refused)
                     *refused = {item, text};
                 return false;
@@ -195,12 +214,24 @@ bool ConfigDlg::SaveParamFile()
     const PageGuard guard(this);
     const unsigned generation = m_BuildGeneration;
     const std::vector<CMyDlgVP*> pages = m_ShownPages;
-    // Every page must hold valid values before any of them goes into a file. The failing
-    // page has shown its message.
+    // The file keeps what every page shows, each value checked on its own before any goes
+    // into it; the failing item has shown its message.
     for (CMyDlgVP* page : pages) {
-        const bool valid = page->ValidateAll();
+        const bool valid = page->ValidateShownValues();
         if (!StillCurrent(generation, guard) || !valid)
             return false;
+    }
+    // A value the file would give back changed is never written.
+    for (CMyDlgVP* page : pages) {
+        for (CConfigObjProcess* item : page->m_Group.m_Items) {
+            if (CConfigXml::ParamValueReadsBack(item->m_Value))
+                continue;
+            if (QWidget* control = item->ValueControl())
+                FocusControl(control);
+            MessageBox(this, LoadLangString(kMsgValueWouldChange).arg(item->m_Caption.trimmed(), QuotedText(item->m_Value)),
+                       QStringLiteral("Error"));
+            return false;
+        }
     }
 
     // Every item, ticked or not and hidden ones included, so the file restores the whole set.
@@ -317,7 +348,7 @@ void ConfigDlg::RestoreOstraSensor(const ParamFileRecord& record)
         if (group.proType != *className)
             continue;
         for (const GraduationEntry& entry : group.entries) {
-            if (entry.strDisplay == *sensorText) {
+            if (SameListText(entry.strDisplay, *sensorText)) {
                 g_Selection.version.selectedSensor[0] = entry;
                 return;
             }

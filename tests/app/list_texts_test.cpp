@@ -307,7 +307,8 @@ namespace listentries {
 // Every list-only combo on every page of every model keeps the entries it offers, and offers
 // exactly them: the file and download rules see the same list the user does. A unit list shows
 // the part of its code table that fits the sensor and keeps the whole table, so a file's unit
-// is taken before the file's sensor is shown; it shows only kept entries.
+// is found before the file's sensor is shown (and refused when that sensor does not offer it);
+// it shows only kept entries.
 class EveryListKeepsItsEntries : public ::testing::TestWithParam<std::string>
 {
 };
@@ -393,9 +394,19 @@ TEST_P(CatalogueListFiles, TextInNeitherListAppliesNothing)
                 ParamFileRecord record;
                 record.modelName = g_Selection.modelName;
                 std::vector<QString> before;
+                // Every other list takes an entry the page offers for the file's values so far
+                // (a unit list follows the file's sensor).
+                const FileValueOf fileValue = [&record](const QString& key) -> const QString* {
+                    for (auto it = record.params.rbegin(); it != record.params.rend(); ++it)
+                        if (it->key == key)
+                            return &it->value;
+                    return nullptr;
+                };
                 for (CConfigObjProcess* item : items) {
                     before.push_back(item->m_Value);
-                    const QStringList entries = ComboEntries(*item);
+                    QStringList entries = ComboEntries(*item);
+                    if (auto* list = dynamic_cast<CObjComboProcess*>(item); list && !list->OfferedTexts(fileValue).isEmpty())
+                        entries = list->OfferedTexts(fileValue);
                     const QString value = item == target ? outside
                                           : item->m_pCombo ? (entries.isEmpty() ? QString() : entries.back())
                                                            : QStringLiteral("7");

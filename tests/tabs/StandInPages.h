@@ -4,7 +4,9 @@
 // the traffic, what failed and what the progress bar showed at each step.
 #include "framework/ConfigPageBase.h"
 #include "framework/CustomControls.h"
+#include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "platform/MessageBox.h"
 #include "tabs/ConfigPages.h"
 
 #include <QMap>
@@ -53,8 +55,17 @@ public:
         m_Device.values[m_Key] = m_Value;
         return true;
     }
-    // Hidden items have no control and nothing to check.
-    bool ValidateValue() override { return IsHidden() || CObjEditProcess::ValidateValue(); }
+    // Hidden items have no control and nothing to check; a text starting with "!" fails the
+    // item's own check (3182).
+    bool ValidateValue() override
+    {
+        if (IsHidden())
+            return true;
+        if (!m_Value.startsWith(QLatin1Char('!')))
+            return CObjEditProcess::ValidateValue();
+        MessageBox(nullptr, LoadLangString(3182), QStringLiteral("Error"));
+        return false;
+    }
 
 private:
     FakeDevice& m_Device;

@@ -9,6 +9,7 @@
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/LanguageModule.h"
+#include "platform/QuotedText.h"
 #include "support/FileSizeLimit.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstallation.h"
@@ -123,8 +124,9 @@ TEST_F(ParamFilesTest, SaveAndOpenRoundTripEveryItem)
 {
     MakeTab();
     Upload(kDeviceValues);
-    // Unticked items are saved all the same, with the value they hold.
+    // Unticked items are saved all the same, with the value they show.
     m_Pages[Id::ConfigOstraInputDlg]->Item(QStringLiteral("TemUpper"))->m_pSelectBox->setChecked(false);
+    m_Pages[Id::ConfigOstraInputDlg]->Item(QStringLiteral("TemUpper"))->m_pEdit->setText(QStringLiteral("320"));
 
     m_NextFile = m_Install.Path(QStringLiteral("saved.xml"));
     m_Tab->OnBnClickedSave();
@@ -145,6 +147,7 @@ TEST_F(ParamFilesTest, SaveAndOpenRoundTripEveryItem)
         keys << pair.key;
     EXPECT_EQ(keys, QStringList({"DevType", "DevID", "Graduation", "TemUpper", "Slave Address",
                                  "485Baud", "OutHigh", "DownloadConfirm"}));
+    EXPECT_EQ(saved.params[3].value, "320");
 
     // Different values on the device, then the file brings the saved ones back, without
     // touching the device or the select boxes.
@@ -159,7 +162,7 @@ TEST_F(ParamFilesTest, SaveAndOpenRoundTripEveryItem)
     EXPECT_EQ(Shown(Id::ConfigOstraInputDlg, "Slave Address"), "3");
     EXPECT_EQ(Shown(Id::ConfigOstraOutputDlg, "485Baud"), "9600");
     EXPECT_EQ(Shown(Id::ConfigOstraOutputDlg, "OutHigh"), "20 <mA> & more");
-    EXPECT_EQ(Shown(Id::ConfigOstraInputDlg, "TemUpper"), "100");
+    EXPECT_EQ(Shown(Id::ConfigOstraInputDlg, "TemUpper"), "320");
     EXPECT_FALSE(m_Pages[Id::ConfigOstraInputDlg]->Item(QStringLiteral("TemUpper"))->m_pSelectBox->isChecked());
     EXPECT_TRUE(m_Device.log.isEmpty());
     EXPECT_TRUE(m_Tab->OpenButton()->isEnabled());
@@ -174,8 +177,22 @@ TEST_F(ParamFilesTest, SaveStopsAtAnInvalidPageAndAtCancel)
     EXPECT_EQ(m_Tab->StatusLine()->text(), S(3102));
     EXPECT_TRUE(m_Tab->SaveButton()->isEnabled());
 
-    m_NextFile = m_Install.Path(QStringLiteral("invalid.xml"));
+    // An empty text is saved as it is, unticked or not; a text the item's own check refuses
+    // stops the Save with its message.
+    m_NextFile = m_Install.Path(QStringLiteral("empty.xml"));
     m_Pages[Id::ConfigOstraOutputDlg]->Item(QStringLiteral("485Baud"))->m_pEdit->clear();
+    m_Pages[Id::ConfigOstraOutputDlg]->Item(QStringLiteral("485Baud"))->m_pSelectBox->setChecked(false);
+    m_Tab->OnBnClickedSave();
+    EXPECT_EQ(m_Tab->StatusLine()->text(), S(3108));
+    EXPECT_TRUE(m_Boxes.Boxes().empty());
+    ParamFileRecord saved;
+    ASSERT_TRUE(CConfigXml::LoadParamFile(m_NextFile, saved));
+    EXPECT_EQ(saved.params[5].key, "485Baud");
+    EXPECT_EQ(saved.params[5].value, "");
+
+    m_Tab->StatusLine()->setText(S(3102));
+    m_NextFile = m_Install.Path(QStringLiteral("invalid.xml"));
+    m_Pages[Id::ConfigOstraOutputDlg]->Item(QStringLiteral("485Baud"))->m_pEdit->setText(QStringLiteral("!9600"));
     m_Tab->OnBnClickedSave();
     EXPECT_FALSE(QFile::exists(m_NextFile));
     ASSERT_EQ(m_Boxes.Count(), 1u);
@@ -187,6 +204,34 @@ TEST_F(ParamFilesTest, SaveStopsAtAnInvalidPageAndAtCancel)
     m_NextFile = m_Install.Path(QStringLiteral("no/such/folder/p.xml"));
     m_Tab->OnBnClickedSave();
     EXPECT_EQ(m_Tab->StatusLine()->text(), S(3107));
+}
+
+// A value the file would give back changed is refused at Save, naming the item, and nothing
+// is written: spaces at its ends or in a row, a text macro, a character outside the code page.
+TEST_F(ParamFilesTest, SaveRefusesAValueTheFileWouldGiveBackChanged)
+{
+    MakeTab();
+    Upload(kDeviceValues);
+    CConfigObjProcess* item = m_Pages[Id::ConfigOstraInputDlg]->Item(QStringLiteral("Slave Address"));
+    item->m_pSelectBox->setChecked(false);
+    const QString changed[] = {QString::fromUtf8("Pt100  (-200～850℃)"), QStringLiteral(" 3"), QStringLiteral("3 "),
+                               QStringLiteral("a@ohm@"), QStringLiteral("x@:@y"), QString::fromUtf8("4~20µA")};
+    m_NextFile = m_Install.Path(QStringLiteral("changed.xml"));
+    for (const QString& text : changed) {
+        m_Boxes.Clear();
+        item->m_pEdit->setText(text);
+        m_Tab->OnBnClickedSave();
+        EXPECT_FALSE(QFile::exists(m_NextFile)) << text.toStdString();
+        ASSERT_EQ(m_Boxes.Count(), 1u) << text.toStdString();
+        EXPECT_EQ(m_Boxes.Last().text, S(9588).arg(QStringLiteral("Slave Address"), QuotedText(text)))
+            << text.toStdString();
+    }
+    // What the shipped files spell with macros goes back as it is shown.
+    m_Boxes.Clear();
+    item->m_pEdit->setText(QString::fromUtf8("Pt100(-200～850℃) Ω & 4~20 mA"));
+    m_Tab->OnBnClickedSave();
+    EXPECT_TRUE(m_Boxes.Boxes().empty());
+    EXPECT_EQ(m_Tab->StatusLine()->text(), S(3108));
 }
 
 TEST_F(ParamFilesTest, SavedFilesEndInXmlAndAFailedWriteKeepsTheOldFile)
@@ -471,6 +516,12 @@ TEST_F(ParamFilesTest, OpeningAnOstraFileRestoresTheSensorChoice)
     m_NextFile = WriteParamFile("sensor.xml",
                                 "<DevType>RTD</DevType><DevID>1</DevID><DevFirmVer>1</DevFirmVer>"
                                 "<Graduation>Pt100</Graduation><TemOffset>0</TemOffset>");
+    m_Tab->OnBnClickedOpen();
+    EXPECT_EQ(g_Selection.version.selectedSensor[0].inputTypeCode, 77);
+
+    // Letter case aside, the file names the same sensor.
+    g_Selection.version.selectedSensor[0].inputTypeCode = 5;
+    m_NextFile = WriteParamFile("upper.xml", "<DevType>RTD</DevType><Graduation>PT100</Graduation>");
     m_Tab->OnBnClickedOpen();
     EXPECT_EQ(g_Selection.version.selectedSensor[0].inputTypeCode, 77);
 

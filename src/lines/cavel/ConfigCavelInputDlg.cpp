@@ -77,6 +77,11 @@ bool ConfigCavelInputDlg::CObjPvUnit::WriteToDevice(CDeviceComm* comm)
     return CCodeComboItem::WriteToDevice(comm) && m_Page->Commit(comm);
 }
 
+QStringList ConfigCavelInputDlg::CObjPvUnit::OfferedTexts(const FileValueOf&) const
+{
+    return ComboEntries(*this);
+}
+
 bool ConfigCavelInputDlg::CObjGraduation::ReadFromDevice(CDeviceComm* comm)
 {
     std::uint16_t code = 0;

@@ -31,6 +31,8 @@ public:
     public:
         explicit CObjPvUnit(ConfigCavelInputDlg* page) : m_Page(page) {}
         bool WriteToDevice(CDeviceComm* comm) override;
+        // Every listed sensor is a temperature: only the units shown come from a file.
+        QStringList OfferedTexts(const FileValueOf& file) const override;
 
     private:
         ConfigCavelInputDlg* m_Page;

@@ -140,7 +140,7 @@ bool CNumberComboItem::ReadFromDevice(CDeviceComm* comm)
 bool CNumberComboItem::WriteToDevice(CDeviceComm* comm)
 {
     long long value = 0;
-    if (!InList() || !LeadingInteger(m_Value, &value)) {
+    if (!InList() || !TextInteger(m_Value, &value)) {
         MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
         return false;
     }

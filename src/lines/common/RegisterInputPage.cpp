@@ -22,7 +22,7 @@ const QString kOhm = QString(QChar(0x03A9));
 long long PlainInteger(const CConfigObjProcess& item)
 {
     long long value = 0;
-    return LeadingInteger(item.m_Value, &value) ? value : 0;
+    return TextIntegerPart(item.m_Value, &value) ? value : 0;
 }
 
 }  // namespace

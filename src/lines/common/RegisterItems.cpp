@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QWidget>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -45,23 +46,28 @@ GraduationEntry& RegisterSensor()
     return g_Selection.version.selectedSensor[2];
 }
 
-bool LeadingDecimal(const QString& text, double* value)
+bool TextDecimal(const QString& text, double* value)
+{
+    return CParseDoubleComplete(text, value);
+}
+
+bool TextInteger(const QString& text, long long* value)
 {
     int end = 0;
-    const double v = CParseDouble(text, &end);
-    if (end == 0 || !std::isfinite(v))
+    const long long v = CParseInteger(text, &end);
+    if (end == 0 || !text.mid(end).trimmed().isEmpty())
         return false;
     *value = v;
     return true;
 }
 
-bool LeadingInteger(const QString& text, long long* value)
+bool TextIntegerPart(const QString& text, long long* value)
 {
-    int end = 0;
-    const long long v = CParseInteger(text, &end);
-    if (end == 0)
+    double v = 0;
+    if (!TextDecimal(text, &v))
         return false;
-    *value = v;
+    constexpr double kLimit = 9.0e18;
+    *value = static_cast<long long>(std::trunc(std::clamp(v, -kLimit, kLimit)));
     return true;
 }
 
@@ -80,7 +86,7 @@ void ShowRangeError(CConfigObjProcess& item, const QString& text)
 
 bool ItemDecimal(CConfigObjProcess& item, double* value)
 {
-    if (LeadingDecimal(item.m_Value, value))
+    if (TextDecimal(item.m_Value, value))
         return true;
     ShowMessage3182(item);
     return false;
@@ -88,7 +94,7 @@ bool ItemDecimal(CConfigObjProcess& item, double* value)
 
 bool ItemInteger(CConfigObjProcess& item, long long* value)
 {
-    if (LeadingInteger(item.m_Value, value))
+    if (TextInteger(item.m_Value, value))
         return true;
     ShowMessage3182(item);
     return false;
@@ -228,7 +234,7 @@ bool CRegisterFloatItem::FloatToWrite(float* value)
     double leading = 0;
     if (!ItemDecimal(*this, &leading))
         return false;
-    if (!DecimalToFloat(m_Value, value, DecimalText::Leading)) {
+    if (!DecimalToFloat(m_Value, value, DecimalText::Whole)) {
         ShowMessage3182(*this);
         return false;
     }
@@ -292,7 +298,7 @@ bool CRegisterByteNumberItem::WriteToDevice(CDeviceComm* comm)
     if (!ValidateValue())
         return false;
     long long value = 0;
-    LeadingInteger(m_Value, &value);
+    TextInteger(m_Value, &value);
     return RegisterChannel(comm)->WriteU8(m_Address, 11, static_cast<std::uint8_t>(value));
 }
 

@@ -26,16 +26,19 @@ const BrennikFeatureRecord& BrennikFeature();
 // Selected-sensor slot 2: the sensor of the Brennik, Nimbo and Dorsalo input pages.
 GraduationEntry& RegisterSensor();
 
-// The leading decimal number of a text (blanks, sign, digits, fraction, exponent); false when
-// the text does not start with one.
-bool LeadingDecimal(const QString& text, double* value);
-// The leading integer (blanks, sign, digits; 12.7 gives 12); false when there is none.
-bool LeadingInteger(const QString& text, long long* value);
+// The decimal number a whole text is (blanks around, sign, digits, fraction, exponent); false
+// for any other text, so "12,5" or "5V" is never taken as 12 or 5.
+bool TextDecimal(const QString& text, double* value);
+// The integer a whole text is (blanks around, sign, digits); false for any other text.
+bool TextInteger(const QString& text, long long* value);
+// The integer part (toward zero) of the decimal a whole text is, for the page rules that
+// compare whole numbers ("12.7" gives 12); false for any other text.
+bool TextIntegerPart(const QString& text, long long* value);
 // Bounds inclusive, compared in single precision.
 bool InsideRange(double value, double minimum, double maximum);
 // Focus to the item's value control, then the message in a box captioned "error".
 void ShowRangeError(CConfigObjProcess& item, const QString& text);
-// The leading decimal of the item's value text, or message 3182 ("Error") and false.
+// The decimal of the item's whole value text, or message 3182 ("Error") and false.
 bool ItemDecimal(CConfigObjProcess& item, double* value);
 bool ItemInteger(CConfigObjProcess& item, long long* value);
 

@@ -12,7 +12,7 @@ namespace {
 float PlainValue(const CConfigObjProcess& item)
 {
     double value = 0;
-    return LeadingDecimal(item.m_Value, &value) ? static_cast<float>(value) : 0.0f;
+    return TextDecimal(item.m_Value, &value) ? static_cast<float>(value) : 0.0f;
 }
 
 }  // namespace

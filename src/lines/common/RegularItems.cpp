@@ -47,16 +47,19 @@ bool TextAsNumber(const QString& text, double* value)
     return CParseDoubleComplete(text, value) && std::isfinite(*value);
 }
 
-bool LeadingNumber(const QString& text, double* value)
+bool TextAsInteger(const QString& text, long long* value)
 {
     int used = 0;
-    *value = CParseDouble(text, &used);
-    return used > 0 && std::isfinite(*value);
+    const long long parsed = CParseInteger(text, &used);
+    if (used == 0 || !text.mid(used).trimmed().isEmpty())
+        return false;
+    *value = parsed;
+    return true;
 }
 
-bool ItemLeadingNumber(CConfigObjProcess& item, const QString& text, double* value)
+bool ItemNumber(CConfigObjProcess& item, const QString& text, double* value)
 {
-    if (LeadingNumber(text, value))
+    if (TextAsNumber(text, value))
         return true;
     ShowItemError(item, LoadLangString(3182));
     return false;
@@ -77,10 +80,10 @@ void ShowItemError(CConfigObjProcess& item, const QString& text, const QString& 
     MessageBox(nullptr, text, caption);
 }
 
-bool LeadingRaw(const QString& text, const DecimalScale& scale, long long* raw)
+bool TextRaw(const QString& text, const DecimalScale& scale, long long* raw)
 {
     std::int64_t value = 0;
-    if (!DecimalToRaw(text, scale, &value, DecimalText::Leading))
+    if (!DecimalToRaw(text, scale, &value))
         return false;
     *raw = value;
     return true;
@@ -95,7 +98,7 @@ bool FixedOutputCode(const QString& text, int at4, int at20, int span, int base,
     const long long divisor = (static_cast<long long>(at20) - at4) * sign;
     const long long addend = (static_cast<long long>(base) * (at20 - at4) - static_cast<long long>(at4) * span) * sign;
     long long raw = 0;
-    if (!LeadingRaw(text, {1000LL * span * sign, addend, divisor}, &raw) || !FitsU16(raw))
+    if (!TextRaw(text, {1000LL * span * sign, addend, divisor}, &raw) || !FitsU16(raw))
         return false;
     *code = static_cast<int>(raw);
     return true;
@@ -155,10 +158,9 @@ bool CRegularValueItem::ValidateValue()
 {
     if (!CObjEditProcess::ValidateValue())
         return false;
+    // A text that is not one number is named as such, before any range.
     double value = 0;
-    if (!TextAsNumber(m_Value, &value))
-        value = std::nan("");
-    if (!CheckLimits(value))
+    if (!ItemNumber(*this, m_Value, &value) || !CheckLimits(value))
         return false;
     long long raw = 0;
     return RawValue(&raw);
@@ -218,8 +220,12 @@ bool CDeviceNumberItem::ReadFromDevice(CDeviceComm* comm)
 
 bool CDeviceNumberItem::NumberToWrite(std::int32_t* number)
 {
-    // As the C conversion: leading digits, saturating at the 32-bit limits.
-    long long parsed = CParseInteger(m_Value);
+    // A whole number, saturating at the 32-bit limits; any other text is refused, never 0.
+    long long parsed = 0;
+    if (!TextAsInteger(m_Value, &parsed)) {
+        ShowItemError(*this, LoadLangString(3182));
+        return false;
+    }
     parsed = std::clamp<long long>(parsed, std::numeric_limits<std::int32_t>::min(),
                                    std::numeric_limits<std::int32_t>::max());
     if (parsed >= 10000000) {
@@ -228,6 +234,17 @@ bool CDeviceNumberItem::NumberToWrite(std::int32_t* number)
     }
     *number = static_cast<std::int32_t>(parsed);
     return true;
+}
+
+bool CDeviceNumberItem::ValidateValue()
+{
+    long long number = 0;
+    if (!CObjEditProcess::ValidateValue())
+        return false;
+    if (TextAsInteger(m_Value, &number))
+        return true;
+    ShowItemError(*this, LoadLangString(3182));
+    return false;
 }
 
 bool CDeviceNumberItem::WriteToDevice(CDeviceComm* comm)
@@ -245,9 +262,8 @@ bool CDeviceNumberItem::WriteToDevice(CDeviceComm* comm)
 
 bool CDeviceNumber32Item::NumberToWrite(std::int32_t* number)
 {
-    int used = 0;
-    const long long parsed = CParseInteger(m_Value, &used);
-    if (used == 0) {
+    long long parsed = 0;
+    if (!TextAsInteger(m_Value, &parsed)) {
         ShowItemError(*this, LoadLangString(3182));
         return false;
     }

@@ -34,22 +34,22 @@ const AnalogFeatureRecord& RundelFeature();
 // Selected-sensor slot 0: the sensor of the Ostra input page.
 GraduationEntry& OstraSensor();
 
-// The value text as a number: the whole text must be one number (white space around allowed).
+// The value text as a number: the whole text must be one number (white space around allowed),
+// so "12,5" or "12-5" is never taken as 12.
 bool TextAsNumber(const QString& text, double* value);
-// The number the text starts with (as the C conversion: "12.5 V" is 12.5); false when it starts
-// with none, so such a text is never taken as 0.
-bool LeadingNumber(const QString& text, double* value);
-// The same, or message 3182 on the item (caption "Error") and false.
-bool ItemLeadingNumber(CConfigObjProcess& item, const QString& text, double* value);
+// The whole text as an integer (white space around allowed); false for anything else.
+bool TextAsInteger(const QString& text, long long* value);
+// The same as TextAsNumber, or message 3182 on the item (caption "Error") and false.
+bool ItemNumber(CConfigObjProcess& item, const QString& text, double* value);
 // Bounds inclusive, compared in single precision; a value that is not a number is outside.
 bool OutsideRange(double value, double minimum, double maximum);
 // Focus to the item's value control, then a box owned by the main window.
 void ShowItemError(CConfigObjProcess& item, const QString& text,
                    const QString& caption = QStringLiteral("Error"));
 
-// The raw form of the number a value text starts with ("12.5 V" is 12.5), exact on its digits;
-// false when it has none or the result leaves 64 bits.
-bool LeadingRaw(const QString& text, const DecimalScale& scale, long long* raw);
+// The raw form of a value text that is one number, exact on its digits; false for any other
+// text and when the result leaves 64 bits.
+bool TextRaw(const QString& text, const DecimalScale& scale, long long* raw);
 constexpr bool FitsU16(long long raw) { return raw >= 0 && raw <= 0xFFFF; }
 // The drive code of a fixed output of the value text (mA) between the output's stored 4 mA and
 // 20 mA values (thousandths): base + span x (v x 1000 - at4) / (at20 - at4), truncated, as one
@@ -97,6 +97,8 @@ public:
     CDeviceNumberItem(int lowAddress, int highAddress) : m_LowAddress(lowAddress), m_HighAddress(highAddress) {}
     bool ReadFromDevice(CDeviceComm* comm) override;
     bool WriteToDevice(CDeviceComm* comm) override;
+    // A text that is not one whole number is refused (3182) before anything is written.
+    bool ValidateValue() override;
 
     // The number the device holds as both words give it (signed 32-bit).
     static std::int32_t Combine(int low, int high);

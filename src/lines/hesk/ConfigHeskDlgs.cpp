@@ -86,9 +86,9 @@ void CHeskTypeItem::Relabel(const QString& text)
     const QString unit = UnitOfText(text);
     if (unit.isEmpty())
         return;
-    for (QLabel* label : {m_pUpperUnit, m_pLowerUnit})
-        if (label)
-            label->setText(unit);
+    for (CConfigObjProcess* limit : {m_pUpper, m_pLower})
+        if (limit)
+            limit->SetUnitText(unit);
 }
 
 bool CHeskTypeItem::ReadFromDevice(CDeviceComm* comm)
@@ -180,12 +180,12 @@ bool CHeskLimitItem::RawOf(const QString& text, int* word) const
 {
     long long raw = 0;
     if (Current()) {
-        if (!LeadingRaw(text, {hesk::kCurrentScale}, &raw) || !FitsU16(raw))
+        if (!TextRaw(text, {hesk::kCurrentScale}, &raw) || !FitsU16(raw))
             return false;
         *word = static_cast<int>(raw);
         return true;
     }
-    if (!LeadingRaw(text, {hesk::kVoltageScale}, &raw))
+    if (!TextRaw(text, {hesk::kVoltageScale}, &raw))
         return false;
     // What reads back as the same number: up to the sign threshold, down to -32768.
     if (raw < -32768 || raw > hesk::kVoltageSignThreshold)
@@ -204,8 +204,7 @@ bool CHeskLimitItem::ReadFromDevice(CDeviceComm* comm)
     if (code != hesk::kCurrent && code != hesk::kVoltage && code != hesk::kBipolarVoltage)
         return true;  // a type of no unit: the value stays as it was
     const bool current = code == hesk::kCurrent;
-    if (m_pUnit)
-        m_pUnit->setText(current ? kMilliAmps : kVolts);
+    SetUnitText(current ? kMilliAmps : kVolts);
     if (m_pType)
         m_pType->m_DeviceUnit = current ? kMilliAmps : kVolts;
     int raw = 0;
@@ -218,7 +217,7 @@ bool CHeskLimitItem::ReadFromDevice(CDeviceComm* comm)
 bool CHeskLimitItem::WriteToDevice(CDeviceComm* comm)
 {
     double value = 0;
-    if (!ItemLeadingNumber(*this, m_Value, &value))
+    if (!ItemNumber(*this, m_Value, &value))
         return false;
     int word = 0;
     if (!WordToWrite(&word)) {
@@ -236,7 +235,7 @@ bool CHeskLimitItem::ValidateValue()
     if (!CObjEditProcess::ValidateValue())
         return false;
     double value = 0;
-    if (!ItemLeadingNumber(*this, m_Value, &value))
+    if (!ItemNumber(*this, m_Value, &value))
         return false;
     const bool current = Current();
     const bool outside = current ? OutsideRange(value, kCurrentMin, kCurrentMax)
@@ -267,8 +266,8 @@ bool ConfigHeskInputInfoDlg::OnInitDialog()
                    .ListEntries(CHeskTypeItem::Entries(HeskFeature().inputType, false)));
     layout.Add(this, m_InputUpper, ItemDecl("InputUpper", 3905, ItemControl::Edit, kFilterSignedDecimal, unit));
     layout.Add(this, m_InputLower, ItemDecl("InputLower", 3906, ItemControl::Edit, kFilterSignedDecimal, unit));
-    m_InputType.m_pUpperUnit = m_InputUpper.m_pUnit;
-    m_InputType.m_pLowerUnit = m_InputLower.m_pUnit;
+    m_InputType.m_pUpper = &m_InputUpper;
+    m_InputType.m_pLower = &m_InputLower;
     m_InputUpper.m_pType = m_InputLower.m_pType = &m_InputType;
     QObject::connect(m_InputType.m_pCombo, &QComboBox::activated, this,
                      [this] { m_InputType.Relabel(m_InputType.GetControlText()); });
@@ -303,8 +302,8 @@ bool ConfigHeskOutputDlg::OnInitDialog()
                    .ListEntries(CHeskTypeItem::Entries(type, true)));
     layout.Add(this, m_OutHigh, ItemDecl("OutHigh", 3452, ItemControl::Edit, kFilterSignedDecimal, unit));
     layout.Add(this, m_OutLow, ItemDecl("OutLow", 3453, ItemControl::Edit, kFilterSignedDecimal, unit));
-    m_OutputType.m_pUpperUnit = m_OutHigh.m_pUnit;
-    m_OutputType.m_pLowerUnit = m_OutLow.m_pUnit;
+    m_OutputType.m_pUpper = &m_OutHigh;
+    m_OutputType.m_pLower = &m_OutLow;
     m_OutHigh.m_pType = m_OutLow.m_pType = &m_OutputType;
     QObject::connect(m_OutputType.m_pCombo, &QComboBox::activated, this,
                      [this] { m_OutputType.Relabel(m_OutputType.GetControlText()); });

@@ -40,8 +40,9 @@ public:
     // Both labels show the unit of the text's type; a text without a type leaves them.
     void Relabel(const QString& text);
 
-    QLabel* m_pUpperUnit = nullptr;
-    QLabel* m_pLowerUnit = nullptr;
+    // The limits whose units follow the type.
+    CConfigObjProcess* m_pUpper = nullptr;
+    CConfigObjProcess* m_pLower = nullptr;
     // The unit of the type the device was last seen to hold (read or written); empty: unknown.
     QString m_DeviceUnit;
 

@@ -228,8 +228,7 @@ void CfgJaskPruvoInputInfo::SetUnits(const QString& unit)
     for (CConfigObjProcess* item : {static_cast<CConfigObjProcess*>(&m_Hysteresis),
                                     static_cast<CConfigObjProcess*>(&m_AlarmUpper),
                                     static_cast<CConfigObjProcess*>(&m_AlarmLower)})
-        if (item->m_pUnit)
-            item->m_pUnit->setText(unit);
+        item->SetUnitText(unit);
 }
 
 bool CfgJaskPruvoInputInfo::UnitIsCelsius() const

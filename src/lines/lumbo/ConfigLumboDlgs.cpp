@@ -38,9 +38,9 @@ void AddType(CMyDlgVP* page, PageLayout& layout, CLumboTypeItem& item, const QSt
     layout.Add(page, item, ItemDecl(key, captionId, ItemControl::Combo, kFilterReadOnly).ListEntries(TypeEntries()));
     item.m_pCombo->setCurrentIndex(0);
     QObject::connect(item.m_pCombo, &QComboBox::activated, page, [&item](int index) {
-        for (QLabel* label : {item.m_pHighUnit, item.m_pLowUnit})
-            if (label)
-                label->setText(index == 0 ? kMilliAmps : kVolts);
+        for (CConfigObjProcess* limit : {item.m_pHigh, item.m_pLow})
+            if (limit)
+                limit->SetUnitText(index == 0 ? kMilliAmps : kVolts);
     });
 }
 
@@ -74,9 +74,9 @@ void CLumboTypeItem::Relabel(const QString& text)
     const QString unit = UnitOf(text);
     if (unit.isEmpty())
         return;
-    for (QLabel* label : {m_pHighUnit, m_pLowUnit})
-        if (label)
-            label->setText(unit);
+    for (CConfigObjProcess* limit : {m_pHigh, m_pLow})
+        if (limit)
+            limit->SetUnitText(unit);
 }
 
 void CLumboTypeItem::Seen(const QString& text)
@@ -173,7 +173,7 @@ bool CLumboLimitItem::Current() const
 bool CLumboLimitItem::RawOf(const QString& text, int* word)
 {
     long long raw = 0;
-    if (!LeadingRaw(text, {lumbo::kScale}, &raw) || !FitsU16(raw))
+    if (!TextRaw(text, {lumbo::kScale}, &raw) || !FitsU16(raw))
         return false;
     *word = static_cast<int>(raw);
     return true;
@@ -202,7 +202,7 @@ bool CLumboLimitItem::ReadFromDevice(CDeviceComm* comm)
 bool CLumboLimitItem::WriteToDevice(CDeviceComm* comm)
 {
     double value = 0;
-    if (!ItemLeadingNumber(*this, m_Value, &value))
+    if (!ItemNumber(*this, m_Value, &value))
         return false;
     std::int64_t kept = 0;
     int word = 0;
@@ -223,7 +223,7 @@ bool CLumboLimitItem::ValidateValue()
     if (!CObjEditProcess::ValidateValue())
         return false;
     double value = 0;
-    if (!ItemLeadingNumber(*this, m_Value, &value))
+    if (!ItemNumber(*this, m_Value, &value))
         return false;
     const LimitRange& range =
         m_Upper ? (Current() ? kUpperCurrent : kUpperVoltage) : (Current() ? kLowerCurrent : kLowerVoltage);
@@ -250,8 +250,8 @@ bool CfgLumboInputInfoDlg::OnInitDialog()
     m_InputLower.SetRegisters(lumbo::kInputLowerCurrent, lumbo::kInputLowerVoltage, false, 3252);
     layout.Add(this, m_InputUpper, ItemDecl("InputUpper", 3310, ItemControl::Edit, kFilterSignedDecimal, kMilliAmps));
     layout.Add(this, m_InputLower, ItemDecl("InputLower", 3311, ItemControl::Edit, kFilterSignedDecimal, kMilliAmps));
-    m_InputType.m_pHighUnit = m_InputUpper.m_pUnit;
-    m_InputType.m_pLowUnit = m_InputLower.m_pUnit;
+    m_InputType.m_pHigh = &m_InputUpper;
+    m_InputType.m_pLow = &m_InputLower;
     SelectAll(true);
     return true;
 }
@@ -299,8 +299,8 @@ bool CfgLumboOutputInfoDlg::OnInitDialog()
                    ItemDecl(QStringLiteral("OutHigh") + suffix, captions + 1, ItemControl::Edit, kFilterSignedDecimal, kMilliAmps));
         layout.Add(this, channel.low,
                    ItemDecl(QStringLiteral("OutLow") + suffix, captions + 2, ItemControl::Edit, kFilterSignedDecimal, kMilliAmps));
-        channel.type.m_pHighUnit = channel.high.m_pUnit;
-        channel.type.m_pLowUnit = channel.low.m_pUnit;
+        channel.type.m_pHigh = &channel.high;
+        channel.type.m_pLow = &channel.low;
     }
     SelectAll(true);
     return true;

@@ -40,8 +40,9 @@ public:
     // Limits a download writes for this type show its unit (else refused, 9520).
     bool CheckLimits(CConfigObjProcess& high, CConfigObjProcess& low) const;
 
-    QLabel* m_pHighUnit = nullptr;
-    QLabel* m_pLowUnit = nullptr;
+    // The limits whose units follow the type.
+    CConfigObjProcess* m_pHigh = nullptr;
+    CConfigObjProcess* m_pLow = nullptr;
     // The unit of the type the device was last seen to hold; empty: unknown.
     QString m_DeviceUnit;
 

@@ -3,6 +3,7 @@
 #include "config/ConfigGlobals.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "lines/common/ComboItems.h"
 #include "lines/common/LineStrings.h"
 #include "lines/common/RegisterInputPage.h"
 #include "platform/MessageBox.h"
@@ -23,7 +24,7 @@ const QString kMegaOhm = QStringLiteral("M") + kOhm;
 long long PlainInteger(const CConfigObjProcess& item)
 {
     long long value = 0;
-    return LeadingInteger(item.m_Value, &value) ? value : 0;
+    return TextIntegerPart(item.m_Value, &value) ? value : 0;
 }
 
 }  // namespace
@@ -78,6 +79,22 @@ QStringList CfgNimboInputInfoDlg::FamilyList(const QString& unit, bool byChoice)
     return {};
 }
 
+QStringList CfgNimboInputInfoDlg::CObjPvUnit::OfferedTexts(const FileValueOf& file) const
+{
+    QString unit = RegisterSensor().unit;
+    const QString* named = file(QStringLiteral("Graduation"));
+    if (const GraduationGroup* group = named ? CSensorItem::MatchingGroup() : nullptr) {
+        for (const GraduationEntry& entry : group->entries) {
+            if (SameListText(entry.strDisplay, *named)) {
+                unit = entry.unit;
+                break;
+            }
+        }
+    }
+    const QStringList family = FamilyList(unit, true);
+    return family.isEmpty() ? ComboEntries(*this) : family;
+}
+
 bool CfgNimboInputInfoDlg::CRangeItem::CheckLimits(double value)
 {
     const GraduationEntry& sensor = RegisterSensor();
@@ -100,8 +117,7 @@ void CfgNimboInputInfoDlg::Relabel(const QString& unit)
     for (CConfigObjProcess* item : {static_cast<CConfigObjProcess*>(&m_TemOffset),
                                     static_cast<CConfigObjProcess*>(&m_TemUpper),
                                     static_cast<CConfigObjProcess*>(&m_TemLower)})
-        if (item->m_pUnit)
-            item->m_pUnit->setText(unit);
+        item->SetUnitText(unit);
 }
 
 void CfgNimboInputInfoDlg::FollowFamily(const QString& unit, bool byChoice)

@@ -32,6 +32,8 @@ public:
     {
     public:
         CObjPvUnit() : CPvUnitItem(nimbo::kPvUnit, NimboPvUnits()) {}
+        // The units of the family of the sensor the file names, else of the page's sensor.
+        QStringList OfferedTexts(const FileValueOf& file) const override;
     };
     class CObjTemOffset : public CRegisterFloatItem
     {

@@ -87,8 +87,7 @@ void ConfigOstraInputDlg::RelabelUnits(const QString& unit)
                                     static_cast<CConfigObjProcess*>(&m_TemLower),
                                     static_cast<CConfigObjProcess*>(&m_TemUpperCH2),
                                     static_cast<CConfigObjProcess*>(&m_TemLowerCH2)}) {
-        if (item->m_pUnit)
-            item->m_pUnit->setText(unit);
+        item->SetUnitText(unit);
     }
 }
 
@@ -221,11 +220,11 @@ bool ConfigOstraInputDlg::CTemperatureItem::ToRaw(const QString& text, long long
 {
     switch (OstraSensor().inputTypeCode) {
     case 136:
-        return LeadingRaw(text, {100, 150 * 100}, raw);  // (v + 150) x 100
+        return TextRaw(text, {100, 150 * 100}, raw);  // (v + 150) x 100
     case 67:
-        return LeadingRaw(text, {1000}, raw);
+        return TextRaw(text, {1000}, raw);
     default:
-        return LeadingRaw(text, {1, 300}, raw);  // v + 300
+        return TextRaw(text, {1, 300}, raw);  // v + 300
     }
 }
 
@@ -249,7 +248,7 @@ QString ConfigOstraInputDlg::CObjTemOffset::FromRaw(int raw) const
 
 bool ConfigOstraInputDlg::CObjTemOffset::ToRaw(const QString& text, long long* raw) const
 {
-    return LeadingRaw(text, {256, 10 * 256}, raw);  // (v + 10) x 256
+    return TextRaw(text, {256, 10 * 256}, raw);  // (v + 10) x 256
 }
 
 bool ConfigOstraInputDlg::CObjTemOffset::CheckLimits(double value)

@@ -70,7 +70,7 @@ void ConvertBy60(CConfigObjProcess& item, bool multiply)
     const DecimalScale scale = multiply ? DecimalScale{60 * 1000, 0, 1, DecimalRounding::Nearest}
                                         : DecimalScale{1000, 0, 60, DecimalRounding::Nearest};
     long long n = 0;
-    if (!LeadingRaw(WithoutCommas(item.m_Value), scale, &n))
+    if (!TextRaw(WithoutCommas(item.m_Value), scale, &n))
         return;
     const unsigned long long magnitude = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
     item.m_Value = CFormat("%s%llu.%03llu", n < 0 ? "-" : "", magnitude / 1000, magnitude % 1000);
@@ -129,9 +129,8 @@ bool ConfigDevInfoDlg::RestoreDefaults()
 
 bool ConfigDevInfoDlg::CObjDevID::Number(int* number)
 {
-    int used = 0;
-    const long long parsed = CParseInteger(m_Value, &used);
-    if (used == 0) {
+    long long parsed = 0;
+    if (!TextAsInteger(m_Value, &parsed)) {
         ShowItemError(*this, LoadLangString(3182));
         return false;
     }
@@ -169,7 +168,7 @@ bool ConfigDevInfoDlg::CObjDevID::ValidateValue()
 
 bool CPelkoFrequencyItem::Number(const QString& text, double* value)
 {
-    return LeadingNumber(WithoutCommas(text), value);
+    return TextAsNumber(WithoutCommas(text), value);
 }
 
 bool CPelkoFrequencyItem::Encode(const QString& text, bool rpm, Encoded* encoded)
@@ -179,7 +178,7 @@ bool CPelkoFrequencyItem::Encode(const QString& text, bool rpm, Encoded* encoded
     constexpr long long kMaxHz10000 = 0xFFFFFFFFLL;
     const QString number = WithoutCommas(text);
     // r/min to Hz as the exact fraction x / 60, not as a rounded binary quotient.
-    if (!LeadingRaw(number, {1000}, &encoded->thousandths))
+    if (!TextRaw(number, {1000}, &encoded->thousandths))
         return false;
     // The Hz copy of the value the device keeps (N), so a value shown from N writes the same.
     encoded->hz10000 = encoded->thousandths * 10 / (rpm ? 60 : 1);
@@ -228,8 +227,7 @@ bool CPelkoFrequencyItem::ReadFromDevice(CDeviceComm* comm)
     std::uint8_t rpm = 0, second = 0;
     if (!channel->RegularReadPair(pelko::kInputFlags, 2, &rpm, &second))
         return false;
-    if (m_pUnit)
-        m_pUnit->setText(rpm != 0 ? kRpm : kHz);
+    SetUnitText(rpm != 0 ? kRpm : kHz);
     return true;
 }
 
@@ -303,8 +301,7 @@ void ConfigInputInfoDlg::Relabel(int code)
 {
     const QString& unit = Rpm(code) ? kRpm : kHz;
     for (CConfigObjProcess* item : {static_cast<CConfigObjProcess*>(&m_RangeHigh), static_cast<CConfigObjProcess*>(&m_RangeLow)})
-        if (item->m_pUnit)
-            item->m_pUnit->setText(unit);
+        item->SetUnitText(unit);
 }
 
 void ConfigInputInfoDlg::OnSelchangeInputType()
@@ -499,7 +496,7 @@ void ConfigOutputInfoDlg::ApplyOutputKind(int kind)
         if (item->m_pHint)
             item->m_pHint->setText(LoadLangString(current ? 3595 : 3498));
         if (item->m_pUnit && kind != kPelkoKindUnknown)
-            item->m_pUnit->setText(current ? kMilliAmps : kVolts);
+            item->SetUnitText(current ? kMilliAmps : kVolts);
     }
 }
 
@@ -545,8 +542,7 @@ void ConfigOutputInfoDlg::OnPageActivate()
     if (state.valid) {
         for (CConfigObjProcess* item : {static_cast<CConfigObjProcess*>(&m_AlarmHigh), static_cast<CConfigObjProcess*>(&m_AlarmLow),
                                         static_cast<CConfigObjProcess*>(&m_DeadHigh), static_cast<CConfigObjProcess*>(&m_DeadLow)}) {
-            if (item->m_pUnit)
-                item->m_pUnit->setText(cur ? kRpm : kHz);
+            item->SetUnitText(cur ? kRpm : kHz);
             if (cur != prev)
                 ConvertBy60(*item, cur);
         }
@@ -595,9 +591,7 @@ bool ConfigOutputInfoDlg::ValidateAll()
 
 bool ConfigOutputInfoDlg::CCountItem::Number(long long* number)
 {
-    int used = 0;
-    *number = CParseInteger(m_Value, &used);
-    if (used > 0)
+    if (TextAsInteger(m_Value, number))
         return true;
     ShowItemError(*this, LoadLangString(3182));
     return false;
@@ -673,9 +667,9 @@ bool ConfigOutputInfoDlg::CObjInputErrorOnTime::WriteToDevice(CDeviceComm* comm)
         tenths = ticks / (pelko::kTicksPerSecond / 10);
     } else {
         double x = 0;
-        if (!ItemLeadingNumber(*this, m_Value, &x))
+        if (!ItemNumber(*this, m_Value, &x))
             return false;
-        if (!LeadingRaw(m_Value, {10}, &tenths) || !LeadingRaw(m_Value, {pelko::kTicksPerSecond}, &ticks)) {
+        if (!TextRaw(m_Value, {10}, &tenths) || !TextRaw(m_Value, {pelko::kTicksPerSecond}, &ticks)) {
             ShowItemError(*this, m_Caption + LoadLangString(kMsgRawDoesNotFit));
             return false;
         }
@@ -695,7 +689,7 @@ bool ConfigOutputInfoDlg::CObjInputErrorOnTime::WriteToDevice(CDeviceComm* comm)
 bool ConfigOutputInfoDlg::CObjInputErrorOnTime::ValidateValue()
 {
     double x = 0;
-    if (!CObjEditProcess::ValidateValue() || !ItemLeadingNumber(*this, m_Value, &x))
+    if (!CObjEditProcess::ValidateValue() || !ItemNumber(*this, m_Value, &x))
         return false;
     if (!OutsideRange(x, 0.1, 999.9))
         return true;
@@ -752,7 +746,7 @@ bool ConfigOutputInfoDlg::CObjOutPutType::FitsKind()
 bool ConfigOutputInfoDlg::CAlarmOutputItem::FitsKind()
 {
     double x = 0;
-    return ItemLeadingNumber(*this, m_Value, &x) && CheckRange(x);
+    return ItemNumber(*this, m_Value, &x) && CheckRange(x);
 }
 
 bool ConfigOutputInfoDlg::CAlarmOutputItem::OutputWord(int c4, int c20, long long setting, bool voltage, int* word)
@@ -791,7 +785,7 @@ bool ConfigOutputInfoDlg::CAlarmOutputItem::CheckRange(double value)
 bool ConfigOutputInfoDlg::CAlarmOutputItem::ValidateValue()
 {
     double x = 0;
-    return CObjEditProcess::ValidateValue() && ItemLeadingNumber(*this, m_Value, &x) && CheckRange(x);
+    return CObjEditProcess::ValidateValue() && ItemNumber(*this, m_Value, &x) && CheckRange(x);
 }
 
 bool ConfigOutputInfoDlg::CAlarmOutputItem::ReadFromDevice(CDeviceComm* comm)
@@ -803,15 +797,14 @@ bool ConfigOutputInfoDlg::CAlarmOutputItem::ReadFromDevice(CDeviceComm* comm)
     if (!RegularChannel(comm)->RegularReadU16(current ? m_Words.currentSetting : m_Words.voltageSetting, 2, &value))
         return false;
     Show(value, current);
-    if (m_pUnit)
-        m_pUnit->setText(current ? kMilliAmps : kVolts);
+    SetUnitText(current ? kMilliAmps : kVolts);
     return true;
 }
 
 bool ConfigOutputInfoDlg::CAlarmOutputItem::WriteToDevice(CDeviceComm* comm)
 {
     double x = 0;
-    if (!ItemLeadingNumber(*this, m_Value, &x))
+    if (!ItemNumber(*this, m_Value, &x))
         return false;
     if (m_pPage && !m_pPage->LearnOutputKind(comm))
         return false;
@@ -828,7 +821,7 @@ bool ConfigOutputInfoDlg::CAlarmOutputItem::WriteToDevice(CDeviceComm* comm)
     // Both words are checked before either is written; the output word follows the setting
     // the device keeps.
     const bool kept = KeptRaw(current ? kMilliAmps : kVolts, &setting);
-    if ((!kept && !DecimalToRaw(m_Value, {100, 0, 1, DecimalRounding::Nearest}, &setting, DecimalText::Leading))
+    if ((!kept && !DecimalToRaw(m_Value, {100, 0, 1, DecimalRounding::Nearest}, &setting, DecimalText::Whole))
         || !FitsU16(setting)
         || !OutputWord(c4, c20, setting, !current, &output)) {
         ShowItemError(*this, m_Caption + LoadLangString(kMsgRawDoesNotFit));

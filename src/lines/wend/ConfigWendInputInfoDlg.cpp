@@ -4,6 +4,7 @@
 #include "config/ConfigGlobals.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "lines/common/ComboItems.h"
 #include "lines/common/LineStrings.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -22,13 +23,13 @@ const QString kOhm = QString(QChar(0x03A9));
 float PlainDecimal(const CConfigObjProcess& item)
 {
     double value = 0;
-    return LeadingDecimal(item.m_Value, &value) ? static_cast<float>(value) : 0.0f;
+    return TextDecimal(item.m_Value, &value) ? static_cast<float>(value) : 0.0f;
 }
 
 float PlainWhole(const CConfigObjProcess& item)
 {
     long long value = 0;
-    return LeadingInteger(item.m_Value, &value) ? static_cast<float>(value) : 0.0f;
+    return TextIntegerPart(item.m_Value, &value) ? static_cast<float>(value) : 0.0f;
 }
 
 // The sensor's name: its display text before a "(" among the first ten characters.
@@ -143,6 +144,11 @@ bool CWendInputPage::CObjPvUnit::ShowValue()
     return CCodeComboItem::ShowValue();
 }
 
+QStringList CWendInputPage::CObjPvUnit::OfferedTexts(const FileValueOf&) const
+{
+    return ComboEntries(*this);
+}
+
 bool CWendInputPage::CObjRange::CheckLimits(double value)
 {
     if (!m_Page->m_Second)
@@ -183,8 +189,7 @@ void CWendInputPage::Relabel(const QString& unit)
     for (CConfigObjProcess* item : {static_cast<CConfigObjProcess*>(&m_TemOffset),
                                     static_cast<CConfigObjProcess*>(&m_TemUpper),
                                     static_cast<CConfigObjProcess*>(&m_TemLower)})
-        if (item->m_pUnit)
-            item->m_pUnit->setText(unit);
+        item->SetUnitText(unit);
 }
 
 bool CWendInputPage::OnInitDialog()

@@ -42,6 +42,8 @@ public:
     public:
         explicit CObjPvUnit(CWendInputPage* page) : m_Page(page) {}
         bool ShowValue() override;
+        // The model's sensor type fixes the units shown; no other comes from a file.
+        QStringList OfferedTexts(const FileValueOf& file) const override;
 
     private:
         CWendInputPage* m_Page;

@@ -59,7 +59,7 @@ bool ConfigWendModbusInfoDlg::CObjSlaveAddress::WriteToDevice(CDeviceComm* comm)
     if (!ValidateValue())
         return false;
     long long address = 0;
-    LeadingInteger(m_Value, &address);
+    TextInteger(m_Value, &address);
     return RegisterChannel(comm)->WriteU16(wend::kSlaveAddress, 21, static_cast<int>(address));
 }
 

@@ -103,7 +103,7 @@ bool CWendRelayPage::CObjRelayTime::WriteToDevice(CDeviceComm* comm)
         if (!ValidateValue())
             return false;
         long long seconds = 0;
-        LeadingInteger(m_Value, &seconds);
+        TextInteger(m_Value, &seconds);
         milliseconds = static_cast<int>(seconds * 1000);
     }
     if (!RegisterChannel(comm)->WriteInt32(m_Address, 31, milliseconds))

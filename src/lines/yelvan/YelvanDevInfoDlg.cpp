@@ -112,7 +112,7 @@ bool YelvanDevInfoDlg::CObjDevID::ValidateValue()
     if (!CObjEditProcess::ValidateValue())
         return false;
     long long number = 0;
-    if (!LeadingInteger(*this, &number))
+    if (!YelvanInteger(*this, &number))
         return false;
     if (number < 0 || number > kLargestDeviceNumber) {
         ShowItemError(*this, QStringLiteral("Wrong DeviceID!"));
@@ -124,7 +124,7 @@ bool YelvanDevInfoDlg::CObjDevID::ValidateValue()
 bool YelvanDevInfoDlg::CObjDevID::WriteToDevice(CDeviceComm* comm)
 {
     long long number = 0;
-    if (!LeadingInteger(*this, &number))
+    if (!YelvanInteger(*this, &number))
         return false;
     if (number < 0 || number > kLargestDeviceNumber) {
         ShowItemError(*this, QStringLiteral("Wrong DeviceID!"));
@@ -197,7 +197,7 @@ bool YelvanDevInfoDlg::CObjSlaveID::ValidateValue()
     if (!CObjEditProcess::ValidateValue())
         return false;
     long long address = 0;
-    if (!LeadingInteger(*this, &address))
+    if (!YelvanInteger(*this, &address))
         return false;
     if (address < 1 || address > 32) {
         ShowItemError(*this, LoadLangString(3255) + QStringLiteral("1~32"));
@@ -209,7 +209,7 @@ bool YelvanDevInfoDlg::CObjSlaveID::ValidateValue()
 bool YelvanDevInfoDlg::CObjSlaveID::WriteToDevice(CDeviceComm* comm)
 {
     long long address = 0;
-    if (!LeadingInteger(*this, &address))
+    if (!YelvanInteger(*this, &address))
         return false;
     return YelvanWrite(comm, kSlaveId, static_cast<int>(address));
 }

@@ -30,10 +30,10 @@ bool FitsRegister(std::int64_t r, int* raw)
     return true;
 }
 
-// The number a value text starts with, exactly scaled.
+// The number a whole value text is, exactly scaled.
 bool ScaledRaw(const QString& text, const DecimalScale& scale, std::int64_t* raw)
 {
-    return DecimalToRaw(text, scale, raw, DecimalText::Leading);
+    return DecimalToRaw(text, scale, raw, DecimalText::Whole);
 }
 
 // The µA form of a current: rounded to the register's resolution, so what was shown (one
@@ -163,8 +163,7 @@ void YelvanInputDlg::SetUnits(const QString& unit)
                                     static_cast<CConfigObjProcess*>(&m_AlarmLow),
                                     static_cast<CConfigObjProcess*>(&m_DeadHigh),
                                     static_cast<CConfigObjProcess*>(&m_DeadLow)})
-        if (item->m_pUnit)
-            item->m_pUnit->setText(unit);
+        item->SetUnitText(unit);
 }
 
 void YelvanInputDlg::OnSensorChosen()
@@ -289,7 +288,7 @@ bool YelvanInputDlg::CValueItem::WriteToDevice(CDeviceComm* comm)
         raw = static_cast<int>(kept);
     } else {
         double value = 0;
-        if (!LeadingNumber(*this, &value))
+        if (!YelvanNumber(*this, &value))
             return false;
         if (!ToRaw(m_Value, &raw)) {
             ShowDoesNotFit(*this);
@@ -311,7 +310,7 @@ bool YelvanInputDlg::CValueItem::ValidateValue()
     const bool unchanged = KeptRaw(Conversion(), &kept);
     const QString shown = m_Value;
     double value = 0;
-    if (!LeadingNumber(*this, &value) || !Check(value))
+    if (!YelvanNumber(*this, &value) || !Check(value))
         return false;
     if (unchanged) {
         m_Value = shown;

@@ -38,21 +38,17 @@ bool YelvanWrite(CDeviceComm* comm, int reg, int value)
     return (comm ? comm : &g_DeviceComm)->WriteU16(reg, yelvan::kWrite, value & 0xFFFF);
 }
 
-bool LeadingNumber(CConfigObjProcess& item, double* value)
+bool YelvanNumber(CConfigObjProcess& item, double* value)
 {
-    int used = 0;
-    *value = CParseDouble(item.m_Value, &used);
-    if (used > 0 && std::isfinite(*value))
+    if (TextAsNumber(item.m_Value, value))
         return true;
     ShowItemError(item, LoadLangString(3182));
     return false;
 }
 
-bool LeadingInteger(CConfigObjProcess& item, long long* value)
+bool YelvanInteger(CConfigObjProcess& item, long long* value)
 {
-    int used = 0;
-    *value = CParseInteger(item.m_Value, &used);
-    if (used > 0)
+    if (TextAsInteger(item.m_Value, value))
         return true;
     ShowItemError(item, LoadLangString(3182));
     return false;

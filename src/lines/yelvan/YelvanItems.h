@@ -22,10 +22,10 @@ bool YelvanMilliampLine();
 bool YelvanRead(CDeviceComm* comm, int reg, std::uint16_t* value);
 bool YelvanWrite(CDeviceComm* comm, int reg, int value);
 
-// The leading number of a text (the pages' decimal and integer conversions); false, after
-// message 3182 and with the focus on the item's control, when the text starts with none.
-bool LeadingNumber(CConfigObjProcess& item, double* value);
-bool LeadingInteger(CConfigObjProcess& item, long long* value);
+// The number the item's whole value text is (the pages' decimal and integer conversions);
+// false, after message 3182 and with the focus on the item's control, for any other text.
+bool YelvanNumber(CConfigObjProcess& item, double* value);
+bool YelvanInteger(CConfigObjProcess& item, long long* value);
 
 // A value whose register form does not fit: caption + kMsgRegisterTooSmall, focus, "Error".
 void ShowDoesNotFit(CConfigObjProcess& item);

@@ -111,7 +111,7 @@ bool YelvanOutputDlg::CObjDamp::ReadFromDevice(CDeviceComm* comm)
 bool YelvanOutputDlg::CObjDamp::WriteToDevice(CDeviceComm* comm)
 {
     long long value = 0;
-    if (!LeadingInteger(*this, &value))
+    if (!YelvanInteger(*this, &value))
         return false;
     return YelvanWrite(comm, kDamp, static_cast<int>(value));
 }
@@ -119,7 +119,7 @@ bool YelvanOutputDlg::CObjDamp::WriteToDevice(CDeviceComm* comm)
 bool YelvanOutputDlg::CObjDamp::ValidateValue()
 {
     long long value = 0;
-    if (!CObjEditProcess::ValidateValue() || !LeadingInteger(*this, &value))
+    if (!CObjEditProcess::ValidateValue() || !YelvanInteger(*this, &value))
         return false;
     if (value < 1 || value > 100) {
         ShowItemError(*this, LoadLangString(3587) + QString::fromUtf8(" 1～100"), QStringLiteral("error"));
@@ -145,14 +145,14 @@ bool YelvanOutputDlg::CCurrentItem::MicroampRaw(std::int64_t* raw) const
     if (KeptRaw(QString(), raw))
         return true;
     // Rounded to the µA: the shown decimal is what the device keeps.
-    return DecimalToRaw(m_Value, {1000, 0, 1, DecimalRounding::Nearest}, raw, DecimalText::Leading) && *raw >= 0
+    return DecimalToRaw(m_Value, {1000, 0, 1, DecimalRounding::Nearest}, raw, DecimalText::Whole) && *raw >= 0
            && *raw <= 0xFFFF;
 }
 
 bool YelvanOutputDlg::CCurrentItem::WriteToDevice(CDeviceComm* comm)
 {
     double value = 0;
-    if (!LeadingNumber(*this, &value))
+    if (!YelvanNumber(*this, &value))
         return false;
     std::int64_t raw = 0;
     if (!MicroampRaw(&raw)) {
@@ -171,7 +171,7 @@ bool YelvanOutputDlg::CCurrentItem::WriteToDevice(CDeviceComm* comm)
 bool YelvanOutputDlg::CCurrentItem::ValidateValue()
 {
     double value = 0;
-    if (!CObjEditProcess::ValidateValue() || !LeadingNumber(*this, &value))
+    if (!CObjEditProcess::ValidateValue() || !YelvanNumber(*this, &value))
         return false;
     std::int64_t raw = 0;
     if (!MicroampRaw(&raw)) {
@@ -193,7 +193,7 @@ YelvanOutputDlg::CObjOutLow::CObjOutLow() : CFixedLimitItem(kOutLow, false) {}
 bool YelvanOutputDlg::CClampItem::ValidateValue()
 {
     double value = 0;
-    if (!CObjEditProcess::ValidateValue() || !LeadingNumber(*this, &value))
+    if (!CObjEditProcess::ValidateValue() || !YelvanNumber(*this, &value))
         return false;
     // Written as shown: the value at one decimal (a value as read or written stays as it came).
     const float v = static_cast<float>(value);
@@ -261,7 +261,7 @@ bool YelvanOutputDlg::CObjRelay1Time::WriteToDevice(CDeviceComm* comm)
         low = static_cast<int>(kept % 65536);
     } else {
         long long seconds = 0;
-        if (!LeadingInteger(*this, &seconds))
+        if (!YelvanInteger(*this, &seconds))
             return false;
         if (seconds < 0 || seconds > 300) {
             ShowItemError(*this, LoadLangString(3575) + QString::fromUtf8("0～300s"));
@@ -280,7 +280,7 @@ bool YelvanOutputDlg::CObjRelay1Time::WriteToDevice(CDeviceComm* comm)
 bool YelvanOutputDlg::CObjRelay1Time::ValidateValue()
 {
     long long seconds = 0;
-    if (!CObjEditProcess::ValidateValue() || !LeadingInteger(*this, &seconds))
+    if (!CObjEditProcess::ValidateValue() || !YelvanInteger(*this, &seconds))
         return false;
     if (seconds < 0 || seconds > 300) {
         ShowItemError(*this, LoadLangString(3575) + QString::fromUtf8("0～300s"));

@@ -91,10 +91,13 @@ TEST_F(BrennikPages, DeviceNumberGoesBackAsItsThirtyTwoBits)
         EXPECT_EQ(LastBox(), std::make_pair(b.message ? QString::fromLatin1(b.message) : Text(3182),
                                             QStringLiteral("Error")));
     }
-    // A leading number keeps its digits: "77abc" writes 77.
+    // A number with more after it is refused, never written as its leading digits.
+    const std::int32_t before = device.Memory().I32(brennikReg::DeviceNumber);
+    boxes.Clear();
     page.m_DevID.m_Value = QStringLiteral("77abc");
-    ASSERT_TRUE(page.m_DevID.WriteToDevice(nullptr));
-    EXPECT_EQ(device.Memory().I32(brennikReg::DeviceNumber), 77);
+    EXPECT_FALSE(page.m_DevID.WriteToDevice(nullptr));
+    EXPECT_EQ(LastBox(), std::make_pair(Text(3182), QStringLiteral("Error")));
+    EXPECT_EQ(device.Memory().I32(brennikReg::DeviceNumber), before);
 }
 
 TEST_F(BrennikPages, DeviceInformationBeforeAnyUploadRefusesTheDownload)

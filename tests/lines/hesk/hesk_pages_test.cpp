@@ -211,7 +211,7 @@ TEST_F(HeskPages, EveryShownLimitIsWrittenAsItsExactDecimal)
     const Case cases[] = {
         {"9.9996", "-5.001", 24999, 65536 - 12502, 16342, 2002},
         {"10", "-10", 25000, 40536, 20000, 0},
-        {"2.0004 V", "-0.0004", 5001, 65535, 19999, 1001},
+        {"2.0004", "-0.0004", 5001, 65535, 19999, 1001},
     };
     Choose(output.m_OutputType, Text(3314));
     for (const Case& c : cases) {
@@ -368,7 +368,7 @@ TEST_F(HeskPages, DeviceNumberSpansTheSigned32BitRange)
         const char* text;
         int low, high;
     };
-    for (const Case& c : {Case{"10000000", 38528, 152}, Case{"2147483647", 65535, 32767}, Case{"12abc", 12, 0},
+    for (const Case& c : {Case{"10000000", 38528, 152}, Case{"2147483647", 65535, 32767},
                           Case{"-2", 65534, 65535}}) {
         Type(info.m_DevID, QString::fromLatin1(c.text));
         ASSERT_TRUE(info.ValidateAll()) << c.text;
@@ -390,12 +390,12 @@ TEST_F(HeskPages, DeviceNumberSpansTheSigned32BitRange)
 
     // Beyond the range or without a number: refused, never saturated or taken as 0.
     device->ResetLog();
-    for (const char* text : {"2147483648", "99999999999", "abc"}) {
+    for (const char* text : {"2147483648", "99999999999", "abc", "12abc"}) {
         Type(info.m_DevID, QString::fromLatin1(text));
         boxes.Clear();
         EXPECT_FALSE(info.ValidateAll()) << text;
         EXPECT_FALSE(info.m_DevID.WriteToDevice(nullptr)) << text;
-        EXPECT_EQ(boxes.Last().text, QLatin1String(text) == QLatin1String("abc") ? Text(3182) : QStringLiteral("Wrong DeviceID!"));
+        EXPECT_EQ(boxes.Last().text, QLatin1String(text).endsWith(QLatin1String("abc")) ? Text(3182) : QStringLiteral("Wrong DeviceID!"));
         EXPECT_EQ(boxes.Last().caption, "Error");
     }
     EXPECT_TRUE(device->Writes().empty());

@@ -147,9 +147,12 @@ TEST_F(LumboPages, EveryShownLimitIsWrittenAsItsExactDecimal)
             written[w.address] = static_cast<std::uint16_t>(w.data0 * 256 + w.data1);
     EXPECT_EQ(written, words);
 
-    // Typed texts: their leading decimal, truncated.
+    // Typed texts: their decimal, truncated; a text with more after its number is refused.
     Type(Ch(1).high, QStringLiteral("8.0019 mA"));
     Type(Ch(1).low, QStringLiteral("0.0009"));
+    EXPECT_FALSE(output.ValidateAll());
+    boxes.Clear();
+    Type(Ch(1).high, QStringLiteral("8.0019"));
     ASSERT_TRUE(output.ValidateAll());
     ASSERT_TRUE(output.WriteAll());
     EXPECT_EQ(Word(LumboDevice::kOutput[0].highCurrent), 8001);

@@ -339,7 +339,7 @@ TEST_F(OstraInput, RangeAndCrossFieldMessages)
         {"0", "851", "0", "100", "0", Text(3400) + pt100.strDisplay, page.m_TemUpper.m_pEdit},
         {"0", "100", "-201", "100", "0", Text(3401) + pt100.strDisplay, page.m_TemLower.m_pEdit},
         {"0", "100", "0", "100", "-250", Text(3401) + pt100.strDisplay, page.m_TemLowerCH2.m_pEdit},
-        {"0", "abc", "0", "100", "0", Text(3400) + pt100.strDisplay, page.m_TemUpper.m_pEdit},
+        {"0", "abc", "0", "100", "0", Text(3182), page.m_TemUpper.m_pEdit},
         {"0", "", "0", "100", "0", Text(3182), nullptr},
         {"0", "10", "20", "100", "0", Text(3419), nullptr},
         {"0", "15", "10", "100", "0", Text(3420) + "10.000" + pt100.unit, nullptr},

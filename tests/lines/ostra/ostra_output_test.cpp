@@ -212,7 +212,7 @@ TEST_F(OstraOutput, RangeMessagesByOutputKind)
         // Current output, independent power.
         {"Ostra-U1 ", [](P& p) -> CConfigObjProcess& { return p.m_OutLow; }, "-0.1", 3552, "0.000~15.000mA"},
         {"Ostra-U1 ", [](P& p) -> CConfigObjProcess& { return p.m_OutShort; }, "24", 3567, "0.000~23.500mA"},
-        {"Ostra-U1 ", [](P& p) -> CConfigObjProcess& { return p.m_OutBreak; }, "x", 3566, "0.000~23.500mA"},
+        {"Ostra-U1 ", [](P& p) -> CConfigObjProcess& { return p.m_OutBreak; }, "x", 3182, ""},  // not a number: named as such
     };
     for (const Case& c : cases) {
         ConfigOstraOutputDlg p;

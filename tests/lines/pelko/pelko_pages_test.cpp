@@ -117,7 +117,7 @@ TEST_F(PelkoPages, DeviceNumber)
         QString message;
     };
     const QString range = Text(3263) + "0~60000";
-    for (const Case& c : {Case{"60000", 60000, {}}, Case{"0", 0, {}}, Case{"123abc", 123, {}}, Case{"60001", -1, range},
+    for (const Case& c : {Case{"60000", 60000, {}}, Case{"0", 0, {}}, Case{"123abc", -1, Text(3182)}, Case{"60001", -1, range},
                           Case{"-1", -1, range}, Case{"abc", -1, Text(3182)}, Case{"", -1, Text(3182)}}) {
         SCOPED_TRACE(c.text);
         device->Memory().SetU16(PelkoDevice::kDevId, 7);

@@ -140,7 +140,6 @@ TEST_F(SorrelPages, SettingsAndDeviceNumbersAreWrittenAsChosen)
         {&com.m_Databit, "7", 33, {7}},
         {&com.m_Baud, "4800", 28, {0x00, 0x00, 0x12, 0xC0}},
         {&com.m_SlaveAddress, "1", 35, {1}},
-        {&com.m_SlaveAddress, "12.7", 35, {12}},
         // Unsigned 32 bits, never saturated at the signed maximum.
         {&info.m_DevID, "2147483648", 16, {0x80, 0x00, 0x00, 0x00}},
         {&info.m_DevID, "0", 16, {0, 0, 0, 0}},
