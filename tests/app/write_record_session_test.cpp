@@ -2,14 +2,15 @@
 // device's working and stored memory. A download on Ostra-R fails in each of the ways of the
 // fault list, started from the configuration tab's button or by the control system's
 // DownloadFromData datagram; then the technician goes on: the same download once the device
-// answers again, an upload (its commit stores) from the tab or by UploadToData, the calibration
-// page's Exit (Ostra's end command is a store), closing the window, or a new start on the same
-// port without switching the device off (the identity check stores): of the same model, of
-// another model of the line, of a line without an identity check (Hesk) and back, or with
-// another unit on the port. Nothing a failed download left is ever stored, what is held goes
+// answers again, an upload (its commit stores) from the tab, by UploadToData or as a flow's
+// step, the calibration page's Exit (Ostra's end command is a store), closing the window, or a
+// new start on the same port without switching the device off (the identity check stores): of
+// the same model, of another model of the line, of a line without an identity check (Hesk) and
+// back, with another unit on the port, or once the lost port is back. Nothing a failed download left is ever stored, what is held goes
 // back to the unit that owes it before anything else, and another unit gets none of it.
 #include "AutomationFixture.h"
 
+#include "automation/AssistantWindows.h"
 #include "automation/StepCodes.h"
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
@@ -19,14 +20,17 @@
 #include "framework/ConfigPageBase.h"
 #include "framework/LangString.h"
 #include "lines/brennik/CfgBrennikOutputInfoDlg.h"
+#include "lines/brennik/SetBrennikCalibrateDlg.h"
 #include "lines/hesk/ConfigHeskDlgs.h"
 #include "lines/rundel/ConfigRundelDlgs.h"
+#include "lines/rundel/SettingRundelCalibrateDlg.h"
 #include "lines/ostra/ConfigOstraInputDlg.h"
 #include "lines/ostra/ConfigOstraOutputDlg.h"
 #include "lines/ostra/OstraRegisters.h"
 #include "lines/ostra/SettingOstraCalibrateDlg.h"
 #include "support/WriteRecordFaults.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,7 +62,9 @@ enum class FollowUp
     NewStart,
     OtherModelStart,
     HeskThenBack,
-    OtherUnitStart
+    OtherUnitStart,
+    LostPortStart,
+    FlowUpload
 };
 
 // The output's upper end (OutHigh), in 0.001 mA.
@@ -79,7 +85,8 @@ const char* FollowUpName(FollowUp then)
 {
     static const char* const names[] = {"retry",      "upload",            "remote upload",
                                         "calibration exit", "close window", "new start",
-                                        "start of another model", "Hesk start and back", "start with another unit"};
+                                        "start of another model", "Hesk start and back", "start with another unit",
+                                        "start after the port was lost", "flow upload"};
     return names[int(then)];
 }
 void PrintTo(DownloadWay how, std::ostream* os)
@@ -181,7 +188,8 @@ protected:
             fault.heal(*device, change.address);
         f.shell.boxes.Clear();
         const bool startsElsewhere = then == FollowUp::NewStart || then == FollowUp::OtherModelStart ||
-                                     then == FollowUp::HeskThenBack || then == FollowUp::OtherUnitStart;
+                                     then == FollowUp::HeskThenBack || then == FollowUp::OtherUnitStart ||
+                                     then == FollowUp::LostPortStart;
         auto start = [&](const char* model) {
             EXPECT_TRUE(SelectModelByName(f.shell, QString::fromLatin1(model)) && f.shell.SelectPort(kCom));
             f.shell.ClickStartButton();
@@ -249,6 +257,40 @@ protected:
             g_DeviceComm.TakeUnstoredChanges();
             return;
         }
+        case FollowUp::LostPortStart: {
+            // The adapter is pulled while the unit keeps what it holds; Start finds no port and
+            // locks the session. The same unit comes back on the port.
+            const auto working = device->Memory().Read(0, 0x200), stored = device->Memory().ReadStored(0, 0x200);
+            device.reset();
+            f.shell.ClickStartButton();
+            EXPECT_EQ(f.shell.boxes.Last().text, LoadLangString(3029));
+            EXPECT_FALSE(g_Session.running);
+            EXPECT_TRUE(f.Dlg().TabCtrl().m_TabLock);
+            f.shell.boxes.Clear();
+            device = std::make_unique<devsim::OstraDevice>(f.shell.installation.PortsFolder(), kCom);
+            device->Memory().Preset(0, stored);
+            device->Memory().Write(0, working);
+            f.shell.ClickStartButton();
+            EXPECT_TRUE(g_Session.running);
+            break;
+        }
+        case FollowUp::FlowUpload: {
+            const FlowRecord flow = g_CurrentFlow;
+            g_CurrentFlow.steps = {MakeStep("Config", "UploadToData", "OutHigh")};
+            SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
+            AutoAssistantDlg& assistant = f.Dlg().Assistant();
+            f.Dlg().m_FlowFailed = false;
+            assistant.StartButton()->click();
+            g_CurrentFlow = flow;
+            // Values read while a put-back remains are no answer, as for the remote command.
+            EXPECT_EQ(assistant.m_StepResult, healed ? STEP_OK_DATA : STEP_UPLOAD_FAILED);
+            EXPECT_EQ(f.Dlg().m_FlowFailed, !healed);
+            if (healed) {
+                EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程完成！"));
+                EXPECT_EQ(FindShownPage<ConfigOstraOutputDlg>(tab)->m_OutHigh.m_pEdit->text(), outHighBefore);
+            }
+            break;
+        }
         }
         if (then != FollowUp::Retry) {
             EXPECT_EQ(Registers(*device, true), before);
@@ -284,7 +326,8 @@ TEST_P(OstraSession, AFailedDownloadLeavesNothingALaterStoreKeeps)
     for (const bool healed : {true, false}) {
         // While a held put-back still fails, what follows must refuse or warn; a fault that
         // holds nothing leaves nothing for it to refuse.
-        const bool refuses = then != FollowUp::Retry;
+        // The unit back on a lost port comes back answering.
+        const bool refuses = then != FollowUp::Retry && then != FollowUp::LostPortStart;
         if (!healed && (!fault.held || !refuses))
             continue;
         SCOPED_TRACE(healed ? "healed" : "still failing");
@@ -297,7 +340,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, OstraSession,
                                             ::testing::Values(FollowUp::Retry, FollowUp::Upload, FollowUp::RemoteUpload,
                                                               FollowUp::CalibrationExit, FollowUp::CloseWindow,
                                                               FollowUp::NewStart, FollowUp::OtherModelStart,
-                                                              FollowUp::HeskThenBack, FollowUp::OtherUnitStart),
+                                                              FollowUp::HeskThenBack, FollowUp::OtherUnitStart,
+                                                              FollowUp::LostPortStart, FollowUp::FlowUpload),
                                             ::testing::Range(std::size_t{0}, std::size(kFaults))),
                          [](const auto& info) {
                              const DownloadWay how = std::get<0>(info.param);
@@ -358,13 +402,68 @@ TEST(HeskSession, AFailedDownloadOwesNothingToClosingOrANewStart)
     }
 }
 
-// What a failed download left held on one line's device, then a start of another model on the
-// same port: another line's device (the owing one taken away) gets none of it and nothing is
-// held any more; the same line's device keeps it, and its first operation puts it back.
+// What a failed download or calibration Save left held on one line's device, then a start of
+// another model or another unit on the same port: another line's device or another unit (the
+// owing one taken away) gets none of it and nothing is held any more; the same line's device
+// keeps it, and its first operation puts it back.
 TEST(HeldValuesAcrossLines, BelongToTheUnitThatOwesThem)
 {
     using devsim::Fault;
     using MakeDevice = std::function<std::unique_ptr<devsim::Simulator>(const QString& folder)>;
+    // The operation's write is taken without its reply, and never again: its put-back fails
+    // and is held.
+    using Failing = std::function<void(AutomationFixture&, devsim::Simulator&)>;
+    const auto takenThenSilent = [](devsim::Simulator& device, devsim::Simulator::RequestName write, int attempts) {
+        device.InjectFaultAt(write, Fault::ReplyLost, attempts);
+        device.InjectFaultAt(write, Fault::Silence, -1);
+    };
+    const auto download = [](AutomationFixture& f) {
+        ConfigDlg& tab = f.Dlg().Config();
+        tab.DownloadButton()->click();
+        EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3104));
+    };
+    const auto calibrationPage = [](AutomationFixture& f) {
+        EXPECT_TRUE(f.shell.ClickTabOf(&f.Dlg().Setting()));
+        return f.Dlg().Setting().CurrentPage();
+    };
+    const auto onlyPoint = [](CMySettingDlgVP& page, CSetObjProcess& point, const char* value) {
+        point.m_pEdit->setText(QString::fromLatin1(value));
+        page.SelectSetPoints(page.m_pSetPoints, false);
+        point.m_pSelectBox->setChecked(true);
+        point.EnableItemControls(true);
+    };
+    const auto save = [](auto& page) {
+        page.m_pSave->click();
+        EXPECT_NE(page.m_pStatus->text(), LoadLangString(4152));
+    };
+    const Failing brennikDownload = [&](AutomationFixture& f, devsim::Simulator& device) {
+        RetypeLine(FindShownPage<CfgBrennikOutputInfoDlg>(f.Dlg().Config())->m_OutHigh.m_pEdit, QStringLiteral("19.5"));
+        takenThenSilent(device, {31, devsim::brennik::OutHigh}, 5);
+        download(f);
+    };
+    const Failing brennikSave = [&](AutomationFixture& f, devsim::Simulator& device) {
+        auto* page = dynamic_cast<SetBrennikCalibrateDlg*>(calibrationPage(f));
+        ASSERT_NE(page, nullptr);
+        onlyPoint(*page, page->m_Cali4mA, "4.012");
+        takenThenSilent(device, {31, devsim::brennik::CaliOut4mA}, 5);
+        save(*page);
+    };
+    const Failing rundelDownload = [&](AutomationFixture& f, devsim::Simulator& device) {
+        RetypeLine(FindShownPage<ConfigRundelOutputDlg>(f.Dlg().Config())->m_OutBreak.m_pEdit, QStringLiteral("9.000"));
+        takenThenSilent(device, {1, 6}, 3);
+        download(f);
+    };
+    const Failing rundelSave = [&](AutomationFixture& f, devsim::Simulator& device) {
+        auto* page = dynamic_cast<SettingRundelCalibrateDlg*>(calibrationPage(f));
+        ASSERT_NE(page, nullptr);
+        if (page->m_pRangeCH1)
+            page->m_pRangeCH1->setCurrentIndex(0);
+        onlyPoint(*page, page->m_Cali4mACH1, "4.010");
+        // The first output's low point sits at 32 or 36 by the chip.
+        takenThenSilent(device, {1, 32}, 3);
+        takenThenSilent(device, {1, 36}, 3);
+        save(*page);
+    };
     const auto brennik = [](const QString& folder) -> std::unique_ptr<devsim::Simulator> {
         return std::make_unique<devsim::BrennikDevice>(folder, kCom);
     };
@@ -376,82 +475,78 @@ TEST(HeldValuesAcrossLines, BelongToTheUnitThatOwesThem)
         const char* name;
         const char* owingModel;
         MakeDevice owing;
-        devsim::Simulator::RequestName write;
-        int attempts;
-        std::function<void(ConfigDlg&)> type;
+        Failing failedDownload, failedSave;
         const char* nextModel;
         MakeDevice next;  // the device put on the port instead; none: the owing one stays
     } rows[] = {
-        {"Brennik then Dorsalo", "Brennik-R", brennik, {31, devsim::brennik::OutHigh}, 5,
-         [](ConfigDlg& tab) { RetypeLine(FindShownPage<CfgBrennikOutputInfoDlg>(tab)->m_OutHigh.m_pEdit, QStringLiteral("19.5")); },
-         "Dorsalo-R",
+        {"Brennik then Dorsalo", "Brennik-R", brennik, brennikDownload, brennikSave, "Dorsalo-R",
          [](const QString& folder) -> std::unique_ptr<devsim::Simulator> {
              return std::make_unique<devsim::DorsaloDevice>(folder, kCom);
          }},
-        {"Brennik-R then Brennik-T", "Brennik-R", brennik, {31, devsim::brennik::OutHigh}, 5,
-         [](ConfigDlg& tab) { RetypeLine(FindShownPage<CfgBrennikOutputInfoDlg>(tab)->m_OutHigh.m_pEdit, QStringLiteral("19.5")); },
-         "Brennik-T", nullptr},
-        {"Rundel then Ostra", "Rundel-1", rundel, {1, 6}, 3,
-         [](ConfigDlg& tab) { RetypeLine(FindShownPage<ConfigRundelOutputDlg>(tab)->m_OutBreak.m_pEdit, QStringLiteral("9.000")); },
-         "Ostra-R",
+        {"Brennik-R then Brennik-T", "Brennik-R", brennik, brennikDownload, brennikSave, "Brennik-T", nullptr},
+        {"Rundel then Ostra", "Rundel-1", rundel, rundelDownload, rundelSave, "Ostra-R",
          [](const QString& folder) -> std::unique_ptr<devsim::Simulator> {
              return std::make_unique<devsim::OstraDevice>(folder, kCom);
+         }},
+        {"Rundel then another Rundel unit", "Rundel-1", rundel, rundelDownload, rundelSave, "Rundel-1",
+         [](const QString& folder) -> std::unique_ptr<devsim::Simulator> {
+             auto other = std::make_unique<devsim::RundelDevice>(folder, kCom);
+             other->Memory().SetU16(2, 4321);
+             return other;
          }},
     };
     const SleepShortened quick;
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        AutomationFixture f;
-        std::unique_ptr<devsim::Simulator> device = row.owing(f.shell.installation.PortsFolder());
-        auto images = [&device] {
-            devsim::RegisterMemory* memory = nullptr;
-            if (auto* regular = dynamic_cast<devsim::RegularDevice*>(device.get()))
-                memory = &regular->Memory();
-            else if (auto* reg = dynamic_cast<devsim::RegisterDevice*>(device.get()))
-                memory = &reg->Memory();
-            return std::make_pair(memory->Read(0, 0x200), memory->ReadStored(0, 0x200));
-        };
-        ASSERT_TRUE(f.shell.Start());
-        ASSERT_TRUE(SelectModelByName(f.shell, QString::fromLatin1(row.owingModel)) && f.shell.SelectPort(kCom));
-        f.shell.ClickStartButton();
-        ASSERT_TRUE(g_Session.running) << f.shell.boxes.Last().text.toStdString();
-        ConfigDlg& tab = f.Dlg().Config();
-        ASSERT_TRUE(f.shell.ClickTabOf(&tab));
-        tab.UploadButton()->click();
-        ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << f.shell.boxes.Last().text.toStdString();
-        const auto before = images();
-        ASSERT_EQ(before.first, before.second);
-        row.type(tab);
-        // Taken without its reply, and never again: the put-back fails and is held.
-        device->InjectFaultAt(row.write, Fault::ReplyLost, row.attempts);
-        device->InjectFaultAt(row.write, Fault::Silence, -1);
-        tab.DownloadButton()->click();
-        ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3104));
-        ASSERT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
+        for (const bool bySave : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (bySave ? ", held from a calibration Save" : ", held from a download"));
+            AutomationFixture f;
+            std::unique_ptr<devsim::Simulator> device = row.owing(f.shell.installation.PortsFolder());
+            auto images = [&device] {
+                devsim::RegisterMemory* memory = nullptr;
+                if (auto* regular = dynamic_cast<devsim::RegularDevice*>(device.get()))
+                    memory = &regular->Memory();
+                else if (auto* reg = dynamic_cast<devsim::RegisterDevice*>(device.get()))
+                    memory = &reg->Memory();
+                return std::make_pair(memory->Read(0, 0x200), memory->ReadStored(0, 0x200));
+            };
+            ASSERT_TRUE(f.shell.Start());
+            ASSERT_TRUE(SelectModelByName(f.shell, QString::fromLatin1(row.owingModel)) && f.shell.SelectPort(kCom));
+            f.shell.ClickStartButton();
+            ASSERT_TRUE(g_Session.running) << f.shell.boxes.Last().text.toStdString();
+            ConfigDlg& tab = f.Dlg().Config();
+            ASSERT_TRUE(f.shell.ClickTabOf(&tab));
+            tab.UploadButton()->click();
+            ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << f.shell.boxes.Last().text.toStdString();
+            const auto before = images();
+            ASSERT_EQ(before.first, before.second);
+            (bySave ? row.failedSave : row.failedDownload)(f, *device);
+            ASSERT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
+            ASSERT_NE(images().first, before.first) << "the device took nothing to put back";
 
-        if (row.next) {
-            device.reset();
-            device = row.next(f.shell.installation.PortsFolder());
+            if (row.next) {
+                device.reset();
+                device = row.next(f.shell.installation.PortsFolder());
+            }
+            const auto fresh = images();
+            f.shell.boxes.Clear();
+            ASSERT_TRUE(SelectModelByName(f.shell, QString::fromLatin1(row.nextModel)) && f.shell.SelectPort(kCom));
+            f.shell.ClickStartButton();
+            EXPECT_TRUE(g_Session.running);
+            EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+            if (row.next) {
+                EXPECT_EQ(images(), fresh);
+                EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+            } else {
+                EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
+                device->ClearFaults();
+                ConfigDlg& again = f.Dlg().Config();
+                ASSERT_TRUE(f.shell.ClickTabOf(&again));
+                again.UploadButton()->click();
+                EXPECT_EQ(again.StatusLine()->text(), LoadLangString(3102)) << f.shell.boxes.Last().text.toStdString();
+                EXPECT_EQ(images(), before);
+                EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+            }
+            g_DeviceComm.TakeUnstoredChanges();
         }
-        const auto fresh = images();
-        f.shell.boxes.Clear();
-        ASSERT_TRUE(SelectModelByName(f.shell, QString::fromLatin1(row.nextModel)) && f.shell.SelectPort(kCom));
-        f.shell.ClickStartButton();
-        EXPECT_TRUE(g_Session.running);
-        EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
-        if (row.next) {
-            EXPECT_EQ(images(), fresh);
-            EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
-        } else {
-            EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
-            device->ClearFaults();
-            ConfigDlg& again = f.Dlg().Config();
-            ASSERT_TRUE(f.shell.ClickTabOf(&again));
-            again.UploadButton()->click();
-            EXPECT_EQ(again.StatusLine()->text(), LoadLangString(3102)) << f.shell.boxes.Last().text.toStdString();
-            EXPECT_EQ(images(), before);
-            EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
-        }
-        g_DeviceComm.TakeUnstoredChanges();
     }
 }
