@@ -243,10 +243,13 @@ protected:
                 start("Ostra-R");
             break;
         case FollowUp::OtherUnitStart: {
-            // Another unit takes the port: it has a number of its own and owes nothing.
+            // Another unit takes the port: it has a number and values of its own, and owes
+            // nothing.
             device.reset();
             device = std::make_unique<devsim::OstraDevice>(f.shell.installation.PortsFolder(), kCom);
             device->Memory().SetU16(274, 4321);
+            for (const unsigned address : {unsigned(OstraReg::kRangeUpperCH1), kOstraOutHigh})
+                device->Memory().SetU16(address, device->Memory().U16(address) - 10);
             before = Registers(*device, true);
             start("Ostra-R");
             EXPECT_TRUE(g_Session.running);
@@ -490,8 +493,11 @@ TEST(HeldValuesAcrossLines, BelongToTheUnitThatOwesThem)
          }},
         {"Rundel then another Rundel unit", "Rundel-1", rundel, rundelDownload, rundelSave, "Rundel-1",
          [](const QString& folder) -> std::unique_ptr<devsim::Simulator> {
+             // Its own number, and values of its own where the owing unit's would go back.
              auto other = std::make_unique<devsim::RundelDevice>(folder, kCom);
              other->Memory().SetU16(2, 4321);
+             for (const unsigned address : {6u, 32u, 36u})
+                 other->Memory().SetU16(address, other->Memory().U16(address) - 10);
              return other;
          }},
     };
