@@ -205,7 +205,7 @@ TEST(DeviceGuard, ADownloadWritesEveryTickedItemWhateverArrivesDuringItsFirstExc
         EXPECT_TRUE(onTheLine);
         EXPECT_TRUE(held);
         EXPECT_TRUE(ticksKept);
-        EXPECT_EQ(valueAfterStep, QStringLiteral("19"));
+        EXPECT_EQ(valueAfterStep, QStringLiteral("19.000"));  // as the first download left it
         EXPECT_EQ(g.f.Dlg().Assistant().m_StepResult, STEP_FAILED);
         EXPECT_EQ(runRefusal, LoadLangString(9150));
         EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << g.f.shell.boxes.Last().text.toStdString();

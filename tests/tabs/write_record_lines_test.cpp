@@ -49,14 +49,26 @@ struct LineCase
 class WriteRecordLines : public JaskPagesTest
 {
 public:
-    using JaskPagesTest::StartJask;
     using JaskPagesTest::Text;
+    // One device answers on the line at a time: a simulator never takes another's link.
+    devsim::JaskDevice& StartJask(const char* modelPrefix, devsim::JaskDevice::Model model)
+    {
+        FreeLine();
+        return JaskPagesTest::StartJask(modelPrefix, model);
+    }
+    void FreeLine()
+    {
+        g_DeviceComm.ClosePort();
+        yelvan.reset();
+        jask.reset();
+        m_Device.reset();
+    }
     std::size_t BoxCount() const { return boxes.Count(); }
     YelvanDevice& StartYelvan()
     {
         UseModel(QStringLiteral("Yelvan-R "));
         g_DeviceComm.ClosePort();
-        yelvan.reset();  // its link goes before the next one is made
+        FreeLine();  // the last device's link goes before the next one is made
         yelvan = std::make_unique<YelvanDevice>(inst.PortsFolder(), kCom);
         PortTypeRecord profile;
         profile.NameID = QStringLiteral("COMforBrennik");
@@ -70,11 +82,13 @@ public:
     HeskDevice& StartHesk()
     {
         UseModel(QStringLiteral("Hesk-VI "));
+        FreeLine();
         return Start<HeskDevice>();
     }
     PelkoDevice& StartPelko()
     {
         UseModel(QStringLiteral("NabbitPelko-EX"));
+        FreeLine();
         return Start<PelkoDevice>();
     }
     template <class Page>
