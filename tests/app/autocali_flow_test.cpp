@@ -7,6 +7,7 @@
 #include "automation/StepState.h"
 #include "config/ConfigGlobals.h"
 #include "devsim/MeterDevice.h"
+#include "devsim/OstraDevice.h"
 #include "platform/Sleep.h"
 
 #include <QComboBox>
@@ -17,8 +18,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
+
+// The meter on the transmitter's output reads the current the Ostra drives at a calibration
+// point, however often it is asked (a read the line lost is asked again).
+void MeasureOstraOutput(devsim::MeterDevice& meter, const devsim::OstraDevice& ostra, double at4mA, double at20mA)
+{
+    meter.MeasureFrom([&ostra, at4mA, at20mA]() -> std::optional<double> {
+        const std::optional<devsim::OstraDevice::Drive> drive = ostra.OutputDrive();
+        if (drive && drive->address == 320)
+            return at4mA;
+        if (drive && drive->address == 322)
+            return at20mA;
+        return std::nullopt;
+    });
+}
 
 
 // Starts the Ostra, scripts its RTD counts and makes the Keithley the tested meter.
@@ -50,7 +66,7 @@ TEST(AutoCaliFlow, TheSampleOstraFlowStoresWhatTheMeterRead)
     ASSERT_EQ(g_CurrentFlow.name, QStringLiteral("AutoCali_Ostra"));
 
     // From the assistant: the meter reads amperes, the flow's formula makes milliamperes.
-    meter.ScriptReadings({0.004012, 0.019987});
+    MeasureOstraOutput(meter, *f.ostra, 0.004012, 0.019987);
     f.shell.boxes.Clear();
     SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
     ASSERT_EQ(f.Dlg().Assistant().StepList()->count(), int(g_CurrentFlow.steps.size()));
@@ -83,7 +99,7 @@ TEST(AutoCaliFlow, TheSampleOstraFlowStoresWhatTheMeterRead)
     // Without the RTD steps the flow answers 1 once it has run; a meter that then answers
     // garbage ends it at its first reading with 12, and the stored points stay.
     std::erase_if(g_CurrentFlow.steps, [](const StepRecord& step) { return step.targetObject == QLatin1String("CaliRtdCH1"); });
-    meter.ScriptReadings({0.0040, 0.0200});
+    MeasureOstraOutput(meter, *f.ostra, 0.0040, 0.0200);
     reply = f.Command(start, 120000);
     ASSERT_TRUE(reply);
     EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");

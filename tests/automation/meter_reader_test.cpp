@@ -177,14 +177,16 @@ TEST(MeterReader, ReadsTheSimulatedMetersOverTheChannel)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
         MeterDevice meter(inst.PortsFolder(), com, c.model);
-        meter.ScriptReadings({-0.0045, 12.5});
         meter.SetPrompt(c.type == 2);
         ASSERT_TRUE(g_MeterComm.OpenPort(com, Profile(c.profile)));
         CMeterReader reader;
         reader.m_MeterType = c.type;
         double v = 0;
+        // Set, not scripted: a busy machine may ask again, and the meter reads the same.
+        meter.SetReading(-0.0045);
         ASSERT_TRUE(reader.ReadValue(&g_MeterComm, &v));
         EXPECT_DOUBLE_EQ(v, -0.0045);
+        meter.SetReading(12.5);
         ASSERT_TRUE(reader.ReadValue(&g_MeterComm, &v));
         EXPECT_DOUBLE_EQ(v, 12.5);
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <cstdio>
+#include <utility>
 
 namespace devsim {
 
@@ -27,6 +28,12 @@ void MeterDevice::ScriptReadings(const std::vector<double>& values)
 {
     std::lock_guard lock(m_valueMutex);
     m_script.assign(values.begin(), values.end());
+}
+
+void MeterDevice::MeasureFrom(std::function<std::optional<double>()> signal)
+{
+    std::lock_guard lock(m_valueMutex);
+    m_signal = std::move(signal);
 }
 
 void MeterDevice::SetReplyKind(Reply kind)
@@ -125,7 +132,9 @@ Bytes MeterDevice::Answer(const Bytes& request, Fault fault)
     {
         std::lock_guard lock(m_valueMutex);
         value = m_value;
-        if (!m_script.empty()) {
+        if (const std::optional<double> measured = m_signal ? m_signal() : std::nullopt) {
+            value = *measured;
+        } else if (!m_script.empty()) {
             value = m_script.front();
             m_script.pop_front();
         }

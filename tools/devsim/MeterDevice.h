@@ -7,6 +7,8 @@
 #include "devsim/Simulator.h"
 
 #include <deque>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace devsim {
@@ -17,7 +19,7 @@ public:
     enum class Model { Keithley2000, Fluke8845 };
     // What a query is answered with.
     enum class Reply {
-        Reading,     // the next scripted reading, else the set one
+        Reading,     // what the measured signal reads, else the next scripted reading, else the set one
         Garbage,     // text that is no number
         HalfNumber,  // the reading cut off before its exponent
         LonePrompt,  // only the prompt and a line end
@@ -30,6 +32,10 @@ public:
     void SetReading(double value);
     // Readings for the next queries, in order; afterwards the set reading again.
     void ScriptReadings(const std::vector<double>& values);
+    // The signal at the meter's terminals, asked at each query: a meter on a device's output
+    // reads what the device drives then, however often it is asked. nullopt: nothing measured
+    // (the script or the set reading answers). Called on the simulator's thread.
+    void MeasureFrom(std::function<std::optional<double>()> signal);
     void SetReplyKind(Reply kind);
     // Fluke: the "=>" prompt after each answer.
     void SetPrompt(bool on);
@@ -52,6 +58,7 @@ private:
     std::mutex m_valueMutex;
     double m_value = 0.0;
     std::deque<double> m_script;
+    std::function<std::optional<double>()> m_signal;
     Reply m_kind = Reply::Reading;
     bool m_prompt = false;
     bool m_lag = false;
