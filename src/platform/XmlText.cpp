@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <tinyxml.h>
@@ -110,9 +109,11 @@ Shape MeasureShape(const char* p, int encodingOption, const Shape& stopAbove)
         }
         if (depth > 0 && At(p, "</", false, encoding)) {
             // A wrong end tag is TinyXML's error: it parses nothing after it.
-            p = std::strchr(p, '>');
-            if (p)
+            // A scan of our own: under the sanitizers' strict string checks strchr measures the
+            // whole rest of the document at every end tag.
+            while (*p && *p != '>')
                 ++p;
+            p = *p ? p + 1 : nullptr;
             --depth;
             continue;
         }
