@@ -6,8 +6,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 "$here/tools/install-deps.sh"
 build="$here/build-test"
 # Line tables are all the sanitizers' reports need; full debug information costs build time.
+# The benchmarks are left out: no test runs them, and their figures need a Release tree.
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-      -DTESSARIN_SANITIZE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+      -DTESSARIN_SANITIZE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DTESSARIN_BENCH=OFF >/dev/null
 cmake --build "$build"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
