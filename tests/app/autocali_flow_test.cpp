@@ -36,7 +36,6 @@ void MeasureOstraOutput(devsim::MeterDevice& meter, const devsim::OstraDevice& o
     });
 }
 
-
 // Starts the Ostra, scripts its RTD counts and makes the Keithley the tested meter.
 bool StartOstraWithMeter(AutomationFixture& f, devsim::MeterDevice& meter)
 {
