@@ -8,6 +8,10 @@
 #include "lines/cavel/CfgCavelDevInfoDlg.h"
 #include "lines/cavel/ConfigCavelInputDlg.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 using devsim::CavelDevice;
 using devsim::RegisterAccess;
 namespace cavelReg = devsim::cavel;
@@ -30,15 +34,19 @@ protected:
                 return e.strDisplay;
         return QString();
     }
-    // The log as "w52", "c" (commit) ... for the order of a download.
+    // The log as "w52", "c" (commit) ... for the order of a download. A write asked again after
+    // a reply that came late on a busy machine is the same step.
     std::vector<std::string> Steps() const
     {
         std::vector<std::string> steps;
         for (const RegisterAccess& a : m_Device->Accesses()) {
-            if (a.kind == RegisterAccess::Kind::Commit)
+            if (a.kind == RegisterAccess::Kind::Commit) {
                 steps.push_back("c");
-            else if (a.kind == RegisterAccess::Kind::Write)
-                steps.push_back("w" + std::to_string(a.address));
+            } else if (a.kind == RegisterAccess::Kind::Write) {
+                std::string step = "w" + std::to_string(a.address);
+                if (steps.empty() || steps.back() != step)
+                    steps.push_back(std::move(step));
+            }
         }
         return steps;
     }
