@@ -4,6 +4,7 @@
 #include "framework/SetPointObjects.h"
 #include "config/ConfigGlobals.h"
 #include "platform/MessageBox.h"
+#include "support/PseudoTerminal.h"
 
 #include <algorithm>
 
@@ -81,6 +82,22 @@ bool ShellFixture::Start()
     m_Dlg = std::make_unique<CTessarinDlg>();
     SetMainWindow(m_Dlg.get());
     return m_Dlg->OnInitDialog();
+}
+
+bool ShellFixture::StartOnBareLine(PseudoTerminal& line)
+{
+    if (!line.IsOpen() || !line.LinkAsCom(kCom, installation.PortsFolder()) || !Start())
+        return false;
+    m_Dlg->show();
+    PortTypeRecord profile;
+    profile.BaudRate = 9600;
+    profile.Parity = QStringLiteral("N");
+    profile.DataBits = 8;
+    profile.StopBits = 1;
+    if (!g_DeviceComm.OpenPort(kCom, profile))
+        return false;
+    line.Drain();
+    return true;
 }
 
 bool ShellFixture::SelectModelByFeature(const QString& key, const QString& chip)

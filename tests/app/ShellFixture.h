@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 class CSetObjProcess;
+class PseudoTerminal;
 class QComboBox;
 class QLineEdit;
 
@@ -26,6 +27,10 @@ public:
 
     // Builds the main window and runs its start-up; false when the start-up failed.
     bool Start();
+    // A bare line: the terminal linked as the device's port, the window started and shown, and
+    // the device channel open on it (9600 8N1) with nothing pending. Any byte the program then
+    // sends, of any framing, waits there.
+    bool StartOnBareLine(PseudoTerminal& line);
     CTessarinDlg& Dlg() { return *m_Dlg; }
     // Before Start: the last choices name this interface language ("English", "Chinese").
     void UseLanguage(const std::string& language);

@@ -59,20 +59,9 @@ TEST_P(EveryListOnlyCombo, RefusesATextOutsideItsListBeforeAnyByte)
     const auto& [language, line] = GetParam();
     ShellFixture shell(QStringLiteral("Factory"));
     shell.UseLanguage(language);
-    // A bare line: any byte the program sends, of any framing, waits there.
     PseudoTerminal device;
-    ASSERT_TRUE(device.IsOpen());
-    ASSERT_TRUE(device.LinkAsCom(kCom, shell.installation.PortsFolder()));
-    ASSERT_TRUE(shell.Start());
+    ASSERT_TRUE(shell.StartOnBareLine(device));
     CTessarinDlg& dlg = shell.Dlg();
-    dlg.show();
-    PortTypeRecord profile;
-    profile.BaudRate = 9600;
-    profile.Parity = QStringLiteral("N");
-    profile.DataBits = 8;
-    profile.StopBits = 1;
-    ASSERT_TRUE(g_DeviceComm.OpenPort(kCom, profile));
-    device.Drain();
 
     int combos = 0;
     const QString prefix = QString::fromStdString(line) + QLatin1Char(' ');

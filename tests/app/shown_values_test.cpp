@@ -133,18 +133,8 @@ TEST_P(EveryNumericEdit, RefusesATextWithMoreAfterItsNumberBeforeAnyByte)
 {
     ShellFixture shell(QStringLiteral("Factory"));
     PseudoTerminal device;
-    ASSERT_TRUE(device.IsOpen());
-    ASSERT_TRUE(device.LinkAsCom(kCom, shell.installation.PortsFolder()));
-    ASSERT_TRUE(shell.Start());
+    ASSERT_TRUE(shell.StartOnBareLine(device));
     CTessarinDlg& dlg = shell.Dlg();
-    dlg.show();
-    PortTypeRecord profile;
-    profile.BaudRate = 9600;
-    profile.Parity = QStringLiteral("N");
-    profile.DataBits = 8;
-    profile.StopBits = 1;
-    ASSERT_TRUE(g_DeviceComm.OpenPort(kCom, profile));
-    device.Drain();
 
     std::size_t next = 0;
     int edits = 0;
