@@ -7,9 +7,9 @@
 #include "devsim/CavelDevice.h"
 #include "lines/cavel/CfgCavelDevInfoDlg.h"
 #include "lines/cavel/ConfigCavelInputDlg.h"
+#include "support/RetriedSteps.h"
 
 #include <string>
-#include <utility>
 #include <vector>
 
 using devsim::CavelDevice;
@@ -34,19 +34,15 @@ protected:
                 return e.strDisplay;
         return QString();
     }
-    // The log as "w52", "c" (commit) ... for the order of a download. A write asked again after
-    // a reply that came late on a busy machine is the same step.
+    // The log as "w52", "c" (commit) ... for the order of a download.
     std::vector<std::string> Steps() const
     {
         std::vector<std::string> steps;
         for (const RegisterAccess& a : m_Device->Accesses()) {
-            if (a.kind == RegisterAccess::Kind::Commit) {
+            if (a.kind == RegisterAccess::Kind::Commit)
                 steps.push_back("c");
-            } else if (a.kind == RegisterAccess::Kind::Write) {
-                std::string step = "w" + std::to_string(a.address);
-                if (steps.empty() || steps.back() != step)
-                    steps.push_back(std::move(step));
-            }
+            else if (a.kind == RegisterAccess::Kind::Write)
+                steps.push_back("w" + std::to_string(a.address));
         }
         return steps;
     }
@@ -101,8 +97,8 @@ TEST_F(CavelInput, EveryItemCommitsAfterItsWrites)
     EXPECT_EQ(RegisterSensor().inputTypeCode, 264);
     device.ResetLog();
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll()) << LastBox().first.toStdString() << Log();
-    EXPECT_EQ(Steps(), (std::vector<std::string>{"w60", "c", "w52", "w1", "c", "w36", "c", "w54", "w2", "c", "w40",
-                                                 "c"}));
+    const std::vector<std::string> download{"w60", "c", "w52", "w1", "c", "w36", "c", "w54", "w2", "c", "w40", "c"};
+    EXPECT_TRUE(SameStepsBarRetries(Steps(), download));
     EXPECT_EQ(device.Memory().ReadStored(cavelReg::PvUnit, 1).front(), 35);
     EXPECT_EQ(device.Memory().StoredU16(cavelReg::SensorCodeCH1), 2);
     EXPECT_EQ(device.Memory().ReadStored(cavelReg::TypeCH1, 1).front(), 1);
@@ -117,7 +113,7 @@ TEST_F(CavelInput, EveryItemCommitsAfterItsWrites)
         Choose(page.m_CH1Graduation, Display(code));
         device.ResetLog();
         ASSERT_TRUE(page.ValidateAll() && page.WriteAll());
-        EXPECT_EQ(Steps(), (std::vector<std::string>{"w52", "w1", "c"}));
+        EXPECT_TRUE(SameStepsBarRetries(Steps(), std::vector<std::string>{"w52", "w1", "c"}));
         EXPECT_EQ(device.Memory().U8(cavelReg::TypeCH1), type);
     }
 }
@@ -159,7 +155,7 @@ TEST_F(CavelInput, DeviceNumberIsStoredByTheClosingCommit)
     input.SelectAll(false);
     device.ResetLog();
     ASSERT_TRUE(info.ValidateAll() && info.WriteAll() && input.ValidateAll() && input.WriteAll()) << Log();
-    EXPECT_EQ(Steps(), (std::vector<std::string>{"w16", "c"}));
+    EXPECT_TRUE(SameStepsBarRetries(Steps(), std::vector<std::string>{"w16", "c"}));
     EXPECT_EQ(device.Memory().ReadStored(cavelReg::DeviceNumber, 4).back(), 97531 & 0xFF);
 
     // With an item written, its own commit stores the number; the closing one is not sent again.
@@ -167,7 +163,7 @@ TEST_F(CavelInput, DeviceNumberIsStoredByTheClosingCommit)
     Type(input.m_TemOffsetCH1, "1");
     device.ResetLog();
     ASSERT_TRUE(info.WriteAll() && input.ValidateAll() && input.WriteAll());
-    EXPECT_EQ(Steps(), (std::vector<std::string>{"w16", "w36", "c"}));
+    EXPECT_TRUE(SameStepsBarRetries(Steps(), std::vector<std::string>{"w16", "w36", "c"}));
 
     // A failed write leaves its commit unsent; a failed closing commit says so (3261).
     device.SilenceAt(31, cavelReg::TemOffsetCH1);

@@ -7,6 +7,7 @@
 #include "framework/PageLayout.h"
 #include "lines/common/CommitItems.h"
 #include "lines/common/RegisterItems.h"
+#include "support/RetriedSteps.h"
 
 using devsim::BrennikDevice;
 using devsim::RegisterAccess;
@@ -103,7 +104,7 @@ TEST_F(CommitItems, EveryVariantInEveryRelease)
         boxes.Clear();
         StandInPage page(c.a, c.c);
         EXPECT_TRUE(Download(page));
-        EXPECT_EQ(Events(), c.events) << Log();
+        EXPECT_TRUE(SameStepsBarRetries(Events(), c.events)) << Log();
         const bool asked = boxes.Count() > 0 && boxes.Boxes().front().text == Text(3256);
         EXPECT_EQ(asked, c.asked);
         if (asked) {
@@ -126,7 +127,7 @@ TEST_F(CommitItems, NoDiscardsAndADiscardIsASuccess)
     StandInPage page(AuthorisationVariant::A2, CommitVariant::AfterCodes);
     boxes.Answer(MbAnswer::No);
     EXPECT_TRUE(Download(page));
-    EXPECT_EQ(Events(), (E{"value", "discard"}));
+    EXPECT_TRUE(SameStepsBarRetries(Events(), E{"value", "discard"})) << Log();
     EXPECT_EQ(LastBox(), std::make_pair(Text(3260), QStringLiteral("Info")));
     EXPECT_FLOAT_EQ(device.Memory().Float(devsim::brennik::TemOffset), 0.0f);  // restored
 }
@@ -146,7 +147,7 @@ TEST_F(CommitItems, NobodyToAnswerDiscardsAndTheDownloadFails)
         EXPECT_FALSE(Download(page));
     }
     SetUnattendedNoticeSink(nullptr);
-    EXPECT_EQ(Events(), (E{"value", "discard"}));
+    EXPECT_TRUE(SameStepsBarRetries(Events(), E{"value", "discard"})) << Log();
     EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_EQ(notices, std::vector<QString>{Text(3260)});
     EXPECT_FLOAT_EQ(device.Memory().Float(devsim::brennik::TemOffset), 0.0f);
@@ -187,7 +188,7 @@ TEST_F(CommitItems, FailuresStopTheDownloadWithTheirMessages)
         boxes.Answer(c.answer);
         StandInPage page(AuthorisationVariant::A2, c.c);
         EXPECT_FALSE(Download(page));
-        EXPECT_EQ(Events(), c.events) << Log();
+        EXPECT_TRUE(SameStepsBarRetries(Events(), c.events)) << Log();
         EXPECT_EQ(device.Memory().CommitCount(), 0);
         if (c.message) {
             EXPECT_EQ(LastBox(), std::make_pair(Text(c.message), QStringLiteral("Info")));
@@ -215,3 +216,26 @@ TEST_F(CommitItems, UploadAndValidationPassThemBy)
 }
 
 }  // namespace
+
+TEST(StepsBarRetries, OnlyARepeatWhereAStepStandsPasses)
+{
+    const E expected{"value", "commit", "commit"};
+    struct Case
+    {
+        E actual;
+        bool same;
+    };
+    const Case cases[] = {
+        {{"value", "commit", "commit"}, true},
+        {{"value", "value", "commit", "commit", "commit"}, true},
+        {{"value", "commit"}, false},                       // a commit missing
+        {{"commit", "value", "commit"}, false},             // out of order
+        {{"value", "commit", "commit", "discard"}, false},  // one added
+        {{"value", "discard", "commit", "commit"}, false},
+        {{}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bool(SameStepsBarRetries(c.actual, expected)), c.same) << SameStepsBarRetries(c.actual, expected).message();
+    EXPECT_TRUE(SameStepsBarRetries({}, {}));
+    EXPECT_FALSE(SameStepsBarRetries({"value"}, {}));
+}

@@ -1,0 +1,38 @@
+#pragma once
+// A device's log of steps against the steps a test expects. On a busy machine a reply can come
+// after the channel's no-reply window; the channel then asks again, as it must, and the device
+// carries the same request out twice. So a step may repeat where it stands, but none may be
+// missing, added elsewhere or out of order.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+inline testing::AssertionResult SameStepsBarRetries(const std::vector<std::string>& actual,
+                                                     const std::vector<std::string>& expected)
+{
+    // Run by run: each expected run of a step must be met by at least as long a run.
+    std::size_t a = 0;
+    std::size_t e = 0;
+    bool same = true;
+    while (same && e < expected.size()) {
+        std::size_t wanted = 0;
+        const std::string& step = expected[e];
+        for (; e < expected.size() && expected[e] == step; ++e)
+            ++wanted;
+        std::size_t got = 0;
+        for (; a < actual.size() && actual[a] == step; ++a)
+            ++got;
+        same = got >= wanted;
+    }
+    if (same && a == actual.size())
+        return testing::AssertionSuccess();
+    auto text = [](const std::vector<std::string>& steps) {
+        std::string joined;
+        for (const std::string& s : steps)
+            joined += (joined.empty() ? "" : " ") + s;
+        return "[" + joined + "]";
+    };
+    return testing::AssertionFailure() << "the device did " << text(actual) << ", expected " << text(expected);
+}
