@@ -16,6 +16,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 # A filter that matches nothing is a mistake, not a pass.
-# Most tests spend their time in the device's reply windows, not on a processor: four at a time
-# per core keeps the cores busy.
-ctest --no-tests=error --output-on-failure -j "$(( $(nproc) * 4 ))" --timeout 300 "$@"
+# Two at a time per core keeps a processor busy while the other test waits in a reply window;
+# more only lengthens the queue each simulated device waits in to answer. A small machine runs
+# eight, as its tests wait more than they compute.
+jobs=$(( $(nproc) * 2 ))
+if (( jobs < 8 )); then jobs=8; fi
+ctest --no-tests=error --output-on-failure -j "$jobs" --timeout 300 "$@"

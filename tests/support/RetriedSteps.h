@@ -5,12 +5,26 @@
 // missing, added elsewhere or out of order.
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <cstddef>
 #include <string>
 #include <vector>
 
-inline testing::AssertionResult SameStepsBarRetries(const std::vector<std::string>& actual,
-                                                     const std::vector<std::string>& expected)
+namespace retried_steps {
+inline std::string Describe(const QString& step)
+{
+    return step.toStdString();
+}
+template <class T>
+std::string Describe(const T& step)
+{
+    return testing::PrintToString(step);
+}
+}  // namespace retried_steps
+
+template <class T>
+testing::AssertionResult SameStepsBarRetries(const std::vector<T>& actual, const std::vector<T>& expected)
 {
     // Run by run: each expected run of a step must be met by at least as long a run.
     std::size_t a = 0;
@@ -18,7 +32,7 @@ inline testing::AssertionResult SameStepsBarRetries(const std::vector<std::strin
     bool same = true;
     while (same && e < expected.size()) {
         std::size_t wanted = 0;
-        const std::string& step = expected[e];
+        const T& step = expected[e];
         for (; e < expected.size() && expected[e] == step; ++e)
             ++wanted;
         std::size_t got = 0;
@@ -28,10 +42,10 @@ inline testing::AssertionResult SameStepsBarRetries(const std::vector<std::strin
     }
     if (same && a == actual.size())
         return testing::AssertionSuccess();
-    auto text = [](const std::vector<std::string>& steps) {
+    auto text = [](const std::vector<T>& steps) {
         std::string joined;
-        for (const std::string& s : steps)
-            joined += (joined.empty() ? "" : " ") + s;
+        for (const T& s : steps)
+            joined += (joined.empty() ? "" : " ") + retried_steps::Describe(s);
         return "[" + joined + "]";
     };
     return testing::AssertionFailure() << "the device did " << text(actual) << ", expected " << text(expected);

@@ -236,6 +236,6 @@ TEST(StepsBarRetries, OnlyARepeatWhereAStepStandsPasses)
     };
     for (const Case& c : cases)
         EXPECT_EQ(bool(SameStepsBarRetries(c.actual, expected)), c.same) << SameStepsBarRetries(c.actual, expected).message();
-    EXPECT_TRUE(SameStepsBarRetries({}, {}));
-    EXPECT_FALSE(SameStepsBarRetries({"value"}, {}));
+    EXPECT_TRUE(SameStepsBarRetries(E{}, E{}));
+    EXPECT_FALSE(SameStepsBarRetries(E{"value"}, E{}));
 }

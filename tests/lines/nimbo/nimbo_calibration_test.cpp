@@ -8,6 +8,7 @@
 #include "framework/CustomControls.h"
 #include "framework/PageOperation.h"
 #include "lines/nimbo/SetNimboCalibrateDlg.h"
+#include "support/RetriedSteps.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -123,7 +124,7 @@ TEST_F(NimboCalibration, EachInputKindMeasuresInItsModeAndSavesToItsRegister)
         device.ResetLog();
         Only({&page.m_CaliRtd});
         page.m_pSave->click();
-        EXPECT_EQ(Writes(), L({c.saved, "91 0=0"}));
+        EXPECT_TRUE(SameStepsBarRetries(Writes(), L({c.saved, "91 0=0"})));
         EXPECT_EQ(page.m_pStatus->text(), Text(4152));
     }
 }
@@ -138,14 +139,14 @@ TEST_F(NimboCalibration, MillivoltMeasurementAndASilencedReadingRestoreTheClassI
     device.ResetLog();
     Click(page.m_CaliMV);
     EXPECT_EQ(page.m_CaliMV.m_pEdit->text(), QStringLiteral("100.062"));
-    EXPECT_EQ(Writes(), L({"11 2=1", "91 0=0", "11 2=0", "91 0=0"}));
+    EXPECT_TRUE(SameStepsBarRetries(Writes(), L({"11 2=1", "91 0=0", "11 2=0", "91 0=0"})));
 
     device.SilenceAt(32, nimboReg::Reading);
     device.ResetLog();
     Click(page.m_CaliMV);
     EXPECT_GT(boxes.Count(), 0u);
     EXPECT_EQ(page.m_CaliMV.m_pEdit->text(), QStringLiteral(" "));
-    EXPECT_EQ(Writes(), L({"11 2=1", "91 0=0", "11 2=0", "91 0=0"}));
+    EXPECT_TRUE(SameStepsBarRetries(Writes(), L({"11 2=1", "91 0=0", "11 2=0", "91 0=0"})));
     EXPECT_EQ(device.Memory().U8(nimboReg::SensorCodeHigh), 0);
     EXPECT_EQ(Stored(device, nimboReg::SensorCodeHigh), 0);
 }
@@ -165,7 +166,7 @@ TEST_F(NimboCalibration, AnIgnoredWriteBackIsNeverStored)
     EXPECT_GT(boxes.Count(), 0u);
     EXPECT_EQ(page.m_CaliMV.m_pEdit->text(), QStringLiteral(" "));
     // No store follows: the class the device still works in is not kept by this measurement.
-    EXPECT_EQ(Writes(), L({"11 2=1", "91 0=0"}));
+    EXPECT_TRUE(SameStepsBarRetries(Writes(), L({"11 2=1", "91 0=0"})));
     EXPECT_EQ(device.Memory().U8(nimboReg::SensorCodeHigh), 1);
 }
 
@@ -182,7 +183,8 @@ TEST_F(NimboCalibration, OutputPointsDriveAndSaveClearsTheOutputByteFirst)
     Only({&page.m_Cali4mA, &page.m_Cali20mA});
     device.ResetLog();
     page.m_pSave->click();
-    EXPECT_EQ(Writes(), L({"11 128=0", "31 36=4.002", "91 0=0", "11 128=0", "31 40=20.01", "91 0=0"}));
+    EXPECT_TRUE(SameStepsBarRetries(
+        Writes(), L({"11 128=0", "31 36=4.002", "91 0=0", "11 128=0", "31 40=20.01", "91 0=0"})));
     EXPECT_FLOAT_EQ(device.Memory().StoredFloat(nimboReg::CaliOut20mA), 20.01f);
     EXPECT_EQ(Stored(device, nimboReg::OutputCalibrating), 0);
     page.m_pExit->click();
