@@ -1,8 +1,9 @@
 #pragma once
 // A device's log of steps against the steps a test expects. On a busy machine a reply can come
 // after the channel's no-reply window; the channel then asks again, as it must, and the device
-// carries the same request out twice. So a step may repeat where it stands, but none may be
-// missing, added elsewhere or out of order.
+// carries the same request out twice. So a write may repeat where it stands, but no step may be
+// missing, added elsewhere or out of order, and a store or commit, whose count the tests guard
+// ("not sent again"), must come exactly as often as expected.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -23,10 +24,13 @@ std::string Describe(const T& step)
 }
 }  // namespace retried_steps
 
-template <class T>
-testing::AssertionResult SameStepsBarRetries(const std::vector<T>& actual, const std::vector<T>& expected)
+// mayRepeat(step): whether a retry may have doubled the step.
+template <class T, class MayRepeat>
+testing::AssertionResult SameStepsBarRetries(const std::vector<T>& actual, const std::vector<T>& expected,
+                                             MayRepeat mayRepeat)
 {
-    // Run by run: each expected run of a step must be met by at least as long a run.
+    // Run by run: each expected run of a step must be met by as long a run, or a longer one of
+    // a step that may repeat.
     std::size_t a = 0;
     std::size_t e = 0;
     bool same = true;
@@ -38,7 +42,7 @@ testing::AssertionResult SameStepsBarRetries(const std::vector<T>& actual, const
         std::size_t got = 0;
         for (; a < actual.size() && actual[a] == step; ++a)
             ++got;
-        same = got >= wanted;
+        same = got == wanted || (got > wanted && mayRepeat(step));
     }
     if (same && a == actual.size())
         return testing::AssertionSuccess();

@@ -5,7 +5,6 @@
 
 #include "devsim/CavelDevice.h"
 #include "lines/cavel/SetCavelCalibrateDlg.h"
-#include "support/RetriedSteps.h"
 
 #include <QCheckBox>
 
@@ -56,7 +55,7 @@ TEST_F(CavelCalibration, PointsReadTheirChannelAndEachSaveIsStored)
     device.ResetLog();
     Only({&page.m_CaliMVCH2});
     page.m_pSave->click();
-    EXPECT_TRUE(SameStepsBarRetries(Writes(), L({"31 32=100.062", "91 0=0"}))) << Log();
+    EXPECT_TRUE(WritesAre(L({"31 32=100.062", "91 0=0"}))) << Log();
     EXPECT_FLOAT_EQ(device.Memory().StoredFloat(cavelReg::CaliMVCH2), 100.062f);
     EXPECT_EQ(page.m_pStatus->text(), Text(4152));
 
@@ -65,7 +64,7 @@ TEST_F(CavelCalibration, PointsReadTheirChannelAndEachSaveIsStored)
     Only({&page.m_CaliRtdCH1, &page.m_CaliRtdCH2});
     device.ResetLog();
     page.m_pSave->click();
-    EXPECT_TRUE(SameStepsBarRetries(Writes(), L({"31 20=300.1", "91 0=0", "31 24=299.9", "91 0=0"})));
+    EXPECT_TRUE(WritesAre(L({"31 20=300.1", "91 0=0", "31 24=299.9", "91 0=0"})));
     EXPECT_FLOAT_EQ(device.Memory().StoredFloat(cavelReg::CaliRtdCH2), 299.9f);
     EXPECT_EQ(boxes.Count(), 0u);
 }
@@ -97,7 +96,7 @@ TEST_F(CavelCalibration, OutOfLimitsAsksAndUnfitValuesAreRefused)
         boxes.Answer(c.answer);
         device.ResetLog();
         page.m_pSave->click();
-        EXPECT_TRUE(SameStepsBarRetries(Writes(), c.writes));
+        EXPECT_TRUE(WritesAre(c.writes));
         if (c.box == 0) {
             EXPECT_EQ(boxes.Count(), 0u);
         } else {

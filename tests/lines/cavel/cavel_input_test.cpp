@@ -46,6 +46,12 @@ protected:
         }
         return steps;
     }
+    // Steps() as a test expects them; a write asked again after a late reply may repeat, a
+    // commit may not.
+    testing::AssertionResult StepsAre(const std::vector<std::string>& expected) const
+    {
+        return SameStepsBarRetries(Steps(), expected, [](const std::string& step) { return step != "c"; });
+    }
 };
 
 TEST_F(CavelInput, ListsByPositionAndReadsBothChannels)
@@ -97,8 +103,7 @@ TEST_F(CavelInput, EveryItemCommitsAfterItsWrites)
     EXPECT_EQ(RegisterSensor().inputTypeCode, 264);
     device.ResetLog();
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll()) << LastBox().first.toStdString() << Log();
-    const std::vector<std::string> download{"w60", "c", "w52", "w1", "c", "w36", "c", "w54", "w2", "c", "w40", "c"};
-    EXPECT_TRUE(SameStepsBarRetries(Steps(), download));
+    EXPECT_TRUE(StepsAre({"w60", "c", "w52", "w1", "c", "w36", "c", "w54", "w2", "c", "w40", "c"}));
     EXPECT_EQ(device.Memory().ReadStored(cavelReg::PvUnit, 1).front(), 35);
     EXPECT_EQ(device.Memory().StoredU16(cavelReg::SensorCodeCH1), 2);
     EXPECT_EQ(device.Memory().ReadStored(cavelReg::TypeCH1, 1).front(), 1);
@@ -113,7 +118,7 @@ TEST_F(CavelInput, EveryItemCommitsAfterItsWrites)
         Choose(page.m_CH1Graduation, Display(code));
         device.ResetLog();
         ASSERT_TRUE(page.ValidateAll() && page.WriteAll());
-        EXPECT_TRUE(SameStepsBarRetries(Steps(), std::vector<std::string>{"w52", "w1", "c"}));
+        EXPECT_TRUE(StepsAre({"w52", "w1", "c"}));
         EXPECT_EQ(device.Memory().U8(cavelReg::TypeCH1), type);
     }
 }
@@ -155,7 +160,7 @@ TEST_F(CavelInput, DeviceNumberIsStoredByTheClosingCommit)
     input.SelectAll(false);
     device.ResetLog();
     ASSERT_TRUE(info.ValidateAll() && info.WriteAll() && input.ValidateAll() && input.WriteAll()) << Log();
-    EXPECT_TRUE(SameStepsBarRetries(Steps(), std::vector<std::string>{"w16", "c"}));
+    EXPECT_TRUE(StepsAre({"w16", "c"}));
     EXPECT_EQ(device.Memory().ReadStored(cavelReg::DeviceNumber, 4).back(), 97531 & 0xFF);
 
     // With an item written, its own commit stores the number; the closing one is not sent again.
@@ -163,7 +168,7 @@ TEST_F(CavelInput, DeviceNumberIsStoredByTheClosingCommit)
     Type(input.m_TemOffsetCH1, "1");
     device.ResetLog();
     ASSERT_TRUE(info.WriteAll() && input.ValidateAll() && input.WriteAll());
-    EXPECT_TRUE(SameStepsBarRetries(Steps(), std::vector<std::string>{"w16", "w36", "c"}));
+    EXPECT_TRUE(StepsAre({"w16", "w36", "c"}));
 
     // A failed write leaves its commit unsent; a failed closing commit says so (3261).
     device.SilenceAt(31, cavelReg::TemOffsetCH1);

@@ -7,6 +7,7 @@
 
 #include "framework/SettingPageBase.h"
 #include "platform/Sleep.h"
+#include "support/RetriedSteps.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -86,6 +87,14 @@ protected:
             writes.push_back(QStringLiteral("%1 %2=%3").arg(a.command).arg(a.address).arg(value));
         }
         return writes;
+    }
+    // Writes() as a test expects them; a write asked again after a late reply may repeat, a
+    // store or discard may not.
+    testing::AssertionResult WritesAre(const std::vector<QString>& expected) const
+    {
+        return SameStepsBarRetries(Writes(), expected, [](const QString& step) {
+            return !step.startsWith(QLatin1String("91 ")) && !step.startsWith(QLatin1String("92 "));
+        });
     }
     // Every request carried out, in order: the writes as Writes() gives them, the reads as
     // command and address ("12 40").

@@ -59,6 +59,13 @@ protected:
         }
         return events;
     }
+    // Events() as a test expects them; a write asked again after a late reply may repeat, a
+    // commit or discard may not.
+    testing::AssertionResult EventsAre(const std::vector<std::string>& expected) const
+    {
+        return SameStepsBarRetries(Events(), expected,
+                                   [](const std::string& step) { return step != "commit" && step != "discard"; });
+    }
     bool Download(StandInPage& page)
     {
         Build(page);
@@ -104,7 +111,7 @@ TEST_F(CommitItems, EveryVariantInEveryRelease)
         boxes.Clear();
         StandInPage page(c.a, c.c);
         EXPECT_TRUE(Download(page));
-        EXPECT_TRUE(SameStepsBarRetries(Events(), c.events)) << Log();
+        EXPECT_TRUE(EventsAre(c.events)) << Log();
         const bool asked = boxes.Count() > 0 && boxes.Boxes().front().text == Text(3256);
         EXPECT_EQ(asked, c.asked);
         if (asked) {
@@ -127,7 +134,7 @@ TEST_F(CommitItems, NoDiscardsAndADiscardIsASuccess)
     StandInPage page(AuthorisationVariant::A2, CommitVariant::AfterCodes);
     boxes.Answer(MbAnswer::No);
     EXPECT_TRUE(Download(page));
-    EXPECT_TRUE(SameStepsBarRetries(Events(), E{"value", "discard"})) << Log();
+    EXPECT_TRUE(EventsAre(E{"value", "discard"})) << Log();
     EXPECT_EQ(LastBox(), std::make_pair(Text(3260), QStringLiteral("Info")));
     EXPECT_FLOAT_EQ(device.Memory().Float(devsim::brennik::TemOffset), 0.0f);  // restored
 }
@@ -147,7 +154,7 @@ TEST_F(CommitItems, NobodyToAnswerDiscardsAndTheDownloadFails)
         EXPECT_FALSE(Download(page));
     }
     SetUnattendedNoticeSink(nullptr);
-    EXPECT_TRUE(SameStepsBarRetries(Events(), E{"value", "discard"})) << Log();
+    EXPECT_TRUE(EventsAre(E{"value", "discard"})) << Log();
     EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_EQ(notices, std::vector<QString>{Text(3260)});
     EXPECT_FLOAT_EQ(device.Memory().Float(devsim::brennik::TemOffset), 0.0f);
@@ -188,7 +195,7 @@ TEST_F(CommitItems, FailuresStopTheDownloadWithTheirMessages)
         boxes.Answer(c.answer);
         StandInPage page(AuthorisationVariant::A2, c.c);
         EXPECT_FALSE(Download(page));
-        EXPECT_TRUE(SameStepsBarRetries(Events(), c.events)) << Log();
+        EXPECT_TRUE(EventsAre(c.events)) << Log();
         EXPECT_EQ(device.Memory().CommitCount(), 0);
         if (c.message) {
             EXPECT_EQ(LastBox(), std::make_pair(Text(c.message), QStringLiteral("Info")));
@@ -217,9 +224,10 @@ TEST_F(CommitItems, UploadAndValidationPassThemBy)
 
 }  // namespace
 
-TEST(StepsBarRetries, OnlyARepeatWhereAStepStandsPasses)
+TEST(StepsBarRetries, OnlyAWriteMayRepeatWhereItStands)
 {
     const E expected{"value", "commit", "commit"};
+    const auto mayRepeat = [](const std::string& step) { return step != "commit"; };
     struct Case
     {
         E actual;
@@ -227,15 +235,18 @@ TEST(StepsBarRetries, OnlyARepeatWhereAStepStandsPasses)
     };
     const Case cases[] = {
         {{"value", "commit", "commit"}, true},
-        {{"value", "value", "commit", "commit", "commit"}, true},
+        {{"value", "value", "value", "commit", "commit"}, true},
+        {{"value", "commit", "commit", "commit"}, false},   // a commit sent again
         {{"value", "commit"}, false},                       // a commit missing
         {{"commit", "value", "commit"}, false},             // out of order
-        {{"value", "commit", "commit", "discard"}, false},  // one added
+        {{"value", "commit", "commit", "value"}, false},    // one added
         {{"value", "discard", "commit", "commit"}, false},
         {{}, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(bool(SameStepsBarRetries(c.actual, expected)), c.same) << SameStepsBarRetries(c.actual, expected).message();
-    EXPECT_TRUE(SameStepsBarRetries(E{}, E{}));
-    EXPECT_FALSE(SameStepsBarRetries(E{"value"}, E{}));
+    for (const Case& c : cases) {
+        const testing::AssertionResult same = SameStepsBarRetries(c.actual, expected, mayRepeat);
+        EXPECT_EQ(bool(same), c.same) << same.message();
+    }
+    EXPECT_TRUE(SameStepsBarRetries(E{}, E{}, mayRepeat));
+    EXPECT_FALSE(SameStepsBarRetries(E{"value"}, E{}, mayRepeat));
 }

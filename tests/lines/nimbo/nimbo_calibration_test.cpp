@@ -8,7 +8,6 @@
 #include "framework/CustomControls.h"
 #include "framework/PageOperation.h"
 #include "lines/nimbo/SetNimboCalibrateDlg.h"
-#include "support/RetriedSteps.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -124,7 +123,7 @@ TEST_F(NimboCalibration, EachInputKindMeasuresInItsModeAndSavesToItsRegister)
         device.ResetLog();
         Only({&page.m_CaliRtd});
         page.m_pSave->click();
-        EXPECT_TRUE(SameStepsBarRetries(Writes(), L({c.saved, "91 0=0"})));
+        EXPECT_TRUE(WritesAre(L({c.saved, "91 0=0"})));
         EXPECT_EQ(page.m_pStatus->text(), Text(4152));
     }
 }
@@ -139,14 +138,14 @@ TEST_F(NimboCalibration, MillivoltMeasurementAndASilencedReadingRestoreTheClassI
     device.ResetLog();
     Click(page.m_CaliMV);
     EXPECT_EQ(page.m_CaliMV.m_pEdit->text(), QStringLiteral("100.062"));
-    EXPECT_TRUE(SameStepsBarRetries(Writes(), L({"11 2=1", "91 0=0", "11 2=0", "91 0=0"})));
+    EXPECT_TRUE(WritesAre(L({"11 2=1", "91 0=0", "11 2=0", "91 0=0"})));
 
     device.SilenceAt(32, nimboReg::Reading);
     device.ResetLog();
     Click(page.m_CaliMV);
     EXPECT_GT(boxes.Count(), 0u);
     EXPECT_EQ(page.m_CaliMV.m_pEdit->text(), QStringLiteral(" "));
-    EXPECT_TRUE(SameStepsBarRetries(Writes(), L({"11 2=1", "91 0=0", "11 2=0", "91 0=0"})));
+    EXPECT_TRUE(WritesAre(L({"11 2=1", "91 0=0", "11 2=0", "91 0=0"})));
     EXPECT_EQ(device.Memory().U8(nimboReg::SensorCodeHigh), 0);
     EXPECT_EQ(Stored(device, nimboReg::SensorCodeHigh), 0);
 }
@@ -166,7 +165,7 @@ TEST_F(NimboCalibration, AnIgnoredWriteBackIsNeverStored)
     EXPECT_GT(boxes.Count(), 0u);
     EXPECT_EQ(page.m_CaliMV.m_pEdit->text(), QStringLiteral(" "));
     // No store follows: the class the device still works in is not kept by this measurement.
-    EXPECT_TRUE(SameStepsBarRetries(Writes(), L({"11 2=1", "91 0=0"})));
+    EXPECT_TRUE(WritesAre(L({"11 2=1", "91 0=0"})));
     EXPECT_EQ(device.Memory().U8(nimboReg::SensorCodeHigh), 1);
 }
 
@@ -183,8 +182,7 @@ TEST_F(NimboCalibration, OutputPointsDriveAndSaveClearsTheOutputByteFirst)
     Only({&page.m_Cali4mA, &page.m_Cali20mA});
     device.ResetLog();
     page.m_pSave->click();
-    EXPECT_TRUE(SameStepsBarRetries(
-        Writes(), L({"11 128=0", "31 36=4.002", "91 0=0", "11 128=0", "31 40=20.01", "91 0=0"})));
+    EXPECT_TRUE(WritesAre(L({"11 128=0", "31 36=4.002", "91 0=0", "11 128=0", "31 40=20.01", "91 0=0"})));
     EXPECT_FLOAT_EQ(device.Memory().StoredFloat(nimboReg::CaliOut20mA), 20.01f);
     EXPECT_EQ(Stored(device, nimboReg::OutputCalibrating), 0);
     page.m_pExit->click();

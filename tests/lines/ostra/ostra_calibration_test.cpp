@@ -89,20 +89,26 @@ protected:
         return n;
     }
     // The device's writes after the page was built, as (command, address, value).
-    std::vector<std::tuple<int, unsigned, int>> Writes() const
+    using W = std::vector<std::tuple<int, unsigned, int>>;
+    W Writes() const
     {
-        std::vector<std::tuple<int, unsigned, int>> writes;
+        W writes;
         for (const RegularAccess& a : m_Device->Writes())
             if (a.command != 12)
                 writes.emplace_back(a.command, a.address, a.data0 * 256 + a.data1);
         return writes;
+    }
+    // Writes() as a test expects them; a write asked again after a late reply may repeat, a
+    // store may not.
+    testing::AssertionResult WritesAre(const W& expected) const
+    {
+        return SameStepsBarRetries(Writes(), expected, [](const auto& step) { return std::get<0>(step) != 13; });
     }
 
     SettingOstraCalibrateDlg page;
 };
 
 using KeyList = std::vector<QString>;
-using W = std::vector<std::tuple<int, unsigned, int>>;  // command, address, value
 KeyList K(std::initializer_list<const char*> names)
 {
     KeyList keys;
@@ -189,7 +195,7 @@ TEST_F(OstraCalibration, RtdMeasurementComputesFromTheCountsInRtdModeAndRestores
     Click(page.m_CaliRtdCH1);
     const double expected = std::trunc((524280.0 - 30000) / 90000.0 * 30010);
     EXPECT_EQ(page.m_CaliRtdCH1.m_pEdit->text(), CFormat("%.2f", expected / 100));
-    EXPECT_TRUE(SameStepsBarRetries(Writes(), W{{1, 272, 0x0540}, {1, 272, 0x0508}, {13, 511, 0}}));
+    EXPECT_TRUE(WritesAre(W{{1, 272, 0x0540}, {1, 272, 0x0508}, {13, 511, 0}}));
     EXPECT_EQ(device.Memory().U16(272), 0x0508);
     EXPECT_EQ(device.Memory().StoredU16(272), 0x0508);
     EXPECT_TRUE((boxes.Count() == 0));
@@ -311,10 +317,10 @@ TEST_F(OstraCalibration, SaveStoresEachPointWithItsOwnEndCommand)
     page.m_pSave->click();
     // Aducm361 swaps the halves' registers; 10000.00 = 15 x 65535 + 16975; 936214 = 14 x
     // 65535 + 18724; (10000 + 15) x 2 = 20030.
-    EXPECT_TRUE(SameStepsBarRetries(Writes(), W{{1, 298, 0}, {1, 296, 30010}, {13, 511, 0},
-                                                {1, 306, 15}, {1, 304, 16975}, {13, 511, 0},
-                                                {1, 318, 14}, {1, 316, 18724}, {13, 511, 0},
-                                                {1, 322, 20030}, {13, 511, 0}}));
+    EXPECT_TRUE(WritesAre(W{{1, 298, 0}, {1, 296, 30010}, {13, 511, 0},
+                            {1, 306, 15}, {1, 304, 16975}, {13, 511, 0},
+                            {1, 318, 14}, {1, 316, 18724}, {13, 511, 0},
+                            {1, 322, 20030}, {13, 511, 0}}));
     for (const auto& [address, value] : std::vector<std::pair<unsigned, int>>{
              {298, 0}, {296, 30010}, {306, 15}, {304, 16975}, {318, 14}, {316, 18724}, {322, 20030}})
         EXPECT_EQ(device.Memory().StoredU16(address), value) << address;
@@ -338,8 +344,7 @@ TEST_F(OstraCalibration, AFailingSecondInputPointLeavesTheFirstStoredAndTheSaveF
     EXPECT_EQ(device.Memory().StoredU16(298), 0);
     // CH2's first half went in and came back out: never stored half-written, nor later.
     EXPECT_EQ(device.Memory().U16(306), 30010);
-    EXPECT_TRUE(SameStepsBarRetries(
-        Writes(), W{{1, 298, 0}, {1, 296, 30010}, {13, 511, 0}, {1, 306, 15}, {1, 306, 30010}}));
+    EXPECT_TRUE(WritesAre(W{{1, 298, 0}, {1, 296, 30010}, {13, 511, 0}, {1, 306, 15}, {1, 306, 30010}}));
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
 }
 
@@ -361,7 +366,7 @@ TEST_F(OstraCalibration, TheRtdCodeIsNeverStored)
     EXPECT_FALSE((boxes.Count() == 0));
     EXPECT_EQ(device.Memory().U16(272), 0x0540);
     EXPECT_EQ(device.Memory().StoredU16(272), 0x0508);
-    EXPECT_TRUE(SameStepsBarRetries(Writes(), W{{1, 272, 0x0540}}));
+    EXPECT_TRUE(WritesAre(W{{1, 272, 0x0540}}));
 
     // The next measurement finds the RTD code still in 272 and the device still refusing it
     // back: refused before anything is stored.
@@ -635,7 +640,7 @@ TEST_F(OstraCalibration, AfterAnUnreturnedRtdCodeNoStoreRunsUntilTheCodeGoesBack
     boxes.Clear();
     page.m_pExit->click();
     EXPECT_TRUE((boxes.Count() == 0));
-    EXPECT_TRUE(SameStepsBarRetries(Writes(), W{{1, 272, 0x0510}, {13, 511, 0}}));
+    EXPECT_TRUE(WritesAre(W{{1, 272, 0x0510}, {13, 511, 0}}));
     EXPECT_EQ(device.Memory().StoredU16(272), 0x0510);
     EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
 }
@@ -654,7 +659,7 @@ TEST_F(OstraCalibration, AHalfThatIsNotTakenPutsTheOtherHalfBack)
     page.m_pSave->click();
     // 100000 = 1 x 65535 + 34465: the high half went in and came back out.
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
-    EXPECT_TRUE(SameStepsBarRetries(Writes(), W{{1, 296, 1}, {1, 296, 0}}));
+    EXPECT_TRUE(WritesAre(W{{1, 296, 1}, {1, 296, 0}}));
     EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
 
     // Exit stores the working registers: the old point, whole.
@@ -676,7 +681,7 @@ TEST_F(OstraCalibration, AnEndCommandThatFailsPutsThePointBack)
     device.ResetLog();
     page.m_pSave->click();
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
-    EXPECT_TRUE(SameStepsBarRetries(Writes(), W{{1, 296, 1}, {1, 298, 34465}, {1, 298, 30010}, {1, 296, 0}}));
+    EXPECT_TRUE(WritesAre(W{{1, 296, 1}, {1, 298, 34465}, {1, 298, 30010}, {1, 296, 0}}));
     EXPECT_EQ(device.Memory().U16(296), 0);
     EXPECT_EQ(device.Memory().U16(298), 30010);
     // The store went unanswered twice: what it may have stored is owed until one is confirmed.

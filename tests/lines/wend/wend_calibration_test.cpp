@@ -7,7 +7,6 @@
 #include "config/ConfigGlobals.h"
 #include "devsim/WendDevice.h"
 #include "lines/wend/SetWendCalibrateDlg.h"
-#include "support/RetriedSteps.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -148,8 +147,8 @@ TEST_F(WendCalibration, RtdMeasurementAveragesBothSeriesAndSaveStoresTheHeldMean
     page.m_CaliRtdCH1.m_pEdit->setText(QStringLiteral("300.1"));
     device.ResetLog();
     page.m_pSave->click();
-    EXPECT_TRUE(SameStepsBarRetries(Writes(), L({"31 384=300.1", "31 408=50.5", "91 0=1", "11 381=182", "11 382=107",
-                                                 "11 1=182", "11 2=107", "91 0=0", "91 0=1"})));
+    EXPECT_TRUE(WritesAre(L({"31 384=300.1", "31 408=50.5", "91 0=1", "11 381=182", "11 382=107", "11 1=182",
+                             "11 2=107", "91 0=0", "91 0=1"})));
     EXPECT_FLOAT_EQ(device.Memory().StoredFloat(408), 50.5f);
 
     // A new page window forgets the mean.
@@ -197,7 +196,7 @@ TEST_F(WendCalibration, SignalResistanceAndChannelTwoInputsMeasureInTheirModes)
         device.ResetLog();
         Click(point);
         EXPECT_EQ(point.m_pEdit->text(), QString::fromUtf8(c.shown));
-        EXPECT_TRUE(SameStepsBarRetries(Writes(), c.writes)) << Log();
+        EXPECT_TRUE(WritesAre(c.writes)) << Log();
         EXPECT_EQ(Stored(device, wendReg::SensorHigh1), 2);
         EXPECT_EQ(Stored(device, wendReg::SensorLow1), 7);
         EXPECT_EQ(Stored(device, wendReg::SensorHigh2), 3);
@@ -207,7 +206,7 @@ TEST_F(WendCalibration, SignalResistanceAndChannelTwoInputsMeasureInTheirModes)
         g_FrameInfo.Release = QStringLiteral("User");
         page.m_pSave->click();
         g_FrameInfo.Release = QStringLiteral("Factory");
-        EXPECT_TRUE(SameStepsBarRetries(Writes(), c.saved));
+        EXPECT_TRUE(WritesAre(c.saved));
     }
 }
 
@@ -220,7 +219,7 @@ TEST_F(WendCalibration, ChannelTwoRtdReadsItsOwnRegister)
     Click(page.m_CaliRtdCH2);
     EXPECT_EQ(page.m_CaliRtdCH2.m_pEdit->text(), QStringLiteral("300.125"));
     EXPECT_EQ(Reads(), (std::vector<unsigned>{wendReg::SensorHigh2, 424}));
-    EXPECT_TRUE(SameStepsBarRetries(Writes(), L({"11 64=0", "91 0=0", "11 64=3", "91 0=0"})));
+    EXPECT_TRUE(WritesAre(L({"11 64=0", "91 0=0", "11 64=3", "91 0=0"})));
 }
 
 TEST_F(WendCalibration, ASilencedReadingLeavesTheModeBytesRestoredInBothImages)
@@ -232,7 +231,7 @@ TEST_F(WendCalibration, ASilencedReadingLeavesTheModeBytesRestoredInBothImages)
     Click(page.m_CaliRtdCH1);
     EXPECT_GT(boxes.Count(), 0u);
     EXPECT_EQ(page.m_CaliRtdCH1.m_pEdit->text(), QStringLiteral(" "));
-    EXPECT_TRUE(SameStepsBarRetries(Writes(), L({"11 40=0", "11 41=1", "91 0=0", "11 40=2", "11 41=7", "91 0=0"})));
+    EXPECT_TRUE(WritesAre(L({"11 40=0", "11 41=1", "91 0=0", "11 40=2", "11 41=7", "91 0=0"})));
     EXPECT_EQ(device.Memory().U8(wendReg::SensorHigh1), 2);
     EXPECT_EQ(Stored(device, wendReg::SensorHigh1), 2);
     EXPECT_EQ(Stored(device, wendReg::SensorLow1), 7);
@@ -282,7 +281,7 @@ TEST_F(WendCalibration, OutputPointsScaleByTheRangeAndCheckTheReading)
         g_FrameInfo.Release = QStringLiteral("User");
         page.m_pSave->click();
         g_FrameInfo.Release = QStringLiteral("Factory");
-        EXPECT_TRUE(SameStepsBarRetries(Writes(), c.writes)) << Log();
+        EXPECT_TRUE(WritesAre(c.writes)) << Log();
         EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
     }
     EXPECT_FLOAT_EQ(device.Memory().StoredFloat(504), 4.0f);
@@ -299,7 +298,7 @@ TEST_F(WendCalibration, OutputPointsScaleByTheRangeAndCheckTheReading)
     g_FrameInfo.Release = QStringLiteral("User");
     page.m_pSave->click();
     g_FrameInfo.Release = QStringLiteral("Factory");
-    EXPECT_TRUE(SameStepsBarRetries(Writes(), L({"31 504=2", "91 0=0"})));
+    EXPECT_TRUE(WritesAre(L({"31 504=2", "91 0=0"})));
     // A product no float holds is refused even after Yes.
     page.m_pRangeCH1->setCurrentIndex(1);
     page.m_Cali4mACH1.m_pEdit->setText(QStringLiteral("1e38"));
@@ -337,7 +336,7 @@ TEST_F(WendCalibration, SaveSendsTheCodesAndCommitsOnlyInFactoryAndTestAfterASuc
         page.m_Cali4mACH1.m_pEdit->setText(QString::fromUtf8(c.typed));
         device.ResetLog();
         page.m_pSave->click();
-        EXPECT_TRUE(SameStepsBarRetries(Writes(), c.writes)) << Log();
+        EXPECT_TRUE(WritesAre(c.writes)) << Log();
     }
     // A failed point write ends the Save before the codes.
     g_FrameInfo.Release = QStringLiteral("Factory");
@@ -451,6 +450,6 @@ TEST_F(WendCalibration, AnInputTypeThatDoesNotGoBackRefusesEveryStoreWithTheDown
     device.ResetLog();
     page.m_pSave->click();
     EXPECT_TRUE(BoxShown(Text(9411)));
-    EXPECT_TRUE(SameStepsBarRetries(Writes(), std::vector<QString>{})) << Log();
+    EXPECT_TRUE(WritesAre(std::vector<QString>{})) << Log();
     EXPECT_FLOAT_EQ(device.Memory().Float(504), before);
 }
