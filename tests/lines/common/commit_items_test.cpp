@@ -222,7 +222,6 @@ TEST_F(CommitItems, UploadAndValidationPassThemBy)
     EXPECT_TRUE(m_Device->Writes().empty());
 }
 
-}  // namespace
 
 TEST(StepsBarRetries, OnlyAWriteMayRepeatWhereItStands)
 {
@@ -250,3 +249,5 @@ TEST(StepsBarRetries, OnlyAWriteMayRepeatWhereItStands)
     EXPECT_TRUE(SameStepsBarRetries(E{}, E{}, mayRepeat));
     EXPECT_FALSE(SameStepsBarRetries(E{"value"}, E{}, mayRepeat));
 }
+
+}  // namespace
