@@ -234,6 +234,8 @@ bool CDeviceComm::Transact(const QString& framingName)
     BeginReceive();
     const bool sends = entry && entry->sends;
     if (sends) {
+        if (m_RepeatHook)
+            m_SentFrame = frame;
         if (!m_SerialPort.WriteBytes(frame)) {
             EndWait();
             if (open)
@@ -356,7 +358,10 @@ bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& se
         sent = std::exchange(m_CodesSent, {});
         sent.push_back(StoreRequest());
     }
+    Repeat::Why why = Repeat::Why::NoReply;
     for (int i = 0; i < plan.attempts; ++i) {
+        if (i > 0 && m_RepeatHook)
+            m_RepeatHook(Repeat{m_SentFrame, why, i + 1});
         if (attempt()) {
             if (onSuccess)
                 onSuccess();
@@ -365,6 +370,7 @@ bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& se
                 AfterStore(store);
             return true;
         }
+        why = m_RxBuffer.empty() ? Repeat::Why::NoReply : Repeat::Why::BadReply;
         if (Stopped())
             break;
         if (plan.reopen && !Reopen()) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 // Main-window timers that end a reply.
@@ -238,6 +239,22 @@ public:
     void OnReplyTimer();
     unsigned TimerId() const { return m_TimerId; }
 
+    // For tests: the channel's own repeats. Each further attempt of a primitive after a failed
+    // one is reported before it goes out: the frame sent again (empty where nothing is sent)
+    // and why. Put-backs and stores sent again are requests of their own, never repeats.
+    struct Repeat
+    {
+        enum class Why { NoReply, BadReply };  // BadReply: bytes came, but no reply parsed
+        Bytes request;
+        Why why;
+        int attempt;  // 2 for a request's first repeat
+    };
+    void SetRepeatHook(std::function<void(const Repeat&)> hook)
+    {
+        m_RepeatHook = std::move(hook);
+        m_SentFrame.clear();
+    }
+
     int PortNumber() const { return m_Port; }
     const PortTypeRecord& Settings() const { return m_Settings; }
     const FrameFields& Frames() const { return m_Frames; }
@@ -336,6 +353,8 @@ private:
     bool m_HeldRemains = false;           // its put-back left a value held
     bool m_RefusalShown = false;          // the operation's refusal box was shown
     QString m_NoteText, m_NoteCaption;    // shown with the put-back's box
+    std::function<void(const Repeat&)> m_RepeatHook;
+    Bytes m_SentFrame;  // the last frame sent, kept only while a hook is installed
     friend struct ProtocolTable;
 };
 

@@ -8,6 +8,7 @@
 #include "config/ConfigGlobals.h"
 #include "platform/LanguageModule.h"
 #include "platform/NestedLoop.h"
+#include "support/ChannelRepeats.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstallation.h"
 
@@ -101,4 +102,6 @@ protected:
     LanguageModule english;
     MainWindowStandIn window;
     MessageBoxRecorder boxes;
+    ChannelRepeats repeats;
+    ChannelRepeats meterRepeats{g_MeterComm};
 };

@@ -165,25 +165,33 @@ TEST_F(RegisterChannelTest, FaultsAndRetries)
 {
     device->Memory().SetFloat(0x10, 4.0f);
     device->SetGapDelay(150);  // well beyond the 30 ms that end a reply, even on a loaded machine
-    struct Case { Fault fault; bool write; int requests; };
+    // retried: the fault costs one attempt (a reply too late for its window may cost more, and
+    // never counts as one that did not parse).
+    struct Case { Fault fault; bool write; bool retried; };
     const Case cases[] = {
-        {Fault::NoiseBefore, false, 1},
-        {Fault::TwoFrames, false, 1},
-        {Fault::BadCrcThenGood, false, 1},
-        {Fault::DamagedComplement, false, 2},
-        {Fault::WrongCommand, false, 2},
-        {Fault::WrongAddress, false, 2},
-        {Fault::Silence, false, 2},
-        {Fault::GapInReply, false, 2},  // the reply ends at the gap, cut in two
-        {Fault::EchoMismatch, true, 2},
+        {Fault::NoiseBefore, false, false},
+        {Fault::TwoFrames, false, false},
+        {Fault::BadCrcThenGood, false, false},
+        {Fault::DamagedComplement, false, true},
+        {Fault::WrongCommand, false, true},
+        {Fault::WrongAddress, false, true},
+        {Fault::Silence, false, true},
+        {Fault::GapInReply, false, true},  // the reply ends at the gap, cut in two
+        {Fault::EchoMismatch, true, true},
     };
     for (const Case& c : cases) {
         device->ResetRequests();
+        repeats.Clear();
         device->InjectFault(c.fault);
         float f = 0;
         const bool ok = c.write ? g_DeviceComm.WriteFloat(0x10, 31, 4.0f) : g_DeviceComm.ReadFloat(0x10, 32, &f);
         EXPECT_TRUE(ok) << FaultName(c.fault).toStdString();
-        EXPECT_EQ(device->RequestCount(), c.requests) << FaultName(c.fault).toStdString();
+        EXPECT_EQ(device->RequestCount(), 1 + repeats.Count()) << FaultName(c.fault).toStdString();
+        EXPECT_GE(repeats.Count(), c.retried ? 1 : 0) << FaultName(c.fault).toStdString();
+        if (!c.retried) {
+            for (const CDeviceComm::Repeat& r : repeats.Reports())
+                EXPECT_EQ(r.why, CDeviceComm::Repeat::Why::NoReply) << FaultName(c.fault).toStdString();
+        }
         if (!c.write) {
             EXPECT_EQ(f, 4.0f) << FaultName(c.fault).toStdString() << " (the first frame counts)";
         }
@@ -193,9 +201,51 @@ TEST_F(RegisterChannelTest, FaultsAndRetries)
     // A Yelvan device need not echo its writes.
     g_Selection.version.SYelvan.present = true;
     device->ResetRequests();
+    repeats.Clear();
     device->InjectFault(Fault::EchoMismatch);
     EXPECT_TRUE(g_DeviceComm.WriteFloat(0x10, 31, 4.0f));
-    EXPECT_EQ(device->RequestCount(), 1);
+    EXPECT_TRUE(repeats.CountIs(device->RequestCount(), 1));
+}
+
+// The channel tells a test each further attempt, before it goes out: the frame sent again and
+// why, in order.
+TEST_F(RegisterChannelTest, RepeatsAreReportedWithTheRequestAndWhy)
+{
+    using Why = CDeviceComm::Repeat::Why;
+    device->InjectFault(Fault::Silence, -1);
+    EXPECT_FALSE(g_DeviceComm.ReadFloat(0x10, 32, nullptr));
+    const std::vector<Bytes> sent = device->Requests();
+    ASSERT_EQ(sent.size(), 5u);
+    ASSERT_EQ(repeats.Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const CDeviceComm::Repeat& r = repeats.Reports()[std::size_t(i)];
+        EXPECT_EQ(r.request, sent[0]);
+        EXPECT_EQ(r.attempt, i + 2);
+        EXPECT_EQ(r.why, Why::NoReply);
+    }
+    EXPECT_EQ(repeats.Frames().size(), 1u);
+    EXPECT_EQ(repeats.Frames().front().extra, 4);
+
+    // A reply that came but did not parse.
+    device->ClearFaults();
+    device->ResetRequests();
+    repeats.Clear();
+    boxes.Clear();
+    device->InjectFault(Fault::WrongCommand);
+    EXPECT_TRUE(g_DeviceComm.ReadFloat(0x10, 32, nullptr));
+    ASSERT_GE(repeats.Count(), 1);
+    EXPECT_EQ(repeats.Reports().front().why, Why::BadReply);
+    EXPECT_EQ(repeats.Reports().front().request, device->Requests().front());
+
+    // Without a hook nothing is reported, and a new hook starts with nothing.
+    g_DeviceComm.SetRepeatHook(nullptr);
+    device->InjectFault(Fault::Silence, 2);
+    EXPECT_TRUE(g_DeviceComm.ReadFloat(0x10, 32, nullptr));
+    int reported = 0;
+    g_DeviceComm.SetRepeatHook([&](const CDeviceComm::Repeat&) { ++reported; });
+    EXPECT_TRUE(g_DeviceComm.ReadFloat(0x10, 32, nullptr));
+    EXPECT_EQ(reported, 0);
+    g_DeviceComm.SetRepeatHook(nullptr);
 }
 
 TEST_F(RegisterChannelTest, AllAttemptsFailThenTheClosingMessage)
@@ -204,6 +254,7 @@ TEST_F(RegisterChannelTest, AllAttemptsFailThenTheClosingMessage)
     const auto start = Clock::now();
     EXPECT_FALSE(g_DeviceComm.ReadFloat(0x10, 32, nullptr));
     EXPECT_EQ(device->RequestCount(), 5);
+    EXPECT_EQ(repeats.Count(), 4);
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(5 * 300));
     EXPECT_EQ(Shown(), (Boxes{{Text(3177), "error"}}));
     EXPECT_FALSE(Text(3177).isEmpty());
@@ -257,10 +308,12 @@ TEST_F(RegisterChannelTest, ReplyWindow)
     device->SetLateDelay(700);
     device->InjectFault(Fault::LateReply);
     device->ResetRequests();
+    repeats.Clear();
     const bool ok = g_DeviceComm.ReadFloat(0x10, 32, &f);
     SetSleepScale(1);
     ASSERT_TRUE(ok);
-    EXPECT_EQ(device->RequestCount(), 2);
+    EXPECT_GE(repeats.Count(), 1);
+    EXPECT_EQ(device->RequestCount(), 1 + repeats.Count());
     EXPECT_EQ(f, 2.0f);
     EXPECT_EQ(boxes.Count(), 0u);
 }
@@ -284,7 +337,7 @@ TEST_F(RegisterChannelTest, BusyChannelRefusesWithoutTrafficOrMessage)
     ASSERT_TRUE(tried);
     EXPECT_FALSE(nested);
     Pump(100);
-    EXPECT_EQ(device->RequestCount(), 1);
+    EXPECT_TRUE(repeats.CountIs(device->RequestCount(), 1));
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
@@ -416,16 +469,41 @@ TEST_F(RegularChannelTest, LateWriteReplyConfirmsThroughTheSecondTransaction)
     device->InjectFault(Fault::LateReply);
     ASSERT_TRUE(g_DeviceComm.RegularWriteU16(0x0140, 1, 7));
     EXPECT_EQ(device->RequestCount(), 1);
+    EXPECT_EQ(repeats.Count(), 0);
     EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// A failed operation's put-back and the store it sends once more are requests of their own,
+// never reported as repeats.
+TEST_F(RegularChannelTest, PutBacksAndStoresSentAgainAreNoRepeats)
+{
+    device->Memory().SetU16(0x0140, 5);
+    device->InjectFaultAt(13, 511, Fault::Silence, 3);
+    {
+        CDeviceComm::ChangeRecord record(g_DeviceComm);
+        ASSERT_TRUE(g_DeviceComm.RegularWriteU16(0x0140, 1, 7));
+        EXPECT_FALSE(g_DeviceComm.RegularWriteU16(511, 13, 0));
+        record.PutBack();
+    }
+    EXPECT_EQ(device->Memory().U16(0x0140), 5);
+    const Bytes store{0xAA, 13, 0x01, 0xFF, 0x00, 0x00, 0x55};
+    ASSERT_EQ(repeats.Frames().size(), 1u);
+    EXPECT_EQ(repeats.Frames().front().step, store);
+    EXPECT_EQ(repeats.Frames().front().extra, 2);
+    const std::vector<Bytes> expected{{0xAA, 2, 0x01, 0x40, 0x00, 0x00, 0x55}, {0xAA, 1, 0x01, 0x40, 0x00, 0x07, 0x55},
+                                      store, {0xAA, 1, 0x01, 0x40, 0x00, 0x05, 0x55}, store};
+    EXPECT_TRUE(SameSteps(device->Requests(), expected, repeats.Frames()));
 }
 
 TEST_F(RegularChannelTest, FailuresAndMessages)
 {
     device->InjectFault(Fault::WrongCommand);
     ASSERT_TRUE(g_DeviceComm.RegularReadU16(0x0140, 2, nullptr));
-    EXPECT_EQ(device->RequestCount(), 2);
+    EXPECT_GE(repeats.Count(), 1);
+    EXPECT_EQ(device->RequestCount(), 1 + repeats.Count());
 
     device->ResetRequests();
+    repeats.Clear();
     device->InjectFault(Fault::Silence, -1);
     EXPECT_FALSE(g_DeviceComm.RegularReadPair(0x0140, 2, nullptr, nullptr));
     EXPECT_EQ(device->RequestCount(), 3);
@@ -480,14 +558,19 @@ TEST_F(ModbusChannelTest, FailuresRetryWithoutReopen)
 {
     for (Fault fault : {Fault::ModbusException, Fault::WrongLength, Fault::BadCrcThenGood}) {
         device->ResetRequests();
+        repeats.Clear();
         device->InjectFault(fault);
         EXPECT_TRUE(g_DeviceComm.ModbusReadReg(1, 3, 0, nullptr)) << FaultName(fault).toStdString();
-        EXPECT_EQ(device->RequestCount(), 2) << FaultName(fault).toStdString();
+        EXPECT_GE(repeats.Count(), 1) << FaultName(fault).toStdString();
+        EXPECT_EQ(device->RequestCount(), 1 + repeats.Count()) << FaultName(fault).toStdString();
     }
     device->ResetRequests();
+    repeats.Clear();
     device->SetStandardByteCount(true);
     EXPECT_FALSE(g_DeviceComm.ModbusWriteReg(1, 6, 0, 1) && g_DeviceComm.ModbusReadReg(1, 3, 0, nullptr));
-    EXPECT_EQ(device->RequestCount(), 4) << "one write, then three reads refused";
+    // One write, then three reads refused.
+    EXPECT_GE(repeats.Count(), 2);
+    EXPECT_EQ(device->RequestCount(), 2 + repeats.Count());
     EXPECT_EQ(Shown(), (Boxes{{Text(3176), "error"}}));
 
     boxes.Clear();

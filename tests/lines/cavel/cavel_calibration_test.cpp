@@ -52,7 +52,7 @@ TEST_F(CavelCalibration, PointsReadTheirChannelAndEachSaveIsStored)
     EXPECT_EQ(page.m_CaliMVCH1.m_pEdit->text(), QStringLiteral("300.125"));
     EXPECT_EQ(page.m_CaliMVCH2.m_pEdit->text(), QStringLiteral("100.062"));
 
-    device.ResetLog();
+    ResetLog();
     Only({&page.m_CaliMVCH2});
     page.m_pSave->click();
     EXPECT_TRUE(WritesAre(L({"31 32=100.062", "91 0=0"}))) << Log();
@@ -62,7 +62,7 @@ TEST_F(CavelCalibration, PointsReadTheirChannelAndEachSaveIsStored)
     page.m_CaliRtdCH1.m_pEdit->setText(QStringLiteral("300.1"));
     page.m_CaliRtdCH2.m_pEdit->setText(QStringLiteral("299.9"));
     Only({&page.m_CaliRtdCH1, &page.m_CaliRtdCH2});
-    device.ResetLog();
+    ResetLog();
     page.m_pSave->click();
     EXPECT_TRUE(WritesAre(L({"31 20=300.1", "91 0=0", "31 24=299.9", "91 0=0"})));
     EXPECT_FLOAT_EQ(device.Memory().StoredFloat(cavelReg::CaliRtdCH2), 299.9f);
@@ -71,7 +71,7 @@ TEST_F(CavelCalibration, PointsReadTheirChannelAndEachSaveIsStored)
 
 TEST_F(CavelCalibration, OutOfLimitsAsksAndUnfitValuesAreRefused)
 {
-    CavelDevice& device = Open();
+    Open();
     Build();
     Only({&page.m_CaliRtdCH1});
     struct Case
@@ -94,7 +94,7 @@ TEST_F(CavelCalibration, OutOfLimitsAsksAndUnfitValuesAreRefused)
         page.m_CaliRtdCH1.m_pEdit->setText(QString::fromUtf8(c.text));
         boxes.Clear();
         boxes.Answer(c.answer);
-        device.ResetLog();
+        ResetLog();
         page.m_pSave->click();
         EXPECT_TRUE(WritesAre(c.writes));
         if (c.box == 0) {

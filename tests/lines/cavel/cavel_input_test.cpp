@@ -7,8 +7,8 @@
 #include "devsim/CavelDevice.h"
 #include "lines/cavel/CfgCavelDevInfoDlg.h"
 #include "lines/cavel/ConfigCavelInputDlg.h"
-#include "support/RetriedSteps.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,23 +34,28 @@ protected:
                 return e.strDisplay;
         return QString();
     }
-    // The log as "w52", "c" (commit) ... for the order of a download.
+    // A logged request as a step of a download: "w52", "c" (commit); nothing for the others.
+    static std::optional<std::string> Step(const RegisterAccess& a)
+    {
+        if (a.kind == RegisterAccess::Kind::Commit)
+            return "c";
+        if (a.kind == RegisterAccess::Kind::Write)
+            return "w" + std::to_string(a.address);
+        return std::nullopt;
+    }
+    // The log as steps, for the order of a download.
     std::vector<std::string> Steps() const
     {
         std::vector<std::string> steps;
-        for (const RegisterAccess& a : m_Device->Accesses()) {
-            if (a.kind == RegisterAccess::Kind::Commit)
-                steps.push_back("c");
-            else if (a.kind == RegisterAccess::Kind::Write)
-                steps.push_back("w" + std::to_string(a.address));
-        }
+        for (const RegisterAccess& a : m_Device->Accesses())
+            if (const std::optional<std::string> step = Step(a))
+                steps.push_back(*step);
         return steps;
     }
-    // Steps() as a test expects them; a write asked again after a late reply may repeat, a
-    // commit may not.
+    // Steps() as a test expects them; a step repeats only where the channel repeated it.
     testing::AssertionResult StepsAre(const std::vector<std::string>& expected) const
     {
-        return SameStepsBarRetries(Steps(), expected, [](const std::string& step) { return step != "c"; });
+        return SameSteps(Steps(), expected, RepeatedSteps<std::string>(Step));
     }
 };
 
@@ -81,7 +86,7 @@ TEST_F(CavelInput, ListsByPositionAndReadsBothChannels)
     ASSERT_TRUE(page.ReadAll());
     EXPECT_EQ(page.m_PvUnit.m_Value, "mV");
     EXPECT_EQ(page.m_CH1Graduation.m_Value, kUnknownValue);
-    device.ResetLog();
+    ResetLog();
     EXPECT_FALSE(page.ValidateAll());
     EXPECT_EQ(LastBox().first, Text(3187));
     Choose(page.m_PvUnit, "K");
@@ -101,7 +106,7 @@ TEST_F(CavelInput, EveryItemCommitsAfterItsWrites)
     Type(page.m_TemOffsetCH1, "10");
     Type(page.m_TemOffsetCH2, "-0.5");
     EXPECT_EQ(RegisterSensor().inputTypeCode, 264);
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll()) << LastBox().first.toStdString() << Log();
     EXPECT_TRUE(StepsAre({"w60", "c", "w52", "w1", "c", "w36", "c", "w54", "w2", "c", "w40", "c"}));
     EXPECT_EQ(device.Memory().ReadStored(cavelReg::PvUnit, 1).front(), 35);
@@ -116,7 +121,7 @@ TEST_F(CavelInput, EveryItemCommitsAfterItsWrites)
     page.m_CH1Graduation.m_pSelectBox->setChecked(true);
     for (const auto& [code, type] : {std::pair{3, 1}, {257, 2}}) {
         Choose(page.m_CH1Graduation, Display(code));
-        device.ResetLog();
+        ResetLog();
         ASSERT_TRUE(page.ValidateAll() && page.WriteAll());
         EXPECT_TRUE(StepsAre({"w52", "w1", "c"}));
         EXPECT_EQ(device.Memory().U8(cavelReg::TypeCH1), type);
@@ -158,7 +163,7 @@ TEST_F(CavelInput, DeviceNumberIsStoredByTheClosingCommit)
     ASSERT_TRUE(info.ReadAll() && input.ReadAll());
     Type(info.m_DevID, "97531");
     input.SelectAll(false);
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(info.ValidateAll() && info.WriteAll() && input.ValidateAll() && input.WriteAll()) << Log();
     EXPECT_TRUE(StepsAre({"w16", "c"}));
     EXPECT_EQ(device.Memory().ReadStored(cavelReg::DeviceNumber, 4).back(), 97531 & 0xFF);
@@ -166,13 +171,13 @@ TEST_F(CavelInput, DeviceNumberIsStoredByTheClosingCommit)
     // With an item written, its own commit stores the number; the closing one is not sent again.
     input.m_TemOffsetCH1.m_pSelectBox->setChecked(true);
     Type(input.m_TemOffsetCH1, "1");
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(info.WriteAll() && input.ValidateAll() && input.WriteAll());
     EXPECT_TRUE(StepsAre({"w16", "w36", "c"}));
 
     // A failed write leaves its commit unsent; a failed closing commit says so (3261).
     device.SilenceAt(31, cavelReg::TemOffsetCH1);
-    device.ResetLog();
+    ResetLog();
     EXPECT_FALSE(input.WriteAll());
     EXPECT_EQ(device.Commits(), 0);
     device.ClearSilence();

@@ -7,11 +7,11 @@
 
 #include "framework/SettingPageBase.h"
 #include "platform/Sleep.h"
-#include "support/RetriedSteps.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 #include <algorithm>
+#include <optional>
 
 template <class Page>
 class RegisterCalibrationTest : public RegisterPagesTest
@@ -67,49 +67,52 @@ protected:
             keys.push_back(value->m_Key);
         return keys;
     }
-    // The device's writes, stores and output commands since the last ResetLog, in order.
-    std::vector<QString> Writes() const
+    // A write, store or output command as a short text; nothing for a read or link check.
+    static std::optional<QString> WriteStep(const devsim::RegisterAccess& a)
     {
         using Kind = devsim::RegisterAccess::Kind;
-        std::vector<QString> writes;
-        for (const devsim::RegisterAccess& a : m_Device->Accesses()) {
-            QString value;
-            if (a.kind == Kind::Read || a.kind == Kind::LinkCheck)
-                continue;
-            if (a.command == 31 || a.command == 57)
-                value = QString::number(double(a.Float()));
-            else if (a.kind == Kind::Commit || a.kind == Kind::Discard)
-                value = QString::number(a.I32());
-            else if (a.command == 21)
-                value = QString::number(a.U16());
-            else
-                value = QString::number(a.U8());
-            writes.push_back(QStringLiteral("%1 %2=%3").arg(a.command).arg(a.address).arg(value));
-        }
-        return writes;
+        QString value;
+        if (a.kind == Kind::Read || a.kind == Kind::LinkCheck)
+            return std::nullopt;
+        if (a.command == 31 || a.command == 57)
+            value = QString::number(double(a.Float()));
+        else if (a.kind == Kind::Commit || a.kind == Kind::Discard)
+            value = QString::number(a.I32());
+        else if (a.command == 21)
+            value = QString::number(a.U16());
+        else
+            value = QString::number(a.U8());
+        return QStringLiteral("%1 %2=%3").arg(a.command).arg(a.address).arg(value);
     }
-    // Writes() as a test expects them; a write asked again after a late reply may repeat, a
-    // store or discard may not.
+    // WriteStep, and a read as command and address ("12 40").
+    static std::optional<QString> RequestStep(const devsim::RegisterAccess& a)
+    {
+        if (a.kind == devsim::RegisterAccess::Kind::Read)
+            return QStringLiteral("%1 %2").arg(a.command).arg(a.address);
+        return WriteStep(a);
+    }
+    template <class Describe>
+    std::vector<QString> StepsOf(Describe describe) const
+    {
+        std::vector<QString> steps;
+        for (const devsim::RegisterAccess& a : m_Device->Accesses())
+            if (const std::optional<QString> step = describe(a))
+                steps.push_back(*step);
+        return steps;
+    }
+    // The device's writes, stores and output commands since the last ResetLog, in order.
+    std::vector<QString> Writes() const { return StepsOf(WriteStep); }
+    // Every request carried out, in order.
+    std::vector<QString> Requests() const { return StepsOf(RequestStep); }
+    // Writes() and Requests() as a test expects them, where a step may repeat only as the
+    // channel repeated its request.
     testing::AssertionResult WritesAre(const std::vector<QString>& expected) const
     {
-        return SameStepsBarRetries(Writes(), expected, [](const QString& step) {
-            return !step.startsWith(QLatin1String("91 ")) && !step.startsWith(QLatin1String("92 "));
-        });
+        return SameSteps(Writes(), expected, RepeatedSteps<QString>(WriteStep));
     }
-    // Every request carried out, in order: the writes as Writes() gives them, the reads as
-    // command and address ("12 40").
-    std::vector<QString> Requests() const
+    testing::AssertionResult RequestsAre(const std::vector<QString>& expected) const
     {
-        std::vector<QString> requests;
-        const std::vector<QString> writes = Writes();
-        std::size_t w = 0;
-        for (const devsim::RegisterAccess& a : m_Device->Accesses()) {
-            if (a.kind == devsim::RegisterAccess::Kind::Read)
-                requests.push_back(QStringLiteral("%1 %2").arg(a.command).arg(a.address));
-            else if (a.kind != devsim::RegisterAccess::Kind::LinkCheck && w < writes.size())
-                requests.push_back(writes[w++]);
-        }
-        return requests;
+        return SameSteps(Requests(), expected, RepeatedSteps<QString>(RequestStep));
     }
     // The addresses read, in order.
     std::vector<unsigned> Reads() const

@@ -4,6 +4,7 @@
 #include "lines/common/RegularPagesFixture.h"
 
 #include "devsim/RegisterMapDevice.h"
+#include "support/ChannelRepeats.h"
 
 #include <QComboBox>
 
@@ -17,6 +18,25 @@ inline void LoadBrennikSensors()
         CConfigXml::ReadGraduationXml(folder + QStringLiteral("GraduationXml.xml"), ostra, brennik, zindel, wend);
     }
     g_GradBrennik = brennik;
+}
+
+// A register-framing request as the simulated devices log it.
+inline std::optional<devsim::RegisterAccess> RegisterAccessOfFrame(const Bytes& frame)
+{
+    using Kind = devsim::RegisterAccess::Kind;
+    const std::optional<FrameRequest> r = RequestOfFrame(frame);
+    if (!r || frame.size() != kRegisterFrameSize)
+        return std::nullopt;
+    Kind kind = Kind::Write;
+    switch (r->command) {
+    case 12: case 22: case 32: kind = Kind::Read; break;
+    case 0: kind = Kind::LinkCheck; break;
+    case 91: kind = Kind::Commit; break;
+    case 92: kind = Kind::Discard; break;
+    case 55: case 56: case 57: kind = Kind::Output; break;
+    default: break;
+    }
+    return devsim::RegisterAccess{kind, r->command, r->address, r->value, false};
 }
 
 class RegisterPagesTest : public ::testing::Test
@@ -64,6 +84,7 @@ protected:
         auto device = std::make_unique<Device>(inst.PortsFolder(), kCom);
         Device& d = *device;
         m_Device = std::move(device);
+        repeats.Clear();
         EXPECT_TRUE(OpenLinePort(kCom, "COMforBrennik", 19200));
         return d;
     }
@@ -120,6 +141,21 @@ protected:
         return keys;
     }
     std::pair<QString, QString> LastBox() const { return {boxes.Last().text, boxes.Last().caption}; }
+    // The device's log and the channel's repeats start again.
+    void ResetLog()
+    {
+        m_Device->ResetLog();
+        repeats.Clear();
+    }
+    // The channel's repeats as steps of a log (describe: a logged request as a step, or none).
+    template <class T, class Describe>
+    std::vector<RepeatedStep<T>> RepeatedSteps(Describe describe) const
+    {
+        return repeats.Steps<T>([&](const Bytes& frame) -> std::optional<T> {
+            const std::optional<devsim::RegisterAccess> a = RegisterAccessOfFrame(frame);
+            return a ? describe(*a) : std::nullopt;
+        });
+    }
     // The device's log as text, for failure output.
     std::string Log() const { return m_Device ? m_Device->LogText().join('\n').toStdString() : std::string(); }
 
@@ -127,6 +163,7 @@ protected:
     LanguageModule english;
     RegularMainWindow window;
     MessageBoxRecorder boxes;
+    ChannelRepeats repeats;
     QTreeWidget tree;
     CMyProgressCtrl progress;
     std::unique_ptr<devsim::RegisterMapDevice> m_Device;

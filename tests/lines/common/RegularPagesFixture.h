@@ -11,6 +11,7 @@
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
 #include "platform/LanguageModule.h"
+#include "support/ChannelRepeats.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstallation.h"
 
@@ -133,6 +134,7 @@ protected:
         auto device = std::make_unique<Device>(inst.PortsFolder(), kCom);
         Device& d = *device;
         m_Device = std::move(device);
+        repeats.Clear();
         EXPECT_TRUE(OpenLinePort(kCom, "COMforRegular", 9600));
         return d;
     }
@@ -167,11 +169,28 @@ protected:
     }
     // The last box's text and caption.
     std::pair<QString, QString> LastBox() const { return {boxes.Last().text, boxes.Last().caption}; }
+    // The device's log and the channel's repeats start again.
+    void ResetLog()
+    {
+        m_Device->ResetLog();
+        repeats.Clear();
+    }
+    // The channel's repeats of Regular requests as the device logs them.
+    std::vector<RepeatedStep<devsim::RegularAccess>> RepeatedAccesses() const
+    {
+        return repeats.Steps<devsim::RegularAccess>([](const Bytes& frame) -> std::optional<devsim::RegularAccess> {
+            const std::optional<FrameRequest> r = RequestOfFrame(frame);
+            if (!r || frame.size() != kRegularFrameSize)
+                return std::nullopt;
+            return devsim::RegularAccess{r->command, r->address, r->value[0], r->value[1]};
+        });
+    }
 
     TempInstallation inst;
     LanguageModule english;
     RegularMainWindow window;
     MessageBoxRecorder boxes;
+    ChannelRepeats repeats;
     QTreeWidget tree;
     CMyProgressCtrl progress;
     std::unique_ptr<devsim::RegularMapDevice> m_Device;

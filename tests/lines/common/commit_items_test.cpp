@@ -7,7 +7,6 @@
 #include "framework/PageLayout.h"
 #include "lines/common/CommitItems.h"
 #include "lines/common/RegisterItems.h"
-#include "support/RetriedSteps.h"
 
 using devsim::BrennikDevice;
 using devsim::RegisterAccess;
@@ -41,30 +40,35 @@ public:
 class CommitItems : public RegisterPagesTest
 {
 protected:
-    // What the device carried out, as words: "value", "code1", "code2", "commit", "discard".
+    // A logged request as a word: "value", "code1", "code2", "commit", "discard"; nothing for
+    // the others.
+    static std::optional<std::string> Event(const RegisterAccess& a)
+    {
+        if (a.kind == RegisterAccess::Kind::Commit)
+            return "commit";
+        if (a.kind == RegisterAccess::Kind::Discard)
+            return "discard";
+        if (a.kind == RegisterAccess::Kind::Write && a.address == devsim::brennik::CodeFirst)
+            return a.U8() == 165 ? "code1" : "bad code1";
+        if (a.kind == RegisterAccess::Kind::Write && a.address == devsim::brennik::CodeSecond)
+            return a.U8() == 90 ? "code2" : "bad code2";
+        if (a.kind == RegisterAccess::Kind::Write)
+            return "value";
+        return std::nullopt;
+    }
+    // What the device carried out, in order.
     std::vector<std::string> Events() const
     {
         std::vector<std::string> events;
-        for (const RegisterAccess& a : m_Device->Accesses()) {
-            if (a.kind == RegisterAccess::Kind::Commit)
-                events.push_back("commit");
-            else if (a.kind == RegisterAccess::Kind::Discard)
-                events.push_back("discard");
-            else if (a.kind == RegisterAccess::Kind::Write && a.address == devsim::brennik::CodeFirst)
-                events.push_back(a.U8() == 165 ? "code1" : "bad code1");
-            else if (a.kind == RegisterAccess::Kind::Write && a.address == devsim::brennik::CodeSecond)
-                events.push_back(a.U8() == 90 ? "code2" : "bad code2");
-            else if (a.kind == RegisterAccess::Kind::Write)
-                events.push_back("value");
-        }
+        for (const RegisterAccess& a : m_Device->Accesses())
+            if (const std::optional<std::string> event = Event(a))
+                events.push_back(*event);
         return events;
     }
-    // Events() as a test expects them; a write asked again after a late reply may repeat, a
-    // commit or discard may not.
+    // Events() as a test expects them; a step repeats only where the channel repeated it.
     testing::AssertionResult EventsAre(const std::vector<std::string>& expected) const
     {
-        return SameStepsBarRetries(Events(), expected,
-                                   [](const std::string& step) { return step != "commit" && step != "discard"; });
+        return SameSteps(Events(), expected, RepeatedSteps<std::string>(Event));
     }
     bool Download(StandInPage& page)
     {
@@ -223,31 +227,46 @@ TEST_F(CommitItems, UploadAndValidationPassThemBy)
 }
 
 
-TEST(StepsBarRetries, OnlyAWriteMayRepeatWhereItStands)
+TEST(ChannelRepeatsSteps, AStepRepeatsOnlyWhereTheChannelRepeatedIt)
 {
-    const E expected{"value", "commit", "commit"};
-    const auto mayRepeat = [](const std::string& step) { return step != "commit"; };
+    using R = std::vector<RepeatedStep<std::string>>;
     struct Case
     {
+        const char* what;
         E actual;
+        E expected;
+        R repeats;
         bool same;
     };
     const Case cases[] = {
-        {{"value", "commit", "commit"}, true},
-        {{"value", "value", "value", "commit", "commit"}, true},
-        {{"value", "commit", "commit", "commit"}, false},   // a commit sent again
-        {{"value", "commit"}, false},                       // a commit missing
-        {{"commit", "value", "commit"}, false},             // out of order
-        {{"value", "commit", "commit", "value"}, false},    // one added
-        {{"value", "discard", "commit", "commit"}, false},
-        {{}, false},
+        {"as expected", {"value", "commit"}, {"value", "commit"}, {}, true},
+        {"a repeat the channel made", {"value", "value", "commit"}, {"value", "commit"}, {{"value", 1}}, true},
+        {"the same repeat, not the channel's", {"value", "value", "commit"}, {"value", "commit"}, {}, false},
+        {"another request repeated", {"value", "value", "commit"}, {"value", "commit"}, {{"code1", 1}}, false},
+        {"fewer copies at the device than sent", {"value", "value", "commit"}, {"value", "commit"}, {{"value", 3}}, true},
+        {"none at the device of those sent", {"value", "commit"}, {"value", "commit"}, {{"value", 4}}, true},
+        {"a store repeated once by the channel", {"value", "commit", "commit"}, {"value", "commit"}, {{"commit", 1}}, true},
+        {"a store twice more, one channel repeat", {"value", "commit", "commit", "commit"}, {"value", "commit"},
+         {{"commit", 1}}, false},
+        {"one repeat taken by two steps", {"value", "value", "commit", "value", "value"},
+         {"value", "commit", "value"}, {{"value", 1}}, false},
+        {"each step its own repeat", {"value", "value", "commit", "value", "value"}, {"value", "commit", "value"},
+         {{"value", 1}, {"value", 1}}, true},
+        {"repeats taken in their order", {"value", "commit", "commit", "value", "value"},
+         {"value", "commit", "value"}, {{"commit", 1}, {"value", 1}}, true},
+        {"a repeat used before an earlier one", {"value", "value", "commit", "commit"}, {"value", "commit"},
+         {{"commit", 1}, {"value", 1}}, false},
+        {"a step missing", {"value"}, {"value", "commit"}, {{"commit", 1}}, false},
+        {"a step added", {"value", "commit", "discard"}, {"value", "commit"}, {}, false},
+        {"steps reordered", {"commit", "value"}, {"value", "commit"}, {{"value", 1}, {"commit", 1}}, false},
+        {"nothing done", {}, {"value"}, {}, false},
+        {"nothing expected", {}, {}, {{"value", 1}}, true},
+        {"something done, nothing expected", {"value"}, {}, {{"value", 1}}, false},
     };
     for (const Case& c : cases) {
-        const testing::AssertionResult same = SameStepsBarRetries(c.actual, expected, mayRepeat);
-        EXPECT_EQ(bool(same), c.same) << same.message();
+        const testing::AssertionResult same = SameSteps(c.actual, c.expected, c.repeats);
+        EXPECT_EQ(bool(same), c.same) << c.what << ": " << same.message();
     }
-    EXPECT_TRUE(SameStepsBarRetries(E{}, E{}, mayRepeat));
-    EXPECT_FALSE(SameStepsBarRetries(E{"value"}, E{}, mayRepeat));
 }
 
 }  // namespace

@@ -113,14 +113,14 @@ TEST_F(NimboCalibration, EachInputKindMeasuresInItsModeAndSavesToItsRegister)
         // The millivolt point goes with the RTD/TC kind only.
         EXPECT_EQ(page.m_CaliMV.IsChecked(), c.kind == 0);
         EXPECT_EQ(page.m_CaliMV.m_pEdit->isVisibleTo(&page), c.kind == 0);
-        device.ResetLog();
+        ResetLog();
         Click(page.m_CaliRtd);
         EXPECT_EQ(page.m_CaliRtd.m_pEdit->text(), QStringLiteral("300.100"));
-        EXPECT_EQ(Requests(), c.requests) << Log();
+        EXPECT_TRUE(RequestsAre(c.requests)) << Log();
         EXPECT_EQ(device.Memory().U8(nimboReg::SensorCodeLow), 5);
         EXPECT_EQ(Stored(device, nimboReg::SensorCodeHigh), 1);
         EXPECT_EQ(Stored(device, nimboReg::SensorCodeLow), 5);
-        device.ResetLog();
+        ResetLog();
         Only({&page.m_CaliRtd});
         page.m_pSave->click();
         EXPECT_TRUE(WritesAre(L({c.saved, "91 0=0"})));
@@ -135,13 +135,13 @@ TEST_F(NimboCalibration, MillivoltMeasurementAndASilencedReadingRestoreTheClassI
     device.Memory().SetFloat(nimboReg::Reading, -1.0f);
     device.ScriptByMode(nimboReg::Reading, {nimboReg::SensorCodeHigh}, {1}, {100.0625f});
     Build();
-    device.ResetLog();
+    ResetLog();
     Click(page.m_CaliMV);
     EXPECT_EQ(page.m_CaliMV.m_pEdit->text(), QStringLiteral("100.062"));
     EXPECT_TRUE(WritesAre(L({"11 2=1", "91 0=0", "11 2=0", "91 0=0"})));
 
     device.SilenceAt(32, nimboReg::Reading);
-    device.ResetLog();
+    ResetLog();
     Click(page.m_CaliMV);
     EXPECT_GT(boxes.Count(), 0u);
     EXPECT_EQ(page.m_CaliMV.m_pEdit->text(), QStringLiteral(" "));
@@ -156,7 +156,7 @@ TEST_F(NimboCalibration, AnIgnoredWriteBackIsNeverStored)
     device.Memory().SetU8(nimboReg::SensorCodeHigh, 0);
     device.ScriptByMode(nimboReg::Reading, {nimboReg::SensorCodeHigh}, {1}, {100.0625f});
     Build();
-    device.ResetLog();
+    ResetLog();
     // Keep, switch, store and reading answered; every attempt of the write-back ignored.
     device.InjectFaultAt(11, nimboReg::SensorCodeHigh, devsim::Fault::None);
     device.InjectFaultAt(11, nimboReg::SensorCodeHigh, devsim::Fault::Silence, -1);
@@ -180,7 +180,7 @@ TEST_F(NimboCalibration, OutputPointsDriveAndSaveClearsTheOutputByteFirst)
     page.m_Cali4mA.m_pEdit->setText(QStringLiteral("4.002"));
     page.m_Cali20mA.m_pEdit->setText(QStringLiteral("20.01"));
     Only({&page.m_Cali4mA, &page.m_Cali20mA});
-    device.ResetLog();
+    ResetLog();
     page.m_pSave->click();
     EXPECT_TRUE(WritesAre(L({"11 128=0", "31 36=4.002", "91 0=0", "11 128=0", "31 40=20.01", "91 0=0"})));
     EXPECT_FLOAT_EQ(device.Memory().StoredFloat(nimboReg::CaliOut20mA), 20.01f);
@@ -256,7 +256,7 @@ TEST_F(NimboCalibration, ReadBacksFollowTheSensorClass)
     EXPECT_EQ(qobject_cast<QLabel*>(page.m_GetValueRtd.m_pUnit)->text(), QString::fromUtf8("kΩ"));
     EXPECT_EQ(page.m_GetValueMV.m_pEdit->text(), Text(3830));
     m.SetU8(nimboReg::SensorCodeHigh, 2);
-    device.ResetLog();
+    ResetLog();
     page.PollTick();
     EXPECT_EQ(page.m_GetValueRtd.m_pEdit->text(), Text(3830));
     EXPECT_EQ(page.m_GetValueMV.m_pEdit->text(), QStringLiteral("0.000"));
@@ -265,7 +265,7 @@ TEST_F(NimboCalibration, ReadBacksFollowTheSensorClass)
 
 TEST_F(NimboCalibration, APollInsideAMeasurementIsSkippedAndKeepsTheBoxes)
 {
-    NimboDevice& device = Open();
+    Open();
     Build();
     page.m_pValueToggle->click();
     // The poll tick arrives while the measurement waits for the device.
@@ -276,7 +276,7 @@ TEST_F(NimboCalibration, APollInsideAMeasurementIsSkippedAndKeepsTheBoxes)
             page.OnTimer(TIMER_PAGE_POLL);
         }
     });
-    device.ResetLog();
+    ResetLog();
     Click(page.m_CaliMV);
     EXPECT_TRUE(polled);
     EXPECT_EQ(Reads(), (std::vector<unsigned>{2, nimboReg::Reading}));

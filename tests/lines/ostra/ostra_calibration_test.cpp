@@ -7,12 +7,12 @@
 #include "lines/ostra/SettingOstraCalibrateDlg.h"
 #include "platform/Numbers.h"
 #include "platform/Sleep.h"
-#include "support/RetriedSteps.h"
 
 #include <QComboBox>
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -89,20 +89,30 @@ protected:
         return n;
     }
     // The device's writes after the page was built, as (command, address, value).
-    using W = std::vector<std::tuple<int, unsigned, int>>;
+    using Write = std::tuple<int, unsigned, int>;
+    using W = std::vector<Write>;
+    static std::optional<Write> WriteOf(const RegularAccess& a)
+    {
+        if (a.command == 12 || a.command == 2)
+            return std::nullopt;
+        return Write{a.command, a.address, a.data0 * 256 + a.data1};
+    }
     W Writes() const
     {
         W writes;
         for (const RegularAccess& a : m_Device->Writes())
-            if (a.command != 12)
-                writes.emplace_back(a.command, a.address, a.data0 * 256 + a.data1);
+            if (const std::optional<Write> w = WriteOf(a))
+                writes.push_back(*w);
         return writes;
     }
-    // Writes() as a test expects them; a write asked again after a late reply may repeat, a
-    // store may not.
+    // Writes() as a test expects them; a step repeats only where the channel repeated it.
     testing::AssertionResult WritesAre(const W& expected) const
     {
-        return SameStepsBarRetries(Writes(), expected, [](const auto& step) { return std::get<0>(step) != 13; });
+        std::vector<RepeatedStep<Write>> repeated;
+        for (const RepeatedStep<RegularAccess>& r : RepeatedAccesses())
+            if (const std::optional<Write> w = WriteOf(r.step))
+                repeated.push_back({*w, r.extra});
+        return SameSteps(Writes(), expected, repeated);
     }
 
     SettingOstraCalibrateDlg page;
@@ -191,7 +201,7 @@ TEST_F(OstraCalibration, RtdMeasurementComputesFromTheCountsInRtdModeAndRestores
     device.SetCount(10, 360, 8, 2000);
     device.Memory().SetU16(272, 0x0508);
     Build();
-    device.ResetLog();
+    ResetLog();
     Click(page.m_CaliRtdCH1);
     const double expected = std::trunc((524280.0 - 30000) / 90000.0 * 30010);
     EXPECT_EQ(page.m_CaliRtdCH1.m_pEdit->text(), CFormat("%.2f", expected / 100));
@@ -258,7 +268,7 @@ TEST_F(OstraCalibration, ASilencedCountLeavesTheInputTypeRestoredInBothImages)
     device.Memory().SetU16(272, 0x0010);  // K
     Build();
     device.Live().Silence(266);
-    device.ResetLog();
+    ResetLog();
     Click(page.m_CaliRtdCH2);
     EXPECT_TRUE(page.m_CaliRtdCH2.m_pEdit->text().isEmpty());
     EXPECT_FALSE((boxes.Count() == 0));  // the channel's message
@@ -313,7 +323,7 @@ TEST_F(OstraCalibration, SaveStoresEachPointWithItsOwnEndCommand)
     page.m_pRangeCH1->setCurrentIndex(2);
     page.m_Cali20mACH1.m_pEdit->setText(QStringLiteral("10.000"));
     Only({&page.m_CaliRtdCH1, &page.m_CaliRtdCH2, &page.m_CaliMVCH2, &page.m_Cali20mACH1});
-    device.ResetLog();
+    ResetLog();
     page.m_pSave->click();
     // Aducm361 swaps the halves' registers; 10000.00 = 15 x 65535 + 16975; 936214 = 14 x
     // 65535 + 18724; (10000 + 15) x 2 = 20030.
@@ -338,7 +348,7 @@ TEST_F(OstraCalibration, AFailingSecondInputPointLeavesTheFirstStoredAndTheSaveF
     page.m_CaliRtdCH2.m_pEdit->setText(QStringLiteral("10000.00"));
     Only({&page.m_CaliRtdCH1, &page.m_CaliRtdCH2});
     device.Live().SilenceWrites(304);  // CH2's second half
-    device.ResetLog();
+    ResetLog();
     page.m_pSave->click();
     EXPECT_EQ(device.Memory().StoredU16(296), 30010);
     EXPECT_EQ(device.Memory().StoredU16(298), 0);
@@ -357,7 +367,7 @@ TEST_F(OstraCalibration, TheRtdCodeIsNeverStored)
 
     // The device takes the switch and answers the counts but ignores all three write-backs:
     // no end command may follow, so the stored sensor code stays.
-    device.ResetLog();
+    ResetLog();
     device.InjectFaultAt(1, 272, devsim::Fault::None);
     device.InjectFaultAt(1, 272, devsim::Fault::Silence, -1);
     Click(page.m_CaliRtdCH1);
@@ -372,7 +382,7 @@ TEST_F(OstraCalibration, TheRtdCodeIsNeverStored)
     // back: refused before anything is stored.
     device.Live().SilenceWrites(272);
     boxes.Clear();
-    device.ResetLog();
+    ResetLog();
     Click(page.m_CaliRtdCH1);
     EXPECT_TRUE(page.m_CaliRtdCH1.m_pEdit->text().isEmpty());
     EXPECT_EQ(LastBox(), std::make_pair(Text(9320), QStringLiteral("error")));
@@ -437,7 +447,7 @@ TEST_F(OstraCalibration, LimitsAskAndUnfitValuesAreRefusedBeforeAnyTraffic)
                           {"310", MbAnswer::Yes, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        device.ResetLog();
+        ResetLog();
         boxes.Clear();
         boxes.Answer(c.answer);
         page.m_CaliRtdCH1.m_pEdit->setText(QString::fromUtf8(c.typed));
@@ -451,7 +461,7 @@ TEST_F(OstraCalibration, LimitsAskAndUnfitValuesAreRefusedBeforeAnyTraffic)
     Only({&page.m_Cali4mACH1});
     page.m_pRangeCH1->setCurrentIndex(1);
     page.m_Cali4mACH1.m_pEdit->setText(QStringLiteral("17"));
-    device.ResetLog();
+    ResetLog();
     boxes.Answer(MbAnswer::Yes);
     page.m_pSave->click();
     EXPECT_TRUE(Writes().empty());
@@ -583,7 +593,7 @@ TEST_F(OstraCalibration, AClickInsideAnOperationDoesNothing)
     Variant("RTD", "1In1Out");
     OstraDevice& device = Start<OstraDevice>();
     Build();
-    device.ResetLog();
+    ResetLog();
     device.Live().ClearAccesses();
     {
         const PageOperation running;
@@ -616,7 +626,7 @@ TEST_F(OstraCalibration, AfterAnUnreturnedRtdCodeNoStoreRunsUntilTheCodeGoesBack
     // each says why; the Save is refused before it writes anything.
     Only({&page.m_Cali4mACH1});
     page.m_Cali4mACH1.m_pEdit->setText(QStringLiteral("4.010"));
-    device.ResetLog();
+    ResetLog();
     boxes.Clear();
     page.m_pSave->click();
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
@@ -636,7 +646,7 @@ TEST_F(OstraCalibration, AfterAnUnreturnedRtdCodeNoStoreRunsUntilTheCodeGoesBack
 
     // Once the device takes 272 again, the next store first puts the code back.
     device.Live().SilenceWrites(272, false);
-    device.ResetLog();
+    ResetLog();
     boxes.Clear();
     page.m_pExit->click();
     EXPECT_TRUE((boxes.Count() == 0));
@@ -655,7 +665,7 @@ TEST_F(OstraCalibration, AHalfThatIsNotTakenPutsTheOtherHalfBack)
     Only({&page.m_CaliRtdCH1});
     page.m_CaliRtdCH1.m_pEdit->setText(QStringLiteral("1000.00"));
     device.Live().SilenceWrites(298);  // the low half
-    device.ResetLog();
+    ResetLog();
     page.m_pSave->click();
     // 100000 = 1 x 65535 + 34465: the high half went in and came back out.
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
@@ -678,7 +688,7 @@ TEST_F(OstraCalibration, AnEndCommandThatFailsPutsThePointBack)
     Only({&page.m_CaliRtdCH1});
     page.m_CaliRtdCH1.m_pEdit->setText(QStringLiteral("1000.00"));
     device.Live().Silence(511);
-    device.ResetLog();
+    ResetLog();
     page.m_pSave->click();
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
     EXPECT_TRUE(WritesAre(W{{1, 296, 1}, {1, 298, 34465}, {1, 298, 30010}, {1, 296, 0}}));

@@ -126,26 +126,26 @@ TEST_F(WendCalibration, RtdMeasurementAveragesBothSeriesAndSaveStoresTheHeldMean
     // Without a measurement in this page window there is no second mean: refused, nothing sent.
     page.m_CaliRtdCH1.m_pEdit->setText(QStringLiteral("300.1"));
     Only({&page.m_CaliRtdCH1});
-    device.ResetLog();
+    ResetLog();
     page.m_pSave->click();
     EXPECT_TRUE(Writes().empty());
     EXPECT_TRUE(BoxShown(Text(9220)));
     EXPECT_EQ(page.m_pStatus->text(), Text(4156));
 
-    device.ResetLog();
+    ResetLog();
     Click(page.m_CaliRtdCH1);
     EXPECT_EQ(page.m_CaliRtdCH1.m_pEdit->text(), QStringLiteral("100.250"));
     // Mode and type are both read before the mode is switched.
-    EXPECT_EQ(Requests(), L({"12 40", "12 41", "11 40=0", "11 41=1", "91 0=0", "32 616", "11 41=4", "91 0=0", "32 616",
-                             "11 41=1", "91 0=0", "32 616", "11 41=4", "91 0=0", "32 616", "11 40=2", "11 41=7",
-                             "91 0=0"}))
+    EXPECT_TRUE(RequestsAre(L({"12 40", "12 41", "11 40=0", "11 41=1", "91 0=0", "32 616", "11 41=4", "91 0=0", "32 616",
+                               "11 41=1", "91 0=0", "32 616", "11 41=4", "91 0=0", "32 616", "11 40=2", "11 41=7",
+                               "91 0=0"})))
         << Log();
     EXPECT_EQ(device.Memory().U8(wendReg::SensorLow1), 7);
     EXPECT_EQ(Stored(device, wendReg::SensorHigh1), 2);
     EXPECT_EQ(Stored(device, wendReg::SensorLow1), 7);
 
     page.m_CaliRtdCH1.m_pEdit->setText(QStringLiteral("300.1"));
-    device.ResetLog();
+    ResetLog();
     page.m_pSave->click();
     EXPECT_TRUE(WritesAre(L({"31 384=300.1", "31 408=50.5", "91 0=1", "11 381=182", "11 382=107", "11 1=182",
                              "11 2=107", "91 0=0", "91 0=1"})));
@@ -155,7 +155,7 @@ TEST_F(WendCalibration, RtdMeasurementAveragesBothSeriesAndSaveStoresTheHeldMean
     Build();
     page.m_CaliRtdCH1.m_pEdit->setText(QStringLiteral("300.1"));
     Only({&page.m_CaliRtdCH1});
-    device.ResetLog();
+    ResetLog();
     page.m_pSave->click();
     EXPECT_TRUE(Writes().empty());
 }
@@ -193,7 +193,7 @@ TEST_F(WendCalibration, SignalResistanceAndChannelTwoInputsMeasureInTheirModes)
         device.ScriptByMode(wendReg::Reading, c.modeBytes, c.mode, c.readings);
         Build();
         CSetObjProcess& point = *c.point(page);
-        device.ResetLog();
+        ResetLog();
         Click(point);
         EXPECT_EQ(point.m_pEdit->text(), QString::fromUtf8(c.shown));
         EXPECT_TRUE(WritesAre(c.writes)) << Log();
@@ -202,7 +202,7 @@ TEST_F(WendCalibration, SignalResistanceAndChannelTwoInputsMeasureInTheirModes)
         EXPECT_EQ(Stored(device, wendReg::SensorHigh2), 3);
         point.m_pEdit->setText(QString::fromUtf8(c.typed));
         Only({&point});
-        device.ResetLog();
+        ResetLog();
         g_FrameInfo.Release = QStringLiteral("User");
         page.m_pSave->click();
         g_FrameInfo.Release = QStringLiteral("Factory");
@@ -215,7 +215,7 @@ TEST_F(WendCalibration, ChannelTwoRtdReadsItsOwnRegister)
     WendDevice& device = Open("RTD", 2);
     device.Memory().SetFloat(424, 300.125f);
     Build();
-    device.ResetLog();
+    ResetLog();
     Click(page.m_CaliRtdCH2);
     EXPECT_EQ(page.m_CaliRtdCH2.m_pEdit->text(), QStringLiteral("300.125"));
     EXPECT_EQ(Reads(), (std::vector<unsigned>{wendReg::SensorHigh2, 424}));
@@ -227,7 +227,7 @@ TEST_F(WendCalibration, ASilencedReadingLeavesTheModeBytesRestoredInBothImages)
     WendDevice& device = Open();
     Build();
     device.SilenceAt(32, wendReg::Reading);
-    device.ResetLog();
+    ResetLog();
     Click(page.m_CaliRtdCH1);
     EXPECT_GT(boxes.Count(), 0u);
     EXPECT_EQ(page.m_CaliRtdCH1.m_pEdit->text(), QStringLiteral(" "));
@@ -238,7 +238,7 @@ TEST_F(WendCalibration, ASilencedReadingLeavesTheModeBytesRestoredInBothImages)
     // The failed measurement holds no mean.
     page.m_CaliRtdCH1.m_pEdit->setText(QStringLiteral("300"));
     Only({&page.m_CaliRtdCH1});
-    device.ResetLog();
+    ResetLog();
     page.m_pSave->click();
     EXPECT_TRUE(Writes().empty());
 }
@@ -277,7 +277,7 @@ TEST_F(WendCalibration, OutputPointsScaleByTheRangeAndCheckTheReading)
         page.m_Cali4mACH2.m_pEdit->setText(QString::fromUtf8(c.ch2));
         Only({&page.m_Cali4mACH1, &page.m_Cali4mACH2});
         boxes.Clear();
-        device.ResetLog();
+        ResetLog();
         g_FrameInfo.Release = QStringLiteral("User");
         page.m_pSave->click();
         g_FrameInfo.Release = QStringLiteral("Factory");
@@ -290,7 +290,7 @@ TEST_F(WendCalibration, OutputPointsScaleByTheRangeAndCheckTheReading)
     page.m_Cali4mACH2.m_pEdit->setText(QStringLiteral("1.000"));
     Only({&page.m_Cali4mACH2});
     boxes.Answer(MbAnswer::No);
-    device.ResetLog();
+    ResetLog();
     page.m_pSave->click();
     EXPECT_TRUE(BoxShown(Text(3183)));
     EXPECT_TRUE(Writes().empty());
@@ -304,7 +304,7 @@ TEST_F(WendCalibration, OutputPointsScaleByTheRangeAndCheckTheReading)
     page.m_Cali4mACH1.m_pEdit->setText(QStringLiteral("1e38"));
     Only({&page.m_Cali4mACH1});
     boxes.Clear();
-    device.ResetLog();
+    ResetLog();
     page.m_pSave->click();
     EXPECT_TRUE(BoxShown(Text(9103)));
     EXPECT_TRUE(Writes().empty());
@@ -334,7 +334,7 @@ TEST_F(WendCalibration, SaveSendsTheCodesAndCommitsOnlyInFactoryAndTestAfterASuc
         SCOPED_TRACE(std::string(c.release) + " '" + c.typed + "'");
         g_FrameInfo.Release = QString::fromUtf8(c.release);
         page.m_Cali4mACH1.m_pEdit->setText(QString::fromUtf8(c.typed));
-        device.ResetLog();
+        ResetLog();
         page.m_pSave->click();
         EXPECT_TRUE(WritesAre(c.writes)) << Log();
     }
@@ -342,7 +342,7 @@ TEST_F(WendCalibration, SaveSendsTheCodesAndCommitsOnlyInFactoryAndTestAfterASuc
     g_FrameInfo.Release = QStringLiteral("Factory");
     page.m_Cali4mACH1.m_pEdit->setText(QStringLiteral("4.01"));
     device.SilenceAt(31, 472);
-    device.ResetLog();
+    ResetLog();
     page.m_pSave->click();
     EXPECT_TRUE(Writes().empty());
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
@@ -447,7 +447,7 @@ TEST_F(WendCalibration, AnInputTypeThatDoesNotGoBackRefusesEveryStoreWithTheDown
     Only({&page.m_Cali4mACH2});
     const float before = device.Memory().Float(504);
     boxes.Clear();
-    device.ResetLog();
+    ResetLog();
     page.m_pSave->click();
     EXPECT_TRUE(BoxShown(Text(9411)));
     EXPECT_TRUE(WritesAre(std::vector<QString>{})) << Log();
