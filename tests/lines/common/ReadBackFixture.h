@@ -10,6 +10,7 @@
 #include "tabs/DebugDlg.h"
 
 #include <QPushButton>
+#include <optional>
 
 // One request as (command, register).
 using Access = std::pair<int, int>;
@@ -65,13 +66,30 @@ protected:
     {
         return m_Regular ? static_cast<devsim::Simulator&>(*m_Regular) : *m_Register;
     }
+    static std::optional<Access> AccessOf(const devsim::Bytes& request)
+    {
+        if (request.size() < 4)
+            return std::nullopt;
+        return Access{request[1], request[2] * 256 + request[3]};
+    }
     std::vector<Access> Accesses()
     {
         std::vector<Access> log;
         for (const devsim::Bytes& r : Device().Requests())
-            if (r.size() >= 4)
-                log.push_back({r[1], r[2] * 256 + r[3]});
+            if (const std::optional<Access> a = AccessOf(r))
+                log.push_back(*a);
         return log;
+    }
+    // Accesses() as a test expects them; a request repeats only where the channel repeated it.
+    testing::AssertionResult AccessesAre(const std::vector<Access>& expected)
+    {
+        return SameSteps(Accesses(), expected, repeats.Steps<Access>(AccessOf));
+    }
+    // The device's log and the channel's repeats start again.
+    void ResetRequests()
+    {
+        Device().ResetRequests();
+        repeats.Clear();
     }
 
     // The debug tab with the pages of the current version, as a start of communication makes it.
@@ -109,6 +127,7 @@ private:
         profile.DataBits = 8;
         profile.StopBits = 1;
         g_Selection.version.seiralPortType = framing;
+        repeats.Clear();
         EXPECT_TRUE(g_DeviceComm.OpenPort(kCom, profile));
     }
     std::unique_ptr<devsim::RegularDevice> m_Regular;

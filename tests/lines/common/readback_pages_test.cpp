@@ -258,7 +258,7 @@ TEST_F(ReadBackPages, EachLineReadsItsRegistersInOrderAndShowsTheirTexts)
         ASSERT_NE(UploadButton(page), nullptr);
         UploadButton(page)->click();
         EXPECT_EQ(Rows(*page), c.rows);
-        EXPECT_EQ(Accesses(), c.reads);
+        EXPECT_TRUE(AccessesAre(c.reads));
         EXPECT_EQ(page->m_pStatus->text(), "Upload Complete!");
         EXPECT_EQ(page->m_pProgress->value(), 0x7FFF);
         EXPECT_EQ(boxes.Count(), 0u);
@@ -316,7 +316,7 @@ TEST_F(ReadBackPages, APressDuringARunningUploadIsRefused)
     });
     EXPECT_TRUE(page->OnBnClickedUploadPara());
     EXPECT_TRUE(refused);
-    EXPECT_EQ(Accesses(), Regular({658, 660, 662}));
+    EXPECT_TRUE(AccessesAre(Regular({658, 660, 662})));
     EXPECT_EQ(page->m_pStatus->text(), "Upload Complete!");
     EXPECT_EQ(boxes.Count(), 0u);
 }
@@ -341,13 +341,13 @@ TEST_F(ReadBackPages, LumboLabelsPickTheRegistersAtEachRead)
     EXPECT_EQ(PageLayout::RowLabel(page->m_High[3]), "CH4:10V");
     EXPECT_TRUE(Accesses().empty());
     UploadButton(page)->click();
-    EXPECT_EQ(Accesses(), Regular({288, 302, 304, 310, 312, 318, 320, 336, 338}));
+    EXPECT_TRUE(AccessesAre(Regular({288, 302, 304, 310, 312, 318, 320, 336, 338})));
 
     // Back to current: the input label is the literal current text, and 284 is read again.
     page->m_InputType->setCurrentIndex(0);
     page->OnCbnSelchangeInputType();
     EXPECT_EQ(PageLayout::RowLabel(page->m_Input20mA), QString::fromUtf8("输入20mA"));
-    Device().ResetRequests();
+    ResetRequests();
     UploadButton(page)->click();
     EXPECT_EQ(Accesses().front(), Access(2, 284));
     EXPECT_EQ(Accesses().back(), Access(2, 338));
