@@ -14,6 +14,7 @@
 #include "platform/NestedLoop.h"
 #include "platform/SerialDevice.h"
 #include "platform/Sleep.h"
+#include "support/ChannelRepeats.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -90,6 +91,12 @@ std::vector<devsim::Bytes> WithoutReadData(std::vector<devsim::Bytes> requests)
             r[4] = r[5] = 0;
     return requests;
 }
+std::vector<RepeatedStep<devsim::Bytes>> WithoutReadData(std::vector<RepeatedStep<devsim::Bytes>> repeats)
+{
+    for (RepeatedStep<devsim::Bytes>& r : repeats)
+        r.step = WithoutReadData({r.step}).front();
+    return repeats;
+}
 
 enum class Failure { PortHeld, NoAnswer };
 
@@ -125,9 +132,10 @@ TEST_P(FailedStart, LeavesTheRunningSessionWhole)
     ASSERT_FALSE(flow.steps.empty());
     // What the RTD device is to get from its own pages.
     rtd.ResetRequests();
+    ChannelRepeats repeats;
     tab.DownloadButton()->click();
     ASSERT_EQ(ConfigStatus(shell), LoadLangString(3106)) << shell.boxes.Last().text.toStdString();
-    const std::vector<devsim::Bytes> download = rtd.Requests();
+    const std::vector<devsim::Bytes> download = WithoutRepeats(rtd.Requests(), repeats.Frames());
     ASSERT_FALSE(download.empty());
 
     // Another model on the other port, whose start fails.
@@ -174,9 +182,10 @@ TEST_P(FailedStart, LeavesTheRunningSessionWhole)
     ClickTab(shell, 1);
     shell.boxes.Clear();
     rtd.ResetRequests();
+    repeats.Clear();
     tab.DownloadButton()->click();
     EXPECT_EQ(ConfigStatus(shell), LoadLangString(3106)) << shell.boxes.Last().text.toStdString();
-    EXPECT_EQ(WithoutReadData(rtd.Requests()), WithoutReadData(download));
+    EXPECT_TRUE(SameSteps(WithoutReadData(rtd.Requests()), WithoutReadData(download), WithoutReadData(repeats.Frames())));
     rtd.ResetRequests();
     tab.UploadButton()->click();
     EXPECT_EQ(ConfigStatus(shell), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();

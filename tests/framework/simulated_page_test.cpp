@@ -143,8 +143,9 @@ TEST_F(SimulatedPage, DownloadValidatesWritesAndCommits)
     page->m_Sensor.m_pSelectBox->setChecked(false);
     page->m_Lower.m_pEdit->setText(QStringLiteral("-60"));
     device->ResetRequests();
+    repeats.Clear();
     Download();
-    EXPECT_EQ(device->RequestCount(), 2);
+    EXPECT_TRUE(repeats.CountIs(device->RequestCount(), 2));
     EXPECT_EQ(device->Memory().StoredFloat(kLowerAddress), -60.0f);
     EXPECT_EQ(device->Memory().CommitCount(), 2);
 }

@@ -84,6 +84,24 @@ testing::AssertionResult SameSteps(const std::vector<T>& actual, const std::vect
                                        << ", the channel repeated " << text(repeated);
 }
 
+// A log with the copies the channel's repeats may have added taken out, each repeat where it
+// first fits: what the program itself asked, to compare with a later run.
+template <class T>
+std::vector<T> WithoutRepeats(const std::vector<T>& log, const std::vector<RepeatedStep<T>>& repeats)
+{
+    std::vector<T> asked;
+    std::size_t g = 0;
+    for (std::size_t a = 0; a < log.size(); ++a) {
+        asked.push_back(log[a]);
+        if (g < repeats.size() && repeats[g].step == log[a]) {
+            for (int k = 0; k < repeats[g].extra && a + 1 < log.size() && log[a + 1] == log[a]; ++k)
+                ++a;
+            ++g;
+        }
+    }
+    return asked;
+}
+
 // Records the repeats of a channel while it lives (the device channel by default).
 class ChannelRepeats
 {

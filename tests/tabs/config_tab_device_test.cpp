@@ -132,7 +132,7 @@ TEST_F(ConfigTabDeviceTest, SlowDeviceTransfersInOrderAndRefusesASecondTransfer)
     tab->OnBnClickedUpload();
     EXPECT_EQ(firedInside, 1);
     EXPECT_EQ(nestedAccepted, 0);
-    EXPECT_EQ(device->RequestCount(), 4);
+    EXPECT_TRUE(repeats.CountIs(device->RequestCount(), 4));
     EXPECT_EQ(tab->StatusLine()->text(), Text(3102));
     EXPECT_EQ(devPage->Item(1).m_pEdit->text(), "2.50");
     EXPECT_EQ(outPage->Item(0).m_pEdit->text(), "20.00");
@@ -143,9 +143,10 @@ TEST_F(ConfigTabDeviceTest, SlowDeviceTransfersInOrderAndRefusesASecondTransfer)
     outPage->Item(1).m_pEdit->setText(QStringLiteral("3.25"));
     tab->SelectOnly(&outPage->Item(1));
     device->ResetRequests();
+    repeats.Clear();
     tab->OnBnClickedDownload();
     EXPECT_EQ(tab->StatusLine()->text(), Text(3106));
-    EXPECT_EQ(device->RequestCount(), 2);
+    EXPECT_TRUE(repeats.CountIs(device->RequestCount(), 2));
     EXPECT_EQ(device->Memory().Float(0x44), 3.25f);
     EXPECT_EQ(device->Memory().Float(0x40), 20.0f);
     EXPECT_TRUE(RunNestedLoopUntil([&] { return !tab->DownloadNotice()->isVisible(); }, 20000));
