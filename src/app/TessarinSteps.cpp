@@ -158,7 +158,11 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
             }
             item->SetTreeText(line);
         } else if (item && item->m_TreeItem && item->m_TreeItem->text(0) == line) {
-            item->SetTreeText(newLine);
+            // An edit's line shows what the check left in it (a rewrite may equal the old line).
+            if (item->m_pEdit)
+                item->UpdateTreeLine();
+            else
+                item->SetTreeText(newLine);
         }
         return done ? STEP_OK_DATA : STEP_DOWNLOAD_FAILED;
     }
