@@ -134,6 +134,7 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
         const QString listText = item->m_pCombo ? item->m_pCombo->currentText() : QString();
         const QString placeholder = item->m_pCombo ? item->m_pCombo->placeholderText() : QString();
         const QString line = item->m_TreeItem ? item->m_TreeItem->text(0) : QString();
+        const CConfigObjProcess::Kept keptRaw = item->KeptState();
         item->m_Value = step.valueRecv;
         item->ForgetRaw();
         item->ShowValue();
@@ -147,6 +148,7 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
             item->m_Value = shown;
             item->ShowValue();
             item->m_Value = kept;
+            item->RestoreKept(keptRaw);
             if (item->m_pCombo && entry < 0) {
                 item->m_pCombo->setCurrentIndex(-1);
                 if (item->m_pCombo->isEditable())
@@ -156,7 +158,11 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
             }
             item->SetTreeText(line);
         } else if (item && item->m_TreeItem && item->m_TreeItem->text(0) == line) {
-            item->SetTreeText(newLine);
+            // An edit's line shows what the check left in it (a rewrite may equal the old line).
+            if (item->m_pEdit)
+                item->UpdateTreeLine();
+            else
+                item->SetTreeText(newLine);
         }
         return done ? STEP_OK_DATA : STEP_DOWNLOAD_FAILED;
     }

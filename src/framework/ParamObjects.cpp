@@ -135,9 +135,9 @@ QString TreeLineText(const QString& caption, const QString& value)
     return caption + QStringLiteral(" : ") + value;
 }
 
-bool SameListText(const QString& a, const QString& b)
+bool SameListText(const QString& a, const QString& b, Qt::CaseSensitivity cs)
 {
-    return a.simplified().compare(b.simplified(), Qt::CaseInsensitive) == 0;
+    return a.simplified().compare(b.simplified(), cs) == 0;
 }
 
 void CConfigObjProcess::SetTreeText(const QString& text)

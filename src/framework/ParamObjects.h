@@ -40,8 +40,9 @@ enum FilterKind : unsigned char {
 QString TreeLineText(const QString& caption, const QString& value);
 
 // Two list texts name the same entry once runs of white space and letter case are ignored
-// (what a parameter file keeps of a text, and how a person types it).
-bool SameListText(const QString& a, const QString& b);
+// (what a parameter file keeps of a text, and how a person types it); letter case counts where
+// it is the meaning (a unit: "mΩ" and "MΩ").
+bool SameListText(const QString& a, const QString& b, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
 
 // The value a parameter file being opened gives a key (null: the file has none).
 using FileValueOf = std::function<const QString*(const QString& key)>;
@@ -111,6 +112,17 @@ public:
     // A value put in from elsewhere (a parameter file, a flow or remote step) is converted.
     void ForgetRaw() { m_Kept = {}; }
 
+    struct Kept
+    {
+        bool held = false;
+        std::int64_t raw = 0;
+        QString text;
+        QString conversion;
+    };
+    // What a refused value from elsewhere gives back, so the item stays as it was.
+    const Kept& KeptState() const { return m_Kept; }
+    void RestoreKept(const Kept& kept) { m_Kept = kept; }
+
     QTreeWidgetItem* m_TreeItem = nullptr;
     QString m_Caption = QStringLiteral(" ");
     QString m_Key;
@@ -128,13 +140,6 @@ public:
     ParamGroup* m_pGroup = nullptr;
 
 protected:
-    struct Kept
-    {
-        bool held = false;
-        std::int64_t raw = 0;
-        QString text;
-        QString conversion;
-    };
     Kept m_Kept;
 
     // Combo and date items: the first item of the group with this caption gets the tree line
@@ -183,6 +188,9 @@ public:
     // What the page would offer once a file's values are in (a unit list that follows the
     // sensor); empty: any entry of the list.
     virtual QStringList OfferedTexts(const FileValueOf& file) const;
+    // A list whose texts differ in meaning by letter case alone (units): a file's text names
+    // an entry only in the entry's own case.
+    virtual bool LetterCaseMatters() const { return false; }
 
 private:
     std::vector<ListEntry> m_Entries;

@@ -62,14 +62,14 @@ bool RestoresOnDevice(const QString& model)
 }
 
 // The entry of the list a text names: its own spelling first, else once runs of white space
-// and letter case are ignored; -1 when none.
-int IndexOf(const QStringList& list, const QString& text)
+// and (where it carries no meaning) letter case are ignored; -1 when none.
+int IndexOf(const QStringList& list, const QString& text, Qt::CaseSensitivity cs)
 {
     for (int i = 0; i < list.size(); ++i)
         if (!list[i].isEmpty() && list[i] == text)
             return i;
     for (int i = 0; i < list.size(); ++i)
-        if (!list[i].isEmpty() && SameListText(list[i], text))
+        if (!list[i].isEmpty() && SameListText(list[i], text, cs))
             return i;
     return -1;
 }
@@ -92,11 +92,12 @@ bool ListValueOf(const CConfigObjProcess& item, const QString& text, const FileV
     QStringList shown;
     for (int i = 0; item.m_pCombo && i < item.m_pCombo->count(); ++i)
         shown << item.m_pCombo->itemText(i);
-    if (const int at = IndexOf(current, text); at >= 0) {
+    const Qt::CaseSensitivity cs = combo->LetterCaseMatters() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (const int at = IndexOf(current, text, cs); at >= 0) {
         *value = current[at];
-    } else if (const int atShown = IndexOf(shown, text); atShown >= 0) {
+    } else if (const int atShown = IndexOf(shown, text, cs); atShown >= 0) {
         *value = shown[atShown];
-    } else if (const int atOther = IndexOf(other, text); atOther >= 0) {
+    } else if (const int atOther = IndexOf(other, text, cs); atOther >= 0) {
         *value = current[atOther];
     } else {
         return false;

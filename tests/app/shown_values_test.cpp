@@ -472,13 +472,15 @@ TEST(OstraDefaults, TheShippedFilesApplyOnEachInputType)
 
 // ---- List texts from a file ----
 
-// A unit the page would not offer for the file's sensor (else the page's) applies nothing.
+// A unit the page would not offer for the file's sensor (else the page's) applies nothing, and
+// so does one that names an entry only in another letter case (mΩ is not MΩ).
 struct UnfitUnit
 {
     const char* model;
     const char* key;
     const char* unit;
     bool namesSensor;  // the file names the model's first listed sensor
+    const char* sensorUnit = nullptr;  // ...the first whose list text holds this, when given
 };
 
 class UnfitUnits : public ::testing::TestWithParam<UnfitUnit>
@@ -500,7 +502,12 @@ TEST_P(UnfitUnits, AreRefusedAtOpenAndNothingIsApplied)
     if (c.namesSensor) {
         CConfigObjProcess* sensor = FindItem(tab, QStringLiteral("Graduation"));
         ASSERT_TRUE(sensor && sensor->m_pCombo->count() > 0);
-        params.push_back({QStringLiteral("Graduation"), sensor->m_pCombo->itemText(0)});
+        int at = 0;
+        if (c.sensorUnit)
+            while (at < sensor->m_pCombo->count() && !sensor->m_pCombo->itemText(at).contains(QString::fromUtf8(c.sensorUnit)))
+                ++at;
+        ASSERT_LT(at, sensor->m_pCombo->count());
+        params.push_back({QStringLiteral("Graduation"), sensor->m_pCombo->itemText(at)});
     }
     std::vector<QString> before;
     for (CConfigObjProcess* item : AllItems(tab))
@@ -517,11 +524,17 @@ INSTANTIATE_TEST_SUITE_P(Sample, UnfitUnits,
                          ::testing::Values(UnfitUnit{"Wend-R ", "pvUnit", "mV", false},
                                            UnfitUnit{"Wend-A ", "pvUnit", "℃", false},
                                            UnfitUnit{"Cavel-2", "Unit", "mV", false},
-                                           UnfitUnit{"Nimbo-R", "pvUnit", "mV", true}),
+                                           UnfitUnit{"Nimbo-R", "pvUnit", "mV", true},
+                                           UnfitUnit{"Nimbo-R", "pvUnit", "mΩ", true, "Ω"},
+                                           UnfitUnit{"Nimbo-R", "pvUnit", "ω", true, "Ω"},
+                                           UnfitUnit{"Nimbo-R", "pvUnit", "KΩ", true, "Ω"},
+                                           UnfitUnit{"Wend-M ", "pvUnit", "MV", false},
+                                           UnfitUnit{"Brennik-R", "pvUnit", "k", false},
+                                           UnfitUnit{"Dorsalo-R", "pvUnit", "r", false}),
                          [](const ::testing::TestParamInfo<UnfitUnit>& info) {
                              std::string name = QString::fromLatin1(info.param.model).trimmed().toStdString();
                              std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
+                             return name + "_" + std::to_string(info.index);
                          });
 
 // A file text that differs from an entry in letter case takes the entry's spelling: in the
@@ -545,6 +558,35 @@ TEST(ListEntryFromAFile, TakesTheEntrysOwnSpelling)
     EXPECT_EQ(sensor->m_pCombo->currentText(), entry);
     EXPECT_EQ(sensor->m_TreeItem->text(0), TreeLineText(sensor->m_Caption, entry));
     EXPECT_EQ(OstraSensor().strDisplay, entry);
+}
+
+// A unit in its own letter case is taken (runs of spaces aside), beside a sensor named in
+// another case, which still names its entry.
+TEST(ListEntryFromAFile, AUnitInItsOwnCaseIsTakenBesideASensorInAnotherCase)
+{
+    ShellFixture shell(QStringLiteral("Factory"));
+    ASSERT_TRUE(shell.Start());
+    shell.Dlg().show();
+    ASSERT_TRUE(ShowModel(shell, "Nimbo-R"));
+    ConfigDlg& tab = shell.Dlg().Config();
+    CConfigObjProcess* sensor = FindItem(tab, QStringLiteral("Graduation"));
+    CConfigObjProcess* unit = FindItem(tab, QStringLiteral("pvUnit"));
+    ASSERT_TRUE(sensor && unit);
+    int at = 0;
+    while (at < sensor->m_pCombo->count() && !sensor->m_pCombo->itemText(at).contains(QString::fromUtf8("Ω")))
+        ++at;
+    ASSERT_LT(at, sensor->m_pCombo->count());
+    const QString entry = sensor->m_pCombo->itemText(at);
+    for (const char* text : {"kΩ", " MΩ ", "Ω"}) {
+        SCOPED_TRACE(text);
+        const QString spelled = QString::fromUtf8(text).trimmed();
+        OpenFile(shell, shell.installation.Path(QStringLiteral("unit.xml")),
+                 {{QStringLiteral("Graduation"), entry.toLower()}, {QStringLiteral("pvUnit"), QString::fromUtf8(text)}});
+        EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+        EXPECT_EQ(sensor->m_Value, entry);
+        EXPECT_EQ(unit->m_Value, spelled);
+        EXPECT_EQ(unit->m_pCombo->currentText(), spelled);
+    }
 }
 
 // A sensor name with two spaces in a row in the installation: Save refuses it, naming the

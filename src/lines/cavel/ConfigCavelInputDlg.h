@@ -33,6 +33,7 @@ public:
         bool WriteToDevice(CDeviceComm* comm) override;
         // Every listed sensor is a temperature: only the units shown come from a file.
         QStringList OfferedTexts(const FileValueOf& file) const override;
+        bool LetterCaseMatters() const override { return true; }
 
     private:
         ConfigCavelInputDlg* m_Page;

@@ -211,6 +211,7 @@ public:
     bool ValidateValue() override;
     bool CodeOf(const QString& text, std::uint8_t* code) const;
     QString TextOf(std::uint8_t code) const;
+    bool LetterCaseMatters() const override { return true; }
 
     // Runs after a read or a value from elsewhere changed the unit (the Nimbo labels follow it).
     std::function<void(const QString&)> m_OnUnit;

@@ -44,6 +44,7 @@ public:
         bool ShowValue() override;
         // The model's sensor type fixes the units shown; no other comes from a file.
         QStringList OfferedTexts(const FileValueOf& file) const override;
+        bool LetterCaseMatters() const override { return true; }
 
     private:
         CWendInputPage* m_Page;

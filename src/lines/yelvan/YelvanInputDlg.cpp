@@ -310,8 +310,11 @@ bool YelvanInputDlg::CValueItem::ValidateValue()
     const bool unchanged = KeptRaw(Conversion(), &kept);
     const QString shown = m_Value;
     double value = 0;
-    if (!YelvanNumber(*this, &value) || !Check(value))
+    // A refused value stays as typed, for correction.
+    if (!YelvanNumber(*this, &value) || !Check(value)) {
+        m_Value = shown;
         return false;
+    }
     if (unchanged) {
         m_Value = shown;
         return true;
@@ -319,9 +322,13 @@ bool YelvanInputDlg::CValueItem::ValidateValue()
     // What will be written is the (possibly rewritten) text: it must fit the register.
     int raw = 0;
     if (!ToRaw(m_Value, &raw)) {
+        m_Value = shown;
         ShowDoesNotFit(*this);
         return false;
     }
+    // The page, a saved file and the device then hold the same text.
+    if (m_Value != shown)
+        ShowValue();
     return true;
 }
 
@@ -344,9 +351,12 @@ QString YelvanInputDlg::CObjTemOffset::FromRaw(std::uint16_t raw) const
     return RawToDecimal(v, {1, 0, MicroampForms() ? 1000 : 256, 1});
 }
 
-bool YelvanInputDlg::CObjTemOffset::Check(double value)
+bool YelvanInputDlg::CObjTemOffset::Check(double)
 {
-    m_Value = YelvanMilliampLine() ? CFormat("%.1f", value) : CFormat("%d", static_cast<int>(std::trunc(value)));
+    // Off a current line the offset keeps its digits: it converts at 1/256 degree, so what an
+    // upload showed (1.5 = 384) goes back as itself.
+    if (YelvanMilliampLine())
+        m_Value = YelvanOneDecimal(m_Value);
     return true;
 }
 
@@ -383,7 +393,7 @@ bool YelvanInputDlg::CRangeItem::Check(double value)
 {
     if (YelvanMilliampLine())
         return true;
-    m_Value = CFormat("%d", static_cast<int>(std::trunc(value)));
+    m_Value = YelvanWholePart(m_Value);
     const GraduationEntry& sensor = YelvanSensor();
     const float v = static_cast<float>(value);
     if (v < sensor.min || v > sensor.max) {
@@ -416,10 +426,10 @@ QString YelvanInputDlg::CAlarmItem::FromRaw(std::uint16_t raw) const
 bool YelvanInputDlg::CAlarmItem::Check(double value)
 {
     if (!YelvanMilliampLine()) {
-        m_Value = CFormat("%d", static_cast<int>(std::trunc(value)));
+        m_Value = YelvanWholePart(m_Value);
         return true;
     }
-    m_Value = CFormat("%.1f", value);
+    m_Value = YelvanOneDecimal(m_Value);
     const GraduationEntry& sensor = YelvanSensor();
     const float v = static_cast<float>(value);
     if (v < sensor.min || v > sensor.max) {
@@ -454,7 +464,7 @@ bool YelvanInputDlg::CDeadItem::Check(double value)
 {
     const GraduationEntry& sensor = YelvanSensor();
     if (YelvanMilliampLine()) {
-        m_Value = CFormat("%.1f", value);
+        m_Value = YelvanOneDecimal(m_Value);
         const float v = static_cast<float>(value);
         if (v < 0.0f || v > 21.3f) {
             ShowItemError(*this, m_High ? LoadLangString(3580) + QStringLiteral("0.0~21.3") + QuotedText(sensor.unit)
@@ -468,7 +478,7 @@ bool YelvanInputDlg::CDeadItem::Check(double value)
         MessageBox(nullptr, LoadLangString(m_High ? 3580 : 3581) + QStringLiteral(" 0~200"), QStringLiteral("Error"));
         return false;
     }
-    m_Value = CFormat("%d", static_cast<int>(std::trunc(value)));
+    m_Value = YelvanWholePart(m_Value);
     return true;
 }
 

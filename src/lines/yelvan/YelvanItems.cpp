@@ -2,6 +2,7 @@
 
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
+#include "framework/DecimalValues.h"
 #include "framework/LangString.h"
 #include "lines/common/LineStrings.h"
 #include "lines/common/RegularItems.h"
@@ -52,6 +53,22 @@ bool YelvanInteger(CConfigObjProcess& item, long long* value)
         return true;
     ShowItemError(item, LoadLangString(3182));
     return false;
+}
+
+QString YelvanOneDecimal(const QString& text)
+{
+    std::int64_t tenths = 0;
+    if (!DecimalToRaw(text, {10, 0, 1, DecimalRounding::Nearest}, &tenths))
+        return text;
+    return RawToDecimal(tenths, {1, 0, 10, 1});
+}
+
+QString YelvanWholePart(const QString& text)
+{
+    std::int64_t whole = 0;
+    if (!DecimalToRaw(text, {1}, &whole))
+        return text;
+    return QString::number(whole);
 }
 
 void ShowDoesNotFit(CConfigObjProcess& item)

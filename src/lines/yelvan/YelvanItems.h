@@ -27,6 +27,12 @@ bool YelvanWrite(CDeviceComm* comm, int reg, int value);
 bool YelvanNumber(CConfigObjProcess& item, double* value);
 bool YelvanInteger(CConfigObjProcess& item, long long* value);
 
+// The texts the pages' checks rewrite a value to, from the exact decimal of the text: one
+// decimal (halves away from zero) and the whole part (toward zero). The text as it stands when
+// it is no number within 64 bits (the later checks refuse it).
+QString YelvanOneDecimal(const QString& text);
+QString YelvanWholePart(const QString& text);
+
 // A value whose register form does not fit: caption + kMsgRegisterTooSmall, focus, "Error".
 void ShowDoesNotFit(CConfigObjProcess& item);
 

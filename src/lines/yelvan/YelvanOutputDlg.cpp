@@ -195,14 +195,20 @@ bool YelvanOutputDlg::CClampItem::ValidateValue()
     double value = 0;
     if (!CObjEditProcess::ValidateValue() || !YelvanNumber(*this, &value))
         return false;
-    // Written as shown: the value at one decimal (a value as read or written stays as it came).
     const float v = static_cast<float>(value);
-    std::int64_t kept = 0;
-    if (!KeptRaw(QString(), &kept))
-        m_Value = CFormat("%.1f", static_cast<double>(v));
     if (v < 3.0f || v > 21.3f) {
         ShowItemError(*this, LoadLangString(m_MessageId) + QString::fromUtf8(m_RangeText));
         return false;
+    }
+    // Written as shown: the value at one decimal, shown at once (a value as read or written
+    // stays as it came).
+    std::int64_t kept = 0;
+    if (!KeptRaw(QString(), &kept)) {
+        const QString shown = YelvanOneDecimal(m_Value);
+        if (shown != m_Value) {
+            m_Value = shown;
+            ShowValue();
+        }
     }
     return true;
 }
