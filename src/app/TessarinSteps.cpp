@@ -429,7 +429,12 @@ LRESULT CTessarinDlg::OnRunUdpCommand()
         // The control system gets its answer within the command's bound, whoever is at the
         // screen.
         const UnattendedBoxes unattended;
+        const StepExecutionScope running;
         code = ExecuteStep(g_UdpStep);
+        // What the technician did while the command blocked the window (a Stop above all) was
+        // done while it ran: it is handled before the reply and spent with the command.
+        if (!g_AutomationAborted)
+            HandlePendingEvents();
     }
     // A Stop pressed during the command was for it.
     g_StopWaits = false;

@@ -81,6 +81,7 @@ bool AutoAssistantDlg::OnInitDialog()
         buttons->addWidget(b);
     layout->addLayout(buttons);
     connect(m_Start, &QPushButton::clicked, this, [this] { OnBnClickedStart(); });
+    connect(m_Stop, &QPushButton::pressed, this, [this] { m_StopPress = WhatRuns(); });
     connect(m_Stop, &QPushButton::clicked, this, [this] { OnBnClickedStop(); });
     connect(m_RunSelected, &QPushButton::clicked, this, [this] { OnBnClickedRunSelected(); });
     connect(exit, &QPushButton::clicked, this, [this] { ModelessOnOK(); });
@@ -151,11 +152,20 @@ void AutoAssistantDlg::OnBnClickedRunSelected()
     RunFlow(row, false);
 }
 
+AutoAssistantDlg::StopPress AutoAssistantDlg::WhatRuns()
+{
+    if (g_FlowRunning)
+        return StopPress::Run;
+    return AutomationBusy() ? StopPress::Command : StopPress::Idle;
+}
+
 void AutoAssistantDlg::OnBnClickedStop()
 {
-    // A Stop is spent on the run or command running now (a single command's wait ends with
-    // it); only one pressed while no automation runs stops the next run.
-    if (g_FlowRunning || !AutomationBusy())
+    // A Stop is spent on the run or command that ran when it was pressed (a single command's
+    // wait ends with it); only one pressed while no automation ran stops the next run.
+    const StopPress pressed = m_StopPress != StopPress::None ? m_StopPress : WhatRuns();
+    m_StopPress = StopPress::None;
+    if (g_FlowRunning ? pressed != StopPress::Command : pressed == StopPress::Idle && !AutomationBusy())
         m_StopRequested = true;
     if (MessageTarget* host = Host())
         SendMessage(host, WM_STOP_FLOW, 0, 0);
