@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QThread>
 
 #include <algorithm>
 
@@ -45,6 +46,8 @@ void PaintPacing::HandlePendingEvents(bool paintNow)
     QCoreApplication* app = QCoreApplication::instance();
     if (!due && app) {
         m_Holding = true;
+        // The loop HandlePendingEvents runs: only what it dispatches itself is held.
+        m_Level = QThread::currentThread()->loopLevel() + 1;
         app->installEventFilter(this);
     }
     ::HandlePendingEvents();
@@ -67,6 +70,13 @@ bool PaintPacing::eventFilter(QObject* watched, QEvent* event)
 {
     // Held requests stay pending with their widgets (they ask for no other until served), so
     // each is delivered later, once.
+    if (m_Holding && watched->isWidgetType() && QThread::currentThread()->loopLevel() > m_Level) {
+        // A box opened meanwhile runs a loop of its own: the window behind it is brought up to
+        // date, and the box paints as usual.
+        if (!m_Layouts.empty() || !m_Paints.empty())
+            Flush();
+        return QObject::eventFilter(watched, event);
+    }
     if (m_Holding && watched->isWidgetType()) {
         if (event->type() == QEvent::LayoutRequest) {
             Remember(m_Layouts, watched);

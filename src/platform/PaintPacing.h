@@ -29,6 +29,7 @@ protected:
 
 private:
     bool m_Holding = false;
+    int m_Level = 0;
     QElapsedTimer m_SincePaint;
     std::vector<QPointer<QObject>> m_Layouts;
     std::vector<QPointer<QObject>> m_Paints;
