@@ -65,6 +65,8 @@ constexpr int kNoSplashMs = 100;
 // After the splash time the loader is checked often: every step is time the user waits.
 constexpr unsigned kLoaderPollMs = 5;
 constexpr int kLoaderTimeoutId = 9105;
+// A question the technician's input would ask while a command of the control system runs.
+constexpr int kQuestionRefusedId = 9596;
 
 // The loader's messages: the language is only known once the loader has read the last
 // choices, and a language module may be missing too, so the program has texts of its own.
@@ -186,6 +188,7 @@ CTessarinDlg::CTessarinDlg() : m_pDeviceComm(&g_DeviceComm), m_pMeterComm(&g_Met
         ShowNotice(m_UdpAssistant.IsCreated() ? static_cast<QWidget*>(&m_UdpAssistant) : this, text, caption);
         m_UdpAssistant.Log(caption + QStringLiteral(": ") + text);
     });
+    SetQuestionRefusal([](const QString& question) { return LoadLangString(kQuestionRefusedId).arg(question); });
 }
 
 CTessarinDlg::~CTessarinDlg()
@@ -205,6 +208,7 @@ CTessarinDlg::~CTessarinDlg()
         g_IdleListener = nullptr;
     PageOperation::SetEndListener(nullptr);
     SetUnattendedNoticeSink(nullptr);
+    SetQuestionRefusal(nullptr);
     CloseNotice();
     // The page objects are members: they must leave before QWidget deletes its children.
     for (CPageDialog* page : std::initializer_list<CPageDialog*>{

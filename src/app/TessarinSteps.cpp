@@ -22,9 +22,14 @@
 #include "platform/Sleep.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTreeWidgetItem>
 
+#include <array>
 #include <climits>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -50,6 +55,70 @@ CSetObjProcess* FindSetPoint(CMySettingDlgVP* page, const QString& key)
         if (point->m_Key == key)
             return point;
     return nullptr;
+}
+
+// Every point of a calibration page as shown (its value, text, tick, enabled state and
+// written mark), to be put back when the page's check refuses a step's save before it sent a
+// byte. Enabled states are the controls' own: the automation has the page locked meanwhile.
+class SetPointsAsShown
+{
+public:
+    explicit SetPointsAsShown(CMySettingDlgVP* page)
+    {
+        for (CSetObjProcess* point : page->m_pSetPoints->m_Items) {
+            Point shown{point, point->m_Value, {}, false, {}, false};
+            if (point->m_pEdit)
+                shown.text = point->m_pEdit->text();
+            if (point->m_pSelectBox)
+                shown.ticked = point->m_pSelectBox->isChecked();
+            for (QWidget* control : Controls(point))
+                shown.enabled.push_back(control && !control->testAttribute(Qt::WA_ForceDisabled));
+            shown.marked = point->m_pWrittenMark && !point->m_pWrittenMark->isHidden();
+            m_Points.push_back(shown);
+        }
+    }
+
+    void PutBack() const
+    {
+        for (const Point& shown : m_Points) {
+            CSetObjProcess* point = shown.point;
+            if (point->m_pSelectBox)
+                point->m_pSelectBox->setChecked(shown.ticked);
+            const auto controls = Controls(point);
+            for (std::size_t i = 0; i < controls.size(); ++i)
+                if (controls[i])
+                    controls[i]->setEnabled(shown.enabled[i]);
+            point->m_Value = shown.value;
+            if (point->m_pEdit)
+                point->m_pEdit->setText(shown.text);
+            if (point->m_pWrittenMark)
+                point->m_pWrittenMark->setVisible(shown.marked);
+        }
+    }
+
+private:
+    static std::array<QWidget*, 6> Controls(CSetObjProcess* point)
+    {
+        return {point->m_pEdit, point->m_pSelectBox, point->m_pButton, point->m_pUnit, point->m_pRangeCombo,
+                point->m_pWrittenMark};
+    }
+
+    struct Point
+    {
+        CSetObjProcess* point;
+        QString value;
+        QString text;
+        bool ticked;
+        std::vector<bool> enabled;
+        bool marked;
+    };
+    std::vector<Point> m_Points;
+};
+
+// The number of the last exchange the page's channel started.
+std::uint32_t LastExchange(const CMySettingDlgVP* page)
+{
+    return (page->m_pComm ? page->m_pComm : &g_DeviceComm)->m_SerialPort.CurrentExchange();
 }
 
 }  // namespace
@@ -107,6 +176,7 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
     }
     if (!upload && !download)
         return STEP_UNKNOWN_COMMAND;
+    const ConfigDlg::Ticks ticks = m_Config.ShownTicks();
     m_Config.SelectOnly(item);
     if (action == QLatin1String("UploadToScreen"))
         return UploadShowsStored() ? STEP_OK : STEP_UPLOAD_FAILED;
@@ -157,6 +227,7 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
                     item->m_pCombo->setPlaceholderText(placeholder);
             }
             item->SetTreeText(line);
+            ConfigDlg::PutBack(ticks);
         } else if (item && item->m_TreeItem && item->m_TreeItem->text(0) == line) {
             // An edit's line shows what the check left in it (a rewrite may equal the old line).
             if (item->m_pEdit)
@@ -301,6 +372,8 @@ int CTessarinDlg::ExecuteCalibrateStep(StepRecord& step)
         // between; inside another one the boxes must stay as they are.
         if (PageOperation::Running())
             return STEP_FAILED;
+        const SetPointsAsShown before(page);
+        const std::uint32_t exchange = LastExchange(page);
         page->SelectSetPoints(page->m_pSetPoints, false);
         if (point->m_pSelectBox)
             point->m_pSelectBox->setChecked(true);
@@ -311,6 +384,12 @@ int CTessarinDlg::ExecuteCalibrateStep(StepRecord& step)
         const bool saved = page->CheckAndSave();
         if (!guard.Alive())
             return STEP_SAVE_FAILED;
+        // Refused by the page's check before anything left: the page is as it was. A save that
+        // failed after sending keeps the value shown, as the Save button does.
+        if (!saved && LastExchange(page) == exchange) {
+            before.PutBack();
+            return STEP_SAVE_FAILED;
+        }
         if (!fromData && point->m_pSelectBox)
             point->m_pSelectBox->setChecked(false);
         return saved ? STEP_OK : STEP_SAVE_FAILED;
@@ -435,7 +514,12 @@ LRESULT CTessarinDlg::OnRunUdpCommand()
         // The control system gets its answer within the command's bound, whoever is at the
         // screen.
         const UnattendedBoxes unattended;
+        const StepExecutionScope running;
         code = ExecuteStep(g_UdpStep);
+        // What the technician did while the command blocked the window (a Stop above all) was
+        // done while it ran: it is handled before the reply and spent with the command.
+        if (!g_AutomationAborted)
+            HandlePendingEvents();
     }
     // A Stop pressed during the command was for it.
     g_StopWaits = false;

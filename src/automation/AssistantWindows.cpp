@@ -11,6 +11,7 @@
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/NestedLoop.h"
+#include "platform/PaintPacing.h"
 #include "platform/QuotedText.h"
 
 #include <QCloseEvent>
@@ -25,6 +26,18 @@
 namespace {
 // Shown when a run button is pressed while a step or command executes.
 constexpr int kBusyRefusedId = 9150;
+// A held command answered 3 because remote control was switched off.
+constexpr int kSwitchedOffId = 9597;
+
+// Steps that keep handling events (and painting) while they run, or take no time.
+bool MayBlockTheWindow(const StepRecord& step)
+{
+    if (step.region != QLatin1String("Null"))
+        return true;
+    return step.actionCommand != QLatin1String("ShowWindow") && step.actionCommand != QLatin1String("Wait") &&
+           step.actionCommand != QLatin1String("PopOutMsgBox");
+}
+
 }  // namespace
 
 CAssistantWindow::CAssistantWindow(int templateId, const QString& title)
@@ -81,6 +94,7 @@ bool AutoAssistantDlg::OnInitDialog()
         buttons->addWidget(b);
     layout->addLayout(buttons);
     connect(m_Start, &QPushButton::clicked, this, [this] { OnBnClickedStart(); });
+    connect(m_Stop, &QPushButton::pressed, this, [this] { m_StopPress = WhatRuns(); });
     connect(m_Stop, &QPushButton::clicked, this, [this] { OnBnClickedStop(); });
     connect(m_RunSelected, &QPushButton::clicked, this, [this] { OnBnClickedRunSelected(); });
     connect(exit, &QPushButton::clicked, this, [this] { ModelessOnOK(); });
@@ -151,11 +165,20 @@ void AutoAssistantDlg::OnBnClickedRunSelected()
     RunFlow(row, false);
 }
 
+AutoAssistantDlg::StopPress AutoAssistantDlg::WhatRuns()
+{
+    if (g_FlowRunning)
+        return StopPress::Run;
+    return AutomationBusy() ? StopPress::Command : StopPress::Idle;
+}
+
 void AutoAssistantDlg::OnBnClickedStop()
 {
-    // A Stop is spent on the run or command running now (a single command's wait ends with
-    // it); only one pressed while no automation runs stops the next run.
-    if (g_FlowRunning || !AutomationBusy())
+    // A Stop is spent on the run or command that ran when it was pressed (a single command's
+    // wait ends with it); only one pressed while no automation ran stops the next run.
+    const StopPress pressed = m_StopPress != StopPress::None ? m_StopPress : WhatRuns();
+    m_StopPress = StopPress::None;
+    if (g_FlowRunning ? pressed != StopPress::Command : pressed == StopPress::Idle && !AutomationBusy())
         m_StopRequested = true;
     if (MessageTarget* host = Host())
         SendMessage(host, WM_STOP_FLOW, 0, 0);
@@ -196,6 +219,7 @@ bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
     if (m_Progress)
         m_Progress->BeginSteps(count - start);
     MessageTarget* host = Host();
+    PaintPacing paints;
     for (int i = start; i < count; ++i) {
         if (m_Progress)
             m_Progress->StepIt();
@@ -208,8 +232,9 @@ bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
         // The result usually came back inside the send: look before waiting.
         RunNestedLoopUntil([this] { return m_StepDone || g_AutomationAborted; });
         // A step that blocked the window (ThreadSleep) handled none of the events that came
-        // meanwhile: a Stop among them ends the run here, before the next step.
-        HandlePendingEvents();
+        // meanwhile: a Stop among them ends the run here, before the next step. The window is
+        // painted at a pace, and always before a step that may block it and at the end.
+        paints.HandlePendingEvents(i == count - 1 || MayBlockTheWindow(g_CurrentFlow.steps[std::size_t(i + 1)]));
         if (g_AutomationAborted)
             break;
         QString text;
@@ -218,6 +243,7 @@ bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
             // A wait that Stop ended: the run is stopped, not failed.
             m_StopRequested = true;
         } else if (!ok) {
+            paints.Flush();
             MessageBox(this, text, QStringLiteral("info"));
             SetStatus(text);
             if (m_Progress)
@@ -332,6 +358,14 @@ void AutoAssisUdpDlg::OnBnClickedUdpControl()
         m_Enabled = false;
         for (const char* line : {"作战终了...", "已断开控制连线", "德玛西亚万岁！"})
             Log(QString::fromUtf8(line));
+        // Switching off takes the device back: a command still waiting for its turn never runs.
+        // The one running now runs to its end and is answered.
+        if (m_HasHeld) {
+            m_HasHeld = false;
+            KillTimer(kHoldTimer);
+            Log(QuotedText(m_Held.CommandStr) + QStringLiteral(",") + LoadLangString(kSwitchedOffId));
+            SendReply(m_Held, STEP_FAILED);
+        }
         if (m_Control)
             m_Control->setText(QStringLiteral("开始udp程控"));
     }
@@ -388,7 +422,7 @@ void AutoAssisUdpDlg::RunCommand(const StepRecord& command)
 
 void AutoAssisUdpDlg::RunHeldCommand()
 {
-    if (!m_HasHeld || PageOperation::Busy() || g_AutomationAborted)
+    if (!m_HasHeld || !m_Enabled || PageOperation::Busy() || g_AutomationAborted)
         return;
     m_HasHeld = false;
     KillTimer(kHoldTimer);

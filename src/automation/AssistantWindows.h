@@ -86,6 +86,10 @@ private:
     QPushButton* m_Stop = nullptr;
     QPushButton* m_RunSelected = nullptr;
     bool m_CloseAfterRun = false;
+    // What ran when Stop was pressed (its click may be handled later, the release later still).
+    enum class StopPress { None, Idle, Run, Command };
+    static StopPress WhatRuns();
+    StopPress m_StopPress = StopPress::None;
 };
 
 // The remote-control window (dialog 159): switches remote control on and off, logs every

@@ -20,7 +20,10 @@ QPointer<QWidget> g_mainWindow;
 int g_unattendedLevel = -1;
 // How many unattended commands run, nested or not.
 int g_unattendedCommands = 0;
+// The event-loop level of the box a command asked for itself; -1 when none is being shown.
+int g_attendedLevel = -1;
 NoticeSink g_noticeSink;
+QuestionRefusal g_questionRefusal;
 
 int LoopLevel() { return QThread::currentThread()->loopLevel(); }
 
@@ -116,6 +119,12 @@ MbAnswer ShowOnUiThread(QWidget* owner, const QString& text, const QString& capt
         owner = g_mainWindow.data();
     if (BoxesUnattended())
         return AnswerUnattended(owner, text, caption, buttons);
+    if (TechniciansBoxDuringCommand()) {
+        // Nobody answers the technician's question for them: the action is refused instead.
+        if (buttons != MbButtons::Ok)
+            AnswerUnattended(owner, g_questionRefusal ? g_questionRefusal(text) : text, caption, MbButtons::Ok);
+        return AnswerUnattended(owner, text, caption, buttons);
+    }
     MessageBoxHandler handler;
     {
         std::lock_guard lock(g_handlerMutex);
@@ -151,12 +160,17 @@ UnattendedBoxes::~UnattendedBoxes()
     --g_unattendedCommands;
 }
 
-AttendedBoxes::AttendedBoxes() : m_SavedLevel(g_unattendedLevel)
+AttendedBoxes::AttendedBoxes() : m_SavedLevel(g_unattendedLevel), m_SavedAttended(g_attendedLevel)
 {
     g_unattendedLevel = -1;
+    g_attendedLevel = LoopLevel();
 }
 
-AttendedBoxes::~AttendedBoxes() { g_unattendedLevel = m_SavedLevel; }
+AttendedBoxes::~AttendedBoxes()
+{
+    g_unattendedLevel = m_SavedLevel;
+    g_attendedLevel = m_SavedAttended;
+}
 
 bool BoxesUnattended()
 {
@@ -164,6 +178,11 @@ bool BoxesUnattended()
 }
 
 bool UnattendedCommandRunning() { return g_unattendedCommands > 0; }
+
+bool TechniciansBoxDuringCommand()
+{
+    return g_unattendedCommands > 0 && IsUiThread() && LoopLevel() != g_attendedLevel;
+}
 
 void ShowRefusal(QWidget* owner, const QString& text, const QString& caption, MbIcon icon)
 {
@@ -175,6 +194,8 @@ void ShowRefusal(QWidget* owner, const QString& text, const QString& caption, Mb
 }
 
 void SetUnattendedNoticeSink(NoticeSink sink) { g_noticeSink = std::move(sink); }
+
+void SetQuestionRefusal(QuestionRefusal refusal) { g_questionRefusal = std::move(refusal); }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
 {

@@ -47,6 +47,7 @@ public:
 
 private:
     int m_SavedLevel;
+    int m_SavedAttended;
 };
 
 // True when a box shown here and now would be answered without a person.
@@ -54,6 +55,11 @@ bool BoxesUnattended();
 // True while a command of the control system runs (an UnattendedBoxes lives), at any depth:
 // also inside a box that command opened or an event its wait dispatches.
 bool UnattendedCommandRunning();
+// True when a box shown here and now would come from the technician's input while such a
+// command runs (an event one of its waits dispatched), not from the command itself nor its
+// own box. Such a box would hold the reply back: one with only OK goes to the notice sink, a
+// question is refused there (the caller gets its refusing answer and must do nothing).
+bool TechniciansBoxDuringCommand();
 
 // Refuses the technician's own action with this text. While a command of the control system
 // runs, a modal box would hold back its reply until someone closed it: the refusal then goes
@@ -64,6 +70,9 @@ void ShowRefusal(QWidget* owner, const QString& text, const QString& caption,
 // Where the unattended boxes with only OK go (without a sink: standard error).
 using NoticeSink = std::function<void(QWidget*, const QString&, const QString&)>;
 void SetUnattendedNoticeSink(NoticeSink sink);
+// The notice's text for a question refused so (without one: the question itself).
+using QuestionRefusal = std::function<QString(const QString& question)>;
+void SetQuestionRefusal(QuestionRefusal refusal);
 
 // The main window: default owner of boxes, dialogs and the target lower layers report to.
 void SetMainWindow(QWidget* window);

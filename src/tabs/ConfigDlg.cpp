@@ -703,6 +703,23 @@ void ConfigDlg::SelectOnly(CConfigObjProcess* item)
         item->m_pSelectBox->setChecked(true);
 }
 
+ConfigDlg::Ticks ConfigDlg::ShownTicks() const
+{
+    Ticks ticks;
+    for (CMyDlgVP* page : m_ShownPages)
+        for (CConfigObjProcess* item : page->m_Group.m_Items)
+            if (item->m_pSelectBox)
+                ticks.emplace_back(item->m_pSelectBox, item->m_pSelectBox->isChecked());
+    return ticks;
+}
+
+void ConfigDlg::PutBack(const Ticks& ticks)
+{
+    for (const auto& [box, ticked] : ticks)
+        if (box)
+            box->setChecked(ticked);
+}
+
 void ConfigDlg::OnBnClickedUpload()
 {
     RunFromButton([this] { return UploadPages(); });

@@ -5,9 +5,12 @@
 #include "framework/PageBase.h"
 #include "tabs/ConfigPageKeys.h"
 
+#include <QAbstractButton>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CConfigObjProcess;
@@ -105,6 +108,10 @@ public:
     // Clears every select box of the shown pages and ticks only this parameter's (the
     // selection stays so afterwards).
     void SelectOnly(CConfigObjProcess* item);
+    // Every shown item's tick, to be put back after a refused step.
+    using Ticks = std::vector<std::pair<QPointer<QAbstractButton>, bool>>;
+    Ticks ShownTicks() const;
+    static void PutBack(const Ticks& ticks);
 
     // Button and tree handlers (public so that tests can press them).
     void OnBnClickedUpload();

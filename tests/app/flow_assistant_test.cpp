@@ -16,9 +16,13 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
+#include <QtTest/qtestmouse.h>
 #include "framework/LangString.h"
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -322,4 +326,127 @@ TEST(FlowAssistant, AStopQueuedWhileAStepBlocksEndsTheRunAfterThatStep)
     EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程完成！"));
     EXPECT_EQ(f.Dlg().TabCtrl().currentIndex(), TabNamed("DebugDlg"));
     EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+}
+
+namespace {
+
+// A technician's click on a button, delivered as the window system delivers one: from another
+// thread into the platform's input queue, where it waits while the program's thread is busy.
+// The thread ends once the program has taken both the press and the release.
+class ClickThroughThePlatform
+{
+public:
+    explicit ClickThroughThePlatform(QPushButton* button)
+    {
+        QWindow* window = button->window()->windowHandle();
+        const QPointF at = QPointF(button->mapTo(button->window(), button->rect().center()));
+        const QPointF global = QPointF(button->mapToGlobal(button->rect().center()));
+        m_thread = std::thread([this, window, at, global] {
+            m_posting = true;
+            qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                                Qt::NoModifier, 1);
+            qt_handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                                Qt::NoModifier, 2);
+            m_done = true;
+            WakeNestedLoops();
+        });
+    }
+    ~ClickThroughThePlatform()
+    {
+        // The program takes the click on its next pass through its events.
+        RunNestedLoopUntil([this] { return m_done.load(); }, 30000);
+        m_thread.join();
+    }
+    ClickThroughThePlatform(const ClickThroughThePlatform&) = delete;
+    ClickThroughThePlatform& operator=(const ClickThroughThePlatform&) = delete;
+
+    bool Posting() const { return m_posting; }
+    bool Done() const { return m_done; }
+
+private:
+    std::atomic<bool> m_posting{false};
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+// While a step blocks the window for this long, the technician clicks Stop through the platform.
+constexpr unsigned kRemoteBlockMs = 1500;
+
+class StopClickedDuringBlock
+{
+public:
+    explicit StopClickedDuringBlock(QPushButton* stop)
+    {
+        SetSleepHook([this, stop](unsigned ms) {
+            if (ms != kRemoteBlockMs || m_click)
+                return;
+            m_click = std::make_unique<ClickThroughThePlatform>(stop);
+            // The press is on its way into the platform's queue before the window blocks.
+            while (!m_click->Posting())
+                std::this_thread::yield();
+        });
+    }
+    ~StopClickedDuringBlock()
+    {
+        SetSleepHook({});
+        m_click.reset();
+    }
+    StopClickedDuringBlock(const StopClickedDuringBlock&) = delete;
+    StopClickedDuringBlock& operator=(const StopClickedDuringBlock&) = delete;
+
+    bool Clicked() const { return m_click != nullptr; }
+
+private:
+    std::unique_ptr<ClickThroughThePlatform> m_click;
+};
+
+// The next run, from the control system and from the assistant, runs every step.
+void ExpectNextRunsWhole(AutomationFixture& f)
+{
+    UseFlow({MakeStep("Null", "ShowWindow", "ConfigDlg"), MakeStep("Null", "ShowWindow", "DebugDlg")});
+    const auto reply = f.Command(StepXml({{"region", "Null"}, {"actionCommand", "StartAutoCali"}}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
+    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程完成！"));
+    EXPECT_EQ(f.Dlg().TabCtrl().currentIndex(), TabNamed("DebugDlg"));
+    f.Dlg().Assistant().StartButton()->click();
+    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程完成！"));
+    EXPECT_EQ(f.Dlg().TabCtrl().currentIndex(), TabNamed("DebugDlg"));
+}
+
+}  // namespace
+
+// Stop clicked while a single remote command blocks the window: the click waits in the window
+// system's queue, yet it was made while the command ran, so it is spent on that command.
+TEST(FlowAssistant, AStopClickedWhileARemoteCommandBlocksIsSpentOnIt)
+{
+    AutomationFixture f;
+    ASSERT_TRUE(f.StartWithOstra());
+    f.EnableRemote();
+    SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
+    const std::string blocking = std::to_string(kRemoteBlockMs);
+    {
+        const StopClickedDuringBlock stop(f.Dlg().Assistant().StopButton());
+        const auto reply =
+            f.Command(StepXml({{"region", "Null"}, {"actionCommand", "ThreadSleep"}, {"valueRecv", blocking.c_str()}}));
+        ASSERT_TRUE(stop.Clicked());
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
+    }
+    ExpectNextRunsWhole(f);
+
+    // During a Wait the click ends the Wait, which answers 1; the next runs are whole as well.
+    ASSERT_TRUE(f.client.Send(StepXml({{"region", "Null"}, {"actionCommand", "Wait"}, {"valueRecv", "600000"}}),
+                              f.RemotePort()));
+    std::unique_ptr<ClickThroughThePlatform> click;
+    std::optional<std::string> reply;
+    ASSERT_TRUE(RunNestedLoopUntil([&] {
+        if (!click && f.Dlg().m_WaitActive)
+            click = std::make_unique<ClickThroughThePlatform>(f.Dlg().Assistant().StopButton());
+        return (reply = f.client.TryReceive()).has_value();
+    }, 30000));
+    click.reset();
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
+    ExpectNextRunsWhole(f);
+    EXPECT_EQ(f.shell.boxes.Count(), 0u);
 }

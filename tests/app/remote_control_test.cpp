@@ -17,7 +17,11 @@
 #include "platform/CodePage.h"
 #include "platform/NestedLoop.h"
 #include "platform/QuotedText.h"
+#include "support/CraftedPictures.h"
+#include "app/ModelSelectDlg.h"
+#include "config/ModelRecords.h"
 #include "tabs/ConfigDlg.h"
+#include "framework/ConfigPageBase.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -30,6 +34,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QtTest/qtestkeyboard.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -741,4 +746,181 @@ TEST(RemoteControl, ARefusedListValueLeavesTheControlAndItsTreeLine)
         EXPECT_EQ(tab.Tree()->header()->length(), column);
         EXPECT_EQ(tab.Tree()->width(), treeWidth);
     }
+}
+
+// F1 and a model whose picture is refused, chosen while a remote Wait runs: what they say goes
+// to the notice and the log, no box waits for a person, and the Wait answers as usual.
+TEST(RemoteControl, TheTechniciansBoxesDuringACommandGoToTheNotice)
+{
+    AutomationFixture f;
+    ASSERT_TRUE(f.StartWithOstra());
+    f.EnableRemote();
+    QListWidget* models = f.Dlg().ModelSelect().ModelList();
+    ASSERT_GE(models->count(), 2);
+    const SeriesRecord& series = g_SeriesList[std::size_t(g_Selection.seriesIndex)];
+    const int other = models->currentRow() == 0 ? 1 : 0;
+    const ModelRecord& model = series.models[std::size_t(other)];
+    for (const QString& picture : {model.modelBitmap, model.modelBitmapEng})
+        if (!picture.isEmpty())
+            f.shell.installation.WriteFile(picture, RunLengthBombBmp(5790, 5790));
+    f.shell.boxes.Clear();
+
+    ASSERT_TRUE(f.client.Send(StepXml({{"region", "Null"}, {"actionCommand", "Wait"}, {"valueRecv", "300"}}),
+                              f.RemotePort()));
+    bool pressed = false;
+    QString help, notes;
+    std::optional<std::string> reply;
+    ASSERT_TRUE(RunNestedLoopUntil([&] {
+        if (!pressed && f.Dlg().m_WaitActive) {
+            pressed = true;
+            QTest::keyClick(&f.Dlg(), Qt::Key_F1);
+            help = NoticeText();
+            models->setCurrentRow(other);
+            notes = NoticeText();
+        }
+        return (reply = f.client.TryReceive()).has_value();
+    }, 30000));
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
+    EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(help, LoadLangString(3191));
+    EXPECT_TRUE(notes.contains(QString::number(5790))) << notes.toStdString();
+    EXPECT_TRUE(f.LogHas(LoadLangString(3191)));
+}
+
+// Remote control switched off while a command waits for its turn behind a running one: the held
+// one never runs (answered 3, one log line, nothing written), the running one ends as usual.
+TEST(RemoteControl, SwitchingOffAnswersTheHeldCommandAndLetsTheRunningOneEnd)
+{
+    AutomationFixture f;
+    ASSERT_TRUE(f.StartWithOstra());
+    f.EnableRemote();
+    auto reply = f.Command(StepXml({{"region", "Config"}, {"actionCommand", "UploadToScreen"}, {"targetObject", "AllObject"}}));
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(ReplyField(*reply, "statusCode"), "1");
+    const std::uint16_t before = f.ostra->Memory().U16(396);
+    ASSERT_NE(before, 19500);
+
+    ASSERT_TRUE(f.client.Send(StepXml({{"CommandStr", "wait"}, {"region", "Null"}, {"actionCommand", "Wait"},
+                                       {"valueRecv", "600000"}}), f.RemotePort()));
+    // The steps happen inside the Wait's own loop, as the technician's clicks do.
+    bool heldSent = false, switchedOff = false, stopped = false, waitingAtTheSwitch = false;
+    std::vector<std::string> replies;
+    ASSERT_TRUE(RunNestedLoopUntil([&] {
+        if (!heldSent && f.Dlg().m_WaitActive)
+            heldSent = f.client.Send(StepXml({{"CommandStr", "held"}, {"region", "Config"},
+                                              {"actionCommand", "DownloadFromData"}, {"targetObject", "OutHigh"},
+                                              {"valueRecv", "19.5"}}), f.RemotePort());
+        if (heldSent && !switchedOff && f.Dlg().UdpAssistant().HasHeldCommand()) {
+            switchedOff = true;
+            f.Dlg().UdpAssistant().ControlButton()->click();
+            waitingAtTheSwitch = f.Dlg().m_WaitActive && !f.Dlg().UdpAssistant().HasHeldCommand();
+        }
+        if (auto r = f.client.TryReceive())
+            replies.push_back(*r);
+        if (replies.size() == 1 && !stopped) {
+            stopped = true;
+            SendMessage(&f.Dlg(), WM_STOP_FLOW, 0, 0);
+        }
+        return replies.size() == 2;
+    }, 30000));
+    EXPECT_TRUE(waitingAtTheSwitch) << "the running command runs on";
+    EXPECT_EQ(ReplyField(replies[0], "CommandStr"), "held");
+    EXPECT_EQ(ReplyField(replies[0], "statusCode"), "3");
+    EXPECT_TRUE(f.LogHas(QuotedText(QStringLiteral("held")) + QStringLiteral(",") + LoadLangString(9597)));
+    EXPECT_EQ(ReplyField(replies[1], "CommandStr"), "wait");
+    EXPECT_EQ(ReplyField(replies[1], "statusCode"), "1");
+    // Nothing more comes, and the device kept its value.
+    HandlePendingEvents();
+    EXPECT_FALSE(f.client.TryReceive());
+    EXPECT_EQ(f.ostra->Memory().U16(396), before);
+    EXPECT_EQ(f.ostra->Memory().StoredU16(396), before);
+    int lines = 0;
+    CMyListBox* log = f.Dlg().UdpAssistant().LogList();
+    for (int i = 0; i < log->count(); ++i)
+        lines += log->item(i)->text().contains(QStringLiteral("held")) ? 1 : 0;
+    EXPECT_EQ(lines, 2) << "held, then not run";
+}
+
+namespace {
+
+// Every point of a calibration page as the technician sees it.
+struct PointAsShown
+{
+    QString text;
+    bool ticked;
+    bool editEnabled;
+    bool marked;
+    bool operator==(const PointAsShown&) const = default;
+};
+
+std::vector<PointAsShown> PointsAsShown(CMySettingDlgVP* page)
+{
+    std::vector<PointAsShown> points;
+    for (CSetObjProcess* point : page->m_SetPoints.m_Items)
+        points.push_back({point->m_pEdit ? point->m_pEdit->text() : QString(),
+                          point->m_pSelectBox && point->m_pSelectBox->isChecked(),
+                          point->m_pEdit && point->m_pEdit->isEnabled(),
+                          point->m_pWrittenMark && point->m_pWrittenMark->isVisible()});
+    return points;
+}
+
+}  // namespace
+
+// A save the page's check refuses before a byte is sent leaves every point as it was; a
+// download the page's check refuses leaves every tick of the tab as it was.
+TEST(RemoteControl, RefusedSaveAndDownloadLeaveThePagesAsTheyWere)
+{
+    AutomationFixture f;
+    ASSERT_TRUE(f.StartWithOstra()) << f.shell.boxes.Last().text.toStdString();
+    auto* page = dynamic_cast<SettingOstraCalibrateDlg*>(f.Dlg().Setting().CurrentPage());
+    ASSERT_NE(page, nullptr);
+    page->KillTimer(TIMER_PAGE_POLL);
+    f.EnableRemote();
+    ASSERT_TRUE(f.shell.ClickTabOf(&f.Dlg().Setting()));
+    // A stored point with its written mark, others ticked and typed.
+    page->m_Cali20mACH1.m_pEdit->setText(QStringLiteral("20.011"));
+    TickOnly(page, {&page->m_Cali20mACH1});
+    page->m_pSave->click();
+    ASSERT_TRUE(page->m_Cali20mACH1.m_pWrittenMark->isVisible());
+    page->m_Cali4mACH1.m_pEdit->setText(QStringLiteral("4.010"));
+    TickOnly(page, {&page->m_Cali20mACH1, &page->m_Cali20mACH2});
+    const std::vector<PointAsShown> before = PointsAsShown(page);
+
+    for (const char* value : {"999", "4.5x", "x"}) {
+        SCOPED_TRACE(value);
+        f.ostra->ResetLog();
+        const auto reply = f.Command(StepXml({{"region", "SettingCalibrate"}, {"actionCommand", "SaveValueFromData"},
+                                              {"targetObject", "Cali4mACH1"}, {"valueRecv", value}}));
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(ReplyField(*reply, "statusCode"), "8");
+        HandlePendingEvents();
+        EXPECT_TRUE(f.ostra->Writes().empty());
+        EXPECT_EQ(PointsAsShown(page), before);
+    }
+
+    // The configuration tab: some items ticked, a refused value for another.
+    ConfigDlg& tab = f.Dlg().Config();
+    ASSERT_TRUE(f.shell.ClickTabOf(&tab));
+    std::vector<CColorButton*> boxes;
+    for (CMyDlgVP* shown : tab.ShownPages())
+        for (CConfigObjProcess* item : shown->m_Group.m_Items)
+            if (item->m_pSelectBox)
+                boxes.push_back(item->m_pSelectBox);
+    ASSERT_GE(boxes.size(), 3u);
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        if (boxes[i]->isChecked() != (i % 2 == 0))
+            boxes[i]->click();
+    std::vector<bool> ticks;
+    for (CColorButton* box : boxes)
+        ticks.push_back(box->isChecked());
+    f.ostra->ResetLog();
+    const auto reply = f.Command(StepXml({{"region", "Config"}, {"actionCommand", "DownloadFromData"},
+                                          {"targetObject", "Graduation"}, {"valueRecv", "no such entry"}}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "5");
+    EXPECT_TRUE(f.ostra->Writes().empty());
+    std::vector<bool> after;
+    for (CColorButton* box : boxes)
+        after.push_back(box->isChecked());
+    EXPECT_EQ(after, ticks);
 }

@@ -341,3 +341,45 @@ TEST(MessageBoxFromWorker, ShownOnUiThreadAndAnswerReturnedToWorker)
 }
 
 }  // namespace
+
+// While a command of the control system runs, a box the technician's input opens (an event the
+// command's wait dispatches) never waits for a person: an information goes to the notice, a
+// question is refused there with its refusing answer. The command's own box stays a box.
+TEST(MessageBoxRecorderTest, TheTechniciansBoxesDuringACommandGoToTheNotice)
+{
+    MessageBoxRecorder boxes;
+    std::vector<QString> notices;
+    SetUnattendedNoticeSink([&](QWidget*, const QString& text, const QString&) { notices.push_back(text); });
+    SetQuestionRefusal([](const QString& question) { return QStringLiteral("refused: ") + question; });
+    std::vector<MbAnswer> answers;
+    const auto technician = [&] {
+        QTimer::singleShot(0, [&] {
+            answers.push_back(MessageBox(nullptr, QStringLiteral("help missing"), QStringLiteral("Error")));
+            answers.push_back(MessageBox(nullptr, QStringLiteral("go on?"), QStringLiteral("info"), MbButtons::YesNo));
+            answers.push_back(MessageBox(nullptr, QStringLiteral("keep?"), QStringLiteral("info"), MbButtons::YesNoCancel));
+        });
+        HandlePendingEvents();
+    };
+    {
+        const UnattendedBoxes command;
+        technician();
+        {
+            const AttendedBoxes own;
+            MessageBox(nullptr, QStringLiteral("own box"), QStringLiteral("Info"));
+            technician();
+        }
+        answers.push_back(MessageBox(nullptr, QStringLiteral("on its path"), QStringLiteral("x"), MbButtons::YesNo));
+    }
+    // With no command running the technician's question is asked.
+    answers.push_back(MessageBox(nullptr, QStringLiteral("asked"), QStringLiteral("info"), MbButtons::YesNo));
+    SetUnattendedNoticeSink(nullptr);
+    SetQuestionRefusal(nullptr);
+
+    EXPECT_EQ(boxes.Texts(), (std::vector<QString>{"own box", "asked"}));
+    const std::vector<QString> technicians{"help missing", "refused: go on?", "refused: keep?"};
+    std::vector<QString> expected = technicians;
+    expected.insert(expected.end(), technicians.begin(), technicians.end());
+    EXPECT_EQ(notices, expected);
+    EXPECT_EQ(answers, (std::vector<MbAnswer>{MbAnswer::Ok, MbAnswer::No, MbAnswer::Cancel, MbAnswer::Ok,
+                                              MbAnswer::No, MbAnswer::Cancel, MbAnswer::No, MbAnswer::Yes}));
+}

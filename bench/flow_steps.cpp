@@ -1,0 +1,149 @@
+// What a flow step costs beyond its own work: 1000 ShowWindow steps run by the flow assistant
+// (which handles input and Stop after every step and paints at a pace) against the same 1000
+// steps called directly, on one tab and switching the tab at every step. Run it on the
+// offscreen platform and on an X display (QT_QPA_PLATFORM=xcb with DISPLAY set): the shown
+// window is painted on both. "run_ms" and "alone_ms" are medians of one batch of 1000 steps;
+// "ratio" is run / alone (target: at most 1.5 without tab switches).
+#include "app/TessarinDlg.h"
+#include "automation/AssistantWindows.h"
+#include "config/ConfigGlobals.h"
+#include "devsim/OstraDevice.h"
+#include "platform/MessageBox.h"
+#include "platform/NestedLoop.h"
+#include "platform/SerialDevice.h"
+#include "OstraSelection.h"
+#include "SampleInstallation.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kCom = 5;
+constexpr int kSteps = 1000;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+struct Program
+{
+    QTemporaryDir dir;
+    QString previous = QDir::currentPath();
+    std::unique_ptr<devsim::OstraDevice> device;
+    std::unique_ptr<CTessarinDlg> dlg;
+    QString error;
+
+    Program()
+    {
+        if (!dir.isValid() || !bench::CopySample(dir.path())) {
+            error = QStringLiteral("cannot copy the sample installation");
+            return;
+        }
+        QFile::remove(dir.path() + QStringLiteral("/ConfigFile/ConfigXML/SplashXml.xml"));
+        QDir::setCurrent(dir.path());
+        QDir().mkpath(QStringLiteral("ConfigFile/ports"));
+        SetSerialPortsFolder(dir.path() + QStringLiteral("/ConfigFile/ports"));
+        device = std::make_unique<devsim::OstraDevice>(dir.path() + QStringLiteral("/ConfigFile/ports"), kCom);
+        SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons, MbIcon) { return MbAnswer::Ok; });
+        dlg = std::make_unique<CTessarinDlg>();
+        SetMainWindow(dlg.get());
+        if (!dlg->OnInitDialog() || !bench::SelectOstra(*dlg, kCom, "C8051F350")) {
+            error = QStringLiteral("cannot start the program on the simulated Ostra");
+            return;
+        }
+        dlg->ModelSelect().OnBnClickedStart();
+        dlg->show();
+        SendMessage(dlg.get(), WM_SHOW_ASSISTANT, 0, 0);
+        HandlePendingEvents();
+    }
+
+    ~Program()
+    {
+        if (dlg)
+            dlg->DestroyWindow();
+        dlg.reset();
+        SetMainWindow(nullptr);
+        SetMessageBoxHandler(nullptr);
+        QDir::setCurrent(previous);
+    }
+};
+
+Program* g_Program = nullptr;
+
+std::vector<StepRecord> Steps(bool switching)
+{
+    std::vector<StepRecord> steps(kSteps);
+    for (int i = 0; i < kSteps; ++i) {
+        StepRecord& step = steps[std::size_t(i)];
+        step.region = QStringLiteral("Null");
+        step.actionCommand = QStringLiteral("ShowWindow");
+        step.targetObject = switching && i % 2 == 1 ? QStringLiteral("DebugDlg") : QStringLiteral("ConfigDlg");
+        step.CommandStr = step.actionCommand;
+    }
+    return steps;
+}
+
+double MsOf(const std::function<void()>& body)
+{
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ShowWindowSteps(benchmark::State& state)
+{
+    if (!g_Program || !g_Program->error.isEmpty()) {
+        state.SkipWithError(g_Program ? g_Program->error.toStdString().c_str() : "no program");
+        return;
+    }
+    const bool switching = state.range(0) != 0;
+    CTessarinDlg& dlg = *g_Program->dlg;
+    g_CurrentFlow.name = QStringLiteral("bench");
+    g_CurrentFlow.steps = Steps(switching);
+    std::vector<double> alone, run;
+    for (auto _ : state) {
+        alone.push_back(MsOf([&] {
+            for (StepRecord step : g_CurrentFlow.steps)
+                dlg.ExecuteStep(step);
+        }));
+        // What the direct steps left to paint is not the run's.
+        HandlePendingEvents();
+        run.push_back(MsOf([&] { dlg.Assistant().RunFlow(0, true); }));
+        HandlePendingEvents();
+    }
+    state.counters["alone_ms"] = Median(alone);
+    state.counters["run_ms"] = Median(run);
+    state.counters["ratio"] = Median(run) / std::max(Median(alone), 1e-9);
+    state.SetLabel(QGuiApplication::platformName().toStdString() + (switching ? ", tab switches" : ", one tab"));
+}
+BENCHMARK(BM_ShowWindowSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    {
+        Program program;
+        g_Program = &program;
+        benchmark::RunSpecifiedBenchmarks();
+        g_Program = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,91 @@
+#include "platform/PaintPacing.h"
+
+#include "platform/NestedLoop.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+void Remember(std::vector<QPointer<QObject>>& targets, QObject* target)
+{
+    if (std::find(targets.begin(), targets.end(), target) == targets.end())
+        targets.emplace_back(target);
+}
+
+// Each request goes once to its target, as the queue would have delivered it.
+void Deliver(std::vector<QPointer<QObject>>& targets, QEvent::Type type)
+{
+    std::vector<QPointer<QObject>> due;
+    due.swap(targets);
+    for (const QPointer<QObject>& target : due) {
+        if (!target)
+            continue;
+        QEvent event(type);
+        QCoreApplication::sendEvent(target, &event);
+    }
+}
+
+}  // namespace
+
+PaintPacing::PaintPacing() { m_SincePaint.start(); }
+
+PaintPacing::~PaintPacing()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+    Flush();
+}
+
+void PaintPacing::HandlePendingEvents(bool paintNow)
+{
+    const bool due = paintNow || m_SincePaint.elapsed() >= kIntervalMs;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!due && app) {
+        m_Holding = true;
+        // The loop HandlePendingEvents runs: only what it dispatches itself is held.
+        m_Level = QThread::currentThread()->loopLevel() + 1;
+        app->installEventFilter(this);
+    }
+    ::HandlePendingEvents();
+    if (m_Holding && app)
+        app->removeEventFilter(this);
+    m_Holding = false;
+    if (due)
+        Flush();
+}
+
+void PaintPacing::Flush()
+{
+    // Layouts first: they ask for the paints that show them.
+    Deliver(m_Layouts, QEvent::LayoutRequest);
+    Deliver(m_Paints, QEvent::UpdateRequest);
+    m_SincePaint.restart();
+}
+
+bool PaintPacing::eventFilter(QObject* watched, QEvent* event)
+{
+    // Held requests stay pending with their widgets (they ask for no other until served), so
+    // each is delivered later, once.
+    if (m_Holding && watched->isWidgetType() && QThread::currentThread()->loopLevel() > m_Level) {
+        // A box opened meanwhile runs a loop of its own: the window behind it is brought up to
+        // date, and the box paints as usual.
+        if (!m_Layouts.empty() || !m_Paints.empty())
+            Flush();
+        return QObject::eventFilter(watched, event);
+    }
+    if (m_Holding && watched->isWidgetType()) {
+        if (event->type() == QEvent::LayoutRequest) {
+            Remember(m_Layouts, watched);
+            return true;
+        }
+        if (event->type() == QEvent::UpdateRequest) {
+            Remember(m_Paints, watched);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

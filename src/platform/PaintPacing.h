@@ -1,0 +1,36 @@
+#pragma once
+// Repaints and layouts at a pace while a loop of quick steps handles its events after each
+// step: input and the program's own messages are handled at once, the window is brought up to
+// date at most once per interval (a step of a few microseconds would otherwise pay for a whole
+// paint and layout each time). UI thread only.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+#include <vector>
+
+class PaintPacing : public QObject
+{
+public:
+    static constexpr int kIntervalMs = 16;
+
+    PaintPacing();
+    // What was held is painted.
+    ~PaintPacing() override;
+
+    // Handles every event that came in before this call (HandlePendingEvents). Repaint and
+    // layout requests among them are held unless paintNow is set or the interval is over.
+    void HandlePendingEvents(bool paintNow);
+    // Lays out and paints what was held, now.
+    void Flush();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool m_Holding = false;
+    int m_Level = 0;
+    QElapsedTimer m_SincePaint;
+    std::vector<QPointer<QObject>> m_Layouts;
+    std::vector<QPointer<QObject>> m_Paints;
+};
