@@ -198,8 +198,9 @@ TEST(Pictures, AreRefusedByTheirHeaderBeforeDecodingAndWithinThePageBound)
     EXPECT_EQ(full.Decodes(), 3);
 }
 
-// Metadata reaches no decoder: ten compressed texts of 8,000,000 bytes each before the image
-// data (Qt's reader would inflate them all to tell the size), the same after it, and a large
+// Metadata reaches no decoder: ten compressed texts of 7,900,000 bytes each (under the 8,000,000
+// the PNG library inflates) before the image data (Qt's reader would inflate them all to tell
+// the size), the same after it, and a large
 // colour profile are dropped unread, and the picture decodes as it stands.
 TEST(Pictures, APngsMetadataIsDroppedWhereverItStands)
 {
@@ -209,9 +210,9 @@ TEST(Pictures, APngsMetadataIsDroppedWhereverItStands)
     ASSERT_TRUE(expected.loadFromData(plain, "PNG"));
     QByteArray texts;
     for (int i = 0; i < 10; ++i)
-        texts += CompressedText("Comment", 8000000);
+        texts += CompressedText("Comment", 7900000);
     const QByteArray profile = PngChunk(
-        "iCCP", QByteArray("icc") + QByteArray(2, '\0') + Deflated(QByteArray(8000000, '\1')));
+        "iCCP", QByteArray("icc") + QByteArray(2, '\0') + Deflated(QByteArray(7900000, '\1')));
     const struct
     {
         const char* name;
