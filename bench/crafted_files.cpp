@@ -358,7 +358,7 @@ void Pictures(benchmark::State& state, const std::function<void(PictureFolder&)>
             PicturePage page({format});
             for (const QString& path : folder.paths)
                 page.Load(path, premultiplied);
-            return page.DecodedPixels() <= kPictures.pagePixels;
+            return page.DecodedBytes() <= kPictures.pageBytes;
         });
         if (!cost.ran || !cost.result) {
             state.SkipWithError("unexpected result");

@@ -4,7 +4,7 @@
 # build-fuzz/, and runs each for a bounded time.
 #   tools/fuzz.sh [seconds per target, default 60] [target ...]
 # Reply parsers: regular register modbus meter. XML readers: model frame localentry
-# graduation flow textpage paramfile language step. Corpora are kept in
+# graduation flow textpage paramfile language step. Pictures: picture. Corpora are kept in
 # build-fuzz/corpus/<target>, seeded from fuzz/seeds/<target> when that exists; each run's
 # output is kept in build-fuzz/fuzz_<target>.log.
 set -euo pipefail
@@ -13,7 +13,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 replies=(regular register modbus meter)
-readers=(model frame localentry graduation flow textpage paramfile language step)
+readers=(model frame localentry graduation flow textpage paramfile language step picture)
 [ ${#targets[@]} -eq 0 ] && targets=("${replies[@]}" "${readers[@]}")
 out="$here/build-fuzz"
 # TinyXML is compiled from its package's source (tools/fetch-tinyxml.sh), which the install

@@ -66,7 +66,7 @@ bool AboutDlg::OnInitDialog()
     for (const PictureItem& item : m_Pictures)
         m_Images.push_back(page.Load(item.FilePath, EndsInUpperPng(item.FilePath)));
     NotePictures(page);
-    m_DecodedPixels = page.DecodedPixels();
+    m_DecodedBytes = page.DecodedBytes();
     m_Decodes = page.Decodes();
 
     m_HelpButton = new QPushButton(QStringLiteral("使用帮助"), this);

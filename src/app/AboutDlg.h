@@ -27,8 +27,8 @@ public:
     const std::vector<QImage>& Images() const { return m_Images; }
     const std::vector<QRect>& PictureRects() const { return m_PictureRects; }
     QPushButton* HelpButton() const { return m_HelpButton; }
-    // The pixels its pictures decoded to, and how many files were decoded.
-    long long DecodedPixels() const { return m_DecodedPixels; }
+    // The bytes its pictures decoded to, and how many files were decoded.
+    long long DecodedBytes() const { return m_DecodedBytes; }
     int Decodes() const { return m_Decodes; }
 
 protected:
@@ -47,7 +47,7 @@ private:
     std::vector<QImage> m_Images;  // null where a file could not be read
     std::vector<QRect> m_PictureRects;
     QPushButton* m_HelpButton = nullptr;  // 1147
-    long long m_DecodedPixels = 0;
+    long long m_DecodedBytes = 0;
     int m_Decodes = 0;
 };
 

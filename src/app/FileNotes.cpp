@@ -28,6 +28,8 @@ QString PictureLine(const PictureNote& note)
     case PictureRefusal::PageFull: return LoadLangString(9602).arg(file).arg(note.limit);
     case PictureRefusal::TooLarge: return LoadLangString(9603).arg(file).arg(note.limit);
     case PictureRefusal::NotRegular: return LoadLangString(9604).arg(file);
+    case PictureRefusal::Empty: return LoadLangString(9620).arg(file);
+    case PictureRefusal::Damaged: return LoadLangString(9621).arg(file);
     case PictureRefusal::None:
     case PictureRefusal::Missing: break;
     }

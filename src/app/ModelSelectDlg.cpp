@@ -11,6 +11,7 @@
 #include "config/ConfigXml.h"
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
+#include "framework/LastChoices.h"
 #include "framework/PageOperation.h"
 #include "tabs/SettingDlg.h"
 #include "tabs/ConfigDlg.h"
@@ -412,7 +413,7 @@ void ModelSelectDlg::LoadPictures()
     m_SeriesImage = page.Load(seriesPath, EndsInUpperPng(seriesPath));
     m_ModelImage = page.Load(modelPath, EndsInUpperPng(modelPath));
     NotePictures(page);
-    m_DecodedPixels = page.DecodedPixels();
+    m_DecodedBytes = page.DecodedBytes();
     m_Decodes = page.Decodes();
 }
 
@@ -769,14 +770,3 @@ void ModelSelectDlg::OnBnClickedLanguage()
         SendMessage(main, WM_LANGUAGE_CHANGED, 0, 0);
 }
 
-bool SaveLastChoices(QWidget* owner)
-{
-    const QString path =
-        QDir::currentPath() + QStringLiteral("/") + QString::fromLatin1(ConfigPath::LocalEntry);
-    if (CConfigXml::WriteLocalEntry(path, g_LocalEntry))
-        return true;
-    std::fprintf(stderr, "The last choices were not written to %s\n", qPrintable(path));
-    MessageBox(owner, LoadLangString(9160), QStringLiteral("error"), MbButtons::Ok,
-               MbIcon::Warning);
-    return false;
-}

@@ -65,8 +65,8 @@ public:
     const QImage& ModelImage() const { return m_ModelImage; }
     QRect SeriesRect() const { return m_SeriesRect; }
     QRect ModelRect() const { return m_ModelRect; }
-    // The pixels the two pictures decoded to, and how many files were decoded.
-    long long DecodedPixels() const { return m_DecodedPixels; }
+    // The bytes the two pictures decoded to, and how many files were decoded.
+    long long DecodedBytes() const { return m_DecodedBytes; }
     int Decodes() const { return m_Decodes; }
     bool PagesBuilt() const { return m_PagesBuilt; }
     bool ScanDeferred() const { return m_DeferredScan.isActive(); }
@@ -133,7 +133,7 @@ private:
     QString m_SeriesImagePath;
     QString m_ModelImagePath;
     bool m_PicturesLoaded = false;
-    long long m_DecodedPixels = 0;
+    long long m_DecodedBytes = 0;
     int m_Decodes = 0;
     QRect m_SeriesRect;
     QRect m_ModelRect;
@@ -151,6 +151,3 @@ extern bool g_PortOpened;
 // Caption of boxes that carry the application's own name.
 extern const char* const kApplicationTitle;
 
-// Writes g_LocalEntry to LocalEntry.xml in the working folder; when that fails the previous
-// file stays and a message says so. False on failure.
-bool SaveLastChoices(QWidget* owner);

@@ -4,6 +4,7 @@
 #include "app/TextPageLayout.h"
 #include "config/ConfigGlobals.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
@@ -89,7 +90,14 @@ bool SplashDlg::Create()
         m_Pictures.push_back(label);
     }
     NotePictures(page);
-    m_DecodedPixels = page.DecodedPixels();
+    m_DecodedBytes = page.DecodedBytes();
     m_Decodes = page.Decodes();
     return true;
+}
+
+void SplashDlg::closeEvent(QCloseEvent* event)
+{
+    for (QLabel* label : m_Pictures)
+        label->clear();
+    QWidget::closeEvent(event);
 }

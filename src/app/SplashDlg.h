@@ -22,13 +22,17 @@ public:
 
     const std::vector<QLabel*>& TextStatics() const { return m_Texts; }
     const std::vector<QLabel*>& PictureStatics() const { return m_Pictures; }
-    // The pixels its pictures decoded to, and how many files were decoded.
-    long long DecodedPixels() const { return m_DecodedPixels; }
+    // The bytes its pictures decoded to, and how many files were decoded.
+    long long DecodedBytes() const { return m_DecodedBytes; }
     int Decodes() const { return m_Decodes; }
+
+protected:
+    // The labels let their pictures go: the splash stays for the run, its pixels need not.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     bool m_Created = false;
-    long long m_DecodedPixels = 0;
+    long long m_DecodedBytes = 0;
     int m_Decodes = 0;
     std::vector<QLabel*> m_Texts;
     std::vector<QLabel*> m_Pictures;

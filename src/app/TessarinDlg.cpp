@@ -13,6 +13,7 @@
 #include "config/ConfigGlobals.h"
 #include "config/ConfigXml.h"
 #include "framework/LangString.h"
+#include "framework/LastChoices.h"
 #include "framework/PageOperation.h"
 #include "platform/BusyGuard.h"
 #include "platform/CodePage.h"
@@ -307,6 +308,7 @@ bool CTessarinDlg::OnInitDialog()
     g_AutomationAborted = false;
     g_StopWaits = false;
     ForgetNotes();
+    ForgetLastChoicesRefusal();
 
     g_XmlLoaded = false;
     m_LoaderState = std::make_shared<LoaderState>();

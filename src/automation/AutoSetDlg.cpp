@@ -8,6 +8,7 @@
 #include "config/ConfigGlobals.h"
 #include "config/ConfigXml.h"
 #include "framework/LangString.h"
+#include "framework/LastChoices.h"
 #include "framework/PageFrame.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
@@ -33,23 +34,11 @@ namespace {
 
 constexpr int kPortsRefusedId = 9155;
 constexpr int kApplyRefusedId = 9470;
-constexpr int kLastChoicesNotSavedId = 9160;
 // The meter test asked for while a flow, a remote command or a device operation runs.
 constexpr int kBusyRefusedId = 9150;
 
 bool IsRelease(const char* name) { return g_FrameInfo.Release == QLatin1String(name); }
 
-// False, after the message, when the file could not be written (the old one stays).
-bool WriteLocalEntryHere(QWidget* owner)
-{
-    if (CConfigXml::WriteLocalEntry(QDir::currentPath() + QStringLiteral("/") +
-                                        QString::fromLatin1(ConfigPath::LocalEntry),
-                                    g_LocalEntry))
-        return true;
-    MessageBox(owner, LoadLangString(kLastChoicesNotSavedId), QStringLiteral("error"), MbButtons::Ok,
-               MbIcon::Warning);
-    return false;
-}
 
 MessageTarget* MainTarget() { return dynamic_cast<MessageTarget*>(MainWindow()); }
 
@@ -288,7 +277,9 @@ AutoSetQarvMultimeterDlg::MeterTest AutoSetQarvMultimeterDlg::RunMeterTest()
     m_Reading->setText(CFormat("%.7f", value));
     g_LocalEntry.nrComForMultiMeter = port;
     g_LocalEntry.nameofMultiMeter = name;
-    return WriteLocalEntryHere(this) ? MeterTest::Passed : MeterTest::Failed;
+    // The outcome is the meter's reading: a file that could not take the choice says so itself.
+    SaveLastChoices(this);
+    return MeterTest::Passed;
 }
 
 void AutoSetQarvMultimeterDlg::OnBnClickedAutoCalibrate()
@@ -470,7 +461,7 @@ void AutoSetQarvUdpSetDlg::OnBnClickedApplySettings()
     g_LocalEntry.extendIP = peer.toString();
     g_LocalEntry.extendPort = remotePort;
     g_LocalEntry.myPort = localPort;
-    WriteLocalEntryHere(this);
+    SaveLastChoices(this);
 }
 
 void AutoSetQarvUdpSetDlg::OnBnClickedUdpControl()

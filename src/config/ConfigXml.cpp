@@ -222,13 +222,16 @@ bool CConfigXml::RefuseLongText(std::initializer_list<const QString*> texts,
     return false;
 }
 
-bool CConfigXml::SaveDocument(const QString& path, const TiXmlDocument& document)
+bool CConfigXml::SaveDocument(const QString& path, const TiXmlDocument& document,
+                              SaveRefusal* refusal)
 {
+    if (refusal)
+        *refusal = SaveRefusal::Failed;
     TiXmlPrinter printer;
     if (!document.Accept(&printer))
         return false;
     const std::string& text = printer.Str();
-    return SaveFileWhole(path, text.data(), text.size());
+    return SaveFileWhole(path, text.data(), text.size(), refusal);
 }
 
 // --- Element names of parameter keys -------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "config/ParamFileRecord.h"
 #include "config/SensorRecords.h"
 #include "config/TextPageRecords.h"
+#include "platform/Files.h"
 #include "platform/XmlText.h"
 #include <QString>
 #include <cstdint>
@@ -69,9 +70,12 @@ public:
     static bool LoadParamFile(const QString& path, ParamFileRecord& record,
                               FileRefusal* refusal = nullptr);
 
-    // --- Writers (GBK files declared "1.0"/"GB2312"; true only when the file was written) --
-    static bool WriteLocalEntry(const QString& path, LocalEntryRecord entry);
-    static bool SaveParamFile(const QString& path, ParamFileRecord record);
+    // --- Writers (GBK files declared "1.0"/"GB2312"; true only when the file was written;
+    // refusal says why not) ----------------------------------------------------------------
+    static bool WriteLocalEntry(const QString& path, LocalEntryRecord entry,
+                                SaveRefusal* refusal = nullptr);
+    static bool SaveParamFile(const QString& path, ParamFileRecord record,
+                              SaveRefusal* refusal = nullptr);
     // True when a value Save writes is read back by LoadParamFile as the same text: not when
     // the XML reader would condense its spaces, a text macro would expand, or the file's code
     // page lacks one of its characters.
@@ -132,7 +136,8 @@ public:
     // The same checks for XML held in memory (ANSI bytes).
     static bool ParseDocument(std::string_view bytes, TiXmlDocument& document);
     // Saves through a temporary file, so a failed write leaves the previous file whole.
-    static bool SaveDocument(const QString& path, const TiXmlDocument& document);
+    static bool SaveDocument(const QString& path, const TiXmlDocument& document,
+                             SaveRefusal* refusal = nullptr);
     // ANSI bytes of a file <-> text.
     static QString FromFileText(const char* bytes);
     static std::string ToFileText(const QString& text);

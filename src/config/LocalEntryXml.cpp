@@ -49,7 +49,8 @@ bool CConfigXml::ReadLocalEntry(const QString& path, LocalEntryRecord& entry,
     return true;
 }
 
-bool CConfigXml::WriteLocalEntry(const QString& path, LocalEntryRecord entry)
+bool CConfigXml::WriteLocalEntry(const QString& path, LocalEntryRecord entry,
+                                 SaveRefusal* refusal)
 {
     TiXmlDocument document;
     document.LinkEndChild(new TiXmlDeclaration("1.0", "GB2312", ""));
@@ -62,5 +63,5 @@ bool CConfigXml::WriteLocalEntry(const QString& path, LocalEntryRecord entry)
             child->LinkEndChild(new TiXmlText(text));
         root->LinkEndChild(child);
     }
-    return SaveDocument(path, document);
+    return SaveDocument(path, document, refusal);
 }

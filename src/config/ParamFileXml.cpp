@@ -23,7 +23,8 @@ QString ParamValue(const TiXmlElement& element)
 
 }  // namespace
 
-bool CConfigXml::SaveParamFile(const QString& path, ParamFileRecord record)
+bool CConfigXml::SaveParamFile(const QString& path, ParamFileRecord record,
+                               SaveRefusal* refusal)
 {
     TiXmlDocument document;
     document.LinkEndChild(new TiXmlDeclaration("1.0", "GB2312", ""));
@@ -32,7 +33,7 @@ bool CConfigXml::SaveParamFile(const QString& path, ParamFileRecord record)
     document.LinkEndChild(root);
     for (const ParamPair& pair : record.params)
         root->LinkEndChild(ParamElement(pair.key, pair.value));
-    return SaveDocument(path, document);
+    return SaveDocument(path, document, refusal);
 }
 
 bool CConfigXml::ParamValueReadsBack(const QString& value)

@@ -1,9 +1,9 @@
 #include "platform/Files.h"
 
 #include "platform/MessageBox.h"
-#include "platform/Pictures.h"
 #include "platform/UiThread.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -161,6 +161,11 @@ namespace {
 const char kTempInfix[] = ".tessarin-";
 const char kTempSuffix[] = ".tmp";
 constexpr int kTempRandom = 6;
+// A name in a folder holds at most this many bytes (NAME_MAX of the usual file systems).
+constexpr int kNameMaxBytes = 255;
+constexpr int kTempExtraBytes = int(sizeof kTempInfix - 1) + kTempRandom + int(sizeof kTempSuffix - 1);
+// "~" and eight hex digits after a name cut short.
+constexpr int kCutMarkBytes = 9;
 
 bool IsTempChar(QChar c)
 {
@@ -168,10 +173,10 @@ bool IsTempChar(QChar c)
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9');
 }
 
-// "<name>.tessarin-XXXXXX.tmp" for this name, and nothing else.
-bool IsLeftoverOf(const QString& entry, const QString& name)
+// "<stem>.tessarin-XXXXXX.tmp" for this stem, and nothing else.
+bool IsLeftoverOf(const QString& entry, const QString& stem)
 {
-    const QString head = name + QLatin1String(kTempInfix);
+    const QString head = stem + QLatin1String(kTempInfix);
     const QString tail = QLatin1String(kTempSuffix);
     if (entry.size() != head.size() + kTempRandom + tail.size() || !entry.startsWith(head) ||
         !entry.endsWith(tail))
@@ -183,13 +188,14 @@ bool IsLeftoverOf(const QString& entry, const QString& name)
     return true;
 }
 
-void RemoveLeftovers(const QDir& dir, const QString& name)
+// Every entry of the folder is listed and matched exactly: a name is never a pattern (a
+// "[1]" in it would match other names and miss its own leftovers).
+void RemoveLeftovers(const QDir& dir, const QString& stem)
 {
-    const QStringList entries = dir.entryList(
-        {name + QLatin1String(kTempInfix) + QLatin1Char('*') + QLatin1String(kTempSuffix)},
-        QDir::Files | QDir::System | QDir::Hidden | QDir::NoSymLinks);
+    const QStringList entries =
+        dir.entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoSymLinks, QDir::Unsorted);
     for (const QString& entry : entries) {
-        if (!IsLeftoverOf(entry, name))
+        if (!IsLeftoverOf(entry, stem))
             continue;
         const QByteArray native = QFile::encodeName(dir.filePath(entry));
         struct stat info
@@ -217,8 +223,32 @@ bool WriteAll(int fd, const char* bytes, std::size_t size)
 
 }  // namespace
 
-bool SaveFileWhole(const QString& path, const char* bytes, std::size_t size)
+QString TemporaryStem(const QString& name)
 {
+    const QByteArray native = QFile::encodeName(name);
+    if (native.size() + kTempExtraBytes <= kNameMaxBytes)
+        return name;
+    // The longest start of the name, in whole characters, that leaves room for the mark; the
+    // mark tells names with one start apart.
+    const int room = kNameMaxBytes - kTempExtraBytes - kCutMarkBytes;
+    QString start;
+    for (int i = 0; i < name.size();) {
+        const int length = name.at(i).isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+        const QString next = start + name.mid(i, length);
+        if (QFile::encodeName(next).size() > room)
+            break;
+        start = next;
+        i += length;
+    }
+    const QByteArray digest = QCryptographicHash::hash(native, QCryptographicHash::Sha1);
+    return start + QLatin1Char('~') + QString::fromLatin1(digest.left(4).toHex());
+}
+
+bool SaveFileWhole(const QString& path, const char* bytes, std::size_t size, SaveRefusal* refusal)
+{
+    SaveRefusal ignored;
+    SaveRefusal& why = refusal ? *refusal : ignored;
+    why = SaveRefusal::Failed;
     QString target = path;
     const QFileInfo link(path);
     if (link.isSymLink()) {
@@ -231,7 +261,18 @@ bool SaveFileWhole(const QString& path, const char* bytes, std::size_t size)
     const QString name = info.fileName();
     if (name.isEmpty())
         return false;
-    RemoveLeftovers(dir, name);
+    struct stat old
+    {
+    };
+    const bool exists = ::stat(QFile::encodeName(target).constData(), &old) == 0 && S_ISREG(old.st_mode);
+    // The owner's write bit is the owner's word, and root's rename would not ask: it is
+    // looked at here, before anything in the folder changes.
+    if (exists && (old.st_mode & S_IWUSR) == 0) {
+        why = SaveRefusal::Protected;
+        return false;
+    }
+    const QString stem = TemporaryStem(name);
+    RemoveLeftovers(dir, stem);
 
     static const char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -242,7 +283,7 @@ bool SaveFileWhole(const QString& path, const char* bytes, std::size_t size)
         QString random;
         for (int i = 0; i < kTempRandom; ++i)
             random += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(62)]);
-        temp = dir.filePath(name + QLatin1String(kTempInfix) + random + QLatin1String(kTempSuffix));
+        temp = dir.filePath(stem + QLatin1String(kTempInfix) + random + QLatin1String(kTempSuffix));
         nativeTemp = QFile::encodeName(temp);
         // 0666 less the umask, as a new file gets; an existing file's mode is kept below.
         fd = ::open(nativeTemp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
@@ -252,10 +293,7 @@ bool SaveFileWhole(const QString& path, const char* bytes, std::size_t size)
     }
     if (fd < 0)
         return false;
-    struct stat old
-    {
-    };
-    if (::stat(QFile::encodeName(target).constData(), &old) == 0 && S_ISREG(old.st_mode))
+    if (exists)
         ::fchmod(fd, old.st_mode & 07777);
     // A full disk or the file-size limit shows in the write or in the sync; either keeps the
     // old file.
@@ -264,9 +302,12 @@ bool SaveFileWhole(const QString& path, const char* bytes, std::size_t size)
         done = false;
     if (done)
         done = ::rename(nativeTemp.constData(), QFile::encodeName(target).constData()) == 0;
-    if (!done)
+    if (!done) {
         ::unlink(nativeTemp.constData());
-    return done;
+        return false;
+    }
+    why = SaveRefusal::None;
+    return true;
 }
 
 QString RenameAside(const QString& path, const QString& tag)
@@ -297,10 +338,4 @@ QString RenameAside(const QString& path, const QString& tag)
         return QString();
     }
     return QString();
-}
-
-QImage LoadPicture(const QString& path)
-{
-    PicturePage page;
-    return page.Load(path);
 }

@@ -1,6 +1,5 @@
 #pragma once
 // File dialogs, the desktop's viewer and pictures, behind functions tests can script.
-#include <QImage>
 #include <QString>
 #include <cstddef>
 #include <functional>
@@ -44,16 +43,24 @@ enum class FileKind
 // file's size.
 FileKind OpenRegularFile(const QString& path, int* descriptor, long long* size = nullptr);
 
+enum class SaveRefusal
+{
+    None,
+    Failed,     // the disk or the folder would not take it; the old file stays
+    Protected,  // the file's owner may not write it: it is never replaced, by anyone
+};
 // Writes the file whole or not at all: the bytes go to "<file>.tessarin-XXXXXX.tmp" beside it,
 // are put on the disk and take the file's name; on any failure the old file stays as it was.
-// Leftovers of exactly that pattern beside the file (from a save that was killed) are removed
-// first; no other file is. A link is written through to the file it names.
-bool SaveFileWhole(const QString& path, const char* bytes, std::size_t size);
+// A name too long for that temporary one is saved through "<start of the name>~<8 hex
+// digits>.tessarin-XXXXXX.tmp" (TemporaryStem). Leftovers of exactly that pattern beside the
+// file (from a save that was killed) are removed first; no other file is. A link is written
+// through to the file it names. A file without its owner's write bit is refused, whoever runs
+// the program.
+bool SaveFileWhole(const QString& path, const char* bytes, std::size_t size,
+                   SaveRefusal* refusal = nullptr);
+// What the temporary name of a save of the file named name starts with.
+QString TemporaryStem(const QString& name);
 
 // Renames a file (of any kind) to "<stem>.<tag>-<date>-<time>.<suffix>" beside it, never over
 // another file, and returns the new path; empty when it could not be renamed.
 QString RenameAside(const QString& path, const QString& tag);
-
-// A picture in PNG or BMP, alone on its page (platform/Pictures.h); a null image when missing,
-// unreadable or refused.
-QImage LoadPicture(const QString& path);

@@ -1,12 +1,13 @@
 #include "platform/Pictures.h"
 
-#include "platform/Files.h"
+#include "platform/XmlText.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QtEndian>
 
-#include <unistd.h>
+#include <string>
 
 namespace {
 
@@ -14,7 +15,49 @@ namespace {
 // header understates what it decodes still stops here.
 constexpr int kAllocationLimitMb = 64;
 
+const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+constexpr qsizetype kPngSignatureBytes = 8;
+
+bool IsChunkLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// What an image of this size and format takes, lines aligned as QImage aligns them.
+long long ImageBytes(QSize size, QImage::Format format)
+{
+    const long long bits = QImage::toPixelFormat(format).bitsPerPixel();
+    return (size.width() * bits + 31) / 32 * 4 * size.height();
+}
+
 }  // namespace
+
+bool PngEssentials(const QByteArray& file, QByteArray* kept)
+{
+    kept->clear();
+    if (!file.startsWith(QByteArrayView(kPngSignature, kPngSignatureBytes)))
+        return false;
+    kept->append(file.constData(), kPngSignatureBytes);
+    qsizetype at = kPngSignatureBytes;
+    for (bool first = true;; first = false) {
+        // Length, name and check sum: twelve bytes around the data.
+        if (file.size() - at < 12)
+            return false;
+        const quint32 length = qFromBigEndian<quint32>(file.constData() + at);
+        if (length > 0x7fffffffu || qsizetype(length) > file.size() - at - 12)
+            return false;
+        const QByteArrayView name(file.constData() + at + 4, 4);
+        for (char c : name) {
+            if (!IsChunkLetter(c))
+                return false;
+        }
+        if (first && name != "IHDR")
+            return false;
+        const qsizetype whole = 12 + qsizetype(length);
+        if (name == "IHDR" || name == "PLTE" || name == "tRNS" || name == "IDAT" || name == "IEND")
+            kept->append(file.constData() + at, whole);
+        at += whole;
+        if (name == "IEND")
+            return true;
+    }
+}
 
 QImage PremultiplyTruncating(const QImage& source)
 {
@@ -56,13 +99,13 @@ QImage PicturePage::Load(const QString& named, bool premultiplied)
     if (!premultiplied || entry.plain.isNull())
         return entry.plain;
     if (entry.premultiplied.isNull()) {
-        const long long pixels = static_cast<long long>(entry.plain.width()) * entry.plain.height();
-        if (m_Pixels + pixels > m_Bounds.pagePixels) {
-            m_Notes.push_back({path, PictureRefusal::PageFull, entry.plain.size(), m_Bounds.pagePixels});
+        const long long bytes = ImageBytes(entry.plain.size(), QImage::Format_ARGB32);
+        if (m_Bytes + bytes > m_Bounds.pageBytes) {
+            m_Notes.push_back({path, PictureRefusal::PageFull, entry.plain.size(), m_Bounds.pageBytes});
             return QImage();
         }
         entry.premultiplied = PremultiplyTruncating(entry.plain);
-        m_Pixels += pixels;
+        m_Bytes += entry.premultiplied.sizeInBytes();
     }
     return entry.premultiplied;
 }
@@ -73,22 +116,27 @@ QImage PicturePage::Decode(const QString& path)
         m_Notes.push_back({path, refusal, size, limit});
         return QImage();
     };
-    int fd = -1;
-    long long bytes = 0;
-    const FileKind kind = OpenRegularFile(path, &fd, &bytes);
-    if (kind == FileKind::NotRegular)
-        return note(PictureRefusal::NotRegular, 0);
-    if (kind != FileKind::Regular)
-        return QImage();
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return QImage();
+    // Read whole (to the size seen at open) before the decoder sees a byte of it.
+    std::string read;
+    switch (xmltext::ReadFile(path, read, m_Bounds.fileBytes)) {
+    case xmltext::Refusal::None: break;
+    case xmltext::Refusal::NotRegular: return note(PictureRefusal::NotRegular, 0);
+    case xmltext::Refusal::Empty: return note(PictureRefusal::Empty, 0);
+    case xmltext::Refusal::TooLarge: return note(PictureRefusal::TooLarge, m_Bounds.fileBytes);
+    default: return QImage();
     }
-    if (bytes > m_Bounds.fileBytes)
-        return note(PictureRefusal::TooLarge, m_Bounds.fileBytes);
+    QByteArray bytes = QByteArray::fromRawData(read.data(), qsizetype(read.size()));
+    if (bytes.startsWith(QByteArrayView(kPngSignature, kPngSignatureBytes))) {
+        QByteArray kept;
+        if (!PngEssentials(bytes, &kept))
+            return note(PictureRefusal::Damaged, 0);
+        bytes = std::move(kept);
+        read = std::string();
+    }
 
-    QImageReader reader(&file);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     if (!m_Formats.contains(reader.format()))
         return QImage();
@@ -98,15 +146,20 @@ QImage PicturePage::Decode(const QString& path)
     const long long pixels = static_cast<long long>(size.width()) * size.height();
     if (pixels > m_Bounds.pixels)
         return note(PictureRefusal::TooManyPixels, m_Bounds.pixels, size);
-    if (m_Pixels + pixels > m_Bounds.pagePixels)
-        return note(PictureRefusal::PageFull, m_Bounds.pagePixels, size);
+    const QImage::Format format = reader.imageFormat();
+    if (format == QImage::Format_Invalid)
+        return QImage();
+    const long long cost = ImageBytes(size, format);
+    if (m_Bytes + cost > m_Bounds.pageBytes)
+        return note(PictureRefusal::PageFull, m_Bounds.pageBytes, size);
     reader.setAllocationLimit(kAllocationLimitMb);
     ++m_Decodes;
     QImage image = reader.read();  // null when damaged
     if (image.isNull())
         return image;
-    if (image.size() != size)
-        return QImage();  // a header that lied is not believed twice
-    m_Pixels += pixels;
+    // A header that lied is not believed twice.
+    if (image.size() != size || image.sizeInBytes() > cost)
+        return QImage();
+    m_Bytes += image.sizeInBytes();
     return image;
 }

@@ -2,7 +2,8 @@
 // Pictures of the splash, the About page and model selection. A picture costs what it decodes
 // to, not what its file weighs (a kilobyte of compressed file can declare a billion pixels), so
 // the header's size is checked against bounds before anything is decoded, and a file named in
-// many spellings is decoded once.
+// many spellings is decoded once. A PNG reaches the decoder with only the chunks a picture
+// needs: its metadata (compressed texts, colour profiles) is dropped unread wherever it stands.
 #include <QImage>
 #include <QList>
 #include <QHash>
@@ -16,7 +17,9 @@ struct PictureBounds
     // still fits one picture, and a page of a few of them fits the page.
     long long fileBytes = 24LL * 1024 * 1024;
     long long pixels = 2048LL * 2048;
-    long long pagePixels = 4 * 2048LL * 2048;
+    // What a page's images take in memory, premultiplied copies included: four 2048 x 2048
+    // pictures of 8 bits a channel (a 16-bit one counts twice).
+    long long pageBytes = 64LL * 1024 * 1024;
 };
 
 enum class PictureRefusal
@@ -26,7 +29,9 @@ enum class PictureRefusal
     NotRegular,     // a folder, a FIFO, a device
     TooLarge,       // the file is over fileBytes
     TooManyPixels,  // the header declares more than pixels
-    PageFull,       // with it the page's pictures would decode to more than pagePixels
+    PageFull,       // with it the page's images would take more than pageBytes
+    Empty,          // the file is empty (refused by its size, before any read)
+    Damaged,        // a PNG whose chunk list is broken
 };
 
 // A picture refused for a bound or for its kind of file (never for being missing).
@@ -51,8 +56,8 @@ public:
     // when it is missing or refused.
     QImage Load(const QString& path, bool premultiplied = false);
 
-    // Pixels of every image this page holds, variants included.
-    long long DecodedPixels() const { return m_Pixels; }
+    // Bytes of every image this page holds, premultiplied copies included.
+    long long DecodedBytes() const { return m_Bytes; }
     // How many files were decoded.
     int Decodes() const { return m_Decodes; }
     // Each file refused for a bound or its kind, once, in the order met.
@@ -72,10 +77,15 @@ private:
     QList<QByteArray> m_Formats;
     PictureBounds m_Bounds;
     QHash<QString, Entry> m_Entries;  // by canonical path
-    long long m_Pixels = 0;
+    long long m_Bytes = 0;
     int m_Decodes = 0;
     std::vector<PictureNote> m_Notes;
 };
+
+// The chunks a picture needs (IHDR, PLTE, tRNS, IDAT, IEND), in their order, from a whole PNG
+// file; false when it is not a PNG or its chunk list is broken (no IHDR first, a chunk past the
+// end, a name that is not four letters, no IEND).
+bool PngEssentials(const QByteArray& file, QByteArray* kept);
 
 // Premultiplies each colour by alpha with integer truncation: value x alpha / 255.
 QImage PremultiplyTruncating(const QImage& image);

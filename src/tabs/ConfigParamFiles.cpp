@@ -23,6 +23,8 @@ namespace {
 const QString kXmlFilter = QStringLiteral("Xml Files (*.xml)");
 // Caption and value: Open would read the value back changed.
 constexpr int kMsgValueWouldChange = 9588;
+// A parameter file its owner write-protected: never replaced.
+constexpr int kMsgFileProtected = 9622;
 const QString kDefaultsFolder = QStringLiteral("ConfigFile/ConfigXML/DefalutParameter/");
 
 // The default parameter file of an Ostra input type; empty when there is none.
@@ -249,8 +251,11 @@ bool ConfigDlg::SaveParamFile()
                 m_Progress->StepIt();
         }
     }
-    if (!CConfigXml::SaveParamFile(path, record)) {
-        SetStatus(LoadLangString(3107));
+    SaveRefusal refusal = SaveRefusal::None;
+    if (!CConfigXml::SaveParamFile(path, record, &refusal)) {
+        SetStatus(refusal == SaveRefusal::Protected
+                      ? LoadLangString(kMsgFileProtected).arg(QDir::toNativeSeparators(path))
+                      : LoadLangString(3107));
         return false;
     }
     SetStatus(LoadLangString(3108));

@@ -14,6 +14,8 @@
 #include "platform/Sleep.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -27,6 +29,7 @@
 
 #include <QTest>
 #include <cerrno>
+#include <sys/stat.h>
 #include <optional>
 
 namespace {
@@ -203,6 +206,53 @@ TEST(AutomationPages, AFullDiskUnderTheTabsSavesIsReportedAndTheOldFileKept)
         EXPECT_EQ(f.shell.boxes.Texts(), (std::vector<QString>{QStringLiteral("IP、端口设置成功！"), LoadLangString(9160)}));
         EXPECT_EQ(ReadFileBytes(entryPath), entryBefore);
     }
+}
+
+// A write-protected LocalEntry.xml is a station's choice: whoever runs the program it is never
+// replaced, that is said once a run naming the file, and the meter test passes on the meter's
+// reading ("自动标定" goes on to the assistant without asking).
+TEST(AutomationPages, AWriteProtectedLastChoicesFileIsKeptAndSaidOnceARun)
+{
+    AutomationFixture f;
+    devsim::MeterDevice meter(f.shell.installation.PortsFolder(), kMeterCom, devsim::MeterDevice::Model::Fluke8845);
+    meter.SetReading(1.5);
+    const SleepShortened quick;
+    ASSERT_TRUE(f.StartWithOstra());
+    const QString entryPath = f.shell.installation.Path(QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml"));
+    const QByteArray entryBefore = ReadFileBytes(entryPath);
+    ASSERT_EQ(::chmod(QFile::encodeName(entryPath).constData(), 0444), 0);
+    ASSERT_TRUE(f.shell.ClickTabOf(&f.Dlg().AutoSet()));
+    AutoSetQarvMultimeterDlg& meterPage = f.Dlg().AutoSet().MultimeterPage();
+    AutoSetQarvUdpSetDlg& udpPage = f.Dlg().AutoSet().UdpPage();
+    RetypeCombo(meterPage.MeterList(), QStringLiteral("Fluck8845"));
+    RetypeCombo(meterPage.PortList(), QStringLiteral("COM%1").arg(kMeterCom));
+
+    f.shell.boxes.Clear();
+    meterPage.TestButton()->click();
+    const QString said = LoadLangString(9623).arg(QDir::toNativeSeparators(
+        QDir::currentPath() + QStringLiteral("/ConfigFile/ConfigXML/LocalEntry.xml")));
+    EXPECT_EQ(f.shell.boxes.Texts(), std::vector<QString>{said});
+    EXPECT_EQ(meterPage.ReadingEdit()->text(), QStringLiteral("1.5000000"));
+
+    f.shell.boxes.Clear();
+    meterPage.ReadingEdit()->clear();
+    meterPage.AutoButton()->click();
+    EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(meterPage.ReadingEdit()->text(), QStringLiteral("1.5000000"));
+    EXPECT_TRUE(f.Dlg().Assistant().IsCreated());
+
+    f.shell.boxes.Clear();
+    ApplyUdpSettings(udpPage, QStringLiteral("127.0.0.1"), QString::number(FreePort()), QString::number(f.client.Port()));
+    EXPECT_EQ(f.shell.boxes.Texts(), std::vector<QString>{QStringLiteral("IP、端口设置成功！")});
+
+    f.shell.boxes.Clear();
+    f.Dlg().close();
+    EXPECT_TRUE(f.Dlg().Ended());
+    EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(ReadFileBytes(entryPath), entryBefore);
+    EXPECT_EQ(QFileInfo(entryPath).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+    ::chmod(QFile::encodeName(entryPath).constData(), 0644);
 }
 
 // The technician works on while a command of the control system waits. Every box is a real modal

@@ -8,6 +8,8 @@
 #include "framework/LangString.h"
 #include "platform/Files.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "support/FailingSync.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 
 TEST(DiskFailures, AFailedSyncReportsTheSaveAndKeepsTheOldFiles)
 {
@@ -59,4 +62,39 @@ TEST(DiskFailures, AFailedSyncReportsTheSaveAndKeepsTheOldFiles)
     ASSERT_EQ(shell.boxes.Count(), 1u);
     EXPECT_TRUE(shell.boxes.Last().text.contains(QStringLiteral("LocalEntry.xml"))) << shell.boxes.Last().text.toStdString();
     EXPECT_EQ(ReadFileBytes(entryPath), entryBefore);
+}
+
+// A parameter file its owner write-protected (a reference set) is never replaced, whoever runs
+// the program: the status line names the file and why.
+TEST(DiskFailures, AWriteProtectedParameterFileIsNotReplaced)
+{
+    ShellFixture shell;
+    devsim::OstraDevice device(shell.installation.PortsFolder(), kCom);
+    ASSERT_TRUE(shell.Start());
+    ASSERT_TRUE(SelectModelByName(shell, QStringLiteral("Ostra-R ")));
+    ASSERT_TRUE(shell.SelectPort(kCom));
+    shell.ClickStartButton();
+    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ConfigDlg& tab = shell.Dlg().Config();
+    ASSERT_TRUE(shell.ClickTabOf(&tab));
+    tab.UploadButton()->click();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+
+    const QString paramPath = shell.installation.Path(QStringLiteral("reference.xml"));
+    shell.installation.WriteFile(QStringLiteral("reference.xml"), "reference");
+    ASSERT_EQ(::chmod(QFile::encodeName(paramPath).constData(), 0444), 0);
+    const FileDialogHandler previousDialog =
+        SetFileDialogHandler([&](QWidget*, const FileDialogRequest&) { return paramPath; });
+    tab.SaveButton()->click();
+    EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(9622).arg(QDir::toNativeSeparators(paramPath)));
+    EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(ReadFileBytes(paramPath), QByteArray("reference"));
+    EXPECT_EQ(QDir(QFileInfo(paramPath).path()).entryList({QStringLiteral("reference.xml*")}, QDir::Files),
+              QStringList{QStringLiteral("reference.xml")});
+    // Its owner may write it again: it is saved.
+    ASSERT_EQ(::chmod(QFile::encodeName(paramPath).constData(), 0644), 0);
+    tab.SaveButton()->click();
+    EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3108));
+    EXPECT_NE(ReadFileBytes(paramPath), QByteArray("reference"));
+    SetFileDialogHandler(previousDialog);
 }

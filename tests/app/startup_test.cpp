@@ -204,7 +204,8 @@ TEST(Startup, AFileOverABoundEndsTheProgramWithItsMessageAndTheBound)
     }
 }
 
-// Splash entries that name one picture share one decoded picture.
+// Splash entries that name one picture share one decoded picture; when the splash closes (it
+// stays for the run) its labels let the pixels go.
 TEST(Startup, ASplashPictureNamedManyTimesIsDecodedOnce)
 {
     ShellFixture shell;
@@ -222,11 +223,24 @@ TEST(Startup, ASplashPictureNamedManyTimesIsDecodedOnce)
     ASSERT_TRUE(shell.Start());
     ASSERT_TRUE(g_Splash);
     ASSERT_EQ(g_Splash->PictureStatics().size(), std::size_t(filebounds::TextPage.pictures));
-    const qint64 first = g_Splash->PictureStatics().front()->pixmap().cacheKey();
-    for (const QLabel* label : g_Splash->PictureStatics()) {
+    EXPECT_EQ(g_Splash->Decodes(), 1);
+    EXPECT_FALSE(g_Splash->isVisible());
+    for (const QLabel* label : g_Splash->PictureStatics())
+        EXPECT_TRUE(label->pixmap().isNull());
+
+    // The same splash built again, as it stands before it closes.
+    SplashDlg again;
+    ASSERT_TRUE(again.Create());
+    again.show();
+    ASSERT_EQ(again.PictureStatics().size(), std::size_t(filebounds::TextPage.pictures));
+    const qint64 first = again.PictureStatics().front()->pixmap().cacheKey();
+    for (const QLabel* label : again.PictureStatics()) {
         ASSERT_FALSE(label->pixmap().isNull());
         EXPECT_EQ(label->pixmap().cacheKey(), first);
     }
+    again.close();
+    for (const QLabel* label : again.PictureStatics())
+        EXPECT_TRUE(label->pixmap().isNull());
 }
 
 TEST(Startup, TheProgramEndsAfterTheLoaderMessage)

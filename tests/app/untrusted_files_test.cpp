@@ -114,23 +114,25 @@ TEST(CraftedPictures, StartUpSkipsAndSaysEachPictureOverABoundOnce)
             EXPECT_TRUE(lines.contains(S(9601).arg(path).arg(5790).arg(5790).arg(bounds.pixels)))
                 << lines.join('\n').toStdString();
         }
-        EXPECT_LE(g_Splash->DecodedPixels(), bounds.pagePixels);
-        EXPECT_LE(shell.Dlg().About().DecodedPixels(), bounds.pagePixels);
+        EXPECT_LE(g_Splash->DecodedBytes(), bounds.pageBytes);
+        EXPECT_LE(shell.Dlg().About().DecodedBytes(), bounds.pageBytes);
         EXPECT_EQ(g_Splash->Decodes() + shell.Dlg().About().Decodes(), 0);
         shell.Dlg().show();
         EXPECT_FALSE(shell.Dlg().grab().toImage().isNull());
     }
 }
 
-// Pictures each within the bound, more of them than the page's bound takes.
+// Pictures each within the bound, more of them than the page's bound takes: 8-bit colour
+// pictures of 2048 x 2048 take four bytes a pixel.
 TEST(CraftedPictures, ThePicturesOfOnePageStayUnderItsBound)
 {
     const PictureBounds bounds;
     ShellFixture shell;
     shell.UseLanguage("English");
-    const int fit = int(bounds.pagePixels / bounds.pixels);
+    const int fit = int(bounds.pageBytes / (4 * bounds.pixels));
+    ASSERT_EQ(fit, 4);
     QStringList pictures;
-    const QByteArray edge = MonoBombPng(2048, 2048);
+    const QByteArray edge = PlainPicture(2048, 2048, "PNG");
     for (int i = 0; i <= fit; ++i) {
         pictures << QStringLiteral("ConfigFile/Picture/edge%1.png").arg(i);
         shell.installation.WriteFile(pictures.back(), edge);
@@ -138,10 +140,10 @@ TEST(CraftedPictures, ThePicturesOfOnePageStayUnderItsBound)
     shell.installation.WriteFile(kAbout, TextPage(pictures));
     shell.installation.WriteFile(kConfig + "AboutTextXmlEng.xml", TextPage(pictures));
     ASSERT_TRUE(shell.Start());
-    EXPECT_EQ(NoteLines(shell), QStringList{S(9602).arg(QDir::toNativeSeparators(pictures.back())).arg(bounds.pagePixels)});
+    EXPECT_EQ(NoteLines(shell), QStringList{S(9602).arg(QDir::toNativeSeparators(pictures.back())).arg(bounds.pageBytes)});
     AboutDlg& about = shell.Dlg().About();
     EXPECT_EQ(about.Decodes(), fit);
-    EXPECT_EQ(about.DecodedPixels(), bounds.pagePixels);
+    EXPECT_EQ(about.DecodedBytes(), bounds.pageBytes);
     EXPECT_TRUE(about.Images().back().isNull());
 }
 

@@ -7,6 +7,7 @@
 #include "platform/XmlText.h"
 #include "support/CraftedPictures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -108,13 +109,13 @@ TEST(Pictures, PngAndBmpLoadOthersAreNull)
     }
 
     for (const char* name : {"a.png", "b.bmp", "c.bmp"}) {
-        const QImage loaded = LoadPicture(dir.filePath(name));
+        const QImage loaded = PicturePage().Load(dir.filePath(name));
         ASSERT_FALSE(loaded.isNull()) << name;
         EXPECT_EQ(loaded.size(), QSize(8, 5)) << name;
         EXPECT_EQ(loaded.pixelColor(3, 3), QColor(Qt::red)) << name;
     }
     for (const char* name : {"d.ppm", "e.png", "f.png", "missing.png"})
-        EXPECT_TRUE(LoadPicture(dir.filePath(name)).isNull()) << name;
+        EXPECT_TRUE(PicturePage().Load(dir.filePath(name)).isNull()) << name;
 }
 
 bool Write(const QString& path, const QByteArray& bytes)
@@ -181,7 +182,7 @@ TEST(Pictures, AreRefusedByTheirHeaderBeforeDecodingAndWithinThePageBound)
     // At the bound a picture decodes; the page takes as many as its own bound leaves.
     PictureBounds small;
     small.pixels = 40 * 30;
-    small.pagePixels = 3 * small.pixels;
+    small.pageBytes = 3 * small.pixels * 4;
     for (int i = 0; i <= 3; ++i)
         ASSERT_TRUE(Write(dir.filePath(QStringLiteral("e%1.png").arg(i)), PlainPicture(40, 30, "PNG")));
     ASSERT_TRUE(Write(dir.filePath("over.png"), PlainPicture(41, 30, "PNG")));
@@ -193,8 +194,155 @@ TEST(Pictures, AreRefusedByTheirHeaderBeforeDecodingAndWithinThePageBound)
     ASSERT_EQ(full.Notes().size(), 2u);
     EXPECT_EQ(full.Notes()[0].refusal, PictureRefusal::TooManyPixels);
     EXPECT_EQ(full.Notes()[1].refusal, PictureRefusal::PageFull);
-    EXPECT_EQ(full.DecodedPixels(), small.pagePixels);
+    EXPECT_EQ(full.DecodedBytes(), small.pageBytes);
     EXPECT_EQ(full.Decodes(), 3);
+}
+
+// Metadata reaches no decoder: ten compressed texts of 7,900,000 bytes each (under the 8,000,000
+// the PNG library inflates) before the image data (Qt's reader would inflate them all to tell
+// the size), the same after it, and a large
+// colour profile are dropped unread, and the picture decodes as it stands.
+TEST(Pictures, APngsMetadataIsDroppedWhereverItStands)
+{
+    QTemporaryDir dir;
+    const QByteArray plain = PlainPicture(16, 16, "PNG");
+    QImage expected;
+    ASSERT_TRUE(expected.loadFromData(plain, "PNG"));
+    QByteArray texts;
+    for (int i = 0; i < 10; ++i)
+        texts += CompressedText("Comment", 7900000);
+    const QByteArray profile = PngChunk(
+        "iCCP", QByteArray("icc") + QByteArray(2, '\0') + Deflated(QByteArray(7900000, '\1')));
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"texts-before.png", WithPngChunks(plain, texts)},
+        {"texts-after.png", WithPngChunks(plain, QByteArray(), texts)},
+        {"profile.png", WithPngChunks(plain, profile)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), 100000);
+        ASSERT_TRUE(Write(dir.filePath(c.name), c.bytes));
+        PicturePage page;
+        const QImage image = page.Load(dir.filePath(c.name));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image, expected);
+        EXPECT_TRUE(image.textKeys().isEmpty()) << image.textKeys().join(',').toStdString();
+        EXPECT_TRUE(page.Notes().empty());
+        EXPECT_EQ(page.Decodes(), 1);
+    }
+}
+
+// An empty file (as /proc/kmsg, which would wait for ever, shows itself) and a PNG whose chunk
+// list is broken are refused before any decoder reads them, each said once.
+TEST(Pictures, AnEmptyFileAndABrokenChunkListAreRefusedBeforeDecoding)
+{
+    QTemporaryDir dir;
+    const QByteArray plain = PlainPicture(16, 16, "PNG");
+    const QByteArray signature = plain.left(8);
+    const QByteArray header = plain.mid(8, 25);
+    const QByteArray end = plain.right(12);
+    const QByteArray body = plain.mid(33, plain.size() - 33 - 12);
+    QByteArray pastTheEnd = WithPngChunks(plain, PngChunk("tEXt", "a"));
+    pastTheEnd[33 + 3] = char(0x7f);  // the tEXt chunk claims more than the file holds
+    QByteArray badName = WithPngChunks(plain, PngChunk("tEXt", "a"));
+    badName[33 + 4] = '1';
+    QByteArray hugeLength = WithPngChunks(plain, PngChunk("tEXt", "a"));
+    hugeLength[33] = char(0xff);
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        PictureRefusal refusal;
+    } cases[] = {
+        {"empty.png", QByteArray(), PictureRefusal::Empty},
+        {"past-the-end.png", pastTheEnd, PictureRefusal::Damaged},
+        {"bad-name.png", badName, PictureRefusal::Damaged},
+        {"huge-length.png", hugeLength, PictureRefusal::Damaged},
+        {"no-end.png", signature + header + body, PictureRefusal::Damaged},
+        {"header-not-first.png", signature + body + header + end, PictureRefusal::Damaged},
+        {"signature-only.png", signature, PictureRefusal::Damaged},
+        {"cut-in-a-chunk.png", plain.left(plain.size() - 5), PictureRefusal::Damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Write(dir.filePath(c.name), c.bytes));
+        PicturePage page;
+        EXPECT_TRUE(page.Load(dir.filePath(c.name)).isNull());
+        EXPECT_TRUE(page.Load(dir.filePath(c.name), true).isNull());
+        EXPECT_EQ(page.Decodes(), 0);
+        ASSERT_EQ(page.Notes().size(), 1u);
+        EXPECT_EQ(page.Notes()[0].refusal, c.refusal);
+        EXPECT_EQ(page.Notes()[0].path, dir.filePath(c.name));
+    }
+    // The same chunks whole decode.
+    ASSERT_TRUE(Write(dir.filePath("whole.png"), signature + header + body + end));
+    EXPECT_FALSE(PicturePage().Load(dir.filePath("whole.png")).isNull());
+}
+
+// A 16-bit picture takes eight bytes a pixel, twice an 8-bit one: the page's byte bound holds
+// four 8-bit 2048 x 2048 pictures, and a 16-bit one in place of the fourth is refused.
+TEST(Pictures, ThePageBoundCountsTheBytesEachFormatDecodesTo)
+{
+    QTemporaryDir dir;
+    const PictureBounds bounds;
+    auto deep = [](int mark) {
+        QImage image(2048, 2048, QImage::Format_RGBA64);
+        image.fill(QColor(10, 20, 30, 200));
+        image.setPixelColor(0, 0, QColor(mark, 0, 0));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    QStringList deepFiles;
+    for (int i = 0; i < 4; ++i) {
+        deepFiles << dir.filePath(QStringLiteral("deep%1.png").arg(i));
+        ASSERT_TRUE(Write(deepFiles.back(), deep(i)));
+        ASSERT_TRUE(Write(dir.filePath(QStringLiteral("plain%1.png").arg(i)),
+                          PlainPicture(2048, 2048, "PNG")));
+    }
+    {
+        SCOPED_TRACE("four 16-bit pictures");
+        PicturePage page;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(page.Load(deepFiles[i]).format(), QImage::Format_RGBA64) << i;
+        EXPECT_EQ(page.DecodedBytes(), bounds.pageBytes);
+        EXPECT_TRUE(page.Load(deepFiles[2]).isNull());
+        EXPECT_TRUE(page.Load(deepFiles[3]).isNull());
+        ASSERT_EQ(page.Notes().size(), 2u);
+        for (const PictureNote& note : page.Notes()) {
+            EXPECT_EQ(note.refusal, PictureRefusal::PageFull);
+            EXPECT_EQ(note.limit, bounds.pageBytes);
+        }
+        EXPECT_EQ(page.Decodes(), 2);
+    }
+    {
+        SCOPED_TRACE("three 8-bit pictures and a 16-bit one");
+        PicturePage page;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(page.Load(dir.filePath(QStringLiteral("plain%1.png").arg(i))).isNull());
+        EXPECT_TRUE(page.Load(deepFiles[0]).isNull());
+        ASSERT_EQ(page.Notes().size(), 1u);
+        EXPECT_EQ(page.Notes()[0].refusal, PictureRefusal::PageFull);
+        // An 8-bit one fits the same room.
+        EXPECT_FALSE(page.Load(dir.filePath(QStringLiteral("plain3.png"))).isNull());
+        EXPECT_EQ(page.DecodedBytes(), bounds.pageBytes);
+        EXPECT_EQ(page.Decodes(), 4);
+    }
+    {
+        SCOPED_TRACE("a premultiplied copy counts again");
+        PicturePage page;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_FALSE(page.Load(dir.filePath(QStringLiteral("plain%1.png").arg(i)), true).isNull());
+        EXPECT_EQ(page.DecodedBytes(), bounds.pageBytes);
+        EXPECT_TRUE(page.Load(dir.filePath(QStringLiteral("plain2.png"))).isNull());
+        EXPECT_EQ(page.Decodes(), 2);
+    }
 }
 
 // However a file is named (blanks, "./", "..", a link, another case of the suffix's letters
@@ -219,8 +367,8 @@ TEST(Pictures, AFileNamedInManySpellingsIsDecodedOnce)
         EXPECT_EQ(image.cacheKey(), first.cacheKey());
     }
     EXPECT_EQ(page.Decodes(), 1);
-    // The decoded picture and its premultiplied form.
-    EXPECT_EQ(page.DecodedPixels(), 2 * 30 * 20);
+    // The decoded picture and its premultiplied form, four bytes a pixel each.
+    EXPECT_EQ(page.DecodedBytes(), 2 * 30 * 20 * 4);
 }
 
 TEST(SaveFile, ASaveRemovesItsOwnLeftoversOnly)
@@ -244,6 +392,115 @@ TEST(SaveFile, ASaveRemovesItsOwnLeftoversOnly)
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("new"));
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// The owner's write bit decides, whoever runs the suite (root's rename asks nothing): a file
+// without it is refused and the folder is left as it was, its leftovers included.
+TEST(SaveFile, AFileWithoutItsOwnersWriteBitIsNeverReplaced)
+{
+    const struct
+    {
+        mode_t mode;
+        bool saved;
+    } cases[] = {{0444, false}, {0555, false}, {0066, false}, {0400, false},
+                 {0644, true},  {0600, true},  {0200, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::number(c.mode, 8).toStdString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("p.xml");
+        ASSERT_TRUE(Write(path, "old"));
+        ASSERT_TRUE(Write(dir.filePath("p.xml.tessarin-AbC123.tmp"), "x"));
+        ASSERT_TRUE(QFile::link(path, dir.filePath("link.xml")));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
+        for (const QString& named : {path, dir.filePath("link.xml")}) {
+            SaveRefusal refusal = SaveRefusal::Failed;
+            EXPECT_EQ(SaveFileWhole(named, "new", 3, &refusal), c.saved);
+            EXPECT_EQ(refusal, c.saved ? SaveRefusal::None : SaveRefusal::Protected);
+        }
+        EXPECT_EQ(ModeOf(path), c.mode);
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+        EXPECT_EQ(ReadAll(path), QByteArray(c.saved ? "new" : "old"));
+        QStringList expected = {"link.xml", "p.xml"};
+        if (!c.saved)
+            expected << "p.xml.tessarin-AbC123.tmp";
+        QStringList after = QDir(dir.path()).entryList(QDir::Files | QDir::System);
+        after.sort();
+        EXPECT_EQ(after, expected);
+    }
+}
+
+// A name is never taken for a pattern: "a[1].xml" sweeps its own leftover, not "a1.xml"'s.
+TEST(SaveFile, ANameWithBracketsSweepsItsOwnLeftovers)
+{
+    QTemporaryDir dir;
+    for (const QString& name : {QStringLiteral("a[1].xml"), QStringLiteral("b*?.xml")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString mine = name + ".tessarin-AbC123.tmp";
+        ASSERT_TRUE(Write(dir.filePath(mine), "x"));
+        ASSERT_TRUE(SaveFileWhole(dir.filePath(name), "new", 3));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(mine)));
+        EXPECT_EQ(ReadAll(dir.filePath(name)), QByteArray("new"));
+    }
+    QStringList after = QDir(dir.path()).entryList(QDir::Files);
+    after.sort();
+    EXPECT_EQ(after, (QStringList{"a[1].xml", "b*?.xml"}));
+    ASSERT_TRUE(Write(dir.filePath("a1.xml.tessarin-AbC123.tmp"), "x"));
+    ASSERT_TRUE(Write(dir.filePath("bxy.xml.tessarin-AbC123.tmp"), "x"));
+    ASSERT_TRUE(SaveFileWhole(dir.filePath("a[1].xml"), "again", 5));
+    ASSERT_TRUE(SaveFileWhole(dir.filePath("b*?.xml"), "again", 5));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("a1.xml.tessarin-AbC123.tmp")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("bxy.xml.tessarin-AbC123.tmp")));
+}
+
+// A name the temporary one would push past 255 bytes is saved through a shorter temporary name,
+// whose leftovers the next save sweeps; two long names with one start keep theirs apart.
+TEST(SaveFile, ALongNameIsSavedAndItsLeftoversSwept)
+{
+    QTemporaryDir dir;
+    const QString ascii = QString(236, QLatin1Char('a')) + ".xml";  // 240 bytes
+    const QString cjk = QString(78, QChar(0x53c2)) + ".xml";        // 238 bytes
+    const QString other = QString(236, QLatin1Char('a')) + ".XML";
+    for (const QString& name : {ascii, cjk}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString stem = TemporaryStem(name);
+        EXPECT_NE(stem, name);
+        EXPECT_LE(QFile::encodeName(stem).size() + 20, 255);
+        EXPECT_TRUE(name.startsWith(stem.left(stem.size() - 9)));
+        const QString leftover = stem + ".tessarin-AbC123.tmp";
+        ASSERT_TRUE(Write(dir.filePath(leftover), "x"));
+        ASSERT_TRUE(SaveFileWhole(dir.filePath(name), "new", 3));
+        EXPECT_EQ(ReadAll(dir.filePath(name)), QByteArray("new"));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(leftover)));
+        ASSERT_TRUE(SaveFileWhole(dir.filePath(name), "newer", 5));
+        EXPECT_EQ(ReadAll(dir.filePath(name)), QByteArray("newer"));
+    }
+    EXPECT_NE(TemporaryStem(other), TemporaryStem(ascii));
+    const QString otherLeftover = TemporaryStem(other) + ".tessarin-AbC123.tmp";
+    ASSERT_TRUE(Write(dir.filePath(otherLeftover), "x"));
+    ASSERT_TRUE(SaveFileWhole(dir.filePath(ascii), "again", 5));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(otherLeftover)));
+    // A name that leaves room keeps its own.
+    EXPECT_EQ(TemporaryStem(QString(235, QLatin1Char('b'))), QString(235, QLatin1Char('b')));
+    EXPECT_NE(TemporaryStem(QString(236, QLatin1Char('b'))), QString(236, QLatin1Char('b')));
+    QStringList after = QDir(dir.path()).entryList(QDir::Files);
+    after.sort();
+    QStringList expected = {ascii, cjk, otherLeftover};
+    expected.sort();
+    EXPECT_EQ(after, expected);
 }
 
 }  // namespace

@@ -52,3 +52,40 @@ inline QByteArray PlainPicture(int width, int height, const char* format)
     image.save(&buffer, format);
     return bytes;
 }
+
+// A PNG chunk: length, name, data and its CRC-32.
+inline QByteArray PngChunk(const char* name, const QByteArray& data)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian(quint32(data.size()), chunk.data());
+    chunk += QByteArray(name, 4) + data;
+    quint32 crc = 0xffffffffu;
+    for (qsizetype i = 4; i < chunk.size(); ++i) {
+        crc ^= quint8(chunk[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    QByteArray sum(4, '\0');
+    qToBigEndian(crc ^ 0xffffffffu, sum.data());
+    return chunk + sum;
+}
+
+// A zlib stream of the bytes, as zTXt and iCCP hold it.
+inline QByteArray Deflated(const QByteArray& bytes) { return qCompress(bytes, 9).mid(4); }
+
+// A zTXt chunk that inflates to size bytes under the keyword.
+inline QByteArray CompressedText(const char* keyword, qsizetype size)
+{
+    return PngChunk("zTXt", QByteArray(keyword) + QByteArray(2, '\0') +
+                                Deflated(QByteArray(size, 'x')));
+}
+
+// The PNG with chunks put in after its IHDR (before the image data) and before its IEND.
+inline QByteArray WithPngChunks(const QByteArray& png, const QByteArray& before,
+                                const QByteArray& after = QByteArray())
+{
+    const qsizetype afterHeader = 8 + 12 + 13;
+    const qsizetype end = png.size() - 12;
+    return png.left(afterHeader) + before + png.mid(afterHeader, end - afterHeader) + after +
+           png.mid(end);
+}
