@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -34,13 +34,13 @@ void BM_LoadCatalogue(benchmark::State& state)
     std::vector<SeriesRecord> list;
     // The first load pays for the heap growing to the catalogue's size, six to ten times a later
     // one on a loaded machine; that is the allocator's cost, not the reader's, and would bend the
-    // complexity fit. It is reported apart (cold_ms) and the loads timed after it.
-    const auto coldStart = std::chrono::steady_clock::now();
+    // complexity fit. Its processor time is reported apart (cold_cpu_ms), the loads timed after it.
+    const std::clock_t coldStart = std::clock();
     if (!CConfigXml::ReadModelXml(path, list)) {
         state.SkipWithError("the catalogue did not load");
         return;
     }
-    const std::chrono::duration<double, std::milli> cold = std::chrono::steady_clock::now() - coldStart;
+    const double coldMs = 1000.0 * double(std::clock() - coldStart) / CLOCKS_PER_SEC;
     for (auto _ : state) {
         if (!CConfigXml::ReadModelXml(path, list)) {
             state.SkipWithError("the catalogue did not load");
@@ -50,7 +50,7 @@ void BM_LoadCatalogue(benchmark::State& state)
     }
     state.SetComplexityN(models);
     state.counters["bytes"] = static_cast<double>(QFile(path).size());
-    state.counters["cold_ms"] = cold.count();
+    state.counters["cold_cpu_ms"] = coldMs;
 }
 // Several warm loads a size (at least a second of them), not one.
 BENCHMARK(BM_LoadCatalogue)
