@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, and
+# Installs what is missing (configure fetches TinyXML's source, to instrument it, the first
+# time: tools/fetch-tinyxml.sh), builds with AddressSanitizer and UndefinedBehaviorSanitizer, and
 # runs every test. Any sanitizer report fails the run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

@@ -1,5 +1,6 @@
 // Loading the configuration at start-up: a generated catalogue of N models whose versions
-// carry every feature record in full (loading must grow linearly with N), and the whole
+// carry every feature record in full (loading must grow linearly with N; measured on a warm
+// heap, the first load reported apart), and the whole
 // sample installation in the loader's order.
 #include "GeneratedCatalogue.h"
 
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -30,6 +32,15 @@ void BM_LoadCatalogue(benchmark::State& state)
         file.write(xml.data(), static_cast<qint64>(xml.size()));
     }
     std::vector<SeriesRecord> list;
+    // The first load pays for the heap growing to the catalogue's size, six to ten times a later
+    // one on a loaded machine; that is the allocator's cost, not the reader's, and would bend the
+    // complexity fit. Its processor time is reported apart (cold_cpu_ms), the loads timed after it.
+    const std::clock_t coldStart = std::clock();
+    if (!CConfigXml::ReadModelXml(path, list)) {
+        state.SkipWithError("the catalogue did not load");
+        return;
+    }
+    const double coldMs = 1000.0 * double(std::clock() - coldStart) / CLOCKS_PER_SEC;
     for (auto _ : state) {
         if (!CConfigXml::ReadModelXml(path, list)) {
             state.SkipWithError("the catalogue did not load");
@@ -39,11 +50,14 @@ void BM_LoadCatalogue(benchmark::State& state)
     }
     state.SetComplexityN(models);
     state.counters["bytes"] = static_cast<double>(QFile(path).size());
+    state.counters["cold_cpu_ms"] = coldMs;
 }
+// Several warm loads a size (at least a second of them), not one.
 BENCHMARK(BM_LoadCatalogue)
     ->Arg(250)
     ->Arg(500)
     ->Arg(1000)
+    ->MinTime(1.0)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 

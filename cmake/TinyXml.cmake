@@ -9,7 +9,7 @@ endif()
 
 execute_process(COMMAND ${PROJECT_SOURCE_DIR}/tools/fetch-tinyxml.sh RESULT_VARIABLE fetched)
 if(NOT fetched EQUAL 0)
-  message(FATAL_ERROR "TinyXML's source is not there to instrument: run tools/install-deps.sh")
+  message(FATAL_ERROR "TinyXML's source is not there to instrument: tools/fetch-tinyxml.sh said why above")
 endif()
 set(tinyxml_dir ${PROJECT_SOURCE_DIR}/.deps/tinyxml)
 # The files and the definition of the package's own build (debian/rules).
@@ -23,7 +23,7 @@ target_include_directories(tinyxml_instrumented PRIVATE ${tinyxml_dir})
 file(SHA256 ${tinyxml_dir}/tinyxml.h fetched_header)
 file(SHA256 /usr/include/tinyxml.h system_header)
 if(NOT fetched_header STREQUAL system_header)
-  message(FATAL_ERROR "${tinyxml_dir} is not the source of the installed TinyXML: run tools/install-deps.sh")
+  message(FATAL_ERROR "${tinyxml_dir} is not the source of the installed TinyXML: remove it and configure again")
 endif()
 # Its warnings are not ours to mend.
 target_compile_options(tinyxml_instrumented PRIVATE -w)

@@ -16,11 +16,9 @@ replies=(regular register modbus meter)
 readers=(model frame localentry graduation flow textpage paramfile language step picture)
 [ ${#targets[@]} -eq 0 ] && targets=("${replies[@]}" "${readers[@]}")
 out="$here/build-fuzz"
-# TinyXML is compiled from its package's source (tools/fetch-tinyxml.sh), which the install
-# step fetches.
 "$here/tools/install-deps.sh"
 # The libraries, TinyXML's included, are instrumented for coverage (TESSARIN_FUZZING) as well
-# as sanitized.
+# as sanitized: configure fetches TinyXML's package source (tools/fetch-tinyxml.sh).
 cmake -S "$here" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DTESSARIN_SANITIZE=ON -DTESSARIN_FUZZING=ON \
       -DTESSARIN_TESTS=OFF -DTESSARIN_BENCH=OFF >/dev/null

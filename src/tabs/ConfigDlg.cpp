@@ -85,6 +85,9 @@ void ConfigDlg::BuildControls()
     connect(m_Tree->header(), &QHeaderView::sectionResized, this, [this] { QueueFit(false); });
     connect(m_Tree->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { QueueFit(false); });
     connect(m_Tree->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { QueueFit(false); });
+    // The column is never narrower than the tree, so a selected line is highlighted across it
+    // whatever width the divider or the window gives the tree.
+    m_Tree->viewport()->installEventFilter(this);
     // An edit's line is fitted when the technician leaves the edit, not at every key: typing
     // never moves the page under the cursor.
     m_FocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
@@ -204,6 +207,8 @@ void ConfigDlg::OnDestroyPage()
     }
     if (m_Frame)
         m_Frame->removeEventFilter(this);
+    if (m_Tree)
+        m_Tree->viewport()->removeEventFilter(this);
     m_Heading = nullptr;
     m_Tree = nullptr;
     m_Frame = nullptr;
@@ -375,9 +380,10 @@ void ConfigDlg::FitTreeToLines()
     if (!m_Tree || !m_Frame || !m_Splitter || m_Fitting || !isVisible())
         return;
     m_Fitting = true;
-    // The lines' real width is what the tree's sideways scroll range is made of; around it the
-    // frame and the vertical bar when it shows.
-    const int treeNeeds = m_Tree->header()->length() + m_Tree->width() - m_Tree->viewport()->width();
+    // The lines' real width (the column fills the tree when they are shorter) is what the tree's
+    // sideways scroll range is made of; around it the frame and the vertical bar when it shows.
+    const int lines = std::max(static_cast<QAbstractItemView*>(m_Tree)->sizeHintForColumn(0), m_Tree->header()->sectionSizeHint(0));
+    const int treeNeeds = lines + m_Tree->width() - m_Tree->viewport()->width();
     // The page keeps the width it needs, with its own vertical bar when it scrolls down.
     const QSize page = m_Frame->minimumSizeHint();
     const int pageBar = page.height() > m_Scroller->maximumViewportSize().height()
@@ -399,6 +405,8 @@ void ConfigDlg::FitTreeToLines()
 
 bool ConfigDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_Tree && watched == m_Tree->viewport() && event->type() == QEvent::Resize)
+        m_Tree->header()->setMinimumSectionSize(m_Tree->viewport()->width());
     if (watched == m_Frame && event->type() == QEvent::LayoutRequest)
         QueueFit(false);
     if (event->type() == QEvent::KeyPress) {

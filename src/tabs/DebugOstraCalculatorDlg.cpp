@@ -130,6 +130,15 @@ bool CDebugOstraCalculatorDlg::OnBnClickedUploadInfo()
     if (!op)
         return false;
     const PageGuard guard(this);
+    // A Lumbo keeps its input points where the Ostra keeps its range: nothing there describes an
+    // accuracy, so nothing is read, and that is no failure of the line.
+    if (g_Selection.version.typeDlgDebugCalculator == QLatin1String(kLumboKey)) {
+        m_Model->setText(g_Selection.modelName);
+        m_Progress->BeginSteps(1);
+        m_Progress->CompleteSteps();
+        m_Status->setText(LoadLangString(3961));
+        return true;
+    }
     m_Progress->BeginSteps(6);
     m_Status->setText(LoadLangString(3958));
     const bool brennik = g_Selection.version.typeDlgDebugCalculator == QLatin1String(kBrennikKey);
@@ -168,9 +177,7 @@ bool CDebugOstraCalculatorDlg::UploadRegularInfo()
     const PageGuard guard(this);
     m_Model->setText(g_Selection.modelName);
     m_Progress->StepIt();
-    // A Lumbo keeps its input points where the Ostra keeps its range: nothing here describes
-    // an accuracy, so nothing is read.
-    if (g_Selection.version.typeDlgDebugCalculator == QLatin1String(kLumboKey) || !comm)
+    if (!comm)
         return false;
 
     std::uint8_t first = 0, kind = 0;

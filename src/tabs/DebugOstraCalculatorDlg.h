@@ -24,7 +24,8 @@ public:
 
     bool OnInitDialog() override;
 
-    // Upload button: refused while any device operation runs.
+    // Upload button: refused while any device operation runs. The Lumbo key sends nothing and
+    // says that its line has no range to read.
     bool OnBnClickedUploadInfo();
     bool UploadRegularInfo();
     bool UploadBrennikInfo();

@@ -748,6 +748,11 @@ TEST_P(DividerLegibility, TheDividerStopsBeforeThePageOrTheTreeIsCut)
                                : tab.Tree()->width() > before || PageBeside(tab.Tree())->horizontalScrollBar()->maximum() == 0)
                 << model << " " << stop.page.toStdString() << " " << dx;
             std::vector<std::string> faults = PageFaults(stop.shown);
+            // A selected line is highlighted across the whole tree.
+            if (tab.Tree()->header()->sectionSize(0) < tab.Tree()->viewport()->width())
+                faults.push_back("the tree's column ends " +
+                                 std::to_string(tab.Tree()->viewport()->width() - tab.Tree()->header()->sectionSize(0)) +
+                                 " px before the tree does");
             CheckBesideTheTree(tab, faults);
             CheckScrollRanges(&tab, faults);
             for (const std::string& fault : faults)

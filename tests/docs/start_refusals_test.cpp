@@ -126,8 +126,9 @@ TEST(StartRefusals, APictureThatCannotBeSavedEndsWith2)
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
-// devsim never touches a comN that is not its own: it refuses a link to something (the
-// try-without-hardware examples stop with its refusal), takes over only a link to nothing, and
+// devsim never touches a comN that is not its own: it refuses a link to something or to a missing
+// adapter (the try-without-hardware examples stop with its refusal), takes over only its own
+// leftover, and
 // removes its link at its end only while it is still its own, a hang-up included.
 TEST(StartRefusals, SimulatorLinksNeverReplaceSomeoneElses)
 {
@@ -166,16 +167,39 @@ TEST(StartRefusals, SimulatorLinksNeverReplaceSomeoneElses)
         EXPECT_FALSE(QFileInfo::exists(ports + QStringLiteral("/com12"))) << "the flow's meter is gone with it";
     }
 
-    // A link to nothing is taken over, saying so; a second simulator on that number is refused.
+    // A technician's link to an unplugged adapter dangles: refused, saying its target is missing,
+    // and left as it was.
+    const QString com9 = ports + QStringLiteral("/com9");
+    const QString adapter = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0");
+    ASSERT_FALSE(QFileInfo::exists(adapter));
+    ASSERT_TRUE(QFile::link(adapter, com9));
+    QProcess unplugged;
+    EXPECT_EQ(RunUntilEnd(unplugged, BuiltProgram("devsim"),
+                       {QStringLiteral("--framing"), QStringLiteral("ostra"), QStringLiteral("--com"), QStringLiteral("9"),
+                        QStringLiteral("--ports"), ports}),
+              2);
+    const QByteArray missing = unplugged.readAllStandardError();
+    EXPECT_TRUE(missing.contains(com9.toLocal8Bit() + " is a link to " + adapter.toLocal8Bit() + ", which is missing") &&
+                missing.contains("rm " + com9.toLocal8Bit()))
+        << missing.constData();
+    EXPECT_EQ(QFileInfo(com9).symLinkTarget(), adapter);
+
+    // A simulator's leftover, a link to a pseudo-terminal that is gone, is taken over, saying so;
+    // a second simulator on that number is refused.
     const QString com5 = ports + QStringLiteral("/com5");
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone")), com5));
+    QString gonePty;
+    for (int n = 99999; gonePty.isEmpty(); --n) {
+        if (!QFileInfo::exists(QStringLiteral("/dev/pts/%1").arg(n)))
+            gonePty = QStringLiteral("/dev/pts/%1").arg(n);
+    }
+    ASSERT_TRUE(QFile::link(gonePty, com5));
     const QStringList com5Args{QStringLiteral("--framing"), QStringLiteral("ostra"), QStringLiteral("--com"),
                                QStringLiteral("5"), QStringLiteral("--ports"), ports};
     QProcess first;
     first.start(BuiltProgram("devsim"), com5Args);
     QByteArray said;
     ASSERT_TRUE(WaitForSimulator(first, said)) << first.readAllStandardError().constData();
-    EXPECT_TRUE(said.contains("replaced " + com5.toLocal8Bit())) << said.constData();
+    EXPECT_TRUE(said.contains("replaced " + com5.toLocal8Bit()) && said.contains(gonePty.toLocal8Bit())) << said.constData();
     const QString ownPty = QFileInfo(com5).symLinkTarget();
     EXPECT_TRUE(ownPty.startsWith(QLatin1String("/dev/pts/"))) << ownPty.toStdString();
     QProcess second;

@@ -207,16 +207,18 @@ TEST_F(Calculators, BrennikUploadDecodesTheSensorClass)
     }
 }
 
-TEST_F(Calculators, UploadsThatCannotDescribeTheDeviceFail)
+TEST_F(Calculators, UploadsThatCannotDescribeTheDevice)
 {
-    // A Lumbo has no range registers: the model name, no reads, the failure status.
+    // A Lumbo has no range registers: the model name, no frame on the line, the bar complete and
+    // the status saying there is no range to read, not that the upload failed.
     StartRegular();
     CDebugOstraCalculatorDlg& lumbo = Accuracy("DebugCalculator_Lumbo");
+    Device().ResetRequests();
     lumbo.m_Upload->click();
     EXPECT_EQ(lumbo.m_Model->text(), "Model-X");
-    EXPECT_EQ(lumbo.m_Status->text(), Text(3959));
-    EXPECT_EQ(lumbo.m_Progress->value(), 0x7FFF);
-    EXPECT_TRUE(Accesses().empty());
+    EXPECT_EQ(lumbo.m_Status->text(), "This line has no range to read: enter the limits by hand");
+    EXPECT_EQ(lumbo.m_Progress->value(), lumbo.m_Progress->maximum());
+    EXPECT_EQ(Device().RequestCount(), 0);
     EXPECT_EQ(boxes.Count(), 0u);
 
     // A Regular read on a register-framing device gets no reply: the channel's message, then

@@ -16,6 +16,9 @@
 namespace devsim {
 
 namespace {
+// Where the system's pseudo-terminals are, as ptsname names them.
+constexpr char kPtyFolder[] = "/dev/pts/";
+
 [[noreturn]] void Fail(const char* what)
 {
     throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
@@ -54,18 +57,21 @@ PtyLink::PtyLink(const QString& portsFolder, int comNumber)
     QDir().mkpath(portsFolder);
     const QString linkPath = QDir(portsFolder).absoluteFilePath(QStringLiteral("com%1").arg(comNumber));
     const QByteArray link = QFile::encodeName(linkPath);
-    // A name already there is someone's: a technician's link to an adapter, another simulator.
-    // Only a link to nothing is taken over.
+    // A name already there is someone's: a technician's link to an adapter (dangling while it is
+    // unplugged), another simulator. Only a simulator's leftover, a link to a pseudo-terminal
+    // that is gone, is taken over.
     struct stat there{};
     if (::lstat(link.constData(), &there) == 0) {
-        const QString target = S_ISLNK(there.st_mode) ? QFile::symLinkTarget(linkPath) : QString();
-        const QString shown = S_ISLNK(there.st_mode)
-                                  ? QString::fromLocal8Bit(LinkText(link))
-                                  : QStringLiteral("(not a link)");
-        if (!S_ISLNK(there.st_mode) || QFileInfo::exists(linkPath)) {
+        const bool isLink = S_ISLNK(there.st_mode);
+        const QString shown = isLink ? QString::fromLocal8Bit(LinkText(link)) : QStringLiteral("(not a link)");
+        const bool dangling = isLink && !QFileInfo::exists(linkPath);
+        if (!dangling || !shown.startsWith(QLatin1String(kPtyFolder))) {
             Close();
-            throw LinkTaken(QStringLiteral("%1 already exists (-> %2) and is not this simulator's; remove it "
-                                           "with \"rm %1\" if it is no longer needed, or choose another --com")
+            const QString why = dangling ? QStringLiteral("%1 is a link to %2, which is missing (an unplugged adapter?), "
+                                                          "and is not this simulator's")
+                                         : QStringLiteral("%1 already exists (-> %2) and is not this simulator's");
+            throw LinkTaken((why + QStringLiteral("; remove it with \"rm %1\" if it is no longer needed, or "
+                                                  "choose another --com"))
                                 .arg(linkPath, shown)
                                 .toLocal8Bit()
                                 .toStdString());

@@ -7,7 +7,7 @@
 
 namespace devsim {
 
-// The COM number's name in the ports folder is taken: by a link to something, or a file.
+// The COM number's name in the ports folder is taken: by a link that is not a leftover, or a file.
 class LinkTaken : public std::runtime_error
 {
 public:
@@ -18,8 +18,8 @@ class PtyLink
 {
 public:
     // Creates the pair, makes it raw and links <portsFolder>/com<comNumber> to the slave.
-    // Throws LinkTaken when com<comNumber> exists and is not a link to nothing (which is
-    // replaced), std::runtime_error when the system refuses.
+    // Throws LinkTaken when com<comNumber> exists and is not a simulator's leftover (a link to a
+    // pseudo-terminal that is gone, which is replaced), std::runtime_error when the system refuses.
     PtyLink(const QString& portsFolder, int comNumber);
     ~PtyLink();
     PtyLink(const PtyLink&) = delete;
@@ -29,7 +29,7 @@ public:
     QString SlavePath() const { return m_slavePath; }
     QString LinkPath() const { return m_linkPath; }
     bool IsOpen() const { return m_master >= 0; }
-    // Where the link to nothing it replaced pointed, or empty.
+    // Where the leftover it replaced pointed, or empty.
     QString ReplacedTarget() const { return m_replaced; }
     // Hangs the line up: the program's reads fail and the device path disappears.
     void Close();

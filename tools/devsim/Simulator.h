@@ -55,7 +55,7 @@ public:
 
     int ComNumber() const { return m_comNumber; }
     QString SlavePath() const { return m_pty.SlavePath(); }
-    // Where the link to nothing this one replaced pointed, or empty.
+    // Where the leftover link this one replaced pointed, or empty.
     QString ReplacedLink() const { return m_pty.ReplacedTarget(); }
 
     // The next `times` requests get this fault (times < 0: every request from now on). Faults

@@ -93,7 +93,8 @@ Framings:
 Options:
   --ports DIR         ports folder (default: ConfigFile/ports)
   --com N             COM number to link (1 to 32); an existing comN that
-                      is not a link to nothing is refused, never replaced
+                      is not a simulator's leftover (a link to a gone
+                      pseudo-terminal) is refused, never replaced
   --slave N           Modbus slave address (default 1)
   --word-addressed    register framing: addresses count 16-bit words
   --auth XX:YY        register framing: write-authorisation start and end
@@ -630,7 +631,7 @@ int main(int argc, char** argv)
     sim->SetReplyDelay(replyDelay);
 
     if (!sim->ReplacedLink().isEmpty())
-        std::printf("devsim: replaced %s, a link to %s, which no longer exists\n",
+        std::printf("devsim: replaced %s, a leftover link to %s, which no longer exists\n",
                     QDir(ports).absoluteFilePath(QStringLiteral("com%1").arg(com)).toLocal8Bit().constData(),
                     sim->ReplacedLink().toLocal8Bit().constData());
     std::printf("devsim: %s device on COM%d (%s -> %s)\n", framing.toLocal8Bit().constData(), com,

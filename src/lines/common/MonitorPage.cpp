@@ -31,9 +31,13 @@ bool CMonitorPage::PollValues()
         if (!isVisible())
             return true;
         if (read) {
+            // Unticked while its read was on the line (select-all off blanks the boxes): the value
+            // is no longer wanted, so it is neither shown nor highlighted.
             if (!boxless) {
-                value->ShowValue();
-                value->SetHighlight(true);
+                const bool wanted = value->m_pSelectBox->isChecked();
+                if (wanted)
+                    value->ShowValue();
+                value->SetHighlight(wanted);
             }
             continue;
         }

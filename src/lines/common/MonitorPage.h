@@ -24,7 +24,7 @@ public:
     // As the base, with the page's own precondition (MaySave) first.
     bool CheckAndSave() override;
     // As the base, except that a failing read of an item without a box (a state the others
-    // use) ends the poll like a ticked item's.
+    // use) ends the poll like a ticked item's, and a value unticked during its read is not shown.
     bool PollValues() override;
 
     QPushButton* SelectAllButton() const { return m_pSelectAllButton; }

@@ -6,6 +6,8 @@
 #include "lines/pelko/MonitorPelkoDlg.h"
 #include "lines/pelko/PelkoState.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 using devsim::PelkoDevice;
@@ -199,6 +201,46 @@ TEST_F(PelkoMonitor, SelectAllBlanksOnDeselectAndLastsForTheRun)
     page.show();
     page.KillTimer(TIMER_PAGE_POLL);
     EXPECT_TRUE(page.m_Error.IsChecked());
+}
+
+// 全部取消 pressed while a poll waits for the frequency: the value read after it is not shown,
+// every box stays blank and none is coloured.
+TEST_F(PelkoMonitor, DeselectDuringAPollLeavesEveryBoxBlank)
+{
+    Open();
+    page.OnSelectAll();
+    device->Memory().SetU16(PelkoDevice::kFrequencyLow, 5000);
+    SetStates(0, 0x04, 0x02, 1);  // a high alarm and an open input: coloured boxes
+    Poll();
+    ASSERT_EQ(Shown(page.m_InputFreq), "0.500");
+    ASSERT_EQ(page.m_Error.m_pSelectBox->BackColor(), kFaultColour);
+    SetStates(0, 0, 0, 1);
+    g_PelkoFlags[1] = 0;
+    Poll();  // the fault cleared: the frequency is read again from the next poll on
+    ASSERT_EQ(Shown(page.m_InputFreq), "0.500");
+
+    device->SetReplyDelay(100);
+    // Once the frequency's first register is asked, the technician deselects everything.
+    bool pressed = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!pressed && device->RequestCount() >= 2) {
+            pressed = true;
+            page.SelectAllButton()->click();
+        }
+    });
+    probe.start(1);
+    device->ResetRequests();
+    Poll();
+    probe.stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(Reads(), (std::vector<unsigned>{653, 378, 380}));  // the frequency's read ran to its end
+    EXPECT_EQ(page.SelectAllButton()->text(), Text(3061));
+    for (CConfigObjProcess* item : page.m_Values.m_Items) {
+        EXPECT_EQ(item->m_pEdit->text(), "  ") << item->m_Key.toStdString();
+        EXPECT_FALSE(item->IsChecked()) << item->m_Key.toStdString();
+        EXPECT_EQ(item->m_pSelectBox->BackColor(), 0u) << item->m_Key.toStdString();
+    }
 }
 
 TEST_F(PelkoMonitor, AFailedReadStopsThePoll)
