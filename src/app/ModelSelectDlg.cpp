@@ -48,9 +48,9 @@ namespace {
 CDeviceComm::UnitNumberPlace UnitNumberPlaceOf(const QString& line)
 {
     if (line == QLatin1String("DevInfo_Ostra_Qarv"))
-        return {274, 276};
+        return {CDeviceComm::UnitNumberPlace::Kind::RegularWords, 274, 276};
     if (line == QLatin1String("DevInfo_Rundel_Qarv"))
-        return {2, 4};
+        return {CDeviceComm::UnitNumberPlace::Kind::RegularWords, 2, 4};
     return {};
 }
 
@@ -58,7 +58,7 @@ CDeviceComm::UnitNumberPlace UnitNumberPlaceOf(const QString& line)
 CDeviceComm::UnitNumberPlace AnyUnitNumberPlaceOf(const QString& line)
 {
     if (line == QLatin1String("DevInfo_Hesk") || line == QLatin1String("DevInfo_Lumbo"))
-        return {274, 276};
+        return {CDeviceComm::UnitNumberPlace::Kind::RegularWords, 274, 276};
     return UnitNumberPlaceOf(line);
 }
 

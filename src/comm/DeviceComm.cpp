@@ -125,7 +125,8 @@ void RegisterFrameDelimiters(std::uint8_t& start, std::uint8_t& end)
     }
 }
 
-CDeviceComm::CDeviceComm(unsigned timerId, unsigned noReplyMs) : m_TimerId(timerId), m_NoReplyMs(noReplyMs)
+CDeviceComm::CDeviceComm(unsigned timerId, unsigned noReplyMs)
+    : m_Held(*this), m_TimerId(timerId), m_NoReplyMs(noReplyMs)
 {
 }
 
@@ -162,22 +163,8 @@ bool CDeviceComm::OpenPort(int portNumber, const PortTypeRecord& settings)
     if (!m_SerialPort.OpenPort(m_Owner, static_cast<unsigned>(portNumber), settings.BaudRate, settings.Parity,
                                settings.DataBits, settings.StopBits, kOpenEventMask, kBufferSize))
         return false;
-    if (portNumber != m_Port) {
-        // What a device owes stays with its port; another port's device owes only its own.
-        if (m_Port != 0)
-            m_OtherPorts[m_Port] = PortDevice{std::move(m_Unstored), m_PortLine, m_NumberPlace, m_NumberKnown, m_Number};
-        PortDevice there;
-        const auto found = m_OtherPorts.find(portNumber);
-        if (found != m_OtherPorts.end()) {
-            there = std::move(found->second);
-            m_OtherPorts.erase(found);
-        }
-        m_Unstored = std::move(there.unstored);
-        m_PortLine = there.line;
-        m_NumberPlace = there.numberPlace;
-        m_NumberKnown = there.numberKnown;
-        m_Number = there.number;
-    }
+    if (portNumber != m_Port)
+        m_Held.PortChanged(m_Port, portNumber);
     m_Port = portNumber;
     m_Settings = settings;
     return true;
@@ -329,25 +316,22 @@ bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& se
     if (m_Busy)
         return false;
     // An operation's first request: what the port holds goes back before it.
-    if (m_PutBackDue && !m_Quiet)
-        PutBackFirst();
+    m_Held.BeforeRequest();
     m_Busy = true;
     m_Aborted = false;
     m_RequestFraming = RequestFraming::Other;
     if (setRequest)
         setRequest();
     const bool store = IsStoreRequest();
-    if (store && !m_Unstored.held.empty()) {
+    if (store && m_Held.Holds()) {
         // The store would keep what a failed operation left in the working registers.
         const FrameFields request = m_Frames;
         const RequestFraming framing = m_RequestFraming;
         m_Busy = false;
-        const bool back = RetryHeld();
+        const bool back = m_Held.BeforeStore();
         m_Frames = request;
-        if (!back) {
-            ShowRefusal();
+        if (!back)
             return false;
-        }
         m_Busy = true;
         m_RequestFraming = framing;
     }
@@ -355,7 +339,7 @@ bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& se
     // Sent again, a store goes with the codes that authorised it.
     std::vector<WriteBack> sent;
     if (ends) {
-        sent = std::exchange(m_CodesSent, {});
+        sent = m_Held.TakeCodesSent();
         sent.push_back(StoreRequest());
     }
     Repeat::Why why = Repeat::Why::NoReply;
@@ -367,7 +351,7 @@ bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& se
                 onSuccess();
             m_Busy = false;
             if (ends)
-                AfterStore(store);
+                m_Held.AfterStore(store);
             return true;
         }
         why = m_RxBuffer.empty() ? Repeat::Why::NoReply : Repeat::Why::BadReply;
@@ -381,9 +365,8 @@ bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& se
         BlockingSleep(plan.pauseMs);
     }
     m_Busy = false;
-    // The device may have carried it out: sent once more after a failed operation's put-back.
-    if (ends && m_Operations > 0)
-        m_UnconfirmedStores.push_back(sent);
+    if (ends)
+        m_Held.StoreUnconfirmed(std::move(sent));
     if (!plan.silent && !m_Quiet && plan.closingId != 0 && !Stopped())
         Show(plan.closingId, plan.closingCaption);
     return false;
@@ -425,24 +408,6 @@ WriteBack CDeviceComm::StoreRequest() const
             std::uint32_t{v[0]} << 24 | std::uint32_t{v[1]} << 16 | std::uint32_t{v[2]} << 8 | v[3]};
 }
 
-void CDeviceComm::AfterStore(bool store)
-{
-    m_UnconfirmedStores.clear();
-    // The unit number a confirmed store keeps is the device's own now.
-    std::int32_t number = 0;
-    if (store && NumberAfter(0, &number)) {
-        m_Number = number;
-        m_NumberKnown = true;
-    }
-    // A measurement still owes the put-back of its switched mode: nothing is released yet.
-    if (store && m_Keeping > 0)
-        return;
-    // The working registers are the device's own now (a discard made them the stored ones).
-    m_Unstored = UnstoredChanges{};
-    m_ChangedBase += m_Changed.size();
-    m_Changed.clear();
-}
-
 bool CDeviceComm::WriteValue(const WriteBack& value)
 {
     switch (value.kind) {
@@ -460,15 +425,6 @@ bool CDeviceComm::WriteValue(const WriteBack& value)
         return ModbusWriteReg(value.slave, value.command, value.address, int(value.value & 0xFFFF));
     }
     return false;
-}
-
-bool CDeviceComm::WriteBackValue(const WriteBack& value)
-{
-    if (WriteValue(value))
-        return true;
-    // A write the device refused never changed it: reading the old value back confirms it.
-    WriteBack now = value;
-    return ReadValue(&now) && now.value == value.value;
 }
 
 bool CDeviceComm::ReadValue(WriteBack* value)
@@ -522,383 +478,9 @@ bool CDeviceComm::ReadValue(WriteBack* value)
     return false;
 }
 
-namespace {
-
-bool IsValueWrite(const WriteBack& w)
-{
-    switch (w.kind) {
-    case WriteBack::Kind::RegularU16:
-        return w.command == 1;
-    case WriteBack::Kind::RegisterU8:
-        return w.command == 11;
-    case WriteBack::Kind::RegisterU16:
-        return w.command == 21 || w.command == 1;  // 1: Yelvan's word write
-    case WriteBack::Kind::RegisterInt32:
-    case WriteBack::Kind::RegisterFloat:
-        return w.command == 31;
-    case WriteBack::Kind::ModbusU16:
-        return w.command == 6;
-    }
-    return false;
-}
-
-template <class List>
-auto FindPlace(List& list, const WriteBack& place)
-{
-    return std::find_if(list.begin(), list.end(), [&](const WriteBack& w) { return w.SamePlace(place); });
-}
-
-}  // namespace
-
 bool CDeviceComm::RecordedWrite(const WriteBack& place, const std::function<bool()>& write)
 {
-    if (m_PutBackDue && !m_Quiet && !m_Busy)
-        PutBackFirst();
-    if (m_RecordPaused && m_StoreCodes && !m_Busy && IsValueWrite(place)) {
-        m_CodesSent.push_back(place);
-        return write();
-    }
-    if (m_Operations == 0 || m_RecordPaused || m_Busy || !IsValueWrite(place))
-        return write();
-    // The operation's put-back left a value held: nothing it writes could be stored.
-    if (m_HeldRemains && !m_Unstored.held.empty() && !m_Quiet) {
-        ShowRefusal();
-        return false;
-    }
-    std::vector<WriteBack>& record = m_Unstored.record;
-    if (FindPlace(record, place) == record.end()) {
-        WriteBack old = place;
-        if (!ReadValue(&old))
-            return false;
-        record.push_back(old);
-    }
-    // Changed once sent, whether the reply comes or not; the entry keeps the value sent last.
-    const auto changed = FindPlace(m_Changed, place);
-    if (changed == m_Changed.end())
-        m_Changed.push_back(place);
-    else
-        changed->value = place.value;
-    if (!write())
-        return false;
-    // A confirmed newer value: the held older one must never land on it.
-    std::vector<WriteBack>& held = m_Unstored.held;
-    const auto h = FindPlace(held, place);
-    if (h != held.end())
-        held.erase(h);
-    return true;
-}
-
-CDeviceComm::ChangeRecord::ChangeRecord(CDeviceComm& comm)
-    : m_Comm(comm), m_Mark(comm.m_ChangedBase + comm.m_Changed.size())
-{
-    ++comm.m_Operations;
-}
-
-CDeviceComm::ChangeRecord::~ChangeRecord()
-{
-    if (m_Keep)
-        --m_Comm.m_Keeping;
-    if (--m_Comm.m_Operations > 0)
-        return;
-    m_Comm.m_ChangedBase += m_Comm.m_Changed.size();
-    m_Comm.m_Changed.clear();
-    m_Comm.m_UnconfirmedStores.clear();
-    m_Comm.m_CodesSent.clear();
-    m_Comm.ShowWithNote(QString(), "error");
-    // Writes that take effect at once: after an operation nothing is owed to the next one.
-    if (!LineStores())
-        m_Comm.m_Unstored = UnstoredChanges{};
-}
-
-bool CDeviceComm::ChangeRecord::PutBack()
-{
-    if (m_Ended)
-        return true;
-    m_Ended = true;
-    return PutBackSince(true);
-}
-
-void CDeviceComm::ChangeRecord::KeepAcrossStores(bool measuringType)
-{
-    if (!m_Keep)
-        ++m_Comm.m_Keeping;
-    m_Keep = true;
-    m_MeasuringType = m_MeasuringType || measuringType;
-}
-
-void CDeviceComm::ChangeRecord::StopKeeping()
-{
-    if (m_Keep)
-        --m_Comm.m_Keeping;
-    m_Keep = false;
-}
-
-bool CDeviceComm::ChangeRecord::ReadFirst(WriteBack* place)
-{
-    CDeviceComm& c = m_Comm;
-    if (!c.ReadValue(place))
-        return false;
-    std::vector<WriteBack>& record = c.m_Unstored.record;
-    if (FindPlace(record, *place) == record.end())
-        record.push_back(*place);
-    if (FindPlace(c.m_Changed, *place) == c.m_Changed.end())
-        c.m_Changed.push_back(*place);
-    return true;
-}
-
-bool CDeviceComm::ChangeRecord::Restore()
-{
-    const bool all = PutBackSince(false);
-    StopKeeping();
-    return all;
-}
-
-bool CDeviceComm::ChangeRecord::PutBackSince(bool failure)
-{
-    CDeviceComm& c = m_Comm;
-    const std::size_t from = m_Mark > c.m_ChangedBase ? m_Mark - c.m_ChangedBase : 0;
-    if (from >= c.m_Changed.size() && (!failure || c.m_UnconfirmedStores.empty()))
-        return true;
-    std::int32_t numberAfter = 0;
-    const bool numberChanged = failure && c.NumberAfter(from, &numberAfter);
-    std::vector<WriteBack> values;
-    for (std::size_t i = from; i < c.m_Changed.size(); ++i) {
-        const auto r = FindPlace(c.m_Unstored.record, c.m_Changed[i]);
-        if (r != c.m_Unstored.record.end())
-            values.push_back(*r);
-    }
-    c.m_Changed.resize(std::min(from, c.m_Changed.size()));
-    const std::vector<std::vector<WriteBack>> stores =
-        failure ? std::exchange(c.m_UnconfirmedStores, {}) : std::vector<std::vector<WriteBack>>{};
-
-    const UnrecordedWrites unrecorded(c);
-    const bool quiet = std::exchange(c.m_Quiet, true);
-    // A port closed on purpose (the window going) is not opened again to put values back.
-    const bool stopped = c.Stopped();
-    // A failure unwinds, last change first; a measurement's switch goes back in its own order.
-    if (failure)
-        std::reverse(values.begin(), values.end());
-    std::vector<WriteBack> failed;
-    for (const WriteBack& value : values) {
-        std::vector<WriteBack>& held = c.m_Unstored.held;
-        if (!stopped && c.WriteBackValue(value)) {
-            const auto h = FindPlace(held, value);
-            if (h != held.end())
-                held.erase(h);
-        } else {
-            failed.push_back(value);
-        }
-    }
-    // A store that may have gone in stores the values put back, sent as it was sent (its codes
-    // first); unsent, the values stay owed.
-    const bool valuesBack = !stopped && failed.empty();
-    bool all = valuesBack;
-    for (std::size_t i = 0; all && i < stores.size(); ++i) {
-        for (const WriteBack& request : stores[i]) {
-            if (!c.WriteValue(request)) {
-                failed = values;
-                all = false;
-                break;
-            }
-        }
-    }
-    // The store went once more; if unconfirmed, what it stored is owed by the held values.
-    c.m_UnconfirmedStores.clear();
-    c.m_CodesSent.clear();
-    c.m_Quiet = quiet;
-    if (all) {
-        c.ShowWithNote(QString(), "error");
-        return true;
-    }
-    const bool lineStores = LineStores();
-    if (lineStores) {
-        for (const WriteBack& value : failed)
-            if (FindPlace(c.m_Unstored.held, value) == c.m_Unstored.held.end())
-                c.m_Unstored.held.push_back(value);
-        if (m_MeasuringType)
-            c.m_Unstored.measuringTypeStored = true;
-        // Whose they are: the unit as the start knew it, and as this operation may have left it.
-        UnstoredChanges& u = c.m_Unstored;
-        if (u.line.isEmpty())
-            u.line = c.m_PortLine;
-        const auto mark = [&u](std::int32_t number) {
-            if (std::find(u.units.begin(), u.units.end(), number) == u.units.end())
-                u.units.push_back(number);
-        };
-        if (c.m_NumberKnown)
-            mark(c.m_Number);
-        if (numberChanged)
-            mark(numberAfter);
-    }
-    if (c.Stopped()) {
-        c.m_NoteText.clear();
-        return false;
-    }
-    // Every value went back but the store sent again was not confirmed: it may have stored
-    // the new ones.
-    const int id = m_MeasuringType                    ? IDS_UNSTORED_MEASURING_TYPE
-                   : valuesBack && !stores.empty()    ? IDS_STORE_MAY_HAVE_GONE_IN
-                   : lineStores                       ? IDS_PUT_BACK_FAILED
-                                                      : IDS_MIXED_VALUES;
-    c.ShowWithNote(CommString(id), "error");
-    return false;
-}
-
-bool CDeviceComm::RetryHeld()
-{
-    // In the order they were held; the first that fails again ends the try.
-    m_PutBackDue = false;
-    const UnrecordedWrites unrecorded(*this);
-    const bool quiet = std::exchange(m_Quiet, true);
-    std::vector<WriteBack>& held = m_Unstored.held;
-    for (auto it = held.begin(); it != held.end();) {
-        // Written by the running operation and not confirmed: its value there is unknown.
-        if (FindPlace(m_Changed, *it) != m_Changed.end()) {
-            ++it;
-            continue;
-        }
-        if (!WriteBackValue(*it))
-            break;
-        it = held.erase(it);
-    }
-    m_Quiet = quiet;
-    if (held.empty())
-        m_Unstored.measuringTypeStored = false;
-    return held.empty();
-}
-
-bool CDeviceComm::RetryUnstoredChanges()
-{
-    return m_Unstored.held.empty() || RetryHeld();
-}
-
-bool CDeviceComm::LineStores()
-{
-    const ModelVersionRecord& v = g_Selection.version;
-    if (v.SYelvan.present || v.SHesk.present || v.SLumbo.present || v.SPelko.present || v.SModbusJask.present)
-        return false;
-    return v.seiralPortType == QLatin1String(kRegular) || v.seiralPortType == QLatin1String(kRegister);
-}
-
-CDeviceComm::UnstoredChanges CDeviceComm::TakeUnstoredChanges()
-{
-    m_OtherPorts.clear();
-    return std::exchange(m_Unstored, UnstoredChanges{});
-}
-
-bool CDeviceComm::HoldsUnstoredChangesElsewhere() const
-{
-    return std::any_of(m_OtherPorts.begin(), m_OtherPorts.end(),
-                       [](const auto& port) { return !port.second.unstored.held.empty(); });
-}
-
-void CDeviceComm::SetPortDevice(const QString& line, UnitNumberPlace place, bool numberRead, std::int32_t number)
-{
-    m_PortLine = line;
-    m_NumberPlace = place;
-    m_NumberKnown = numberRead && place.Known();
-    m_Number = number;
-}
-
-bool CDeviceComm::ReadUnitNumber(UnitNumberPlace place, std::int32_t* number)
-{
-    if (!place.Known())
-        return false;
-    const bool quiet = std::exchange(m_Quiet, true);
-    int low = 0, high = 0;
-    const bool read = RegularReadU16(place.low, 2, &low) && RegularReadU16(place.high, 2, &high);
-    m_Quiet = quiet;
-    if (read && number)
-        *number = static_cast<std::int32_t>(std::uint32_t(high & 0xFFFF) << 16 | std::uint32_t(low & 0xFFFF));
-    return read;
-}
-
-bool CDeviceComm::NumberAfter(std::size_t from, std::int32_t* number) const
-{
-    if (!m_NumberPlace.Known())
-        return false;
-    auto low = std::uint32_t(m_Number) & 0xFFFF, high = std::uint32_t(m_Number) >> 16;
-    bool low_ = false, high_ = false;
-    for (std::size_t i = from; i < m_Changed.size(); ++i) {
-        const WriteBack& w = m_Changed[i];
-        if (w.kind != WriteBack::Kind::RegularU16 || w.command != 1)
-            continue;
-        if (w.address == m_NumberPlace.low) {
-            low = w.value & 0xFFFF;
-            low_ = true;
-        } else if (w.address == m_NumberPlace.high) {
-            high = w.value & 0xFFFF;
-            high_ = true;
-        }
-    }
-    // One word of an unknown number says nothing of the other.
-    if (!(low_ || high_) || (!m_NumberKnown && !(low_ && high_)))
-        return false;
-    *number = static_cast<std::int32_t>(high << 16 | low);
-    return true;
-}
-
-void CDeviceComm::BeginOperation()
-{
-    m_PutBackDue = true;
-    m_HeldRemains = false;
-    m_RefusalShown = false;
-}
-
-void CDeviceComm::EndOperation()
-{
-    m_PutBackDue = false;
-    m_HeldRemains = false;
-    m_RefusalShown = false;
-}
-
-bool CDeviceComm::PutBackFirst()
-{
-    if (m_PutBackDue) {
-        m_PutBackDue = false;
-        if (!m_Unstored.held.empty() && !m_Busy)
-            RetryHeld();
-        m_HeldRemains = !m_Unstored.held.empty();
-    }
-    return m_Unstored.held.empty();
-}
-
-bool CDeviceComm::MayStore()
-{
-    if (PutBackFirst())
-        return true;
-    ShowRefusal();
-    return false;
-}
-
-void CDeviceComm::ShowRefusal()
-{
-    if (Stopped() || m_Quiet || m_RefusalShown)
-        return;
-    // One refusal for the operation: its later writes and stores stop without another box.
-    m_RefusalShown = m_HeldRemains;
-    Show(m_Unstored.measuringTypeStored ? IDS_UNSTORED_MEASURING_TYPE : IDS_UNSTORED_CHANGES, "error");
-}
-
-void CDeviceComm::TellAfterPutBack(const QString& text, const QString& caption)
-{
-    if (m_Operations == 0) {
-        MessageBox(nullptr, text, caption, MbButtons::Ok, MbIcon::None);
-        return;
-    }
-    m_NoteText = m_NoteText.isEmpty() ? text : m_NoteText + QStringLiteral("\n") + text;
-    m_NoteCaption = caption;
-}
-
-void CDeviceComm::ShowWithNote(const QString& text, const char* caption)
-{
-    // The note of the step that failed first, then what the put-back left: one box.
-    const QString note = std::exchange(m_NoteText, QString());
-    const QString noteCaption = std::exchange(m_NoteCaption, QString());
-    if (note.isEmpty() && text.isEmpty())
-        return;
-    const QString shown = note.isEmpty() ? text : text.isEmpty() ? note : note + QStringLiteral("\n") + text;
-    MessageBox(nullptr, shown, text.isEmpty() ? noteCaption : QString::fromLatin1(caption), MbButtons::Ok, MbIcon::None);
+    return m_Held.Write(place, write);
 }
 
 namespace {

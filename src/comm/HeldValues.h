@@ -1,0 +1,242 @@
+#pragma once
+// What the operations on a device channel changed in a device's working registers, and what a
+// failed operation left there: the record, the held values, the boxes that tell of them and
+// the question a start asks.
+//
+// The contract with the channel (CDeviceComm):
+// - the channel asks before an operation's first request (BeforeRequest) and before every store
+//   (BeforeStore): what is owed goes back first, through the channel's own primitives, quietly;
+//   a store is refused while a held value remains;
+// - the channel tells each value write sent and confirmed (Write) and each store or discard
+//   confirmed (AfterStore) or sent without confirmation (StoreUnconfirmed);
+// - nothing leaves the held values by inference: a held value goes only when its put-back is
+//   confirmed, when a later confirmed write or store of the same place by the owing unit
+//   replaces it, or when the technician says so;
+// - the start asks one question (SettleStart) before anything is stored.
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
+
+class CDeviceComm;
+
+// A value to put back into the device: how it is written (the framing's write primitive), where
+// and with which command (Modbus: the write function, and the slave). Register-framing floats
+// carry their bits in value.
+struct WriteBack
+{
+    enum class Kind { RegularU16, RegisterU8, RegisterU16, RegisterInt32, RegisterFloat, ModbusU16 };
+    Kind kind = Kind::RegularU16;
+    int address = 0;
+    std::uint8_t command = 1;
+    std::uint32_t value = 0;
+    std::uint8_t slave = 0;
+
+    bool SamePlace(const WriteBack& other) const
+    {
+        return kind == other.kind && address == other.address && slave == other.slave;
+    }
+};
+
+// Where a line keeps its device number: two Regular words (low, high), one Regular word, two
+// register words or one register integer, read with readCommand (written with the one before).
+struct UnitNumberPlace
+{
+    enum class Kind { None, RegularWords, RegularWord, RegisterWords, RegisterInt32 };
+    Kind kind = Kind::None;
+    int low = -1;
+    int high = -1;
+    std::uint8_t readCommand = 2;
+    bool Known() const { return kind != Kind::None; }
+};
+
+// The record of the working registers: for every address a value write changed (Regular 1;
+// register 11, 21, 31 and Yelvan's 1; Modbus 6), the value it held before the first write,
+// read before that write is sent. A write counts as a change once it was sent, answered or
+// not. On lines that store by an end command the record lasts until a store or discard is
+// confirmed; on lines whose writes take effect at once it ends with each operation that
+// succeeded. Writes are recorded while an operation (ChangeRecord) is open.
+//
+// Unstored changes: put-backs that were not confirmed. They belong to the device on the
+// port for as long as the program runs: opening another port sets them aside, and they
+// return with that port. Every operation (not a poll) first retries them, quietly, before
+// its first request; while any remains, a store is refused with a message (the second text
+// when a measurement stored its measuring input type), and so is a value write of an
+// operation whose opening put-back left one. An address the running operation wrote and had
+// confirmed leaves the held list at once; the record still knows its older value.
+struct UnstoredChanges
+{
+    std::vector<WriteBack> held;    // oldest first, one per address
+    std::vector<WriteBack> record;  // the values before the first writes, oldest first
+    bool measuringTypeStored = false;
+    // The device that owes them: its line (the catalogue's device-information key) and, on
+    // a line that reads a unit number, the numbers it may carry (before and after the
+    // failed operation).
+    QString line;
+    std::vector<std::int32_t> units;
+};
+
+class CHeldValues
+{
+public:
+    explicit CHeldValues(CDeviceComm& channel) : m_Comm(channel) {}
+    CHeldValues(const CHeldValues&) = delete;
+    CHeldValues& operator=(const CHeldValues&) = delete;
+
+    // ---- Asked and told by the channel ----
+    // Before a request of a primitive (not one of the put-backs): an operation's first request
+    // is preceded by the put-back of what is owed.
+    void BeforeRequest();
+    // Before a store is sent: false when a held value remains after its put-back (the refusal
+    // was shown).
+    bool BeforeStore();
+    // A value write by a primitive: recorded (its old value read first) while an operation is
+    // open; write() sends it.
+    bool Write(const WriteBack& place, const std::function<bool()>& write);
+    // A store (or, store false, a discard) was confirmed; or it went unconfirmed (sent: the
+    // codes that authorised it, then the store itself).
+    void AfterStore(bool store);
+    void StoreUnconfirmed(std::vector<WriteBack> sent);
+    // The codes sent since the last store, taken for the store about to go.
+    std::vector<WriteBack> TakeCodesSent() { return std::exchange(m_CodesSent, {}); }
+    // The channel's port changes from one number to another.
+    void PortChanged(int from, int to);
+
+    // ---- Asked by the operations ----
+    bool Holds() const { return !m_Unstored.held.empty(); }
+    bool HoldsElsewhere() const;
+    const UnstoredChanges& Unstored() const { return m_Unstored; }
+    UnstoredChanges TakeAll();
+    void Drop() { m_Unstored = UnstoredChanges{}; }
+    void Resume(UnstoredChanges changes) { m_Unstored = std::move(changes); }
+    // Puts the held values back, quietly; true when none is left.
+    bool Retry();
+    void BeginOperation();
+    void EndOperation();
+    bool PutBackFirst();
+    bool MayStore();
+    void TellAfterPutBack(const QString& text, const QString& caption);
+    // The current line stores by an end command (Regular 511/13, register 0/91).
+    static bool LineStores();
+
+    // ---- The start ----
+    void SetPortDevice(const QString& line, UnitNumberPlace place, bool numberRead, std::int32_t number);
+    // Reads a unit number at its place, quietly.
+    bool ReadUnitNumber(UnitNumberPlace place, std::int32_t* number);
+
+    // One operation's share of the record: it opens recording and knows which addresses this
+    // operation changed. Opened inside another, it answers for what changed since it opened.
+    // Ending without PutBack counts as success.
+    class ChangeRecord
+    {
+    public:
+        explicit ChangeRecord(CDeviceComm& comm);
+        ~ChangeRecord();
+        ChangeRecord(const ChangeRecord&) = delete;
+        ChangeRecord& operator=(const ChangeRecord&) = delete;
+        // The operation failed: every address it changed goes back (last first, quietly), then
+        // a store it sent without confirmation is sent once more. What does not go back is
+        // held (lines without a store: the device holds a mix). At most one box, only then.
+        // True when everything went back.
+        bool PutBack();
+        // Returns ok, after putting back when it is false.
+        bool Finish(bool ok)
+        {
+            if (!ok)
+                PutBack();
+            return ok;
+        }
+        // A measurement that stores its switched mode: its stores keep what it changed until
+        // Restore has put it back; measuringType tells a held value that it was stored.
+        void KeepAcrossStores(bool measuringType = false);
+        // The next store releases what was kept (a save whose last store is the real one).
+        void StopKeeping();
+        // Reads a value place now, before this operation writes there (place->value gets it):
+        // it goes back with this operation's changes, written or not, as a device may change it
+        // when its neighbours are written. A place already recorded keeps its older value.
+        bool ReadFirst(WriteBack* place);
+        // Puts back what this operation changed (not a failure) and stops keeping it; true when
+        // all of it went back, else it is held.
+        bool Restore();
+
+    private:
+        bool PutBackSince(bool failure);
+        CHeldValues& m_Held;
+        std::size_t m_Mark;  // this operation's first entry in the changed list
+        bool m_Ended = false;
+        bool m_Keep = false;
+        bool m_MeasuringType = false;
+    };
+    // Writes under it are not recorded: they change nothing a store would keep (the
+    // write-authorisation codes).
+    class UnrecordedWrites
+    {
+    public:
+        // authorisesStore: the write-authorisation codes of the next store; a store sent again
+        // sends them again before it, in the same order.
+        explicit UnrecordedWrites(CDeviceComm& comm, bool authorisesStore = false);
+        explicit UnrecordedWrites(CHeldValues& held, bool authorisesStore = false)
+            : m_Held(held), m_Was(held.m_RecordPaused), m_WasCodes(held.m_StoreCodes)
+        {
+            held.m_RecordPaused = true;
+            held.m_StoreCodes = authorisesStore;
+        }
+        ~UnrecordedWrites()
+        {
+            m_Held.m_RecordPaused = m_Was;
+            m_Held.m_StoreCodes = m_WasCodes;
+        }
+        UnrecordedWrites(const UnrecordedWrites&) = delete;
+        UnrecordedWrites& operator=(const UnrecordedWrites&) = delete;
+
+    private:
+        CHeldValues& m_Held;
+        bool m_Was;
+        bool m_WasCodes;
+    };
+
+private:
+    // Before a store: the held values of addresses the running operation has not written go
+    // back (quietly); false when any held value remains.
+    bool RetryHeld();
+    // The unit number the device carries after this operation's changes from the mark on.
+    bool NumberAfter(std::size_t from, std::int32_t* number) const;
+    // The box of a held value that stops a store or a write.
+    void ShowRefusal();
+    void ShowWithNote(const QString& text, const char* caption);
+    // Puts a value back: confirmed by the write's reply, or by reading it back when the write
+    // went unanswered.
+    bool WriteBackValue(const WriteBack& value);
+
+    CDeviceComm& m_Comm;
+    UnstoredChanges m_Unstored;
+    int m_Operations = 0;                 // open ChangeRecords
+    int m_Keeping = 0;                    // of them, measurements whose stores keep their changes
+    bool m_RecordPaused = false;          // writes go unrecorded (UnrecordedWrites, putting back)
+    std::vector<WriteBack> m_Changed;     // places the open operations wrote, in order
+    std::size_t m_ChangedBase = 0;        // entries released from the front of m_Changed so far
+    // Sent by the open operations, not confirmed: each store with the codes sent before it.
+    std::vector<std::vector<WriteBack>> m_UnconfirmedStores;
+    bool m_StoreCodes = false;            // writes are the codes of the next store
+    std::vector<WriteBack> m_CodesSent;   // codes sent since the last store
+    // The device the start identified on the open port, and what it owes.
+    struct PortDevice
+    {
+        UnstoredChanges unstored;
+        QString line;
+        UnitNumberPlace numberPlace;
+        bool numberKnown = false;
+        std::int32_t number = 0;
+    };
+    std::map<int, PortDevice> m_OtherPorts;  // set aside with their ports
+    QString m_PortLine;
+    UnitNumberPlace m_NumberPlace;
+    bool m_NumberKnown = false;
+    std::int32_t m_Number = 0;
+    bool m_PutBackDue = false;            // an operation began and sent nothing yet
+    bool m_HeldRemains = false;           // its put-back left a value held
+    bool m_RefusalShown = false;          // the operation's refusal box was shown
+    QString m_NoteText, m_NoteCaption;    // shown with the put-back's box
+};
