@@ -234,7 +234,9 @@ bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
         // A step that blocked the window (ThreadSleep) handled none of the events that came
         // meanwhile: a Stop among them ends the run here, before the next step. The window is
         // painted at a pace, and always before a step that may block it and at the end.
-        paints.HandlePendingEvents(i == count - 1 || MayBlockTheWindow(g_CurrentFlow.steps[std::size_t(i + 1)]));
+        const std::size_t next = std::size_t(i + 1);
+        paints.HandlePendingEvents(next >= g_CurrentFlow.steps.size() || int(next) == count ||
+                                   MayBlockTheWindow(g_CurrentFlow.steps[next]));
         if (g_AutomationAborted)
             break;
         QString text;
