@@ -1,5 +1,6 @@
 #pragma once
-// File dialogs, the desktop's viewer and pictures, behind functions tests can script.
+// File dialogs and the desktop's viewer behind functions tests can script; files read only when
+// regular, and saved whole.
 #include <QString>
 #include <cstddef>
 #include <functional>
