@@ -45,43 +45,42 @@ struct Model
     std::vector<Row> rows;
 };
 
+// The clamp currents, one decimal on every line.
+const std::vector<Row> kClamps = {{"OutMax", "20.25", "20.3", 396, 20300},
+                                  {"OutMin", "3.04", "3.0", 394, 3000},
+                                  {"OutBreak", "3.85", "3.9", 326, 3900},
+                                  {"OutShort", "4.35", "4.4", 342, 4400}};
+// A current line's alarm points and dead bands, one decimal.
+const std::vector<Row> kCurrentPoints = {{"AlarmHigh", "20.25", "20.3", 282, 20300},
+                                         {"AlarmLow", "4.35", "4.4", 280, 4400},
+                                         {"DeadHigh", "1.25", "1.3", 400, 1300},
+                                         {"DeadLow", "3.85", "3.9", 398, 3900}};
+
+std::vector<Row> Join(std::vector<Row> rows, std::initializer_list<const std::vector<Row>*> more)
+{
+    for (const std::vector<Row>* part : more)
+        rows.insert(rows.end(), part->begin(), part->end());
+    return rows;
+}
+
 const Model kModels[] = {
     {"YelvanA", "Yelvan-A ", true,
-     {{"TemOffset", "0.25", "0.3", 332, 300},
-      // A current line's range is not rewritten; the device's µA then show with one decimal.
-      {"TemUpper", "20.25", "20.25", 286, 20250, "20.3"},
-      {"TemLower", "4.35", "4.35", 284, 4350, "4.4"},
-      {"AlarmHigh", "20.25", "20.3", 282, 20300},
-      {"AlarmLow", "4.35", "4.4", 280, 4400},
-      {"DeadHigh", "1.25", "1.3", 400, 1300},
-      {"DeadLow", "3.85", "3.9", 398, 3900},
-      {"OutMax", "20.25", "20.3", 396, 20300},
-      {"OutMin", "3.04", "3.0", 394, 3000},
-      {"OutBreak", "3.85", "3.9", 326, 3900},
-      {"OutShort", "4.35", "4.4", 342, 4400}}},
-    {"YelvanC", "Yelvan-C ", true,
-     {{"TemOffset", "-0.25", "-0.3", 332, 32768 + 300},
-      {"AlarmHigh", "20.25", "20.3", 282, 20300},
-      {"AlarmLow", "4.35", "4.4", 280, 4400},
-      {"DeadHigh", "1.25", "1.3", 400, 1300},
-      {"DeadLow", "3.85", "3.9", 398, 3900},
-      {"OutMax", "20.25", "20.3", 396, 20300},
-      {"OutMin", "3.04", "3.0", 394, 3000},
-      {"OutBreak", "3.85", "3.9", 326, 3900},
-      {"OutShort", "4.35", "4.4", 342, 4400}}},
+     Join({{"TemOffset", "0.25", "0.3", 332, 300},
+           // A current line's range is not rewritten; the device's µA then show with one decimal.
+           {"TemUpper", "20.25", "20.25", 286, 20250, "20.3"},
+           {"TemLower", "4.35", "4.35", 284, 4350, "4.4"}},
+          {&kCurrentPoints, &kClamps})},
+    {"YelvanC", "Yelvan-C ", true, Join({{"TemOffset", "-0.25", "-0.3", 332, 32768 + 300}}, {&kCurrentPoints, &kClamps})},
     {"YelvanR", "Yelvan-R ", false,
      // The offset is not rewritten: converted at 1/256 degree, then shown with one decimal.
-     {{"TemOffset", "1.25", "1.25", 332, 320, "1.3"},
-      {"TemUpper", "99.5", "99", 286, 399},
-      {"TemLower", "20.25", "20", 284, 320},
-      {"AlarmHigh", "99.5", "99", 282, 3990},
-      {"AlarmLow", "20.25", "20", 280, 3200},
-      {"DeadHigh", "3.85", "3", 400, 768},
-      {"DeadLow", "1.25", "1", 398, 256},
-      {"OutMax", "20.25", "20.3", 396, 20300},
-      {"OutMin", "3.04", "3.0", 394, 3000},
-      {"OutBreak", "3.85", "3.9", 326, 3900},
-      {"OutShort", "4.35", "4.4", 342, 4400}}},
+     Join({{"TemOffset", "1.25", "1.25", 332, 320, "1.3"},
+           {"TemUpper", "99.5", "99", 286, 399},
+           {"TemLower", "20.25", "20", 284, 320},
+           {"AlarmHigh", "99.5", "99", 282, 3990},
+           {"AlarmLow", "20.25", "20", 280, 3200},
+           {"DeadHigh", "3.85", "3", 400, 768},
+           {"DeadLow", "1.25", "1", 398, 256}},
+          {&kClamps})},
 };
 
 CConfigObjProcess* FindItem(ConfigDlg& tab, const QString& key)
