@@ -382,7 +382,8 @@ void ConfigDlg::FitTreeToLines()
     m_Fitting = true;
     // The lines' real width (the column fills the tree when they are shorter) is what the tree's
     // sideways scroll range is made of; around it the frame and the vertical bar when it shows.
-    const int lines = std::max(static_cast<QAbstractItemView*>(m_Tree)->sizeHintForColumn(0), m_Tree->header()->sectionSizeHint(0));
+    // (The header is hidden, and its own hint is held up by the column's least width.)
+    const int lines = static_cast<QAbstractItemView*>(m_Tree)->sizeHintForColumn(0);
     const int treeNeeds = lines + m_Tree->width() - m_Tree->viewport()->width();
     // The page keeps the width it needs, with its own vertical bar when it scrolls down.
     const QSize page = m_Frame->minimumSizeHint();

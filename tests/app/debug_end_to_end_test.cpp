@@ -251,7 +251,7 @@ TEST_F(DebugEndToEnd, LumboCalculatorReadsNothing)
     ASSERT_NE(calculator, nullptr);
     device->ResetRequests();
     calculator->m_Upload->click();
-    EXPECT_EQ(calculator->m_Status->text(), LoadLangString(3959));
+    EXPECT_EQ(calculator->m_Status->text(), LoadLangString(3961));
     EXPECT_EQ(device->RequestCount(), 0);
 }
 
