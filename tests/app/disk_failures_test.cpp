@@ -19,10 +19,11 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-TEST(DiskFailures, AFailedSyncReportsTheSaveAndKeepsTheOldFiles)
+namespace {
+
+// An Ostra-R started on its port and uploaded on the configuration tab, ready to save.
+void StartAndUploadOstra(ShellFixture& shell)
 {
-    ShellFixture shell;
-    devsim::OstraDevice device(shell.installation.PortsFolder(), kCom);
     ASSERT_TRUE(shell.Start());
     ASSERT_TRUE(SelectModelByName(shell, QStringLiteral("Ostra-R ")));
     ASSERT_TRUE(shell.SelectPort(kCom));
@@ -32,6 +33,16 @@ TEST(DiskFailures, AFailedSyncReportsTheSaveAndKeepsTheOldFiles)
     ASSERT_TRUE(shell.ClickTabOf(&tab));
     tab.UploadButton()->click();
     ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+}
+
+}  // namespace
+
+TEST(DiskFailures, AFailedSyncReportsTheSaveAndKeepsTheOldFiles)
+{
+    ShellFixture shell;
+    devsim::OstraDevice device(shell.installation.PortsFolder(), kCom);
+    ASSERT_NO_FATAL_FAILURE(StartAndUploadOstra(shell));
+    ConfigDlg& tab = shell.Dlg().Config();
 
     const QString paramPath = shell.installation.Path(QStringLiteral("params.xml"));
     shell.installation.WriteFile(QStringLiteral("params.xml"), "old");
@@ -70,15 +81,8 @@ TEST(DiskFailures, AWriteProtectedParameterFileIsNotReplaced)
 {
     ShellFixture shell;
     devsim::OstraDevice device(shell.installation.PortsFolder(), kCom);
-    ASSERT_TRUE(shell.Start());
-    ASSERT_TRUE(SelectModelByName(shell, QStringLiteral("Ostra-R ")));
-    ASSERT_TRUE(shell.SelectPort(kCom));
-    shell.ClickStartButton();
-    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartAndUploadOstra(shell));
     ConfigDlg& tab = shell.Dlg().Config();
-    ASSERT_TRUE(shell.ClickTabOf(&tab));
-    tab.UploadButton()->click();
-    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
 
     const QString paramPath = shell.installation.Path(QStringLiteral("reference.xml"));
     shell.installation.WriteFile(QStringLiteral("reference.xml"), "reference");
