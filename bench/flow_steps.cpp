@@ -6,6 +6,7 @@
 // "ratio" is run / alone (target: at most 1.5 without tab switches).
 #include "app/TessarinDlg.h"
 #include "automation/AssistantWindows.h"
+#include "automation/StepCodes.h"
 #include "config/ConfigGlobals.h"
 #include "devsim/OstraDevice.h"
 #include "platform/MessageBox.h"
@@ -32,6 +33,9 @@ namespace {
 constexpr int kCom = 5;
 constexpr int kSteps = 1000;
 
+// A box during a run means a step failed and the run ended early: its figure would mean nothing.
+int g_Boxes = 0;
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -53,11 +57,24 @@ struct Program
             return;
         }
         QFile::remove(dir.path() + QStringLiteral("/ConfigFile/ConfigXML/SplashXml.xml"));
+        // Flows run in the "Factory" release, whose tabs include the debug tab the steps switch to.
+        const QString frame = dir.path() + QStringLiteral("/ConfigFile/ConfigXML/FrameXml.xml");
+        QFile file(frame);
+        QByteArray xml = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        file.close();
+        if (!xml.contains("Release=\"User\"") ||
+            !bench::WriteBytes(frame, xml.replace("Release=\"User\"", "Release=\"Factory\""))) {
+            error = QStringLiteral("cannot set the Factory release");
+            return;
+        }
         QDir::setCurrent(dir.path());
         QDir().mkpath(QStringLiteral("ConfigFile/ports"));
         SetSerialPortsFolder(dir.path() + QStringLiteral("/ConfigFile/ports"));
         device = std::make_unique<devsim::OstraDevice>(dir.path() + QStringLiteral("/ConfigFile/ports"), kCom);
-        SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons, MbIcon) { return MbAnswer::Ok; });
+        SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons, MbIcon) {
+            ++g_Boxes;
+            return MbAnswer::Ok;
+        });
         dlg = std::make_unique<CTessarinDlg>();
         SetMainWindow(dlg.get());
         if (!dlg->OnInitDialog() || !bench::SelectOstra(*dlg, kCom, "C8051F350")) {
@@ -114,15 +131,22 @@ void BM_ShowWindowSteps(benchmark::State& state)
     g_CurrentFlow.name = QStringLiteral("bench");
     g_CurrentFlow.steps = Steps(switching);
     std::vector<double> alone, run;
+    bool failed = false;
     for (auto _ : state) {
         alone.push_back(MsOf([&] {
             for (StepRecord step : g_CurrentFlow.steps)
-                dlg.ExecuteStep(step);
+                failed = dlg.ExecuteStep(step) != STEP_OK || failed;
         }));
         // What the direct steps left to paint is not the run's.
         HandlePendingEvents();
+        const int boxes = g_Boxes;
         run.push_back(MsOf([&] { dlg.Assistant().RunFlow(0, true); }));
         HandlePendingEvents();
+        failed = failed || g_Boxes != boxes;
+    }
+    if (failed) {
+        state.SkipWithError("a step failed");
+        return;
     }
     state.counters["alone_ms"] = Median(alone);
     state.counters["run_ms"] = Median(run);
