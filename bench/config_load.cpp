@@ -1,10 +1,11 @@
 // Loading the configuration at start-up: a generated catalogue of N models whose versions
 // carry every feature record in full (loading must grow linearly with N; measured on a warm
-// heap, the first load reported apart), and the whole
-// sample installation in the loader's order.
+// heap, the first load reported apart), the catalogue's shapes at its bounds measured the same
+// way, and the whole sample installation in the loader's order.
 #include "GeneratedCatalogue.h"
 
 #include "config/ConfigXml.h"
+#include "config/FileBounds.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,28 +14,28 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <malloc.h>
 #include <string>
 
 namespace {
 
-void BM_LoadCatalogue(benchmark::State& state)
+// Times the loads of one catalogue text after an untimed first load.
+void LoadWarm(benchmark::State& state, const std::string& xml)
 {
-    const int models = static_cast<int>(state.range(0));
     QTemporaryDir dir;
     const QString path = dir.filePath("ModelXml.xml");
     {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(xml.data(), static_cast<qint64>(xml.size())) != qint64(xml.size())) {
             state.SkipWithError("cannot write the catalogue");
             return;
         }
-        const std::string xml = bench::Catalogue(models);
-        file.write(xml.data(), static_cast<qint64>(xml.size()));
     }
     std::vector<SeriesRecord> list;
-    // The first load pays for the heap growing to the catalogue's size, six to ten times a later
-    // one on a loaded machine; that is the allocator's cost, not the reader's, and would bend the
-    // complexity fit. Its processor time is reported apart (cold_cpu_ms), the loads timed after it.
+    // The first load pays for the heap growing to the catalogue's size: the allocator's cost and
+    // the machine's, not the reader's. Its processor time is reported apart (cold_cpu_ms; a fresh
+    // heap's only for the first benchmark a process runs), the loads timed after it.
     const std::clock_t coldStart = std::clock();
     if (!CConfigXml::ReadModelXml(path, list)) {
         state.SkipWithError("the catalogue did not load");
@@ -48,9 +49,15 @@ void BM_LoadCatalogue(benchmark::State& state)
         }
         benchmark::DoNotOptimize(list.data());
     }
-    state.SetComplexityN(models);
     state.counters["bytes"] = static_cast<double>(QFile(path).size());
     state.counters["cold_cpu_ms"] = coldMs;
+}
+
+void BM_LoadCatalogue(benchmark::State& state)
+{
+    const int models = static_cast<int>(state.range(0));
+    LoadWarm(state, bench::Catalogue(models));
+    state.SetComplexityN(models);
 }
 // Several warm loads a size (at least a second of them), not one.
 BENCHMARK(BM_LoadCatalogue)
@@ -60,6 +67,24 @@ BENCHMARK(BM_LoadCatalogue)
     ->MinTime(1.0)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// The worst shape (every model at the bound, both names of Chinese characters at the bound) and
+// names at the bound on every record kind up to the byte cap, against the 1,000-model catalogue
+// above: the same warm loads, so their ratio is the reader's. bench_crafted_files gives their
+// cold first loads and peak memory, each in a child process.
+const FileBounds& kCat = filebounds::Catalogue;
+
+void BM_LoadCatalogueWorstShape(benchmark::State& state)
+{
+    LoadWarm(state, bench::WorstCatalogue(kCat.models, kCat.valueChars));
+}
+BENCHMARK(BM_LoadCatalogueWorstShape)->MinTime(1.0)->Unit(benchmark::kMillisecond);
+
+void BM_LoadCatalogueLongNamesEverywhere(benchmark::State& state)
+{
+    LoadWarm(state, bench::LongNamesCatalogue(kCat.series, kCat.models, kCat.valueChars, kCat.maxBytes));
+}
+BENCHMARK(BM_LoadCatalogueLongNamesEverywhere)->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
 QString SampleFolder()
 {
@@ -109,4 +134,17 @@ BENCHMARK(BM_LoadSampleInstallation)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // A warm heap keeps what a load freed: glibc would otherwise give the top of the heap back
+    // after every load (its thresholds move with the sizes seen), so each timed load of the larger
+    // catalogues faulted its pages in again and the fit read quadratic.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
