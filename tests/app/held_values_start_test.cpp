@@ -17,7 +17,9 @@
 #include "lines/dorsalo/CfgDorsaloOutputInfoDlgs.h"
 #include "lines/ostra/ConfigOstraDevInfoDlg.h"
 #include "lines/ostra/ConfigOstraOutputDlg.h"
+#include "lines/rundel/SettingRundelCalibrateDlg.h"
 #include "lines/wend/ConfigWendOutputInfoDlg.h"
+#include "tabs/SettingDlg.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -299,6 +301,67 @@ TEST(HeldValuesAtTheStart, TheOwingUnitIsFoundWhereverItAnswers)
         EXPECT_FALSE(g_DeviceComm.HoldsAnyUnstoredChanges());
         g_DeviceComm.TakeUnstoredChanges();
     }
+}
+
+// No number known: the start's number read failed and a failed calibration Save wrote no number
+// words. Every later start of the line asks; another unit answered so gets nothing, and the
+// owing unit, said to be the one, ends as before the failure.
+TEST(HeldValuesAtTheStart, AnUnknownNumberIsSettledByTheTechnician)
+{
+    const SleepShortened quick;
+    Session s;
+    const QString folder = s.f.shell.installation.PortsFolder();
+    std::unique_ptr<devsim::Simulator> device = std::make_unique<devsim::RundelDevice>(folder, kCom);
+    ASSERT_TRUE(s.f.shell.Start());
+    device->InjectFaultAt({2, 2}, Fault::Silence, -1);
+    ASSERT_TRUE(s.Start("Rundel-1")) << s.f.shell.boxes.Last().text.toStdString();
+    device->ClearFaults();
+    s.Uploaded();
+    const Images before = ImagesOf(*device);
+    ASSERT_TRUE(s.f.shell.ClickTabOf(&s.f.Dlg().Setting()));
+    auto* page = dynamic_cast<SettingRundelCalibrateDlg*>(s.f.Dlg().Setting().CurrentPage());
+    ASSERT_NE(page, nullptr);
+    if (page->m_pRangeCH1)
+        page->m_pRangeCH1->setCurrentIndex(0);
+    page->m_Cali4mACH1.m_pEdit->setText(QStringLiteral("4.010"));
+    page->SelectSetPoints(page->m_pSetPoints, false);
+    page->m_Cali4mACH1.m_pSelectBox->setChecked(true);
+    page->m_Cali4mACH1.EnableItemControls(true);
+    // The first output's low point sits at 32 or 36 by the chip.
+    TakenThenSilent(*device, {1, 32}, 3);
+    TakenThenSilent(*device, {1, 36}, 3);
+    page->m_pSave->click();
+    ASSERT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
+    EXPECT_FALSE(g_DeviceComm.Unstored().NumberKnown());
+    device->ClearFaults();
+    const Images failed = ImagesOf(*device);
+    ASSERT_NE(failed.first, before.first);
+
+    // Another unit of the line on the port, with a number and values of its own.
+    device.reset();
+    auto another = std::make_unique<devsim::RundelDevice>(folder, kCom);
+    another->Memory().SetU16(2, 4321);
+    for (const unsigned address : {32u, 36u})
+        another->Memory().SetU16(address, another->Memory().U16(address) - 10);
+    another->Memory().Preset(0, another->Memory().Read(0, 0x200));
+    const Images its = ImagesOf(*another);
+    s.f.shell.boxes.Clear();
+    s.f.shell.boxes.Answer(MbAnswer::Yes);
+    EXPECT_TRUE(s.Start("Rundel-1")) << s.f.shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
+    s.Uploaded();
+    EXPECT_EQ(ImagesOf(*another), its);
+    EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChangesElsewhere());
+    another.reset();
+
+    device = Rebuilt([](const QString& f, int com) { return std::make_unique<devsim::RundelDevice>(f, com); }, failed,
+                     folder, kCom);
+    s.f.shell.boxes.Clear();
+    s.f.shell.boxes.Answer(MbAnswer::Retry);
+    EXPECT_TRUE(s.Start("Rundel-1")) << s.f.shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
+    EXPECT_EQ(ImagesOf(*device), before);
+    EXPECT_FALSE(g_DeviceComm.HoldsAnyUnstoredChanges());
 }
 
 // Lines without a device number (Dorsalo, Wend): another unit of the line started on the port
