@@ -13,6 +13,7 @@
 #include "framework/LangString.h"
 #include "framework/LastChoices.h"
 #include "framework/PageOperation.h"
+#include "lines/common/DeviceNumberPlaces.h"
 #include "tabs/SettingDlg.h"
 #include "tabs/ConfigDlg.h"
 #include "tabs/DebugDlg.h"
@@ -23,7 +24,6 @@
 #include "platform/WindowMessages.h"
 
 #include <QComboBox>
-#include <cstdio>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,62 +43,35 @@ const char* const kApplicationTitle = "Tessarin";
 
 namespace {
 
-// Lines whose identity check is itself a store carry a unit number (two words, read with
-// command 2) that tells whose held values they are before anything is stored.
-CDeviceComm::UnitNumberPlace UnitNumberPlaceOf(const QString& line)
+// Whether a device of the held unit's line would pass the model's identity check in this
+// release: a check that sends nothing passes every device; the Regular store or write answers on
+// every Regular line; a register-framing check on every register line, in the "User" release
+// only where the frame codes are the unit's.
+bool CouldPassCheck(const ModelRecord& model, const UnstoredChanges& unit)
 {
-    if (line == QLatin1String("DevInfo_Ostra_Qarv"))
-        return {CDeviceComm::UnitNumberPlace::Kind::RegularWords, 274, 276};
-    if (line == QLatin1String("DevInfo_Rundel_Qarv"))
-        return {CDeviceComm::UnitNumberPlace::Kind::RegularWords, 2, 4};
-    return {};
-}
-
-// The unit number of any Regular line that has one (Hesk and Lumbo too).
-CDeviceComm::UnitNumberPlace AnyUnitNumberPlaceOf(const QString& line)
-{
-    if (line == QLatin1String("DevInfo_Hesk") || line == QLatin1String("DevInfo_Lumbo"))
-        return {CDeviceComm::UnitNumberPlace::Kind::RegularWords, 274, 276};
-    return UnitNumberPlaceOf(line);
-}
-
-void DropHeldValues(const char* who)
-{
-    std::fprintf(stderr, "COM%d: %s answers; the values held for the unit there before are dropped\n",
-                 g_DeviceComm.PortNumber(), who);
-    g_DeviceComm.DropUnstoredChanges();
-}
-
-enum class HeldValues { Settled, AfterIdentity, Refused };
-
-// Before the identity check. A numbered unit owes the port's values: when it is the one that
-// answers (its number read with its own line's words), they go back now; another unit's
-// number drops them. Other lines' values wait for the identity check (it stores nothing).
-HeldValues SettleHeldValues(const QString& framing, const QString& pickedLine)
-{
-    if (!g_DeviceComm.HoldsUnstoredChanges())
-        return HeldValues::Settled;
-    const CDeviceComm::UnstoredChanges& held = g_DeviceComm.Unstored();
-    const CDeviceComm::UnitNumberPlace place = UnitNumberPlaceOf(held.line);
-    if (!place.Known() || framing != QLatin1String("COMforRegular"))
-        return HeldValues::AfterIdentity;
-    std::int32_t number = 0;
-    if (g_DeviceComm.ReadUnitNumber(place, &number)) {
-        if (!held.units.empty() && std::find(held.units.begin(), held.units.end(), number) == held.units.end()) {
-            DropHeldValues("another unit");
-            return HeldValues::Settled;
-        }
-    } else {
-        // No number where the owing line keeps it: a device of the picked line that answers
-        // with its own is another line's.
-        const CDeviceComm::UnitNumberPlace picked = AnyUnitNumberPlaceOf(pickedLine);
-        if (pickedLine != held.line && picked.Known() && g_DeviceComm.ReadUnitNumber(picked, &number)) {
-            DropHeldValues("another line's device");
-            return HeldValues::Settled;
+    const bool regularUnit = unit.framing == QLatin1String("COMforRegular");
+    const bool registerUnit = unit.framing == QLatin1String("COMforBrennik");
+    for (const ModelVersionRecord& version : model.versions) {
+        const QString& check = version.typeFeature;
+        if (check == QLatin1String("Feature_Ostra_Qarv") || check == QLatin1String("Feature_Rundel_Qarv") ||
+            check == QLatin1String("Feature_Nabbit")) {
+            if (regularUnit)
+                return true;
+        } else if (check == QLatin1String("Feature_Brennik") || check == QLatin1String("Feature_Nimbo") ||
+                   check == QLatin1String("Fearture_Wend") || check == QLatin1String("Fearture_Yelvan")) {
+            if (!registerUnit)
+                continue;
+            if (g_FrameInfo.Release != QLatin1String("User"))
+                return true;
+            std::uint8_t start = 0, end = 0;
+            RegisterFrameDelimitersOf(version, start, end);
+            if (start == unit.codeStart && end == unit.codeEnd)
+                return true;
+        } else {
+            return true;
         }
     }
-    // The owing unit, or one that cannot tell: nothing may be stored before they are back.
-    return g_DeviceComm.RetryUnstoredChanges() ? HeldValues::Settled : HeldValues::Refused;
+    return false;
 }
 
 }  // namespace
@@ -635,53 +608,44 @@ void ModelSelectDlg::OnBnClickedStart()
         return;
     }
 
-    // What the port holds is owed by the unit that failed to store it, whatever is started now
-    // (a new start is no proof of a power cycle); the start puts it back itself.
+    // Whose held values may be answering here is settled before anything is stored (the
+    // Ostra and Rundel identity checks are stores).
     g_DeviceComm.EndOperation();
     const QString line = g_Selection.version.typeDlgDevInfo;
-    const HeldValues held = SettleHeldValues(g_Selection.version.seiralPortType, line);
-    if (held == HeldValues::Refused) {
+    const ModelRecord chosen = *model;
+    CHeldValues::StartQuestion question;
+    question.port = port;
+    question.line = line;
+    question.place = DeviceNumberPlaceOf(line);
+    question.couldAnswer = [&chosen](const UnstoredChanges& unit) { return CouldPassCheck(chosen, unit); };
+    bool numberRead = false;
+    std::int32_t unitNumber = 0;
+    const CHeldValues::StartAnswer settled = g_DeviceComm.Held().SettleStart(question, &numberRead, &unitNumber);
+    if (settled != CHeldValues::StartAnswer::Go) {
         const bool resumed = !sessionRunning || ResumeSession(before);
-        MessageBox(MainWindow(), LoadLangString(IDS_SWITCH_OFF_AND_ON), QStringLiteral("error"));
+        if (sessionRunning && resumed)
+            g_DeviceComm.Held().ResumeStarted();
+        if (settled == CHeldValues::StartAnswer::Refused)
+            MessageBox(MainWindow(), LoadLangString(IDS_SWITCH_OFF_AND_ON), QStringLiteral("error"));
         if (!resumed)
             LockAfterLostPort(true);
         finish();
         return;
     }
-    // Set aside while the identity check runs: it must neither store them nor send them to
-    // another line's device.
-    CDeviceComm::UnstoredChanges aside;
-    if (held == HeldValues::AfterIdentity) {
-        aside = g_DeviceComm.Unstored();
-        g_DeviceComm.DropUnstoredChanges();
-    }
-    // The started unit's number marks what it may come to owe.
-    const CDeviceComm::UnitNumberPlace numberPlace = UnitNumberPlaceOf(line);
-    std::int32_t unitNumber = 0;
-    const bool numberRead = numberPlace.Known() && g_DeviceComm.ReadUnitNumber(numberPlace, &unitNumber);
 
     // The catalogue entry is copied: the checks wait for the device, and nothing may change
     // the model under them.
-    const ModelRecord chosen = *model;
     if (!Identify(chosen)) {
-        if (held == HeldValues::AfterIdentity)
-            g_DeviceComm.ResumeUnstoredChanges(aside);
         const bool resumed = !sessionRunning || ResumeSession(before);
+        if (sessionRunning && resumed)
+            g_DeviceComm.Held().ResumeStarted();
         MessageBox(MainWindow(), LoadLangString(3030), QStringLiteral("error"));
         if (!resumed)
             LockAfterLostPort(true);
         finish();
         return;
     }
-
-    // The identity check answered: the same line's device keeps them for its first operation;
-    // another line's owes none of them.
-    if (held == HeldValues::AfterIdentity) {
-        g_DeviceComm.ResumeUnstoredChanges(aside);
-        if (aside.line != g_Selection.version.typeDlgDevInfo)
-            DropHeldValues("another line's device");
-    }
-    g_DeviceComm.SetPortDevice(g_Selection.version.typeDlgDevInfo, numberPlace, numberRead, unitNumber);
+    g_DeviceComm.Held().SetPortDevice(g_Selection.version.typeDlgDevInfo, question.place, numberRead, unitNumber);
 
     g_Session.running = true;
     g_Session.modelName = chosen.modelName;

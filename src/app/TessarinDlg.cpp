@@ -843,7 +843,9 @@ void CTessarinDlg::PutBackBeforeClosing()
     const PageOperation op;
     if (op && m_pDeviceComm->RetryUnstoredChanges() && !elsewhere)
         return;
-    MessageBox(this, LoadLangString(IDS_SWITCH_OFF_AND_ON), QStringLiteral("error"));
+    // Kept in memory only: each unit that still holds some is named, with what it owes.
+    const QStringList lines = QStringList{LoadLangString(IDS_SWITCH_OFF_AND_ON)} + m_pDeviceComm->Held().HeldLines();
+    MessageBox(this, lines.join(QStringLiteral("\n")), QStringLiteral("error"));
 }
 
 void CTessarinDlg::OnClose()

@@ -20,5 +20,16 @@ constexpr int IDS_STORE_MAY_HAVE_GONE_IN = 9510;
 // An upload whose put-back left a value held: what it shows includes changes not stored.
 constexpr int IDS_UPLOAD_SHOWS_UNSTORED = 9511;
 
+// Held values: one unit's line (port, model, number or the unknown text, items); the status
+// after a discarded download; the start's question on whose they are, and its answers.
+constexpr int IDS_HELD_UNIT = 9540;
+constexpr int IDS_NUMBER_UNKNOWN = 9541;
+constexpr int IDS_DISCARDED_KEPT_STORED = 9542;
+constexpr int IDS_WHOSE_HELD_VALUES = 9543;
+constexpr int IDS_WHOSE_PUT_BACK = 9544;
+constexpr int IDS_WHOSE_ANOTHER = 9545;
+constexpr int IDS_WHOSE_FORGET = 9546;
+constexpr int IDS_WHOSE_CANCEL = 9547;
+
 // Empty text when no module is loaded or the id is unknown.
 QString CommString(int id);

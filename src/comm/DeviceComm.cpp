@@ -108,11 +108,15 @@ struct ProtocolTable
 
 void RegisterFrameDelimiters(std::uint8_t& start, std::uint8_t& end)
 {
+    RegisterFrameDelimitersOf(g_Selection.version, start, end);
+}
+
+void RegisterFrameDelimitersOf(const ModelVersionRecord& v, std::uint8_t& start, std::uint8_t& end)
+{
     start = kFrameStart;
     end = kFrameEnd;
     if (g_FrameInfo.Release != QLatin1String("User"))
         return;
-    const ModelVersionRecord& v = g_Selection.version;
     if (v.SBrennik.present) {
         start = v.SBrennik.PasswordAA;
         end = v.SBrennik.Password55;

@@ -88,17 +88,11 @@ public:
     // The operations' side of it.
     bool HoldsUnstoredChanges() const { return m_Held.Holds(); }
     bool HoldsUnstoredChangesElsewhere() const { return m_Held.HoldsElsewhere(); }
+    bool HoldsAnyUnstoredChanges() const { return m_Held.Holds() || m_Held.HoldsElsewhere(); }
     const UnstoredChanges& Unstored() const { return m_Held.Unstored(); }
     UnstoredChanges TakeUnstoredChanges() { return m_Held.TakeAll(); }
-    void DropUnstoredChanges() { m_Held.Drop(); }
-    void ResumeUnstoredChanges(UnstoredChanges changes) { m_Held.Resume(std::move(changes)); }
     bool RetryUnstoredChanges() { return m_Held.Retry(); }
     static bool LineStores() { return CHeldValues::LineStores(); }
-    void SetPortDevice(const QString& line, UnitNumberPlace place, bool numberRead, std::int32_t number)
-    {
-        m_Held.SetPortDevice(line, place, numberRead, number);
-    }
-    bool ReadUnitNumber(UnitNumberPlace place, std::int32_t* number) { return m_Held.ReadUnitNumber(place, number); }
     void BeginOperation() { m_Held.BeginOperation(); }
     void EndOperation() { m_Held.EndOperation(); }
     bool PutBackFirst() { return m_Held.PutBackFirst(); }
@@ -201,3 +195,6 @@ extern CDeviceComm g_MeterComm;
 // Register-framing start and end bytes for the running release and the current model: the
 // write-authorisation codes in the "User" release, else 0xAA and 0x55.
 void RegisterFrameDelimiters(std::uint8_t& start, std::uint8_t& end);
+struct ModelVersionRecord;
+// The same for a version of a model.
+void RegisterFrameDelimitersOf(const ModelVersionRecord& version, std::uint8_t& start, std::uint8_t& end);

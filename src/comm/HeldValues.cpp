@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -154,8 +155,9 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
     const std::size_t from = m_Mark > c.m_ChangedBase ? m_Mark - c.m_ChangedBase : 0;
     if (from >= c.m_Changed.size() && (!failure || c.m_UnconfirmedStores.empty()))
         return true;
-    std::int32_t numberAfter = 0;
-    const bool numberChanged = failure && c.NumberAfter(from, &numberAfter);
+    // The numbers the unit may carry now, before the changes are forgotten.
+    bool numbersKnown = false;
+    const std::vector<std::int32_t> numbers = c.NumbersAfter(from, &numbersKnown);
     std::vector<WriteBack> values;
     for (std::size_t i = from; i < c.m_Changed.size(); ++i) {
         const auto r = FindPlace(c.m_Unstored.record, c.m_Changed[i]);
@@ -214,16 +216,18 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
             c.m_Unstored.measuringTypeStored = true;
         // Whose they are: the unit as the start knew it, and as this operation may have left it.
         UnstoredChanges& u = c.m_Unstored;
-        if (u.line.isEmpty())
+        if (u.line.isEmpty()) {
             u.line = c.m_PortLine;
-        const auto mark = [&u](std::int32_t number) {
+            u.model = g_Selection.modelName;
+            u.framing = g_Selection.version.seiralPortType;
+            RegisterFrameDelimiters(u.codeStart, u.codeEnd);
+        }
+        u.port = c.m_Comm.PortNumber();
+        for (const std::int32_t number : numbers)
             if (std::find(u.units.begin(), u.units.end(), number) == u.units.end())
                 u.units.push_back(number);
-        };
-        if (c.m_NumberKnown)
-            mark(c.m_Number);
-        if (numberChanged)
-            mark(numberAfter);
+        if (!numbersKnown)
+            u.numberUnknown = true;
     }
     if (c.m_Comm.Stopped()) {
         c.m_NoteText.clear();
@@ -277,18 +281,13 @@ bool CHeldValues::LineStores()
 
 UnstoredChanges CHeldValues::TakeAll()
 {
-    m_OtherPorts.clear();
+    m_Units.clear();
     return std::exchange(m_Unstored, UnstoredChanges{});
-}
-
-bool CHeldValues::HoldsElsewhere() const
-{
-    return std::any_of(m_OtherPorts.begin(), m_OtherPorts.end(),
-                       [](const auto& port) { return !port.second.unstored.held.empty(); });
 }
 
 void CHeldValues::SetPortDevice(const QString& line, UnitNumberPlace place, bool numberRead, std::int32_t number)
 {
+    m_Before = {};
     m_PortLine = line;
     m_NumberPlace = place;
     m_NumberKnown = numberRead && place.Known();
@@ -337,28 +336,92 @@ bool CHeldValues::ReadUnitNumber(UnitNumberPlace place, std::int32_t* number)
     return read;
 }
 
+namespace {
+
+// How the number's words are written: the write primitive and its command.
+WriteBack::Kind NumberWriteKind(const UnitNumberPlace& place)
+{
+    switch (place.kind) {
+    case UnitNumberPlace::Kind::RegisterWords:
+        return WriteBack::Kind::RegisterU16;
+    case UnitNumberPlace::Kind::RegisterInt32:
+        return WriteBack::Kind::RegisterInt32;
+    default:
+        return WriteBack::Kind::RegularU16;
+    }
+}
+
+bool TwoWords(const UnitNumberPlace& place)
+{
+    return place.kind == UnitNumberPlace::Kind::RegularWords || place.kind == UnitNumberPlace::Kind::RegisterWords;
+}
+
+void AddOnce(std::vector<std::uint32_t>& values, std::uint32_t value)
+{
+    if (std::find(values.begin(), values.end(), value) == values.end())
+        values.push_back(value);
+}
+
+}  // namespace
+
+bool UnstoredChanges::Carries(std::int32_t number) const
+{
+    return NumberKnown() && std::find(units.begin(), units.end(), number) != units.end();
+}
+
+std::vector<std::int32_t> CHeldValues::NumbersAfter(std::size_t from, bool* known) const
+{
+    *known = false;
+    if (!m_NumberPlace.Known() || !m_NumberKnown)
+        return {};
+    const bool words = TwoWords(m_NumberPlace);
+    const auto before = static_cast<std::uint32_t>(m_Number);
+    std::vector<std::uint32_t> lows{words ? before & 0xFFFF : before}, highs{words ? before >> 16 : 0};
+    const WriteBack::Kind kind = NumberWriteKind(m_NumberPlace);
+    const auto command = static_cast<std::uint8_t>(m_NumberPlace.readCommand - 1);
+    for (std::size_t i = from; i < m_Changed.size(); ++i) {
+        const WriteBack& w = m_Changed[i];
+        if (w.kind != kind || w.command != command)
+            continue;
+        if (w.address == m_NumberPlace.low)
+            AddOnce(lows, words ? w.value & 0xFFFF : w.value);
+        else if (words && w.address == m_NumberPlace.high)
+            AddOnce(highs, w.value & 0xFFFF);
+    }
+    std::vector<std::int32_t> numbers;
+    for (const std::uint32_t high : highs)
+        for (const std::uint32_t low : lows)
+            numbers.push_back(static_cast<std::int32_t>(words ? high << 16 | low : low));
+    *known = true;
+    return numbers;
+}
+
 bool CHeldValues::NumberAfter(std::size_t from, std::int32_t* number) const
 {
     if (!m_NumberPlace.Known())
         return false;
-    auto low = std::uint32_t(m_Number) & 0xFFFF, high = std::uint32_t(m_Number) >> 16;
-    bool low_ = false, high_ = false;
+    const bool words = TwoWords(m_NumberPlace);
+    auto low = words ? std::uint32_t(m_Number) & 0xFFFF : std::uint32_t(m_Number);
+    auto high = std::uint32_t(m_Number) >> 16;
+    bool low_ = false, high_ = !words;
+    const WriteBack::Kind kind = NumberWriteKind(m_NumberPlace);
+    const auto command = static_cast<std::uint8_t>(m_NumberPlace.readCommand - 1);
     for (std::size_t i = from; i < m_Changed.size(); ++i) {
         const WriteBack& w = m_Changed[i];
-        if (w.kind != WriteBack::Kind::RegularU16 || w.command != 1)
+        if (w.kind != kind || w.command != command)
             continue;
         if (w.address == m_NumberPlace.low) {
-            low = w.value & 0xFFFF;
+            low = words ? w.value & 0xFFFF : w.value;
             low_ = true;
-        } else if (w.address == m_NumberPlace.high) {
+        } else if (words && w.address == m_NumberPlace.high) {
             high = w.value & 0xFFFF;
             high_ = true;
         }
     }
     // One word of an unknown number says nothing of the other.
-    if (!(low_ || high_) || (!m_NumberKnown && !(low_ && high_)))
+    if (!(low_ || (words && high_)) || (!m_NumberKnown && !(low_ && high_)))
         return false;
-    *number = static_cast<std::int32_t>(high << 16 | low);
+    *number = static_cast<std::int32_t>(words ? high << 16 | low : low);
     return true;
 }
 
@@ -429,6 +492,8 @@ void CHeldValues::ShowWithNote(const QString& text, const char* caption)
 void CHeldValues::AfterStore(bool store)
 {
     m_UnconfirmedStores.clear();
+    if (!store)
+        ++m_Discards;
     // The unit number a confirmed store keeps is the device's own now.
     std::int32_t number = 0;
     if (store && NumberAfter(0, &number)) {
@@ -480,25 +545,195 @@ void CHeldValues::StoreUnconfirmed(std::vector<WriteBack> sent)
         m_UnconfirmedStores.push_back(std::move(sent));
 }
 
-void CHeldValues::PortChanged(int from, int to)
+void CHeldValues::PortChanged(int, int)
 {
-    // What a device owes stays with its port; another port's device owes only its own.
-    if (from != 0)
-        m_OtherPorts[from] = PortDevice{std::move(m_Unstored), m_PortLine, m_NumberPlace, m_NumberKnown, m_Number};
-    PortDevice there;
-    const auto found = m_OtherPorts.find(to);
-    if (found != m_OtherPorts.end()) {
-        there = std::move(found->second);
-        m_OtherPorts.erase(found);
-    }
-    m_Unstored = std::move(there.unstored);
-    m_PortLine = there.line;
-    m_NumberPlace = there.numberPlace;
-    m_NumberKnown = there.numberKnown;
-    m_Number = there.number;
+    SaveStarted();
+    Park();
+    m_PortLine.clear();
+    m_NumberPlace = {};
+    m_NumberKnown = false;
 }
 
 CHeldValues::UnrecordedWrites::UnrecordedWrites(CDeviceComm& comm, bool authorisesStore)
     : UnrecordedWrites(comm.Held(), authorisesStore)
 {
+}
+
+// ---- Units and the start ----
+
+void CHeldValues::Park()
+{
+    UnstoredChanges unit = std::exchange(m_Unstored, UnstoredChanges{});
+    if (unit.held.empty())
+        return;
+    if (unit.port == 0)
+        unit.port = m_Comm.PortNumber();
+    if (unit.id == 0)
+        unit.id = m_NextId++;
+    // Two units carrying the same number are one unit.
+    for (UnstoredChanges& other : m_Units) {
+        if (other.line != unit.line || !other.NumberKnown() || !unit.NumberKnown() ||
+            std::none_of(unit.units.begin(), unit.units.end(), [&](std::int32_t n) { return other.Carries(n); }))
+            continue;
+        for (const WriteBack& value : unit.held)
+            if (FindPlace(other.held, value) == other.held.end())
+                other.held.push_back(value);
+        for (const std::int32_t n : unit.units)
+            if (!other.Carries(n))
+                other.units.push_back(n);
+        other.port = unit.port;
+        other.measuringTypeStored = other.measuringTypeStored || unit.measuringTypeStored;
+        return;
+    }
+    m_Units.push_back(std::move(unit));
+}
+
+bool CHeldValues::PutBackNow(UnstoredChanges unit, int port)
+{
+    m_Unstored = std::move(unit);
+    if (RetryHeld()) {
+        m_Unstored = UnstoredChanges{};
+        return true;
+    }
+    m_Unstored.port = port;
+    Park();
+    return false;
+}
+
+namespace {
+
+QString ShownValue(const WriteBack& value)
+{
+    if (value.kind == WriteBack::Kind::RegisterFloat)
+        return QString::number(double(std::bit_cast<float>(value.value)), 'g', 7);
+    if (value.kind == WriteBack::Kind::RegisterInt32)
+        return QString::number(static_cast<std::int32_t>(value.value));
+    return QString::number(value.value);
+}
+
+QString UnitLine(const UnstoredChanges& unit)
+{
+    QStringList numbers;
+    for (const std::int32_t n : unit.units)
+        numbers << QString::number(n);
+    const QString number = unit.NumberKnown() ? numbers.join(QStringLiteral(" / ")) : CommString(IDS_NUMBER_UNKNOWN);
+    QStringList items;
+    for (const WriteBack& value : unit.held)
+        items << QStringLiteral("%1 = %2").arg(value.address).arg(ShownValue(value));
+    return CommString(IDS_HELD_UNIT)
+        .arg(unit.port)
+        .arg(unit.model.isEmpty() ? unit.line : unit.model, number, items.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
+QStringList CHeldValues::HeldLines() const
+{
+    QStringList lines;
+    if (!m_Unstored.held.empty()) {
+        UnstoredChanges started = m_Unstored;
+        if (started.port == 0)
+            started.port = m_Comm.PortNumber();
+        lines << UnitLine(started);
+    }
+    for (const UnstoredChanges& unit : m_Units)
+        lines << UnitLine(unit);
+    return lines;
+}
+
+int CHeldValues::AskWhose(const UnstoredChanges& unit, int port, bool mayPutBack) const
+{
+    QStringList text{CommString(IDS_WHOSE_HELD_VALUES).arg(port).arg(UnitLine(unit))};
+    if (mayPutBack)
+        text << CommString(IDS_WHOSE_PUT_BACK);
+    text << CommString(IDS_WHOSE_ANOTHER) << CommString(IDS_WHOSE_FORGET) << CommString(IDS_WHOSE_CANCEL);
+    return int(MessageBox(nullptr, text.join(QStringLiteral("\n")), QStringLiteral("Info"),
+                          mayPutBack ? MbButtons::RetryYesNoCancel : MbButtons::YesNoCancel, MbIcon::Question));
+}
+
+CHeldValues::StartAnswer CHeldValues::SettleStart(const StartQuestion& q, bool* numberRead, std::int32_t* number)
+{
+    SaveStarted();
+    Park();
+    m_PortLine.clear();
+    m_NumberPlace = {};
+    m_NumberKnown = false;
+    *numberRead = q.place.Known() && ReadUnitNumber(q.place, number);
+    // The owing unit answers with its own number: its values go back before anything is stored.
+    if (*numberRead) {
+        std::vector<UnstoredChanges> owing;
+        for (auto it = m_Units.begin(); it != m_Units.end();) {
+            if (it->line == q.line && it->Carries(*number)) {
+                owing.push_back(std::move(*it));
+                it = m_Units.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (std::size_t i = 0; i < owing.size(); ++i) {
+            if (!PutBackNow(std::move(owing[i]), q.port)) {
+                for (std::size_t k = i + 1; k < owing.size(); ++k)
+                    m_Units.push_back(std::move(owing[k]));
+                return StartAnswer::Refused;
+            }
+        }
+    }
+    // Held values no number settles, of a unit that could be the one answering: the
+    // technician says whose they are, before anything is stored.
+    for (std::size_t i = 0; i < m_Units.size();) {
+        const UnstoredChanges& unit = m_Units[i];
+        const bool sameLine = unit.line == q.line;
+        const bool open = sameLine ? !*numberRead || !unit.NumberKnown() : q.couldAnswer && q.couldAnswer(unit);
+        if (!open) {
+            ++i;
+            continue;
+        }
+        switch (MbAnswer(AskWhose(unit, q.port, sameLine))) {
+        case MbAnswer::Retry: {
+            if (!sameLine)
+                return StartAnswer::Cancelled;
+            UnstoredChanges owed = std::move(m_Units[i]);
+            m_Units.erase(m_Units.begin() + std::ptrdiff_t(i));
+            if (!PutBackNow(std::move(owed), q.port))
+                return StartAnswer::Refused;
+            break;
+        }
+        case MbAnswer::Yes:
+            ++i;
+            break;
+        case MbAnswer::No:
+            m_Units.erase(m_Units.begin() + std::ptrdiff_t(i));
+            break;
+        default:
+            return StartAnswer::Cancelled;
+        }
+    }
+    return StartAnswer::Go;
+}
+
+void CHeldValues::SaveStarted()
+{
+    if (m_Before.saved || m_PortLine.isEmpty())
+        return;
+    if (!m_Unstored.held.empty() && m_Unstored.id == 0)
+        m_Unstored.id = m_NextId++;
+    m_Before = {true, m_Unstored.held.empty() ? 0 : m_Unstored.id, m_PortLine, m_NumberPlace, m_NumberKnown, m_Number};
+}
+
+void CHeldValues::ResumeStarted()
+{
+    if (!m_Before.saved)
+        return;
+    Park();
+    m_PortLine = m_Before.line;
+    m_NumberPlace = m_Before.place;
+    m_NumberKnown = m_Before.numberKnown;
+    m_Number = m_Before.number;
+    const auto unit = std::find_if(m_Units.begin(), m_Units.end(),
+                                   [this](const UnstoredChanges& u) { return m_Before.id != 0 && u.id == m_Before.id; });
+    if (unit != m_Units.end()) {
+        m_Unstored = std::move(*unit);
+        m_Units.erase(unit);
+    }
+    m_Before = {};
 }

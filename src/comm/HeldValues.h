@@ -14,6 +14,7 @@
 //   replaces it, or when the technician says so;
 // - the start asks one question (SettleStart) before anything is stored.
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -59,9 +60,9 @@ struct UnitNumberPlace
 // confirmed; on lines whose writes take effect at once it ends with each operation that
 // succeeded. Writes are recorded while an operation (ChangeRecord) is open.
 //
-// Unstored changes: put-backs that were not confirmed. They belong to the device on the
-// port for as long as the program runs: opening another port sets them aside, and they
-// return with that port. Every operation (not a poll) first retries them, quietly, before
+// Unstored changes: put-backs that were not confirmed. They belong to the unit that owes them
+// for as long as the program runs, whatever port it is on and whatever is started. Every
+// operation (not a poll) first retries those of the unit its start settled, quietly, before
 // its first request; while any remains, a store is refused with a message (the second text
 // when a measurement stored its measuring input type), and so is a value write of an
 // operation whose opening put-back left one. An address the running operation wrote and had
@@ -71,11 +72,21 @@ struct UnstoredChanges
     std::vector<WriteBack> held;    // oldest first, one per address
     std::vector<WriteBack> record;  // the values before the first writes, oldest first
     bool measuringTypeStored = false;
-    // The device that owes them: its line (the catalogue's device-information key) and, on
-    // a line that reads a unit number, the numbers it may carry (before and after the
-    // failed operation).
+    // The unit that owes them: its line (the catalogue's device-information key), the model
+    // it was started as, the numbers it may carry (before the failed operation, after it, or
+    // any mix of the number words it wrote; none known when numberUnknown), the port where it
+    // was last seen, and the framing and frame codes it answers to.
     QString line;
+    QString model;
     std::vector<std::int32_t> units;
+    bool numberUnknown = false;
+    int port = 0;
+    QString framing;
+    std::uint8_t codeStart = 0;
+    std::uint8_t codeEnd = 0;
+    int id = 0;  // given when it first goes with the other units
+    bool NumberKnown() const { return !numberUnknown && !units.empty(); }
+    bool Carries(std::int32_t number) const;
 };
 
 class CHeldValues
@@ -101,12 +112,18 @@ public:
     void StoreUnconfirmed(std::vector<WriteBack> sent);
     // The codes sent since the last store, taken for the store about to go.
     std::vector<WriteBack> TakeCodesSent() { return std::exchange(m_CodesSent, {}); }
-    // The channel's port changes from one number to another.
+    // The channel's port changes: the started unit's held values go with the other units'.
     void PortChanged(int from, int to);
 
     // ---- Asked by the operations ----
+    // The started unit holds values; another unit does.
     bool Holds() const { return !m_Unstored.held.empty(); }
-    bool HoldsElsewhere() const;
+    bool HoldsElsewhere() const { return !m_Units.empty(); }
+    // Every unit with held values: one line each (port, model, number, each item and the value
+    // it goes back to).
+    QStringList HeldLines() const;
+    // Confirmed discards so far.
+    int Discards() const { return m_Discards; }
     const UnstoredChanges& Unstored() const { return m_Unstored; }
     UnstoredChanges TakeAll();
     void Drop() { m_Unstored = UnstoredChanges{}; }
@@ -122,6 +139,25 @@ public:
     static bool LineStores();
 
     // ---- The start ----
+    // Asked by a start on its open port before anything is sent but the number read: the
+    // picked line, its number place, and whether another line's unit would pass the picked
+    // model's identity check. A number read at the picked line's place that a unit of that line
+    // carries puts its values back (refused when they will not go); held values that could
+    // belong to the device answering, where no number settles it, bring one box each with the
+    // answers put back (the picked line's own only), another device, forget, cancel.
+    struct StartQuestion
+    {
+        int port = 0;
+        QString line;
+        UnitNumberPlace place;
+        std::function<bool(const UnstoredChanges&)> couldAnswer;
+    };
+    enum class StartAnswer { Go, Refused, Cancelled };
+    // numberRead and number: the started unit's number, where it was read.
+    StartAnswer SettleStart(const StartQuestion& question, bool* numberRead, std::int32_t* number);
+    // A start that did not go on: the unit started before it is the started one again, with
+    // what it holds.
+    void ResumeStarted();
     void SetPortDevice(const QString& line, UnitNumberPlace place, bool numberRead, std::int32_t number);
     // Reads a unit number at its place, quietly.
     bool ReadUnitNumber(UnitNumberPlace place, std::int32_t* number);
@@ -203,6 +239,17 @@ private:
     bool RetryHeld();
     // The unit number the device carries after this operation's changes from the mark on.
     bool NumberAfter(std::size_t from, std::int32_t* number) const;
+    // The numbers it may carry: before, after, or any mix of the words written from the mark
+    // on; known false when the number before could not be read.
+    std::vector<std::int32_t> NumbersAfter(std::size_t from, bool* known) const;
+    // The started unit's held values go with the other units'.
+    void Park();
+    // Remembers the started unit for ResumeStarted, once per start.
+    void SaveStarted();
+    // Puts a unit's held values back now; parked again, seen on port, when they will not go.
+    bool PutBackNow(UnstoredChanges unit, int port);
+    // The technician's answer on whose held values these are.
+    int AskWhose(const UnstoredChanges& unit, int port, bool mayPutBack) const;
     // The box of a held value that stops a store or a write.
     void ShowRefusal();
     void ShowWithNote(const QString& text, const char* caption);
@@ -221,16 +268,21 @@ private:
     std::vector<std::vector<WriteBack>> m_UnconfirmedStores;
     bool m_StoreCodes = false;            // writes are the codes of the next store
     std::vector<WriteBack> m_CodesSent;   // codes sent since the last store
-    // The device the start identified on the open port, and what it owes.
-    struct PortDevice
+    // The units other than the started one that hold values, in the order they were left.
+    std::vector<UnstoredChanges> m_Units;
+    int m_Discards = 0;
+    int m_NextId = 1;
+    struct StartedUnit
     {
-        UnstoredChanges unstored;
+        bool saved = false;
+        int id = 0;
         QString line;
-        UnitNumberPlace numberPlace;
+        UnitNumberPlace place;
         bool numberKnown = false;
         std::int32_t number = 0;
     };
-    std::map<int, PortDevice> m_OtherPorts;  // set aside with their ports
+    StartedUnit m_Before;
+    // The device the start identified on the open port.
     QString m_PortLine;
     UnitNumberPlace m_NumberPlace;
     bool m_NumberKnown = false;

@@ -40,6 +40,8 @@ QMessageBox::StandardButtons ToQt(MbButtons buttons)
         return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     case MbButtons::RetryCancel:
         return QMessageBox::Retry | QMessageBox::Cancel;
+    case MbButtons::RetryYesNoCancel:
+        return QMessageBox::Retry | QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }

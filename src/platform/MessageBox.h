@@ -5,7 +5,7 @@
 
 class QWidget;
 
-enum class MbButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class MbButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, RetryYesNoCancel };
 enum class MbIcon { None, Information, Warning, Error, Question };
 // Values as the desktop's dialog answers (IDOK = 1 ...), so stored codes keep their meaning.
 enum class MbAnswer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };

@@ -643,6 +643,7 @@ bool ConfigDlg::DownloadPages()
     // What the download writes and has not stored when it fails goes back, so that no later
     // store keeps half a configuration; no item keeps its written mark then.
     CDeviceComm::ChangeRecord record(*DeviceChannel());
+    const int discards = DeviceChannel()->Held().Discards();
     auto fail = [this, &record, &pages](int textId) {
         record.PutBack();
         for (CMyDlgVP* page : pages)
@@ -676,7 +677,15 @@ bool ConfigDlg::DownloadPages()
         if (!done)
             return fail(kTablesNotWritten);
     }
-    SetStatus(WithNote(LoadLangString(3106), PassedByNote(pages)));
+    // Answered No to the commit question: the device kept its stored values, nothing is written.
+    if (DeviceChannel()->Held().Discards() != discards) {
+        for (CMyDlgVP* page : pages)
+            for (CConfigObjProcess* item : page->m_Group.m_Items)
+                item->ShowWrittenMark(false);
+        SetStatus(LoadLangString(IDS_DISCARDED_KEPT_STORED));
+    } else {
+        SetStatus(WithNote(LoadLangString(3106), PassedByNote(pages)));
+    }
     CompleteProgress();
     m_HideNotice->start(kNoticeHideMs);
     return true;

@@ -237,10 +237,16 @@ protected:
             start("Ostra-T");
             break;
         case FollowUp::HeskThenBack:
-            // The Ostra unit is still on the port: what it owes goes back before Hesk starts.
+            // Hesk's start checks nothing: the technician is asked before it starts, and says
+            // another device; the Ostra unit, started again, gets its values back.
             start("Hesk-VI");
-            if (healed)
-                start("Ostra-R");
+            EXPECT_EQ(f.shell.boxes.Count(), fault.held ? 1u : 0u);
+            if (fault.held) {
+                EXPECT_EQ(f.shell.boxes.Last().buttons, MbButtons::YesNoCancel);
+            }
+            EXPECT_EQ(g_DeviceComm.HoldsAnyUnstoredChanges(), fault.held);
+            f.shell.boxes.Clear();
+            start("Ostra-R");
             break;
         case FollowUp::OtherUnitStart: {
             // Another unit takes the port: it has a number and values of its own, and owes
@@ -256,6 +262,8 @@ protected:
             EXPECT_EQ(Registers(*device, false), before);
             EXPECT_EQ(Registers(*device, true), before);
             EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+            // The owing unit's values are kept for it.
+            EXPECT_EQ(g_DeviceComm.HoldsUnstoredChangesElsewhere(), fault.held);
             EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
             g_DeviceComm.TakeUnstoredChanges();
             return;
@@ -302,19 +310,23 @@ protected:
             if (then != FollowUp::Retry) {
                 EXPECT_EQ(Registers(*device, false), before);
             }
-            EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+            EXPECT_FALSE(g_DeviceComm.HoldsAnyUnstoredChanges());
             EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
         } else {
             // Still held: a store is refused; a new start or the closing window says to switch
             // the device off and on.
             const QString said = startsElsewhere || then == FollowUp::CloseWindow ? text9503 : text9410;
-            // A remote command's box goes to the remote log.
+            // A remote command's box goes to the remote log; closing names the unit after 9503.
             if (then == FollowUp::RemoteUpload) {
                 EXPECT_TRUE(f.LogHas(said));
+            } else if (then == FollowUp::CloseWindow) {
+                EXPECT_EQ(f.shell.boxes.Count(), 1u);
+                EXPECT_TRUE(f.shell.boxes.Last().text.startsWith(said + QStringLiteral("\nCOM%1").arg(kCom)))
+                    << f.shell.boxes.Last().text.toStdString();
             } else {
                 EXPECT_EQ(BoxesSaying(f.shell.boxes, said), 1u) << f.shell.boxes.Last().text.toStdString();
             }
-            EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
+            EXPECT_TRUE(g_DeviceComm.HoldsAnyUnstoredChanges());
         }
         g_DeviceComm.TakeUnstoredChanges();
     }
@@ -407,8 +419,8 @@ TEST(HeskSession, AFailedDownloadOwesNothingToClosingOrANewStart)
 
 // What a failed download or calibration Save left held on one line's device, then a start of
 // another model or another unit on the same port: another line's device or another unit (the
-// owing one taken away) gets none of it and nothing is held any more; the same line's device
-// keeps it, and its first operation puts it back.
+// owing one taken away) gets none of it and the values stay with their unit; the owing unit,
+// found by its number, gets them back at the start.
 TEST(HeldValuesAcrossLines, BelongToTheUnitThatOwesThem)
 {
     using devsim::Fault;
@@ -481,16 +493,17 @@ TEST(HeldValuesAcrossLines, BelongToTheUnitThatOwesThem)
         Failing failedDownload, failedSave;
         const char* nextModel;
         MakeDevice next;  // the device put on the port instead; none: the owing one stays
+        bool asks;
     } rows[] = {
         {"Brennik then Dorsalo", "Brennik-R", brennik, brennikDownload, brennikSave, "Dorsalo-R",
          [](const QString& folder) -> std::unique_ptr<devsim::Simulator> {
              return std::make_unique<devsim::DorsaloDevice>(folder, kCom);
-         }},
-        {"Brennik-R then Brennik-T", "Brennik-R", brennik, brennikDownload, brennikSave, "Brennik-T", nullptr},
+         }, true},
+        {"Brennik-R then Brennik-T", "Brennik-R", brennik, brennikDownload, brennikSave, "Brennik-T", nullptr, false},
         {"Rundel then Ostra", "Rundel-1", rundel, rundelDownload, rundelSave, "Ostra-R",
          [](const QString& folder) -> std::unique_ptr<devsim::Simulator> {
              return std::make_unique<devsim::OstraDevice>(folder, kCom);
-         }},
+         }, true},
         {"Rundel then another Rundel unit", "Rundel-1", rundel, rundelDownload, rundelSave, "Rundel-1",
          [](const QString& folder) -> std::unique_ptr<devsim::Simulator> {
              // Its own number, and values of its own where the owing unit's would go back.
@@ -499,7 +512,7 @@ TEST(HeldValuesAcrossLines, BelongToTheUnitThatOwesThem)
              for (const unsigned address : {6u, 32u, 36u})
                  other->Memory().SetU16(address, other->Memory().U16(address) - 10);
              return other;
-         }},
+         }, false},
     };
     const SleepShortened quick;
     for (const auto& row : rows) {
@@ -532,25 +545,26 @@ TEST(HeldValuesAcrossLines, BelongToTheUnitThatOwesThem)
             if (row.next) {
                 device.reset();
                 device = row.next(f.shell.installation.PortsFolder());
+            } else {
+                // The line answers again.
+                device->ClearFaults();
             }
             const auto fresh = images();
             f.shell.boxes.Clear();
             ASSERT_TRUE(SelectModelByName(f.shell, QString::fromLatin1(row.nextModel)) && f.shell.SelectPort(kCom));
             f.shell.ClickStartButton();
             EXPECT_TRUE(g_Session.running);
-            EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+            // Another line's device that passes the identity check brings the question (its
+            // default answer: another device); another unit of the line answers with its own
+            // number; the owing unit with its own gets its values back at the start.
+            EXPECT_EQ(f.shell.boxes.Count(), row.asks ? 1u : 0u) << f.shell.boxes.Last().text.toStdString();
             if (row.next) {
                 EXPECT_EQ(images(), fresh);
                 EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+                EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChangesElsewhere());
             } else {
-                EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
-                device->ClearFaults();
-                ConfigDlg& again = f.Dlg().Config();
-                ASSERT_TRUE(f.shell.ClickTabOf(&again));
-                again.UploadButton()->click();
-                EXPECT_EQ(again.StatusLine()->text(), LoadLangString(3102)) << f.shell.boxes.Last().text.toStdString();
                 EXPECT_EQ(images(), before);
-                EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+                EXPECT_FALSE(g_DeviceComm.HoldsAnyUnstoredChanges());
             }
             g_DeviceComm.TakeUnstoredChanges();
         }

@@ -38,6 +38,7 @@ MbAnswer MessageBoxRecorder::Show(QWidget* owner, const QString& text, const QSt
     case MbButtons::YesNoCancel:
         return MbAnswer::Yes;
     case MbButtons::RetryCancel:
+    case MbButtons::RetryYesNoCancel:
         return MbAnswer::Retry;
     default:
         return MbAnswer::Ok;

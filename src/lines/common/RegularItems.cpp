@@ -1,5 +1,7 @@
 #include "lines/common/RegularItems.h"
 
+#include "lines/common/DeviceNumberPlaces.h"
+
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
 #include "framework/LangString.h"
@@ -186,6 +188,13 @@ bool OutputValueToRaw(const QString& text, bool voltage, long long* raw)
 }
 
 // ---- Device number ----
+
+CDeviceNumberItem::CDeviceNumberItem(const char* line)
+{
+    const UnitNumberPlace place = DeviceNumberPlaceOf(QLatin1String(line));
+    m_LowAddress = place.low;
+    m_HighAddress = place.high;
+}
 
 std::int32_t CDeviceNumberItem::Combine(int low, int high)
 {

@@ -95,6 +95,8 @@ class CDeviceNumberItem : public CObjEditProcess
 {
 public:
     CDeviceNumberItem(int lowAddress, int highAddress) : m_LowAddress(lowAddress), m_HighAddress(highAddress) {}
+    // At the line's place in the device-number table.
+    explicit CDeviceNumberItem(const char* line);
     bool ReadFromDevice(CDeviceComm* comm) override;
     bool WriteToDevice(CDeviceComm* comm) override;
     // A text that is not one whole number is refused (3182) before anything is written.

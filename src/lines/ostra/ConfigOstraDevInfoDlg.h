@@ -28,7 +28,7 @@ public:
     class CObjDevID : public CDeviceNumberItem
     {
     public:
-        CObjDevID() : CDeviceNumberItem(274, 276) {}
+        CObjDevID() : CDeviceNumberItem("DevInfo_Ostra_Qarv") {}
 
     protected:
         // Outside the "User" release every upload shows the factory's fixed number.

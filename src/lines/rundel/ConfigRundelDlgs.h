@@ -17,7 +17,7 @@ public:
     class CObjDevID : public CDeviceNumberItem
     {
     public:
-        CObjDevID() : CDeviceNumberItem(2, 4) {}
+        CObjDevID() : CDeviceNumberItem("DevInfo_Rundel_Qarv") {}
     };
     // Address 0.
     class CObjDevFirmVer : public CFirmwareVersionItem

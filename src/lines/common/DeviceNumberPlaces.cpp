@@ -1,0 +1,47 @@
+#include "lines/common/DeviceNumberPlaces.h"
+
+#include "lines/brennik/BrennikRegisters.h"
+#include "lines/cavel/CavelRegisters.h"
+#include "lines/hesk/HeskRegisters.h"
+#include "lines/lumbo/LumboRegisters.h"
+#include "lines/nimbo/NimboRegisters.h"
+#include "lines/pelko/PelkoRegisters.h"
+#include "lines/sorrel/SorrelRegisters.h"
+#include "lines/yelvan/YelvanRegisters.h"
+
+namespace {
+
+using Kind = UnitNumberPlace::Kind;
+
+// The Ostra and Rundel items name their words where they are built.
+constexpr int kOstraLow = 274, kOstraHigh = 276;
+constexpr int kRundelLow = 2, kRundelHigh = 4;
+
+struct Row
+{
+    const char* line;
+    UnitNumberPlace place;
+};
+
+const Row kRows[] = {
+    {"DevInfo_Ostra_Qarv", {Kind::RegularWords, kOstraLow, kOstraHigh, 2}},
+    {"DevInfo_Hesk", {Kind::RegularWords, hesk::kDevIdLow, hesk::kDevIdHigh, 2}},
+    {"DevInfo_Lumbo", {Kind::RegularWords, lumbo::kDevIdLow, lumbo::kDevIdHigh, 2}},
+    {"DevInfo_Yelvan", {Kind::RegisterWords, yelvan::kDevIdLow, yelvan::kDevIdHigh, yelvan::kRead}},
+    {"DevInfo_Rundel_Qarv", {Kind::RegularWords, kRundelLow, kRundelHigh, 2}},
+    {"DevInfo_Brennik", {Kind::RegisterInt32, brennik::kDeviceNumber, -1, 32}},
+    {"DevInfo_Cavel", {Kind::RegisterInt32, cavel::kDeviceNumber, -1, 32}},
+    {"DevInfo_Nimbo", {Kind::RegisterInt32, nimbo::kDeviceNumber, -1, 32}},
+    {"DevInfo_Sorrel", {Kind::RegisterInt32, sorrel::kDevId, -1, 32}},
+    {"DevInfo_Pelko", {Kind::RegularWord, pelko::kDevId, -1, 2}},
+};
+
+}  // namespace
+
+UnitNumberPlace DeviceNumberPlaceOf(const QString& line)
+{
+    for (const Row& row : kRows)
+        if (line == QLatin1String(row.line))
+            return row.place;
+    return {};
+}

@@ -1,0 +1,10 @@
+#pragma once
+// Where each line keeps its device number: the place its device-number item reads. The start
+// reads a unit's number here to tell whose held values are whose; a line without one (Dorsalo,
+// Wend, the Jask lines) gives an unknown place.
+#include "comm/HeldValues.h"
+
+#include <QString>
+
+// line: the catalogue's device-information key.
+UnitNumberPlace DeviceNumberPlaceOf(const QString& line);

@@ -1,0 +1,487 @@
+// Held values belong to the unit that owes them, wherever it is and whatever is started in
+// between: a failed download leaves a value held on one unit (its write taken, its put-back
+// unanswered), the line answers again, and the technician picks models, moves the unit, starts
+// other units. The simulated devices' working and stored images judge: the owing unit, started
+// again, ends as before the failure, and no other unit gets anything of it.
+#include "AutomationFixture.h"
+
+#include "comm/CommStrings.h"
+#include "comm/DeviceComm.h"
+#include "config/ConfigGlobals.h"
+#include "devsim/BrennikDevice.h"
+#include "devsim/DorsaloDevice.h"
+#include "devsim/WendDevice.h"
+#include "framework/LangString.h"
+#include "lines/brennik/CfgBrennikOutputInfoDlg.h"
+#include "lines/common/RegularItems.h"
+#include "lines/dorsalo/CfgDorsaloOutputInfoDlgs.h"
+#include "lines/ostra/ConfigOstraDevInfoDlg.h"
+#include "lines/ostra/ConfigOstraOutputDlg.h"
+#include "lines/rundel/SettingRundelCalibrateDlg.h"
+#include "lines/wend/ConfigWendOutputInfoDlg.h"
+#include "tabs/SettingDlg.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+using devsim::Fault;
+
+namespace {
+
+constexpr unsigned kOstraOutHigh = 396;
+constexpr int kOtherCom = kCom + 1;
+
+using Image = decltype(std::declval<devsim::RegisterMemory&>().Read(0, 0));
+using Images = std::pair<Image, Image>;
+
+devsim::RegisterMemory& MemoryOf(devsim::Simulator& device)
+{
+    if (auto* regular = dynamic_cast<devsim::RegularDevice*>(&device))
+        return regular->Memory();
+    return dynamic_cast<devsim::RegisterDevice&>(device).Memory();
+}
+
+Images ImagesOf(devsim::Simulator& device)
+{
+    devsim::RegisterMemory& memory = MemoryOf(device);
+    return {memory.Read(0, 0x200), memory.ReadStored(0, 0x200)};
+}
+
+// The same unit on a port: its working and stored images kept.
+template <class Make>
+std::unique_ptr<devsim::Simulator> Rebuilt(const Make& make, const Images& images, const QString& folder, int com)
+{
+    std::unique_ptr<devsim::Simulator> to = make(folder, com);
+    MemoryOf(*to).Preset(0, images.second);
+    MemoryOf(*to).Write(0, images.first);
+    return to;
+}
+
+// The write is taken without its reply, and never answered again: its put-back fails.
+void TakenThenSilent(devsim::Simulator& device, devsim::Simulator::RequestName write, int attempts)
+{
+    device.InjectFaultAt(write, Fault::ReplyLost, attempts);
+    device.InjectFaultAt(write, Fault::Silence, -1);
+}
+
+// The start's question on whose held values these are.
+std::size_t Questions(const MessageBoxRecorder& boxes)
+{
+    std::size_t n = 0;
+    for (const RecordedBox& box : boxes.Boxes())
+        n += box.buttons == MbButtons::YesNoCancel || box.buttons == MbButtons::RetryYesNoCancel;
+    return n;
+}
+
+struct Session
+{
+    AutomationFixture f;
+    explicit Session(const QString& release = QStringLiteral("Test")) : f(release) {}
+
+    bool Start(const char* model, int com = kCom)
+    {
+        EXPECT_TRUE(SelectModelByName(f.shell, QString::fromLatin1(model)) && f.shell.SelectPort(com)) << model;
+        f.shell.ClickStartButton();
+        return g_Session.running && g_Session.port == com;
+    }
+    ConfigDlg& Uploaded()
+    {
+        ConfigDlg& tab = f.Dlg().Config();
+        EXPECT_TRUE(f.shell.ClickTabOf(&tab));
+        tab.UploadButton()->click();
+        EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << f.shell.boxes.Last().text.toStdString();
+        return tab;
+    }
+    void FailedDownload()
+    {
+        ConfigDlg& tab = f.Dlg().Config();
+        tab.DownloadButton()->click();
+        EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3104));
+        EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
+    }
+};
+
+// The owing units' debts: a download whose one write is taken and never answered again.
+struct Debt
+{
+    const char* model;
+    std::function<std::unique_ptr<devsim::Simulator>(const QString&, int)> make;
+    std::function<void(Session&, devsim::Simulator&)> fail;
+};
+
+const Debt kOstraDebt{"Ostra-R",
+                      [](const QString& folder, int com) -> std::unique_ptr<devsim::Simulator> {
+                          return std::make_unique<devsim::OstraDevice>(folder, com);
+                      },
+                      [](Session& s, devsim::Simulator& device) {
+                          RetypeLine(FindShownPage<ConfigOstraOutputDlg>(s.f.Dlg().Config())->m_OutHigh.m_pEdit,
+                                     QStringLiteral("19.000"));
+                          TakenThenSilent(device, {1, kOstraOutHigh}, 3);
+                          s.FailedDownload();
+                      }};
+const Debt kBrennikDebt{"Brennik-R",
+                        [](const QString& folder, int com) -> std::unique_ptr<devsim::Simulator> {
+                            return std::make_unique<devsim::BrennikDevice>(folder, com);
+                        },
+                        [](Session& s, devsim::Simulator& device) {
+                            RetypeLine(FindShownPage<CfgBrennikOutputInfoDlg>(s.f.Dlg().Config())->m_OutHigh.m_pEdit,
+                                       QStringLiteral("19.5"));
+                            TakenThenSilent(device, {31, devsim::brennik::OutHigh}, 5);
+                            s.FailedDownload();
+                        }};
+const Debt kDorsaloDebt{"Dorsalo-R",
+                        [](const QString& folder, int com) -> std::unique_ptr<devsim::Simulator> {
+                            return std::make_unique<devsim::DorsaloDevice>(folder, com);
+                        },
+                        [](Session& s, devsim::Simulator& device) {
+                            RetypeLine(FindShownPage<CfgDorsaloOutputInfoCH1Dlg>(s.f.Dlg().Config())->m_OutHigh.m_pEdit,
+                                       QStringLiteral("19.5"));
+                            TakenThenSilent(device, {31, devsim::dorsalo::kCh1.outHigh}, 5);
+                            s.FailedDownload();
+                        }};
+const Debt kWendDebt{"Wend-R",
+                     [](const QString& folder, int com) -> std::unique_ptr<devsim::Simulator> {
+                         return std::make_unique<devsim::WendDevice>(folder, com);
+                     },
+                     [](Session& s, devsim::Simulator& device) {
+                         RetypeLine(FindShownPage<ConfigWendOutputInfoDlg>(s.f.Dlg().Config())->m_OutHigh.m_pEdit,
+                                    QStringLiteral("19.5"));
+                         TakenThenSilent(device, {31, devsim::wend::kOut1.outHigh}, 5);
+                         s.FailedDownload();
+                     }};
+
+}  // namespace
+
+// A model of another line picked by mistake while the owing unit stays on the port: its check
+// sends nothing or passes that unit, and no number read at the picked line's place settles
+// another line's debt, so the technician is asked before anything is stored. Cancel starts
+// nothing; "another device" keeps the values for their unit. Started as itself again, the
+// owing unit gets them back.
+TEST(HeldValuesAtTheStart, AnotherLinesModelPickedByMistakeDropsNothing)
+{
+    const struct
+    {
+        const Debt& debt;
+        const char* picked;
+        MbAnswer answer;
+    } rows[] = {
+        {kOstraDebt, "Sorrel-3", MbAnswer::Yes},     {kOstraDebt, "Jask-Zindel", MbAnswer::Cancel},
+        {kOstraDebt, "Jask-Pruvo", MbAnswer::Yes},   {kBrennikDebt, "Dorsalo-R", MbAnswer::Yes},
+        {kBrennikDebt, "Cavel-2", MbAnswer::Cancel}, {kBrennikDebt, "Nimbo-R", MbAnswer::Yes},
+        {kBrennikDebt, "Wend-R", MbAnswer::Yes},
+    };
+    const SleepShortened quick;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.debt.model) + " owes, then " + row.picked);
+        Session s;
+        auto device = row.debt.make(s.f.shell.installation.PortsFolder(), kCom);
+        ASSERT_TRUE(s.f.shell.Start());
+        ASSERT_TRUE(s.Start(row.debt.model)) << s.f.shell.boxes.Last().text.toStdString();
+        s.Uploaded();
+        const Images before = ImagesOf(*device);
+        row.debt.fail(s, *device);
+        const Images failed = ImagesOf(*device);
+        ASSERT_NE(failed.first, before.first);
+        ASSERT_EQ(failed.second, before.second);
+        device->ClearFaults();
+
+        s.f.shell.boxes.Clear();
+        s.f.shell.boxes.Answer(row.answer);
+        s.Start(row.picked);
+        EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
+        const auto question = s.f.shell.boxes.Boxes().empty() ? RecordedBox{} : s.f.shell.boxes.Boxes().front();
+        // Another line's values are never put back in the picked line's framing.
+        EXPECT_EQ(question.buttons, MbButtons::YesNoCancel);
+        EXPECT_TRUE(question.text.contains(QStringLiteral("COM%1").arg(kCom)));
+        EXPECT_EQ(ImagesOf(*device).second, before.second);
+        EXPECT_TRUE(g_DeviceComm.HoldsAnyUnstoredChanges());
+
+        s.f.shell.boxes.Clear();
+        EXPECT_TRUE(s.Start(row.debt.model)) << s.f.shell.boxes.Last().text.toStdString();
+        EXPECT_EQ(Questions(s.f.shell.boxes), 0u);
+        EXPECT_EQ(ImagesOf(*device), before);
+        EXPECT_FALSE(g_DeviceComm.HoldsAnyUnstoredChanges());
+        g_DeviceComm.TakeUnstoredChanges();
+    }
+}
+
+// The owing unit found by its number: on another port (the adapter came back as another COM
+// number), with its number half changed by the failed download, after another unit of its line
+// was started on its port; with no number known (the start's read failed) the technician is
+// asked. No other unit gets its values.
+TEST(HeldValuesAtTheStart, TheOwingUnitIsFoundWhereverItAnswers)
+{
+    enum class Way { MovedPort, HalfNumber, OtherUnitThenBack, OtherUnitThenBackElsewhere, NumberUnread };
+    const struct
+    {
+        Way way;
+        const char* name;
+    } rows[] = {
+        {Way::MovedPort, "moved to another port"},
+        {Way::HalfNumber, "number half changed"},
+        {Way::OtherUnitThenBack, "another unit, then back on the same port"},
+        {Way::OtherUnitThenBackElsewhere, "another unit, then back on another port"},
+        {Way::NumberUnread, "number read failed at the start"},
+    };
+    const SleepShortened quick;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Session s;
+        const QString folder = s.f.shell.installation.PortsFolder();
+        std::unique_ptr<devsim::Simulator> device = std::make_unique<devsim::OstraDevice>(folder, kCom);
+        auto other = std::make_unique<devsim::OstraDevice>(folder, kOtherCom);
+        other->Memory().SetU16(274, 4321);
+        other->Memory().Preset(0, other->Memory().Read(0, 0x200));
+        ASSERT_TRUE(s.f.shell.Start());
+        if (row.way == Way::NumberUnread)
+            device->InjectFaultAt({2, 274}, Fault::Silence, -1);
+        ASSERT_TRUE(s.Start("Ostra-R")) << s.f.shell.boxes.Last().text.toStdString();
+        device->ClearFaults();
+        ConfigDlg& tab = s.Uploaded();
+        const Images before = ImagesOf(*device);
+        if (row.way == Way::HalfNumber) {
+            // A new number: the low word goes back, the high word's write was taken.
+            RetypeLine(FindShownPage<ConfigOstraDevInfoDlg>(tab)->m_DevID.m_pEdit, QStringLiteral("123456"));
+            TakenThenSilent(*device, {1, 276}, 3);
+            s.FailedDownload();
+        } else {
+            kOstraDebt.fail(s, *device);
+        }
+        device->ClearFaults();
+        const Images failed = ImagesOf(*device);
+
+        const bool asked = row.way == Way::NumberUnread;
+        int com = kCom;
+        if (row.way == Way::MovedPort || row.way == Way::OtherUnitThenBackElsewhere) {
+            other.reset();
+            const Images images = ImagesOf(*device);
+            device.reset();
+            device = Rebuilt(kOstraDebt.make, images, folder, kOtherCom);
+            com = kOtherCom;
+        }
+        if (row.way == Way::OtherUnitThenBack || row.way == Way::OtherUnitThenBackElsewhere ||
+            row.way == Way::NumberUnread) {
+            // Another unit of the line where the owing one was: its own number, values of its own.
+            const Images owing = ImagesOf(*device);
+            if (com == kCom)
+                device.reset();
+            auto another = std::make_unique<devsim::OstraDevice>(folder, kCom);
+            another->Memory().SetU16(274, 1234);
+            another->Memory().SetU16(kOstraOutHigh, 17000);
+            another->Memory().Preset(0, another->Memory().Read(0, 0x200));
+            const Images its = ImagesOf(*another);
+            s.f.shell.boxes.Clear();
+            // An unknown number is settled by the technician: this is another device.
+            if (asked)
+                s.f.shell.boxes.Answer(MbAnswer::Yes);
+            EXPECT_TRUE(s.Start("Ostra-R")) << s.f.shell.boxes.Last().text.toStdString();
+            EXPECT_EQ(Questions(s.f.shell.boxes), asked ? 1u : 0u);
+            s.Uploaded();
+            EXPECT_EQ(ImagesOf(*another), its);
+            another.reset();
+            if (com == kCom)
+                device = Rebuilt(kOstraDebt.make, owing, folder, kCom);
+        }
+        ASSERT_EQ(ImagesOf(*device), failed);
+        s.f.shell.boxes.Clear();
+        EXPECT_TRUE(s.Start("Ostra-R", com)) << s.f.shell.boxes.Last().text.toStdString();
+        // Asked, the default answer is the first: put them back now.
+        EXPECT_EQ(Questions(s.f.shell.boxes), asked ? 1u : 0u);
+        if (asked) {
+            EXPECT_EQ(s.f.shell.boxes.Boxes().front().buttons, MbButtons::RetryYesNoCancel);
+        }
+        EXPECT_EQ(ImagesOf(*device), before);
+        EXPECT_FALSE(g_DeviceComm.HoldsAnyUnstoredChanges());
+        g_DeviceComm.TakeUnstoredChanges();
+    }
+}
+
+// No number known: the start's number read failed and a failed calibration Save wrote no number
+// words. Every later start of the line asks; another unit answered so gets nothing, and the
+// owing unit, said to be the one, ends as before the failure.
+TEST(HeldValuesAtTheStart, AnUnknownNumberIsSettledByTheTechnician)
+{
+    const SleepShortened quick;
+    Session s;
+    const QString folder = s.f.shell.installation.PortsFolder();
+    std::unique_ptr<devsim::Simulator> device = std::make_unique<devsim::RundelDevice>(folder, kCom);
+    ASSERT_TRUE(s.f.shell.Start());
+    device->InjectFaultAt({2, 2}, Fault::Silence, -1);
+    ASSERT_TRUE(s.Start("Rundel-1")) << s.f.shell.boxes.Last().text.toStdString();
+    device->ClearFaults();
+    s.Uploaded();
+    const Images before = ImagesOf(*device);
+    ASSERT_TRUE(s.f.shell.ClickTabOf(&s.f.Dlg().Setting()));
+    auto* page = dynamic_cast<SettingRundelCalibrateDlg*>(s.f.Dlg().Setting().CurrentPage());
+    ASSERT_NE(page, nullptr);
+    if (page->m_pRangeCH1)
+        page->m_pRangeCH1->setCurrentIndex(0);
+    page->m_Cali4mACH1.m_pEdit->setText(QStringLiteral("4.010"));
+    page->SelectSetPoints(page->m_pSetPoints, false);
+    page->m_Cali4mACH1.m_pSelectBox->setChecked(true);
+    page->m_Cali4mACH1.EnableItemControls(true);
+    // The first output's low point sits at 32 or 36 by the chip.
+    TakenThenSilent(*device, {1, 32}, 3);
+    TakenThenSilent(*device, {1, 36}, 3);
+    page->m_pSave->click();
+    ASSERT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
+    EXPECT_FALSE(g_DeviceComm.Unstored().NumberKnown());
+    device->ClearFaults();
+    const Images failed = ImagesOf(*device);
+    ASSERT_NE(failed.first, before.first);
+
+    // Another unit of the line on the port, with a number and values of its own.
+    device.reset();
+    auto another = std::make_unique<devsim::RundelDevice>(folder, kCom);
+    another->Memory().SetU16(2, 4321);
+    for (const unsigned address : {32u, 36u})
+        another->Memory().SetU16(address, another->Memory().U16(address) - 10);
+    another->Memory().Preset(0, another->Memory().Read(0, 0x200));
+    const Images its = ImagesOf(*another);
+    s.f.shell.boxes.Clear();
+    s.f.shell.boxes.Answer(MbAnswer::Yes);
+    EXPECT_TRUE(s.Start("Rundel-1")) << s.f.shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
+    s.Uploaded();
+    EXPECT_EQ(ImagesOf(*another), its);
+    EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChangesElsewhere());
+    another.reset();
+
+    device = Rebuilt([](const QString& f, int com) { return std::make_unique<devsim::RundelDevice>(f, com); }, failed,
+                     folder, kCom);
+    s.f.shell.boxes.Clear();
+    s.f.shell.boxes.Answer(MbAnswer::Retry);
+    EXPECT_TRUE(s.Start("Rundel-1")) << s.f.shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
+    EXPECT_EQ(ImagesOf(*device), before);
+    EXPECT_FALSE(g_DeviceComm.HoldsAnyUnstoredChanges());
+}
+
+// Lines without a device number (Dorsalo, Wend): another unit of the line started on the port
+// of a debt brings the question, and each answer does what it says.
+TEST(HeldValuesAtTheStart, LinesWithoutANumberAskWhoseTheValuesAre)
+{
+    const SleepShortened quick;
+    for (const Debt* debt : {&kDorsaloDebt, &kWendDebt}) {
+        for (const MbAnswer answer : {MbAnswer::Retry, MbAnswer::Yes, MbAnswer::No, MbAnswer::Cancel}) {
+            for (const int com : {kCom, kOtherCom}) {
+                SCOPED_TRACE(std::string(debt->model) + ", answer " + std::to_string(int(answer)) + ", COM" +
+                             std::to_string(com));
+                Session s;
+                const QString folder = s.f.shell.installation.PortsFolder();
+                std::unique_ptr<devsim::Simulator> device = debt->make(folder, kCom);
+                std::unique_ptr<devsim::Simulator> spare = debt->make(folder, kOtherCom);
+                ASSERT_TRUE(s.f.shell.Start());
+                ASSERT_TRUE(s.Start(debt->model)) << s.f.shell.boxes.Last().text.toStdString();
+                s.Uploaded();
+                const Images before = ImagesOf(*device);
+                debt->fail(s, *device);
+                device->ClearFaults();
+                const Images failed = ImagesOf(*device);
+                // Put back: the owing unit itself, wherever it is now; otherwise another unit.
+                if (answer == MbAnswer::Retry && com == kOtherCom) {
+                    spare.reset();
+                    device.reset();
+                    device = Rebuilt(debt->make, failed, folder, kOtherCom);
+                } else if (answer != MbAnswer::Retry && com == kCom) {
+                    device.reset();
+                    device = debt->make(folder, kCom);
+                }
+                std::unique_ptr<devsim::Simulator>& answering = com == kCom || answer == MbAnswer::Retry ? device : spare;
+                const Images its = ImagesOf(*answering);
+                answering->ResetRequests();
+                s.f.shell.boxes.Clear();
+                s.f.shell.boxes.Answer(answer);
+                const bool started = s.Start(debt->model, com);
+                EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
+                EXPECT_EQ(s.f.shell.boxes.Boxes().front().buttons, MbButtons::RetryYesNoCancel);
+                switch (answer) {
+                case MbAnswer::Retry:
+                    EXPECT_TRUE(started);
+                    EXPECT_EQ(ImagesOf(*answering), before);
+                    EXPECT_FALSE(g_DeviceComm.HoldsAnyUnstoredChanges());
+                    break;
+                case MbAnswer::Yes:
+                    EXPECT_TRUE(started);
+                    EXPECT_EQ(ImagesOf(*answering), its);
+                    EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChangesElsewhere());
+                    break;
+                case MbAnswer::No:
+                    EXPECT_TRUE(started);
+                    EXPECT_EQ(ImagesOf(*answering), its);
+                    EXPECT_FALSE(g_DeviceComm.HoldsAnyUnstoredChanges());
+                    break;
+                default:
+                    // Nothing is sent after the question: the line has no number to read.
+                    EXPECT_EQ(answering->RequestCount(), 0);
+                    EXPECT_EQ(ImagesOf(*answering), its);
+                    EXPECT_TRUE(g_DeviceComm.HoldsAnyUnstoredChanges());
+                    break;
+                }
+                g_DeviceComm.TakeUnstoredChanges();
+            }
+        }
+    }
+}
+
+// Closing with held values: 9503, then one line per unit that holds some (port, model, number
+// and each value it goes back to), the unit started last first.
+TEST(HeldValuesAtTheStart, ClosingNamesEveryUnitThatHoldsValues)
+{
+    const SleepShortened quick;
+    // The "User" release shows the device's own number, and a download writes it back as it was.
+    Session s(QStringLiteral("User"));
+    const QString folder = s.f.shell.installation.PortsFolder();
+    devsim::OstraDevice first(folder, kCom);
+    devsim::OstraDevice second(folder, kOtherCom);
+    second.Memory().SetU16(274, 4321);
+    second.Memory().SetU16(276, 0);
+    ASSERT_TRUE(s.f.shell.Start());
+    QStringList expected;
+    for (auto [device, com] : {std::pair{&first, kCom}, std::pair{&second, kOtherCom}}) {
+        ASSERT_TRUE(s.Start("Ostra-R", com)) << s.f.shell.boxes.Last().text.toStdString();
+        s.Uploaded();
+        const std::int32_t number = CDeviceNumberItem::Combine(device->Memory().U16(274), device->Memory().U16(276));
+        expected.prepend(CommString(IDS_HELD_UNIT)
+                             .arg(com)
+                             .arg(g_Selection.modelName, QString::number(number),
+                                  QStringLiteral("%1 = %2").arg(kOstraOutHigh).arg(device->Memory().U16(kOstraOutHigh))));
+        kOstraDebt.fail(s, *device);
+    }
+    expected.prepend(LoadLangString(IDS_SWITCH_OFF_AND_ON));
+    s.f.shell.boxes.Clear();
+    s.f.Dlg().close();
+    ASSERT_EQ(s.f.shell.boxes.Count(), 1u);
+    EXPECT_EQ(s.f.shell.boxes.Last().text.toStdString(), expected.join(QStringLiteral("\n")).toStdString());
+    g_DeviceComm.TakeUnstoredChanges();
+}
+
+// A download answered No at the commit question: the device kept its stored values, so no item
+// keeps its written mark and the status says so.
+TEST(HeldValuesAtTheStart, ADiscardedDownloadLeavesNoMark)
+{
+    const SleepShortened quick;
+    Session s(QStringLiteral("User"));
+    devsim::BrennikDevice device(s.f.shell.installation.PortsFolder(), kCom);
+    ASSERT_TRUE(s.f.shell.Start());
+    ASSERT_TRUE(s.Start("Brennik-R"));
+    ConfigDlg& tab = s.Uploaded();
+    const Images before = ImagesOf(device);
+    RetypeLine(FindShownPage<CfgBrennikOutputInfoDlg>(tab)->m_OutHigh.m_pEdit, QStringLiteral("19.5"));
+    s.f.shell.boxes.Clear();
+    s.f.shell.boxes.Answer(MbAnswer::No);
+    tab.DownloadButton()->click();
+    EXPECT_EQ(s.f.shell.boxes.Texts(), (std::vector<QString>{LoadLangString(3256), LoadLangString(3260)}));
+    EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(IDS_DISCARDED_KEPT_STORED));
+    for (CMyDlgVP* page : tab.ShownPages())
+        for (CConfigObjProcess* item : page->m_Group.m_Items)
+            EXPECT_TRUE(!item->m_pWrittenMark || item->m_pWrittenMark->isHidden());
+    EXPECT_EQ(ImagesOf(device), before);
+}
