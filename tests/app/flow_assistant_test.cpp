@@ -4,9 +4,12 @@
 
 #include "automation/StepCodes.h"
 #include "automation/StepState.h"
+#include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
+#include "devsim/YelvanDevice.h"
 #include "framework/CustomControls.h"
 #include "lines/ostra/SettingOstraCalibrateDlg.h"
+#include "lines/yelvan/YelvanCalibrateDlg.h"
 #include "platform/NestedLoop.h"
 #include "platform/Sleep.h"
 
@@ -22,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -375,10 +379,10 @@ constexpr unsigned kRemoteBlockMs = 1500;
 class StopClickedDuringBlock
 {
 public:
-    explicit StopClickedDuringBlock(QPushButton* stop)
+    explicit StopClickedDuringBlock(QPushButton* stop, unsigned blockMs = kRemoteBlockMs)
     {
-        SetSleepHook([this, stop](unsigned ms) {
-            if (ms != kRemoteBlockMs || m_click)
+        SetSleepHook([this, stop, blockMs](unsigned ms) {
+            if (ms != blockMs || m_click)
                 return;
             m_click = std::make_unique<ClickThroughThePlatform>(stop);
             // The press is on its way into the platform's queue before the window blocks.
@@ -414,6 +418,26 @@ void ExpectNextRunsWhole(AutomationFixture& f)
     EXPECT_EQ(f.Dlg().TabCtrl().currentIndex(), TabNamed("DebugDlg"));
 }
 
+// Sends a command and, once `now` holds while it runs, clicks Stop through the platform; the
+// reply, or none when it did not come or the click was never made.
+std::optional<std::string> CommandWithStopClicked(AutomationFixture& f, const std::string& xml,
+                                                  const std::function<bool()>& now)
+{
+    if (!f.client.Send(xml, f.RemotePort()))
+        return std::nullopt;
+    std::unique_ptr<ClickThroughThePlatform> click;
+    std::optional<std::string> reply;
+    RunNestedLoopUntil([&] {
+        if (!click && now())
+            click = std::make_unique<ClickThroughThePlatform>(f.Dlg().Assistant().StopButton());
+        return (reply = f.client.TryReceive()).has_value();
+    }, 30000);
+    if (!click)
+        return std::nullopt;
+    click.reset();
+    return reply;
+}
+
 }  // namespace
 
 // Stop clicked while a single remote command blocks the window: the click waits in the window
@@ -436,17 +460,91 @@ TEST(FlowAssistant, AStopClickedWhileARemoteCommandBlocksIsSpentOnIt)
     ExpectNextRunsWhole(f);
 
     // During a Wait the click ends the Wait, which answers 1; the next runs are whole as well.
-    ASSERT_TRUE(f.client.Send(StepXml({{"region", "Null"}, {"actionCommand", "Wait"}, {"valueRecv", "600000"}}),
-                              f.RemotePort()));
-    std::unique_ptr<ClickThroughThePlatform> click;
-    std::optional<std::string> reply;
-    ASSERT_TRUE(RunNestedLoopUntil([&] {
-        if (!click && f.Dlg().m_WaitActive)
-            click = std::make_unique<ClickThroughThePlatform>(f.Dlg().Assistant().StopButton());
-        return (reply = f.client.TryReceive()).has_value();
-    }, 30000));
-    click.reset();
+    const auto reply = CommandWithStopClicked(
+        f, StepXml({{"region", "Null"}, {"actionCommand", "Wait"}, {"valueRecv", "600000"}}),
+        [&] { return f.Dlg().m_WaitActive; });
+    ASSERT_TRUE(reply);
     EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
     ExpectNextRunsWhole(f);
     EXPECT_EQ(f.shell.boxes.Count(), 0u);
+}
+
+namespace {
+
+// The relay's requests as "command address" for reads and "command address=value" otherwise.
+std::vector<std::string> RequestsOf(const devsim::YelvanDevice& device)
+{
+    std::vector<std::string> lines;
+    for (const devsim::YelvanDevice::Access& a : device.Log()) {
+        const bool read = a.command == 2 || a.command == 3 || (a.command >= 9 && a.command <= 11);
+        lines.push_back(std::to_string(a.command) + " " + std::to_string(a.address) +
+                        (read ? "" : "=" + std::to_string(a.value)));
+    }
+    return lines;
+}
+
+struct ClickedCalibration
+{
+    const char* name;
+    const char* action;
+    const char* target;
+    const char* value;
+    // Clicked as the window blocks in the measurement's settling pause; else while the
+    // command's first exchange with the device is on the line.
+    bool inThePause;
+    // The relay's requests: the command's own, the same with or without the click.
+    std::vector<std::string> requests;
+};
+
+}  // namespace
+
+// Stop clicked while a remote command stores a calibration point in a Yelvan relay or measures
+// one: the click is spent on that command, which answers and writes exactly as it does
+// unclicked, and the next runs are whole.
+TEST(FlowAssistant, AStopClickedDuringARemoteCalibrationCommandIsSpentOnIt)
+{
+    const std::vector<ClickedCalibration> cases = {
+        {"save", "SaveValueFromData", "Cali4mACH1", "4.015", false, {"2 320", "1 320=4015", "13 511=0"}},
+        {"measurement", "CalibrateToData", "CaliRtdCH1", "", true,
+         {"2 272", "2 272", "1 272=64", "10 258", "10 260", "10 262", "10 264", "1 272=8", "13 511=0"}},
+    };
+    for (const ClickedCalibration& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutomationFixture f;
+        devsim::YelvanDevice device(f.shell.installation.PortsFolder(), AutomationFixture::kOstraCom);
+        // Counts of 300.10 Ω in the RTD mode.
+        for (const auto& [low, n] : {std::pair<unsigned, std::int64_t>{258, 1000000}, {262, 1048568}}) {
+            device.SetReading(10, low, std::uint16_t(n % 65535), 64);
+            device.SetReading(10, low + 2, std::uint16_t(n / 65535), 64);
+        }
+        ASSERT_TRUE(f.StartWithModel(QStringLiteral("Yelvan-R"))) << f.shell.boxes.Last().text.toStdString();
+        auto* page = dynamic_cast<YelvanCalibrateDlg*>(f.Dlg().Setting().CurrentPage());
+        ASSERT_NE(page, nullptr);
+        page->KillTimer(TIMER_PAGE_POLL);
+        f.EnableRemote();
+        SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
+        const std::string command = StepXml({{"region", "SettingCalibrate"}, {"actionCommand", c.action},
+                                             {"targetObject", c.target}, {"valueRecv", c.value}});
+
+        device.ResetLog();
+        const auto unclicked = f.Command(command);
+        ASSERT_TRUE(unclicked);
+        EXPECT_EQ(ReplyField(*unclicked, "statusCode"), c.value[0] ? "1" : "2");
+        EXPECT_EQ(RequestsOf(device), c.requests);
+
+        device.ResetLog();
+        std::optional<std::string> reply;
+        if (c.inThePause) {
+            const StopClickedDuringBlock stop(f.Dlg().Assistant().StopButton());
+            reply = f.Command(command);
+            ASSERT_TRUE(stop.Clicked());
+        } else {
+            reply = CommandWithStopClicked(f, command, [] { return g_ExecutingSteps > 0 && g_DeviceComm.m_Waiting; });
+        }
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(*reply, *unclicked);
+        EXPECT_EQ(RequestsOf(device), c.requests);
+        ExpectNextRunsWhole(f);
+        EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+    }
 }
