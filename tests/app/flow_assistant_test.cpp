@@ -6,8 +6,10 @@
 #include "automation/StepState.h"
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
+#include "devsim/JaskDevice.h"
 #include "devsim/YelvanDevice.h"
 #include "framework/CustomControls.h"
+#include "lines/jask/JaskRegisters.h"
 #include "lines/ostra/SettingOstraCalibrateDlg.h"
 #include "lines/yelvan/YelvanCalibrateDlg.h"
 #include "platform/NestedLoop.h"
@@ -483,6 +485,16 @@ std::vector<std::string> RequestsOf(const devsim::YelvanDevice& device)
     return lines;
 }
 
+// The Jask's requests in the same form, refused ones marked.
+std::vector<std::string> RequestsOf(const devsim::JaskDevice& device)
+{
+    std::vector<std::string> lines;
+    for (const devsim::JaskDevice::Access& a : device.Log())
+        lines.push_back(std::to_string(a.function) + " " + std::to_string(a.reg) +
+                        (a.function == 6 ? "=" + std::to_string(a.value) : "") + (a.refused ? " refused" : ""));
+    return lines;
+}
+
 struct ClickedCalibration
 {
     const char* name;
@@ -547,4 +559,53 @@ TEST(FlowAssistant, AStopClickedDuringARemoteCalibrationCommandIsSpentOnIt)
         ExpectNextRunsWhole(f);
         EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
     }
+}
+
+// A Zindel input shown with the Pruvo output page, whose save ends the download with a settling
+// pause that blocks the window: a Stop clicked during that pause waits in the window system's
+// queue past the command's last exchange. It was made while the command ran and is spent on
+// it: the download answers and writes as it does unclicked, and the next runs are whole.
+TEST(FlowAssistant, AStopClickedInThePauseEndingARemoteDownloadIsSpentOnIt)
+{
+    AutomationFixture f;
+    const QString models = QStringLiteral("ConfigFile/ConfigXML/ModelXml.xml");
+    QByteArray xml = ReadFileBytes(f.shell.installation.Path(models));
+    const QByteArray zindel = R"(typeDlgInput="InputInfo_Jask_Zindel" typeDlgOutput="")";
+    ASSERT_EQ(xml.count(zindel), 1);
+    xml.replace(zindel, R"(typeDlgInput="InputInfo_Jask_Zindel" typeDlgOutput="OutputInfo_Jask_Pruvo")");
+    f.shell.installation.WriteFile(models, xml);
+    devsim::JaskDevice device(f.shell.installation.PortsFolder(), AutomationFixture::kOstraCom,
+                              devsim::JaskDevice::Model::Zindel);
+    ASSERT_TRUE(f.StartWithModel(QStringLiteral("Jask-Zindel "))) << f.shell.boxes.Last().text.toStdString();
+    ASSERT_EQ(f.Dlg().Config().ShownPages().size(), 3u);
+    f.EnableRemote();
+    SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
+    // The input's range comes with its type.
+    const auto type = f.Command(StepXml({{"region", "Config"}, {"actionCommand", "UploadToData"}, {"targetObject", "InputType"}}));
+    ASSERT_TRUE(type);
+    ASSERT_EQ(ReplyField(*type, "statusCode"), "2");
+    const std::string command = StepXml({{"region", "Config"}, {"actionCommand", "DownloadFromData"},
+                                         {"targetObject", "InputUpper"}, {"valueRecv", "8.5"}});
+
+    device.ResetLog();
+    const auto unclicked = f.Command(command);
+    ASSERT_TRUE(unclicked);
+    EXPECT_EQ(ReplyField(*unclicked, "statusCode"), "2");
+    // The upper limit read and written in tenths, then the save.
+    const std::vector<std::string> requests = {"3 22", "6 22=85", "6 512=3"};
+    EXPECT_EQ(RequestsOf(device), requests);
+    EXPECT_EQ(device.StoredHolding(22), 85);
+
+    device.ResetLog();
+    std::optional<std::string> reply;
+    {
+        const StopClickedDuringBlock stop(f.Dlg().Assistant().StopButton(), jask::kPruvoSaveOnZindelMs);
+        reply = f.Command(command);
+        ASSERT_TRUE(stop.Clicked());
+    }
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, *unclicked);
+    EXPECT_EQ(RequestsOf(device), requests);
+    ExpectNextRunsWhole(f);
+    EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
 }
