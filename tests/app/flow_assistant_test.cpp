@@ -406,6 +406,26 @@ private:
     std::unique_ptr<ClickThroughThePlatform> m_click;
 };
 
+// Counts the clicks the program takes on a button, and the presses it takes while a remote
+// command runs (the release may come after it).
+class ClicksTaken
+{
+public:
+    explicit ClicksTaken(QPushButton* button)
+    {
+        QObject::connect(button, &QPushButton::pressed, &m_guard,
+                         [this] { m_pressesDuringCommand += g_ExecutingSteps > 0 ? 1 : 0; });
+        QObject::connect(button, &QPushButton::clicked, &m_guard, [this] { ++m_clicks; });
+    }
+    int Clicks() const { return m_clicks; }
+    int PressesDuringCommand() const { return m_pressesDuringCommand; }
+
+private:
+    QObject m_guard;
+    int m_clicks = 0;
+    int m_pressesDuringCommand = 0;
+};
+
 // The next run, from the control system and from the assistant, runs every step.
 void ExpectNextRunsWhole(AutomationFixture& f)
 {
@@ -501,6 +521,7 @@ struct ClickedCalibration
     const char* action;
     const char* target;
     const char* value;
+    const char* code;
     // Clicked as the window blocks in the measurement's settling pause; else while the
     // command's first exchange with the device is on the line.
     bool inThePause;
@@ -512,12 +533,13 @@ struct ClickedCalibration
 
 // Stop clicked while a remote command stores a calibration point in a Yelvan relay or measures
 // one: the click is spent on that command, which answers and writes exactly as it does
-// unclicked, and the next runs are whole.
+// unclicked, and the next runs are whole. A click queued during the measurement's settling pause
+// is taken by the exchanges after it, still within the command.
 TEST(FlowAssistant, AStopClickedDuringARemoteCalibrationCommandIsSpentOnIt)
 {
     const std::vector<ClickedCalibration> cases = {
-        {"save", "SaveValueFromData", "Cali4mACH1", "4.015", false, {"2 320", "1 320=4015", "13 511=0"}},
-        {"measurement", "CalibrateToData", "CaliRtdCH1", "", true,
+        {"save", "SaveValueFromData", "Cali4mACH1", "4.015", "1", false, {"2 320", "1 320=4015", "13 511=0"}},
+        {"measurement", "CalibrateToData", "CaliRtdCH1", "", "2", true,
          {"2 272", "2 272", "1 272=64", "10 258", "10 260", "10 262", "10 264", "1 272=8", "13 511=0"}},
     };
     for (const ClickedCalibration& c : cases) {
@@ -541,10 +563,11 @@ TEST(FlowAssistant, AStopClickedDuringARemoteCalibrationCommandIsSpentOnIt)
         device.ResetLog();
         const auto unclicked = f.Command(command);
         ASSERT_TRUE(unclicked);
-        EXPECT_EQ(ReplyField(*unclicked, "statusCode"), c.value[0] ? "1" : "2");
+        EXPECT_EQ(ReplyField(*unclicked, "statusCode"), c.code);
         EXPECT_EQ(RequestsOf(device), c.requests);
 
         device.ResetLog();
+        const ClicksTaken clicks(f.Dlg().Assistant().StopButton());
         std::optional<std::string> reply;
         if (c.inThePause) {
             const StopClickedDuringBlock stop(f.Dlg().Assistant().StopButton());
@@ -554,6 +577,8 @@ TEST(FlowAssistant, AStopClickedDuringARemoteCalibrationCommandIsSpentOnIt)
             reply = CommandWithStopClicked(f, command, [] { return g_ExecutingSteps > 0 && g_DeviceComm.m_Waiting; });
         }
         ASSERT_TRUE(reply);
+        EXPECT_EQ(clicks.Clicks(), 1);
+        EXPECT_EQ(clicks.PressesDuringCommand(), 1);
         EXPECT_EQ(*reply, *unclicked);
         EXPECT_EQ(RequestsOf(device), c.requests);
         ExpectNextRunsWhole(f);
@@ -597,6 +622,7 @@ TEST(FlowAssistant, AStopClickedInThePauseEndingARemoteDownloadIsSpentOnIt)
     EXPECT_EQ(device.StoredHolding(22), 85);
 
     device.ResetLog();
+    const ClicksTaken clicks(f.Dlg().Assistant().StopButton());
     std::optional<std::string> reply;
     {
         const StopClickedDuringBlock stop(f.Dlg().Assistant().StopButton(), jask::kPruvoSaveOnZindelMs);
@@ -604,6 +630,8 @@ TEST(FlowAssistant, AStopClickedInThePauseEndingARemoteDownloadIsSpentOnIt)
         ASSERT_TRUE(stop.Clicked());
     }
     ASSERT_TRUE(reply);
+    EXPECT_EQ(clicks.Clicks(), 1);
+    EXPECT_EQ(clicks.PressesDuringCommand(), 1);
     EXPECT_EQ(*reply, *unclicked);
     EXPECT_EQ(RequestsOf(device), requests);
     ExpectNextRunsWhole(f);
