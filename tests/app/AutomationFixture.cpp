@@ -35,6 +35,14 @@ bool AutomationFixture::StartWithOstra()
     return shell.boxes.Count() == 0;
 }
 
+bool AutomationFixture::StartWithModel(const QString& prefix)
+{
+    if (!shell.Start() || !SelectModelByName(shell, prefix) || !shell.SelectPort(kOstraCom))
+        return false;
+    Dlg().ModelSelect().OnBnClickedStart();
+    return shell.boxes.Count() == 0;
+}
+
 void AutomationFixture::EnableRemote()
 {
     SendMessage(&Dlg(), WM_SHOW_UDP_ASSISTANT, 0, 0);

@@ -23,6 +23,9 @@ public:
 
     // Starts the window and communication with a simulated Ostra transmitter on COM kOstraCom.
     bool StartWithOstra();
+    // Starts the window and communication with the first model whose English name starts with
+    // prefix; the caller simulates its device on COM kOstraCom.
+    bool StartWithModel(const QString& prefix);
     CTessarinDlg& Dlg() { return shell.Dlg(); }
 
     // Opens the remote-control window and switches remote control on.

@@ -4,9 +4,14 @@
 
 #include "automation/StepCodes.h"
 #include "automation/StepState.h"
+#include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
+#include "devsim/JaskDevice.h"
+#include "devsim/YelvanDevice.h"
 #include "framework/CustomControls.h"
+#include "lines/jask/JaskRegisters.h"
 #include "lines/ostra/SettingOstraCalibrateDlg.h"
+#include "lines/yelvan/YelvanCalibrateDlg.h"
 #include "platform/NestedLoop.h"
 #include "platform/Sleep.h"
 
@@ -22,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -375,10 +381,10 @@ constexpr unsigned kRemoteBlockMs = 1500;
 class StopClickedDuringBlock
 {
 public:
-    explicit StopClickedDuringBlock(QPushButton* stop)
+    explicit StopClickedDuringBlock(QPushButton* stop, unsigned blockMs = kRemoteBlockMs)
     {
-        SetSleepHook([this, stop](unsigned ms) {
-            if (ms != kRemoteBlockMs || m_click)
+        SetSleepHook([this, stop, blockMs](unsigned ms) {
+            if (ms != blockMs || m_click)
                 return;
             m_click = std::make_unique<ClickThroughThePlatform>(stop);
             // The press is on its way into the platform's queue before the window blocks.
@@ -400,6 +406,26 @@ private:
     std::unique_ptr<ClickThroughThePlatform> m_click;
 };
 
+// Counts the clicks the program takes on a button, and the presses it takes while a remote
+// command runs (the release may come after it).
+class ClicksTaken
+{
+public:
+    explicit ClicksTaken(QPushButton* button)
+    {
+        QObject::connect(button, &QPushButton::pressed, &m_guard,
+                         [this] { m_pressesDuringCommand += g_ExecutingSteps > 0 ? 1 : 0; });
+        QObject::connect(button, &QPushButton::clicked, &m_guard, [this] { ++m_clicks; });
+    }
+    int Clicks() const { return m_clicks; }
+    int PressesDuringCommand() const { return m_pressesDuringCommand; }
+
+private:
+    QObject m_guard;
+    int m_clicks = 0;
+    int m_pressesDuringCommand = 0;
+};
+
 // The next run, from the control system and from the assistant, runs every step.
 void ExpectNextRunsWhole(AutomationFixture& f)
 {
@@ -412,6 +438,26 @@ void ExpectNextRunsWhole(AutomationFixture& f)
     f.Dlg().Assistant().StartButton()->click();
     EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程完成！"));
     EXPECT_EQ(f.Dlg().TabCtrl().currentIndex(), TabNamed("DebugDlg"));
+}
+
+// Sends a command and, once `now` holds while it runs, clicks Stop through the platform; the
+// reply, or none when it did not come or the click was never made.
+std::optional<std::string> CommandWithStopClicked(AutomationFixture& f, const std::string& xml,
+                                                  const std::function<bool()>& now)
+{
+    if (!f.client.Send(xml, f.RemotePort()))
+        return std::nullopt;
+    std::unique_ptr<ClickThroughThePlatform> click;
+    std::optional<std::string> reply;
+    RunNestedLoopUntil([&] {
+        if (!click && now())
+            click = std::make_unique<ClickThroughThePlatform>(f.Dlg().Assistant().StopButton());
+        return (reply = f.client.TryReceive()).has_value();
+    }, 30000);
+    if (!click)
+        return std::nullopt;
+    click.reset();
+    return reply;
 }
 
 }  // namespace
@@ -436,17 +482,158 @@ TEST(FlowAssistant, AStopClickedWhileARemoteCommandBlocksIsSpentOnIt)
     ExpectNextRunsWhole(f);
 
     // During a Wait the click ends the Wait, which answers 1; the next runs are whole as well.
-    ASSERT_TRUE(f.client.Send(StepXml({{"region", "Null"}, {"actionCommand", "Wait"}, {"valueRecv", "600000"}}),
-                              f.RemotePort()));
-    std::unique_ptr<ClickThroughThePlatform> click;
-    std::optional<std::string> reply;
-    ASSERT_TRUE(RunNestedLoopUntil([&] {
-        if (!click && f.Dlg().m_WaitActive)
-            click = std::make_unique<ClickThroughThePlatform>(f.Dlg().Assistant().StopButton());
-        return (reply = f.client.TryReceive()).has_value();
-    }, 30000));
-    click.reset();
+    const auto reply = CommandWithStopClicked(
+        f, StepXml({{"region", "Null"}, {"actionCommand", "Wait"}, {"valueRecv", "600000"}}),
+        [&] { return f.Dlg().m_WaitActive; });
+    ASSERT_TRUE(reply);
     EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
     ExpectNextRunsWhole(f);
     EXPECT_EQ(f.shell.boxes.Count(), 0u);
+}
+
+namespace {
+
+// The relay's requests as "command address" for reads and "command address=value" otherwise.
+std::vector<std::string> RequestsOf(const devsim::YelvanDevice& device)
+{
+    std::vector<std::string> lines;
+    for (const devsim::YelvanDevice::Access& a : device.Log()) {
+        const bool read = a.command == 2 || a.command == 3 || (a.command >= 9 && a.command <= 11);
+        lines.push_back(std::to_string(a.command) + " " + std::to_string(a.address) +
+                        (read ? "" : "=" + std::to_string(a.value)));
+    }
+    return lines;
+}
+
+// The Jask's requests in the same form, refused ones marked.
+std::vector<std::string> RequestsOf(const devsim::JaskDevice& device)
+{
+    std::vector<std::string> lines;
+    for (const devsim::JaskDevice::Access& a : device.Log())
+        lines.push_back(std::to_string(a.function) + " " + std::to_string(a.reg) +
+                        (a.function == 6 ? "=" + std::to_string(a.value) : "") + (a.refused ? " refused" : ""));
+    return lines;
+}
+
+struct ClickedCalibration
+{
+    const char* name;
+    const char* action;
+    const char* target;
+    const char* value;
+    const char* code;
+    // Clicked as the window blocks in the measurement's settling pause; else while the
+    // command's first exchange with the device is on the line.
+    bool inThePause;
+    // The relay's requests: the command's own, the same with or without the click.
+    std::vector<std::string> requests;
+};
+
+}  // namespace
+
+// Stop clicked while a remote command stores a calibration point in a Yelvan relay or measures
+// one: the click is spent on that command, which answers and writes exactly as it does
+// unclicked, and the next runs are whole. A click queued during the measurement's settling pause
+// is taken by the exchanges after it, still within the command.
+TEST(FlowAssistant, AStopClickedDuringARemoteCalibrationCommandIsSpentOnIt)
+{
+    const std::vector<ClickedCalibration> cases = {
+        {"save", "SaveValueFromData", "Cali4mACH1", "4.015", "1", false, {"2 320", "1 320=4015", "13 511=0"}},
+        {"measurement", "CalibrateToData", "CaliRtdCH1", "", "2", true,
+         {"2 272", "2 272", "1 272=64", "10 258", "10 260", "10 262", "10 264", "1 272=8", "13 511=0"}},
+    };
+    for (const ClickedCalibration& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutomationFixture f;
+        devsim::YelvanDevice device(f.shell.installation.PortsFolder(), AutomationFixture::kOstraCom);
+        // Counts of 300.10 Ω in the RTD mode.
+        for (const auto& [low, n] : {std::pair<unsigned, std::int64_t>{258, 1000000}, {262, 1048568}}) {
+            device.SetReading(10, low, std::uint16_t(n % 65535), 64);
+            device.SetReading(10, low + 2, std::uint16_t(n / 65535), 64);
+        }
+        ASSERT_TRUE(f.StartWithModel(QStringLiteral("Yelvan-R"))) << f.shell.boxes.Last().text.toStdString();
+        auto* page = dynamic_cast<YelvanCalibrateDlg*>(f.Dlg().Setting().CurrentPage());
+        ASSERT_NE(page, nullptr);
+        page->KillTimer(TIMER_PAGE_POLL);
+        f.EnableRemote();
+        SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
+        const std::string command = StepXml({{"region", "SettingCalibrate"}, {"actionCommand", c.action},
+                                             {"targetObject", c.target}, {"valueRecv", c.value}});
+
+        device.ResetLog();
+        const auto unclicked = f.Command(command);
+        ASSERT_TRUE(unclicked);
+        EXPECT_EQ(ReplyField(*unclicked, "statusCode"), c.code);
+        EXPECT_EQ(RequestsOf(device), c.requests);
+
+        device.ResetLog();
+        const ClicksTaken clicks(f.Dlg().Assistant().StopButton());
+        std::optional<std::string> reply;
+        if (c.inThePause) {
+            const StopClickedDuringBlock stop(f.Dlg().Assistant().StopButton());
+            reply = f.Command(command);
+            ASSERT_TRUE(stop.Clicked());
+        } else {
+            reply = CommandWithStopClicked(f, command, [] { return g_ExecutingSteps > 0 && g_DeviceComm.m_Waiting; });
+        }
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(clicks.Clicks(), 1);
+        EXPECT_EQ(clicks.PressesDuringCommand(), 1);
+        EXPECT_EQ(*reply, *unclicked);
+        EXPECT_EQ(RequestsOf(device), c.requests);
+        ExpectNextRunsWhole(f);
+        EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+    }
+}
+
+// A Zindel input shown with the Pruvo output page, whose save ends the download with a settling
+// pause that blocks the window: a Stop clicked during that pause waits in the window system's
+// queue past the command's last exchange. It was made while the command ran and is spent on
+// it: the download answers and writes as it does unclicked, and the next runs are whole.
+TEST(FlowAssistant, AStopClickedInThePauseEndingARemoteDownloadIsSpentOnIt)
+{
+    AutomationFixture f;
+    const QString models = QStringLiteral("ConfigFile/ConfigXML/ModelXml.xml");
+    QByteArray xml = ReadFileBytes(f.shell.installation.Path(models));
+    const QByteArray zindel = R"(typeDlgInput="InputInfo_Jask_Zindel" typeDlgOutput="")";
+    ASSERT_EQ(xml.count(zindel), 1);
+    xml.replace(zindel, R"(typeDlgInput="InputInfo_Jask_Zindel" typeDlgOutput="OutputInfo_Jask_Pruvo")");
+    f.shell.installation.WriteFile(models, xml);
+    devsim::JaskDevice device(f.shell.installation.PortsFolder(), AutomationFixture::kOstraCom,
+                              devsim::JaskDevice::Model::Zindel);
+    ASSERT_TRUE(f.StartWithModel(QStringLiteral("Jask-Zindel "))) << f.shell.boxes.Last().text.toStdString();
+    ASSERT_EQ(f.Dlg().Config().ShownPages().size(), 3u);
+    f.EnableRemote();
+    SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
+    // The input's range comes with its type.
+    const auto type = f.Command(StepXml({{"region", "Config"}, {"actionCommand", "UploadToData"}, {"targetObject", "InputType"}}));
+    ASSERT_TRUE(type);
+    ASSERT_EQ(ReplyField(*type, "statusCode"), "2");
+    const std::string command = StepXml({{"region", "Config"}, {"actionCommand", "DownloadFromData"},
+                                         {"targetObject", "InputUpper"}, {"valueRecv", "8.5"}});
+
+    device.ResetLog();
+    const auto unclicked = f.Command(command);
+    ASSERT_TRUE(unclicked);
+    EXPECT_EQ(ReplyField(*unclicked, "statusCode"), "2");
+    // The upper limit read and written in tenths, then the save.
+    const std::vector<std::string> requests = {"3 22", "6 22=85", "6 512=3"};
+    EXPECT_EQ(RequestsOf(device), requests);
+    EXPECT_EQ(device.StoredHolding(22), 85);
+
+    device.ResetLog();
+    const ClicksTaken clicks(f.Dlg().Assistant().StopButton());
+    std::optional<std::string> reply;
+    {
+        const StopClickedDuringBlock stop(f.Dlg().Assistant().StopButton(), jask::kPruvoSaveOnZindelMs);
+        reply = f.Command(command);
+        ASSERT_TRUE(stop.Clicked());
+    }
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(clicks.Clicks(), 1);
+    EXPECT_EQ(clicks.PressesDuringCommand(), 1);
+    EXPECT_EQ(*reply, *unclicked);
+    EXPECT_EQ(RequestsOf(device), requests);
+    ExpectNextRunsWhole(f);
+    EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
 }
