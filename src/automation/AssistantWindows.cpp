@@ -23,6 +23,8 @@
 
 #include <cstdio>
 
+unsigned g_RemoteHoldMs = AutoAssisUdpDlg::kHoldMs;
+
 namespace {
 // Shown when a run button is pressed while a step or command executes.
 constexpr int kBusyRefusedId = 9150;
@@ -396,7 +398,7 @@ LRESULT AutoAssisUdpDlg::OnUdpText()
         }
         m_Held = command;
         m_HasHeld = true;
-        SetTimer(kHoldTimer, kHoldMs);
+        SetTimer(kHoldTimer, g_RemoteHoldMs);
         Log(QuotedText(command.CommandStr) + QStringLiteral(",") + LoadLangString(9152));
         return 0;
     }

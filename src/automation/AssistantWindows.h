@@ -99,7 +99,7 @@ class AutoAssisUdpDlg : public CAssistantWindow
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 159;
-    // How long a command that came while another ran may wait for its turn.
+    // How long a command that came while another ran may wait for its turn (g_RemoteHoldMs).
     static constexpr unsigned kHoldMs = 2000;
     static constexpr unsigned kHoldTimer = 1;
 
@@ -140,3 +140,7 @@ private:
     bool m_HasHeld = false;
     StepRecord m_Held;
 };
+
+// The hold a command that came while another ran gets: kHoldMs. Tests whose held command must run
+// after the operation before it, however slow the machine, lengthen it.
+extern unsigned g_RemoteHoldMs;

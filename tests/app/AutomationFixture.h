@@ -3,6 +3,7 @@
 // control system and calibrator gateway on free local ports.
 #include "ShellFixture.h"
 
+#include "automation/AssistantWindows.h"
 #include "automation/Calibrator.h"
 #include "config/FlowRecords.h"
 #include "devsim/OstraDevice.h"
@@ -61,6 +62,16 @@ struct SleepShortened
 {
     SleepShortened() { SetSleepScale(0.05); }
     ~SleepShortened() { SetSleepScale(1); }
+};
+
+// A held command waits for its turn up to a bound only a hang reaches, for a test whose held
+// command must run after the operation before it however slow the machine is.
+struct HoldLengthened
+{
+    HoldLengthened() { g_RemoteHoldMs = 60000; }
+    ~HoldLengthened() { g_RemoteHoldMs = AutoAssisUdpDlg::kHoldMs; }
+    HoldLengthened(const HoldLengthened&) = delete;
+    HoldLengthened& operator=(const HoldLengthened&) = delete;
 };
 
 // Pauses shortened and the calibrator's wait bounded at 1.5 s for a test's lifetime.

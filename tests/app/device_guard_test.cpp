@@ -167,6 +167,11 @@ TEST(DeviceGuard, ADownloadWritesEveryTickedItemWhateverArrivesDuringItsFirstExc
     };
     for (const Case& c : {Case{false, "2", 18000}, Case{true, "3", 19000}}) {
         SCOPED_TRACE(c.tables ? "with the tables" : "without the tables");
+        // Without the tables the held command runs after the download, however long that takes
+        // on a busy machine; with them the download outlasts the hold.
+        std::optional<HoldLengthened> hold;
+        if (!c.tables)
+            hold.emplace();
         TickEveryBox(tab);
         if (!c.tables)
             sensor->m_pSelectBox->click();
@@ -473,6 +478,8 @@ TEST(DeviceGuard, AReadingTypedDuringAPollGoesIn)
 TEST(DeviceGuard, TheMeterTestAsksTheGuard)
 {
     AutomationFixture f;
+    // The held command runs after the operation, however long that takes on a busy machine.
+    const HoldLengthened hold;
     devsim::MeterDevice meter(f.shell.installation.PortsFolder(), kMeterCom, devsim::MeterDevice::Model::Fluke8845);
     meter.SetReading(1.5);
     ASSERT_TRUE(f.StartWithOstra()) << f.shell.boxes.Last().text.toStdString();

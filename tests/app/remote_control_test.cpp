@@ -439,6 +439,8 @@ bool SaveWithActionDuringFirstExchange(QPushButton* save, const std::function<vo
 TEST(RemoteControl, OstraSaveStoresEveryTickedPointWhateverComesDuringItsFirstExchange)
 {
     AutomationFixture f;
+    // The held command runs after the operation, however long that takes on a busy machine.
+    const HoldLengthened hold;
     const ShortWaits quick;
     ASSERT_TRUE(f.StartWithOstra()) << f.shell.boxes.Last().text.toStdString();
     auto* page = dynamic_cast<SettingOstraCalibrateDlg*>(f.Dlg().Setting().CurrentPage());

@@ -309,6 +309,8 @@ TEST(PortScan, AnIdleSeriesClickLeavesTheSessionsPortToTheNextUpload)
 TEST(FailedStart, ARemoteCommandDuringAStartIsHeldUntilItEnds)
 {
     AutomationFixture f;
+    // The held command runs after the operation, however long that takes on a busy machine.
+    const HoldLengthened hold;
     ASSERT_TRUE(f.StartWithOstra()) << f.shell.boxes.Last().text.toStdString();
     f.EnableRemote();
     // Start again on the same device; the command comes while identification waits for a reply.

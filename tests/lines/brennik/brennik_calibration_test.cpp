@@ -174,7 +174,7 @@ TEST_F(BrennikCalibration, SavedPointsAreWrittenAndStored)
         page.m_pRange->setCurrentIndex(c.range);
         Device().ResetLog();
         EXPECT_TRUE(SaveOnly(point, QString::fromUtf8(c.typed))) << Log();
-        EXPECT_EQ(Sent(), c.sent) << Log();
+        EXPECT_TRUE(SentIs(c.sent)) << Log();
         EXPECT_EQ(page.m_pStatus->text(), Text(4152));
     }
     devsim::RegisterMemory& m = Device().Memory();
@@ -194,7 +194,7 @@ TEST_F(BrennikCalibration, MeasurementsReadTheDevice)
     Open("Brennik-R ");
     Click(page.m_CaliMasterVCC12V);
     EXPECT_EQ(page.m_CaliMasterVCC12V.m_pEdit->text(), "11.875");
-    EXPECT_EQ(Sent(), L({"57 0=12"}));
+    EXPECT_TRUE(SentIs(L({"57 0=12"})));
     EXPECT_EQ(Reads(), (std::vector<unsigned>{brennikReg::RawVcc12V}));
     Click(page.m_CaliMasterVCC3V);
     EXPECT_EQ(page.m_CaliMasterVCC3V.m_pEdit->text(), "2.999");
@@ -259,7 +259,7 @@ TEST_F(BrennikCalibration, OutOfLimitsAsksAndNoStoresNothing)
     boxes.Answer(MbAnswer::Yes);
     EXPECT_TRUE(SaveOnly(page.m_Cali4mA, "1.2"));
     EXPECT_EQ(LastBox().first, Text(3183) + "0.95-1.05" + Text(3184));
-    EXPECT_EQ(Sent(), L({"11 110=1", "31 18=4.8", "91 0=0"}));
+    EXPECT_TRUE(SentIs(L({"11 110=1", "31 18=4.8", "91 0=0"})));
     EXPECT_EQ(Device().Memory().StoredFloat(brennikReg::CaliOut4mA), 4.8f);
 
     // Nothing ticked: nothing sent, success.
@@ -282,25 +282,25 @@ TEST_F(BrennikCalibration, AFailedWriteStopsSaveEarlierPointsStayStored)
     EXPECT_EQ(Device().Memory().StoredFloat(brennikReg::CaliRtd), 300.0f);
     EXPECT_EQ(Device().Memory().StoredFloat(brennikReg::CaliOut4mA), 4.01f);
     EXPECT_EQ(Device().Memory().StoredFloat(brennikReg::CaliOut20mA), 20.0f);  // the factory value
-    EXPECT_EQ(Device().Commits(), 2);
+    EXPECT_TRUE(CommitsAre(2));
 }
 
 TEST_F(BrennikCalibration, DiagnosisSwitchShowsItsOutcome)
 {
     Open("Brennik-R ");
     page.m_pOpenDiagnosis->click();
-    EXPECT_EQ(Sent(), L({"11 98=1", "91 0=0"}));
+    EXPECT_TRUE(SentIs(L({"11 98=1", "91 0=0"})));
     EXPECT_EQ(page.m_DiagnoseSwitch.m_pEdit->text(), "Diagnosis open");
     Device().ResetLog();
     page.m_pCloseDiagnosis->click();
-    EXPECT_EQ(Sent(), L({"11 98=0", "91 0=0"}));
+    EXPECT_TRUE(SentIs(L({"11 98=0", "91 0=0"})));
     EXPECT_EQ(page.m_DiagnoseSwitch.m_pEdit->text(), "Diagnosis closed");
 
     // Save reaches the switch when it is ticked: it opens.
     Device().ResetLog();
     Only({&page.m_DiagnoseSwitch});
     EXPECT_TRUE(page.CheckAndSave());
-    EXPECT_EQ(Sent(), L({"11 98=1", "91 0=0"}));
+    EXPECT_TRUE(SentIs(L({"11 98=1", "91 0=0"})));
 
     Device().SilenceAt(11, brennikReg::DiagnoseSwitch);
     page.m_pCloseDiagnosis->click();
@@ -396,7 +396,7 @@ TEST_F(BrennikCalibration, FixedOutputBoundsSliderAndExit)
         page.m_pCurrent->setText(QString::fromUtf8(c.typed));
         page.m_pOutput->click();
         if (c.sent) {
-            EXPECT_EQ(Sent(), std::vector<QString>{"57 0=" + QString::number(QString::fromUtf8(c.typed).toDouble())});
+            EXPECT_TRUE(SentIs(std::vector<QString>{"57 0=" + QString::number(QString::fromUtf8(c.typed).toDouble())}));
             EXPECT_EQ(boxes.Count(), 0u);
         } else {
             EXPECT_TRUE(Sent().empty());
@@ -421,11 +421,11 @@ TEST_F(BrennikCalibration, FixedOutputBoundsSliderAndExit)
     page.m_pCurrent->setText("7.5");
     Device().ResetLog();
     page.m_pOutput->click();
-    EXPECT_EQ(Sent(), L({"57 0=7.5"}));
+    EXPECT_TRUE(SentIs(L({"57 0=7.5"})));
     ASSERT_TRUE(Device().Output());
     EXPECT_EQ(Device().Output()->Float(), 7.5f);
     page.m_pExit->click();
-    EXPECT_EQ(Sent(), L({"57 0=7.5", "0 0=0"}));
+    EXPECT_TRUE(SentIs(L({"57 0=7.5", "0 0=0"})));
     EXPECT_FALSE(Device().Output());
 }
 
@@ -468,7 +468,7 @@ TEST_F(BrennikCalibration, AnOutputValueThatIsNotTakenPutsItsModeBack)
     page.m_pSave->click();
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
     // The 1-5 V mode went out and came back; nothing was stored.
-    EXPECT_EQ(Sent(), L({"11 110=1", "11 110=0"})) << Log();
+    EXPECT_TRUE(SentIs(L({"11 110=1", "11 110=0"}))) << Log();
     EXPECT_EQ(Device().Memory().U8(brennikReg::OutputMode), 0);
     EXPECT_EQ(Device().Commits(), 0);
 }
@@ -499,7 +499,7 @@ TEST_F(BrennikCalibration, AWriteBackThatFailsRefusesEveryStoreUntilItGoesIn)
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
     EXPECT_TRUE(std::any_of(boxes.Boxes().begin(), boxes.Boxes().end(),
                             [&](const auto& box) { return box.text == Text(9410); }));
-    EXPECT_EQ(Sent(), std::vector<QString>{}) << Log();
+    EXPECT_TRUE(SentIs(std::vector<QString>{})) << Log();
     EXPECT_EQ(Device().Memory().Float(brennikReg::CaliVcc3V), vcc);
     EXPECT_EQ(Device().Commits(), 0);
 
@@ -509,7 +509,7 @@ TEST_F(BrennikCalibration, AWriteBackThatFailsRefusesEveryStoreUntilItGoesIn)
     boxes.Clear();
     page.m_pSave->click();
     EXPECT_EQ(page.m_pStatus->text(), Text(4152));
-    EXPECT_EQ(Sent(), (std::vector<QString>{"31 74=" + QString::number(double(factory)), "31 94=3.3", "91 0=0"})) << Log();
+    EXPECT_TRUE(SentIs((std::vector<QString>{"31 74=" + QString::number(double(factory)), "31 94=3.3", "91 0=0"}))) << Log();
     EXPECT_EQ(Device().Memory().StoredFloat(brennikReg::CaliRtd), factory);
     EXPECT_EQ(Device().Memory().StoredFloat(brennikReg::CaliVcc3V), 3.3f);
 }

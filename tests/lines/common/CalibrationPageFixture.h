@@ -106,23 +106,33 @@ protected:
     // "31 18=4", "91 0=0", "55 0=0", "57 0=12".
     std::vector<QString> Sent() const
     {
-        using devsim::RegisterAccess;
         std::vector<QString> sent;
-        for (const RegisterAccess& a : m_Device->Accesses()) {
-            if (a.kind == RegisterAccess::Kind::Read)
-                continue;
-            QString value;
-            if (a.command == 31 || a.command == 57)
-                value = QString::number(double(a.Float()));
-            else if (a.command == 91)
-                value = QString::number(a.I32());
-            else if (a.command == 21)
-                value = QString::number(a.U16());
-            else
-                value = QString::number(a.U8());
-            sent.push_back(QStringLiteral("%1 %2=%3").arg(a.command).arg(a.address).arg(value));
-        }
+        for (const devsim::RegisterAccess& a : m_Device->Accesses())
+            if (std::optional<QString> text = SentText(a))
+                sent.push_back(*text);
         return sent;
+    }
+    // Sent() against the steps the program sends, a step repeated only where the channel sent
+    // its request again.
+    testing::AssertionResult SentIs(const std::vector<QString>& expected) const
+    {
+        return SameSteps(Sent(), expected, RepeatedSteps<QString>(SentText));
+    }
+    static std::optional<QString> SentText(const devsim::RegisterAccess& a)
+    {
+        using devsim::RegisterAccess;
+        if (a.kind == RegisterAccess::Kind::Read)
+            return std::nullopt;
+        QString value;
+        if (a.command == 31 || a.command == 57)
+            value = QString::number(double(a.Float()));
+        else if (a.command == 91)
+            value = QString::number(a.I32());
+        else if (a.command == 21)
+            value = QString::number(a.U16());
+        else
+            value = QString::number(a.U8());
+        return QStringLiteral("%1 %2=%3").arg(a.command).arg(a.address).arg(value);
     }
     // The addresses read since the last ResetLog.
     std::vector<unsigned> Reads() const

@@ -6,6 +6,9 @@
 #include "devsim/RegisterMapDevice.h"
 #include "support/ChannelRepeats.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include <QComboBox>
 
 // The sample's register-framing sensor catalogue, read once into g_GradBrennik.
@@ -156,8 +159,33 @@ protected:
             return a ? describe(*a) : std::nullopt;
         });
     }
+    // The device's commits, discards or both against what the program sends: at most as many
+    // more as the channel sent one of them again.
+    testing::AssertionResult CommitsAre(int expected) const { return EndsAre({Kind::Commit}, expected); }
+    testing::AssertionResult DiscardsAre(int expected) const { return EndsAre({Kind::Discard}, expected); }
+    testing::AssertionResult CommitsAndDiscardsAre(int expected) const
+    {
+        return EndsAre({Kind::Commit, Kind::Discard}, expected);
+    }
     // The device's log as text, for failure output.
     std::string Log() const { return m_Device ? m_Device->LogText().join('\n').toStdString() : std::string(); }
+
+    using Kind = devsim::RegisterAccess::Kind;
+    testing::AssertionResult EndsAre(std::initializer_list<Kind> kinds, int expected) const
+    {
+        const auto counted = [&](Kind kind) { return std::find(kinds.begin(), kinds.end(), kind) != kinds.end(); };
+        int actual = 0, repeated = 0;
+        for (const devsim::RegisterAccess& a : m_Device->Accesses())
+            actual += counted(a.kind);
+        for (const CDeviceComm::Repeat& r : repeats.Reports()) {
+            const std::optional<devsim::RegisterAccess> a = RegisterAccessOfFrame(r.request);
+            repeated += a && counted(a->kind);
+        }
+        if (actual >= expected && actual <= expected + repeated)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the device took " << actual << ", expected " << expected
+                                           << " and the channel's " << repeated << " repeats of them at most";
+    }
 
     TempInstallation inst;
     LanguageModule english;

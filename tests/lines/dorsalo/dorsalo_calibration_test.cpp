@@ -95,7 +95,7 @@ TEST_F(DorsaloCalibration, SaveWritesThePointsThenStoresAndExits)
         Only({&point});
         point.m_pEdit->setText(QString::fromUtf8(c.typed));
         page.m_pSave->click();
-        EXPECT_EQ(Sent(), Join(c.sent, Closing())) << Log();
+        EXPECT_TRUE(SentIs(Join(c.sent, Closing()))) << Log();
         EXPECT_EQ(page.m_pStatus->text(), Text(4152));
     }
     devsim::RegisterMemory& m = Device().Memory();
@@ -114,7 +114,7 @@ TEST_F(DorsaloCalibration, ClosingSequenceRunsAfterARefusalAndAFailedPointPutsIt
     Only({&page.m_Cali4mACH1});
     page.m_Cali4mACH1.m_pEdit->setText("4.5");
     page.m_pSave->click();
-    EXPECT_EQ(Sent(), Closing());
+    EXPECT_TRUE(SentIs(Closing()));
     EXPECT_EQ(page.m_pStatus->text(), Text(4156));
 
     // CH1 is written, CH2's point fails after its mode byte: the byte goes back first, then
@@ -127,11 +127,11 @@ TEST_F(DorsaloCalibration, ClosingSequenceRunsAfterARefusalAndAFailedPointPutsIt
     page.m_Cali20mACH1.m_pEdit->setText("20.0");
     page.m_Cali20mACH2.m_pEdit->setText("5.0");
     page.m_pSave->click();
-    EXPECT_EQ(Sent(), L({"11 113=1", "31 216=20", "11 69=2", "11 69=1", "31 216=20", "11 113=1", "91 0=0", "91 0=1",
-                         "0 0=0"}))
+    EXPECT_TRUE(SentIs(L({"11 113=1", "31 216=20", "11 69=2", "11 69=1", "31 216=20", "11 113=1", "91 0=0", "91 0=1",
+                         "0 0=0"})))
         << Log();
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
-    EXPECT_EQ(Device().Commits(), 2);
+    EXPECT_TRUE(CommitsAre(2));
     EXPECT_EQ(Device().Memory().U8(69), 1);
     EXPECT_EQ(Device().Memory().ReadStored(69, 1)[0], 1);  // the factory mode stays stored
     EXPECT_EQ(Device().Memory().StoredFloat(216), 20.0f);
@@ -143,7 +143,7 @@ TEST_F(DorsaloCalibration, ClosingSequenceRunsAfterARefusalAndAFailedPointPutsIt
     Only({&page.m_CaliRtd});
     page.m_CaliRtd.m_pEdit->setText("300.1");
     page.m_pSave->click();
-    EXPECT_EQ(Sent(), Closing()) << Log();
+    EXPECT_TRUE(SentIs(Closing())) << Log();
 
     // An output point written, its closing stores unanswered: never marked, the status says so.
     Device().ClearSilence();
@@ -171,7 +171,7 @@ TEST_F(DorsaloCalibration, AFlowSaveOfAnOutputPointStoresIt)
     Only({&Point("Cali4mA")});
     page.m_Cali4mACH1.m_pEdit->setText("4.002");
     EXPECT_TRUE(page.CheckAndSave());
-    EXPECT_EQ(Sent(), L({"11 113=1", "31 212=4.002", "91 0=0", "91 0=1"}));
+    EXPECT_TRUE(SentIs(L({"11 113=1", "31 212=4.002", "91 0=0", "91 0=1"})));
     EXPECT_EQ(Device().Memory().StoredFloat(212), 4.002f);
     EXPECT_EQ(&Point("Cali4mA"), &page.m_Cali4mACH1);
 
@@ -180,7 +180,7 @@ TEST_F(DorsaloCalibration, AFlowSaveOfAnOutputPointStoresIt)
     Only({&page.m_CaliRtd});
     page.m_CaliRtd.m_pEdit->setText("300.0");
     EXPECT_TRUE(page.CheckAndSave());
-    EXPECT_EQ(Sent(), L({"31 136=300", "91 0=1"}));
+    EXPECT_TRUE(SentIs(L({"31 136=300", "91 0=1"})));
 }
 
 TEST_F(DorsaloCalibration, MeasuresAndPreparesThroughTheDevice)
@@ -195,7 +195,7 @@ TEST_F(DorsaloCalibration, MeasuresAndPreparesThroughTheDevice)
     page.m_Cali20mACH2.m_pEdit->setText("20.1");
     Click(page.m_Cali20mACH2);
     EXPECT_TRUE(page.m_Cali20mACH2.m_pEdit->text().isEmpty());
-    EXPECT_EQ(Sent(), L({"56 0=0"}));
+    EXPECT_TRUE(SentIs(L({"56 0=0"})));
     page.m_pExit->click();
     EXPECT_FALSE(Device().Output());
 }
@@ -204,11 +204,11 @@ TEST_F(DorsaloCalibration, DiagnosisSwitchOpensAndCloses)
 {
     Open("Dorsalo-R");
     page.m_pOpenDiagnosis->click();
-    EXPECT_EQ(Sent(), L({"58 310=1", "91 0=0"}));
+    EXPECT_TRUE(SentIs(L({"58 310=1", "91 0=0"})));
     EXPECT_EQ(page.m_DiagnoseSwitch.m_pEdit->text(), "Diagnosis open");
     Device().ResetLog();
     page.m_pCloseDiagnosis->click();
-    EXPECT_EQ(Sent(), L({"58 310=0", "91 0=0"}));
+    EXPECT_TRUE(SentIs(L({"58 310=0", "91 0=0"})));
     EXPECT_EQ(page.m_DiagnoseSwitch.m_pEdit->text(), "Diagnosis closed");
     Device().SilenceAt(58, 310);
     page.m_pCloseDiagnosis->click();

@@ -198,7 +198,7 @@ TEST_F(DorsaloPages, DownloadCommitsOnceAfterBothChannels)
 
         const auto log = device.Accesses();
         EXPECT_EQ(log.back().kind, c.last) << Log();
-        EXPECT_EQ(device.Commits() + device.Discards(), 1);
+        EXPECT_TRUE(CommitsAndDiscardsAre(1));
         const bool factory = QString::fromLatin1(c.release) != "User";
         EXPECT_EQ(log[log.size() - 2].address, unsigned(factory ? dorsaloReg::CodeSecond : dorsaloReg::kCh1.outputGain)) << Log();
         EXPECT_EQ(boxes.Count(), factory ? 0u : 2u);

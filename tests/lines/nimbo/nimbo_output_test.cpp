@@ -115,8 +115,8 @@ TEST_F(NimboOutput, DownloadEndsAsEachReleaseAsks)
         if (user)
             boxes.Answer(c.answer);
         ASSERT_TRUE(page.ValidateAll() && page.WriteAll()) << LastBox().first.toStdString() << Log();
-        EXPECT_EQ(device.Commits(), c.commits) << Log();
-        EXPECT_EQ(device.Discards(), c.discards);
+        EXPECT_TRUE(CommitsAre(c.commits)) << Log();
+        EXPECT_TRUE(DiscardsAre(c.discards));
         const auto writes = device.Writes();
         EXPECT_EQ(writes.front().address, unsigned(nimboReg::Damp));
         EXPECT_FLOAT_EQ(writes.front().Float(), 5.0f);

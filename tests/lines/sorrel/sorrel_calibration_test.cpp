@@ -115,7 +115,7 @@ TEST_F(SorrelCalibration, EachPointIsMeasuredOrDrivenThenStoredWithItsOwnStore)
         } else {
             // No channel in the command: every output is driven, and stays so.
             EXPECT_TRUE(Reads().empty());
-            EXPECT_EQ(Sent(), L({c.action}));
+            EXPECT_TRUE(SentIs(L({c.action})));
             ASSERT_TRUE(d.Output());
             EXPECT_EQ(d.Output()->command, c.action[1] == '6' ? 56 : 55);
             point.m_pEdit->setText(QString::fromLatin1(c.typed));
@@ -123,8 +123,8 @@ TEST_F(SorrelCalibration, EachPointIsMeasuredOrDrivenThenStoredWithItsOwnStore)
         d.ResetLog();
         Only({&point});
         EXPECT_TRUE(page.CheckAndSave()) << Log();
-        EXPECT_EQ(Sent(), (std::vector<QString>{QStringLiteral("31 %1=").arg(c.store) + QString::number(double(c.stored)),
-                                                QStringLiteral("91 0=0")}));
+        EXPECT_TRUE(SentIs((std::vector<QString>{QStringLiteral("31 %1=").arg(c.store) + QString::number(double(c.stored)),
+                                                QStringLiteral("91 0=0")})));
         EXPECT_EQ(d.Memory().StoredFloat(c.store), c.stored);
         EXPECT_EQ(page.m_pStatus->text(), Text(4152));
     }
@@ -136,7 +136,7 @@ TEST_F(SorrelCalibration, EachPointIsMeasuredOrDrivenThenStoredWithItsOwnStore)
     Only({&page.m_CalibOutput4mACH3, &page.m_CalibInput20mACH1, &page.m_CalibOutput20mACH1});
     d.ResetLog();
     EXPECT_TRUE(page.CheckAndSave());
-    EXPECT_EQ(Sent(), L({"31 96=20", "91 0=0", "31 40=20", "91 0=0", "31 116=4", "91 0=0"}));
+    EXPECT_TRUE(SentIs(L({"31 96=20", "91 0=0", "31 40=20", "91 0=0", "31 116=4", "91 0=0"})));
 }
 
 TEST_F(SorrelCalibration, LimitsOfTheLumboRecordAskBeforeAnythingIsSent)
@@ -176,7 +176,7 @@ TEST_F(SorrelCalibration, LimitsOfTheLumboRecordAskBeforeAnythingIsSent)
             boxes.Answer(c.answer);
         d.ResetLog();
         EXPECT_EQ(SaveOnly(point, QString::fromLatin1(c.typed)), !c.sent.empty());
-        EXPECT_EQ(Sent(), c.sent);
+        EXPECT_TRUE(SentIs(c.sent));
         if (c.box.isEmpty())
             EXPECT_EQ(boxes.Count(), 0u);
         else
@@ -226,7 +226,7 @@ TEST_F(SorrelCalibration, ASilentDeviceStopsTheOperationAndKeepsEarlierPointsSto
     Only({&page.m_CalibOutput20mACH1, &page.m_CalibOutput4mACH1, &page.m_CalibOutput20mACH2});
     d.ResetLog();
     EXPECT_FALSE(page.CheckAndSave());
-    EXPECT_EQ(Sent(), L({"31 40=20.01", "91 0=0", "31 36=4.01", "91 0=0"}));
+    EXPECT_TRUE(SentIs(L({"31 40=20.01", "91 0=0", "31 36=4.01", "91 0=0"})));
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
     EXPECT_EQ(d.Memory().StoredFloat(40), 20.01f);
     EXPECT_EQ(d.Memory().StoredFloat(36), 4.01f);
@@ -237,7 +237,7 @@ TEST_F(SorrelCalibration, ASilentDeviceStopsTheOperationAndKeepsEarlierPointsSto
     d.SilenceAt(91, 0);
     d.ResetLog();
     EXPECT_FALSE(SaveOnly(page.m_CalibOutput20mACH2, QStringLiteral("20.02")));
-    EXPECT_EQ(Sent(), L({"31 112=20.02", "31 112=20"}));
+    EXPECT_TRUE(SentIs(L({"31 112=20.02", "31 112=20"})));
     EXPECT_EQ(d.Memory().Float(112), 20.0f);
     EXPECT_EQ(d.Memory().StoredFloat(112), 20.0f);
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));

@@ -104,7 +104,7 @@ TEST_F(SorrelPages, PagesUploadAndDownloadInTheFactoryRelease)
     // The versions are ticked but never written.
     EXPECT_EQ(Written(device),
               (std::vector<unsigned>{16, 76, 80, 20, 24, 124, 128, 64, 68, 132, 136, 84, 88, 35, 28, 33, 34, 32}));
-    EXPECT_EQ(device.Commits(), 1);
+    EXPECT_TRUE(CommitsAre(1));
     EXPECT_EQ(device.Accesses().back().kind, RegisterAccess::Kind::Commit);
     EXPECT_EQ(device.Memory().ReadStored(16, 4), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(device.Memory().StoredFloat(76), 4.0f);
@@ -182,7 +182,7 @@ TEST_F(SorrelPages, UserReleaseAsksOnceAfterTheLastParameter)
         EXPECT_EQ(boxes.Boxes()[0].caption, "Info");
         EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(c.message), "Info"}));
         EXPECT_EQ(device.Accesses().back().kind, c.last);
-        EXPECT_EQ(device.Commits() + device.Discards(), 1);
+        EXPECT_TRUE(CommitsAndDiscardsAre(1));
         // The discard drops the 6 again; the committed 5 stays.
         EXPECT_EQ(device.Memory().StoredFloat(24), c.stored);
     }

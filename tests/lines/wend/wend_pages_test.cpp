@@ -787,8 +787,8 @@ TEST_F(WendPages, DownloadEndsWithTheCodesAndQuestionsOfEachRelease)
         for (const auto& box : boxes.Boxes())
             questions += box.text == Text(3256);
         EXPECT_EQ(questions, c.questions);
-        EXPECT_EQ(device.Commits(), c.commits) << Log();
-        EXPECT_EQ(device.Discards(), c.discards);
+        EXPECT_TRUE(CommitsAre(c.commits)) << Log();
+        EXPECT_TRUE(DiscardsAre(c.discards));
         EXPECT_EQ(device.WrittenAddresses().count(wendReg::CodeFirst) == 1, c.codes);
         if (c.codes) {
             // The codes follow output 2's last item and come right before its question.
