@@ -126,8 +126,6 @@ public:
     int Discards() const { return m_Discards; }
     const UnstoredChanges& Unstored() const { return m_Unstored; }
     UnstoredChanges TakeAll();
-    void Drop() { m_Unstored = UnstoredChanges{}; }
-    void Resume(UnstoredChanges changes) { m_Unstored = std::move(changes); }
     // Puts the held values back, quietly; true when none is left.
     bool Retry();
     void BeginOperation();
