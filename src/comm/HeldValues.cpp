@@ -362,6 +362,25 @@ void AddOnce(std::vector<std::uint32_t>& values, std::uint32_t value)
         values.push_back(value);
 }
 
+// Each word of the number written since `from`, in order; `visit(high, word)`.
+template <typename Visit>
+void ForEachNumberWord(const UnitNumberPlace& place, const std::vector<WriteBack>& changed, std::size_t from,
+                       Visit visit)
+{
+    const bool words = TwoWords(place);
+    const WriteBack::Kind kind = NumberWriteKind(place);
+    const auto command = static_cast<std::uint8_t>(place.readCommand - 1);
+    for (std::size_t i = from; i < changed.size(); ++i) {
+        const WriteBack& w = changed[i];
+        if (w.kind != kind || w.command != command)
+            continue;
+        if (w.address == place.low)
+            visit(false, words ? w.value & 0xFFFF : w.value);
+        else if (words && w.address == place.high)
+            visit(true, w.value & 0xFFFF);
+    }
+}
+
 }  // namespace
 
 bool UnstoredChanges::Carries(std::int32_t number) const
@@ -377,17 +396,8 @@ std::vector<std::int32_t> CHeldValues::NumbersAfter(std::size_t from, bool* know
     const bool words = TwoWords(m_NumberPlace);
     const auto before = static_cast<std::uint32_t>(m_Number);
     std::vector<std::uint32_t> lows{words ? before & 0xFFFF : before}, highs{words ? before >> 16 : 0};
-    const WriteBack::Kind kind = NumberWriteKind(m_NumberPlace);
-    const auto command = static_cast<std::uint8_t>(m_NumberPlace.readCommand - 1);
-    for (std::size_t i = from; i < m_Changed.size(); ++i) {
-        const WriteBack& w = m_Changed[i];
-        if (w.kind != kind || w.command != command)
-            continue;
-        if (w.address == m_NumberPlace.low)
-            AddOnce(lows, words ? w.value & 0xFFFF : w.value);
-        else if (words && w.address == m_NumberPlace.high)
-            AddOnce(highs, w.value & 0xFFFF);
-    }
+    ForEachNumberWord(m_NumberPlace, m_Changed, from,
+                      [&](bool high, std::uint32_t word) { AddOnce(high ? highs : lows, word); });
     std::vector<std::int32_t> numbers;
     for (const std::uint32_t high : highs)
         for (const std::uint32_t low : lows)
@@ -403,23 +413,13 @@ bool CHeldValues::NumberAfter(std::size_t from, std::int32_t* number) const
     const bool words = TwoWords(m_NumberPlace);
     auto low = words ? std::uint32_t(m_Number) & 0xFFFF : std::uint32_t(m_Number);
     auto high = std::uint32_t(m_Number) >> 16;
-    bool low_ = false, high_ = !words;
-    const WriteBack::Kind kind = NumberWriteKind(m_NumberPlace);
-    const auto command = static_cast<std::uint8_t>(m_NumberPlace.readCommand - 1);
-    for (std::size_t i = from; i < m_Changed.size(); ++i) {
-        const WriteBack& w = m_Changed[i];
-        if (w.kind != kind || w.command != command)
-            continue;
-        if (w.address == m_NumberPlace.low) {
-            low = words ? w.value & 0xFFFF : w.value;
-            low_ = true;
-        } else if (words && w.address == m_NumberPlace.high) {
-            high = w.value & 0xFFFF;
-            high_ = true;
-        }
-    }
+    bool lowWritten = false, highWritten = !words;
+    ForEachNumberWord(m_NumberPlace, m_Changed, from, [&](bool isHigh, std::uint32_t word) {
+        (isHigh ? high : low) = word;
+        (isHigh ? highWritten : lowWritten) = true;
+    });
     // One word of an unknown number says nothing of the other.
-    if (!(low_ || (words && high_)) || (!m_NumberKnown && !(low_ && high_)))
+    if (!(lowWritten || (words && highWritten)) || (!m_NumberKnown && !(lowWritten && highWritten)))
         return false;
     *number = static_cast<std::int32_t>(words ? high << 16 | low : low);
     return true;
