@@ -837,11 +837,11 @@ void CTessarinDlg::PutBackBeforeClosing()
     // The next start, in this run or another, stores the working registers: a held put-back
     // must not wait for it.
     // Another port's device cannot be reached from here.
-    const bool elsewhere = m_pDeviceComm->HoldsUnstoredChangesElsewhere();
-    if (!m_pDeviceComm->HoldsUnstoredChanges() && !elsewhere)
+    const bool elsewhere = m_pDeviceComm->Held().HoldsElsewhere();
+    if (!m_pDeviceComm->Held().Holds() && !elsewhere)
         return;
     const PageOperation op;
-    if (op && m_pDeviceComm->RetryUnstoredChanges() && !elsewhere)
+    if (op && m_pDeviceComm->Held().Retry() && !elsewhere)
         return;
     // Kept in memory only: each unit that still holds some is named, with what it owes.
     const QStringList lines = QStringList{LoadLangString(IDS_SWITCH_OFF_AND_ON)} + m_pDeviceComm->Held().HeldLines();

@@ -243,7 +243,7 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
 bool CTessarinDlg::UploadShowsStored()
 {
     // Values read while the device still holds changes that were not stored are no answer.
-    return m_Config.UploadInOperation() && !g_DeviceComm.HoldsUnstoredChanges();
+    return m_Config.UploadInOperation() && !g_DeviceComm.Held().Holds();
 }
 
 // ---- Region "SettingGetValue" ----------------------------------------------------------------

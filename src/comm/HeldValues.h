@@ -119,6 +119,7 @@ public:
     // The started unit holds values; another unit does.
     bool Holds() const { return !m_Unstored.held.empty(); }
     bool HoldsElsewhere() const { return !m_Units.empty(); }
+    bool HoldsAny() const { return Holds() || HoldsElsewhere(); }
     // Every unit with held values: one line each (port, model, number, each item and the value
     // it goes back to).
     QStringList HeldLines() const;

@@ -122,7 +122,7 @@ PageOperation::PageOperation(Kind kind)
     if (m_Locks) {
         Lock();
         // What a failed operation left goes back before this one's first request.
-        DeviceChannel()->BeginOperation();
+        DeviceChannel()->Held().BeginOperation();
     }
 }
 
@@ -132,7 +132,7 @@ PageOperation::~PageOperation()
         return;
     g_operationRunning = false;
     if (m_Locks) {
-        DeviceChannel()->EndOperation();
+        DeviceChannel()->Held().EndOperation();
         Unlock();
     }
     TellEnd();

@@ -47,11 +47,11 @@ void CMySettingDlgVP::StepProgress()
 
 bool CMySettingDlgVP::SaveChecked()
 {
-    CDeviceComm::ChangeRecord record(*(m_pComm ? m_pComm : DeviceChannel()));
+    CHeldValues::ChangeRecord record(*(m_pComm ? m_pComm : DeviceChannel()));
     return SavePoints(record);
 }
 
-bool CMySettingDlgVP::SavePoints(CDeviceComm::ChangeRecord& record)
+bool CMySettingDlgVP::SavePoints(CHeldValues::ChangeRecord& record)
 {
     const PageGuard guard(this);
     if (m_pProgress)

@@ -55,10 +55,10 @@ protected:
     // points go back with them). The written marks and the saved status come only once every
     // point, and the store after them, is confirmed; a failure puts back through record and the
     // status says it failed.
-    bool SavePoints(CDeviceComm::ChangeRecord& record);
+    bool SavePoints(CHeldValues::ChangeRecord& record);
     // A store that must follow the written points before they count as stored; true when the
     // page has none (its points store themselves, or its line stores nothing).
-    virtual bool StoreAfterPoints(CDeviceComm::ChangeRecord&) { return true; }
+    virtual bool StoreAfterPoints(CHeldValues::ChangeRecord&) { return true; }
     enum class SaveStage { Saving, Saved, Failed };
     virtual QString SaveStatusText(SaveStage stage) const;
     virtual bool StepsPerPoint() const { return true; }

@@ -566,7 +566,7 @@ bool ConfigDlg::UploadPages()
     // What a failed operation left goes back before the first read. An upload that ends with
     // a store is refused while any of it remains; any other reads on and says what it shows.
     CDeviceComm* comm = DeviceChannel();
-    if (!comm->PutBackFirst() && UploadStores() && !comm->MayStore())
+    if (!comm->Held().PutBackFirst() && UploadStores() && !comm->Held().MayStore())
         return Fail(3101);
     const PageGuard guard(this);
     const unsigned generation = m_BuildGeneration;
@@ -588,7 +588,7 @@ bool ConfigDlg::UploadPages()
         if (!read)
             return Fail(3101);
     }
-    SetStatus(LoadLangString(comm->HoldsUnstoredChanges() ? IDS_UPLOAD_SHOWS_UNSTORED : 3102));
+    SetStatus(LoadLangString(comm->Held().Holds() ? IDS_UPLOAD_SHOWS_UNSTORED : 3102));
     CompleteProgress();
     return true;
 }
@@ -596,7 +596,7 @@ bool ConfigDlg::UploadPages()
 bool ConfigDlg::UploadStores()
 {
     // The Regular lines whose upload commits what it read.
-    return CDeviceComm::LineStores() && g_Selection.version.seiralPortType == QLatin1String("COMforRegular");
+    return CHeldValues::LineStores() && g_Selection.version.seiralPortType == QLatin1String("COMforRegular");
 }
 
 bool ConfigDlg::ValidatePages()
@@ -624,7 +624,7 @@ bool ConfigDlg::DownloadPages()
     if (!HasControls())
         return false;
     // Refused before its first byte while the device holds what a failed operation left.
-    if (!DeviceChannel()->MayStore())
+    if (!DeviceChannel()->Held().MayStore())
         return Fail(3104);
     const PageGuard guard(this);
     const unsigned generation = m_BuildGeneration;
@@ -642,7 +642,7 @@ bool ConfigDlg::DownloadPages()
 
     // What the download writes and has not stored when it fails goes back, so that no later
     // store keeps half a configuration; no item keeps its written mark then.
-    CDeviceComm::ChangeRecord record(*DeviceChannel());
+    CHeldValues::ChangeRecord record(*DeviceChannel());
     const int discards = DeviceChannel()->Held().Discards();
     auto fail = [this, &record, &pages](int textId) {
         record.PutBack();

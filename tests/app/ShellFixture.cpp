@@ -72,7 +72,7 @@ ShellFixture::~ShellFixture()
         m_Dlg->DestroyWindow();
     m_Dlg.reset();
     g_DeviceComm.ClosePort();
-    g_DeviceComm.TakeUnstoredChanges();
+    g_DeviceComm.Held().TakeAll();
     g_MeterComm.ClosePort();
     g_CurrentTab = 0;
 }

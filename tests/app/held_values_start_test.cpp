@@ -104,7 +104,7 @@ struct Session
         ConfigDlg& tab = f.Dlg().Config();
         tab.DownloadButton()->click();
         EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3104));
-        EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
+        EXPECT_TRUE(g_DeviceComm.Held().Holds());
     }
 };
 
@@ -201,14 +201,14 @@ TEST(HeldValuesAtTheStart, AnotherLinesModelPickedByMistakeDropsNothing)
         EXPECT_EQ(question.buttons, MbButtons::YesNoCancel);
         EXPECT_TRUE(question.text.contains(QStringLiteral("COM%1").arg(kCom)));
         EXPECT_EQ(ImagesOf(*device).second, before.second);
-        EXPECT_TRUE(g_DeviceComm.HoldsAnyUnstoredChanges());
+        EXPECT_TRUE(g_DeviceComm.Held().HoldsAny());
 
         s.f.shell.boxes.Clear();
         EXPECT_TRUE(s.Start(row.debt.model)) << s.f.shell.boxes.Last().text.toStdString();
         EXPECT_EQ(Questions(s.f.shell.boxes), 0u);
         EXPECT_EQ(ImagesOf(*device), before);
-        EXPECT_FALSE(g_DeviceComm.HoldsAnyUnstoredChanges());
-        g_DeviceComm.TakeUnstoredChanges();
+        EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
+        g_DeviceComm.Held().TakeAll();
     }
 }
 
@@ -298,8 +298,8 @@ TEST(HeldValuesAtTheStart, TheOwingUnitIsFoundWhereverItAnswers)
             EXPECT_EQ(s.f.shell.boxes.Boxes().front().buttons, MbButtons::RetryYesNoCancel);
         }
         EXPECT_EQ(ImagesOf(*device), before);
-        EXPECT_FALSE(g_DeviceComm.HoldsAnyUnstoredChanges());
-        g_DeviceComm.TakeUnstoredChanges();
+        EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
+        g_DeviceComm.Held().TakeAll();
     }
 }
 
@@ -331,8 +331,8 @@ TEST(HeldValuesAtTheStart, AnUnknownNumberIsSettledByTheTechnician)
     TakenThenSilent(*device, {1, 32}, 3);
     TakenThenSilent(*device, {1, 36}, 3);
     page->m_pSave->click();
-    ASSERT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
-    EXPECT_FALSE(g_DeviceComm.Unstored().NumberKnown());
+    ASSERT_TRUE(g_DeviceComm.Held().Holds());
+    EXPECT_FALSE(g_DeviceComm.Held().Unstored().NumberKnown());
     device->ClearFaults();
     const Images failed = ImagesOf(*device);
     ASSERT_NE(failed.first, before.first);
@@ -351,7 +351,7 @@ TEST(HeldValuesAtTheStart, AnUnknownNumberIsSettledByTheTechnician)
     EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
     s.Uploaded();
     EXPECT_EQ(ImagesOf(*another), its);
-    EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChangesElsewhere());
+    EXPECT_TRUE(g_DeviceComm.Held().HoldsElsewhere());
     another.reset();
 
     device = Rebuilt([](const QString& f, int com) { return std::make_unique<devsim::RundelDevice>(f, com); }, failed,
@@ -361,7 +361,7 @@ TEST(HeldValuesAtTheStart, AnUnknownNumberIsSettledByTheTechnician)
     EXPECT_TRUE(s.Start("Rundel-1")) << s.f.shell.boxes.Last().text.toStdString();
     EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
     EXPECT_EQ(ImagesOf(*device), before);
-    EXPECT_FALSE(g_DeviceComm.HoldsAnyUnstoredChanges());
+    EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
 }
 
 // Lines without a device number (Dorsalo, Wend): another unit of the line started on the port
@@ -406,26 +406,26 @@ TEST(HeldValuesAtTheStart, LinesWithoutANumberAskWhoseTheValuesAre)
                 case MbAnswer::Retry:
                     EXPECT_TRUE(started);
                     EXPECT_EQ(ImagesOf(*answering), before);
-                    EXPECT_FALSE(g_DeviceComm.HoldsAnyUnstoredChanges());
+                    EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
                     break;
                 case MbAnswer::Yes:
                     EXPECT_TRUE(started);
                     EXPECT_EQ(ImagesOf(*answering), its);
-                    EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChangesElsewhere());
+                    EXPECT_TRUE(g_DeviceComm.Held().HoldsElsewhere());
                     break;
                 case MbAnswer::No:
                     EXPECT_TRUE(started);
                     EXPECT_EQ(ImagesOf(*answering), its);
-                    EXPECT_FALSE(g_DeviceComm.HoldsAnyUnstoredChanges());
+                    EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
                     break;
                 default:
                     // Nothing is sent after the question: the line has no number to read.
                     EXPECT_EQ(answering->RequestCount(), 0);
                     EXPECT_EQ(ImagesOf(*answering), its);
-                    EXPECT_TRUE(g_DeviceComm.HoldsAnyUnstoredChanges());
+                    EXPECT_TRUE(g_DeviceComm.Held().HoldsAny());
                     break;
                 }
-                g_DeviceComm.TakeUnstoredChanges();
+                g_DeviceComm.Held().TakeAll();
             }
         }
     }
@@ -460,7 +460,7 @@ TEST(HeldValuesAtTheStart, ClosingNamesEveryUnitThatHoldsValues)
     s.f.Dlg().close();
     ASSERT_EQ(s.f.shell.boxes.Count(), 1u);
     EXPECT_EQ(s.f.shell.boxes.Last().text.toStdString(), expected.join(QStringLiteral("\n")).toStdString());
-    g_DeviceComm.TakeUnstoredChanges();
+    g_DeviceComm.Held().TakeAll();
 }
 
 // A download answered No at the commit question: the device kept its stored values, so no item

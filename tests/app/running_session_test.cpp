@@ -396,7 +396,7 @@ TEST(RunningSession, UnstoredChangesRefuseEveryStoreUntilTheyGoBack)
     shell.boxes.Clear();
     ClickStart(shell);
     ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
-    EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+    EXPECT_FALSE(g_DeviceComm.Held().Holds());
     page = dynamic_cast<SettingOstraCalibrateDlg*>(shell.Dlg().Setting().CurrentPage());
     ASSERT_NE(page, nullptr);
     ClickTab(shell, 3);

@@ -177,7 +177,7 @@ protected:
         if (!fault.held) {
             EXPECT_EQ(Registers(*device, false), before);
         }
-        EXPECT_EQ(g_DeviceComm.HoldsUnstoredChanges(), fault.held);
+        EXPECT_EQ(g_DeviceComm.Held().Holds(), fault.held);
         // A remote command's boxes go to its one notice and the remote log.
         const std::size_t told = BoxesSaying(f.shell.boxes, text9500) + (how == DownloadWay::RemoteDownload && f.LogHas(text9500));
         EXPECT_EQ(told, fault.held ? 1u : 0u);
@@ -244,7 +244,7 @@ protected:
             if (fault.held) {
                 EXPECT_EQ(f.shell.boxes.Last().buttons, MbButtons::YesNoCancel);
             }
-            EXPECT_EQ(g_DeviceComm.HoldsAnyUnstoredChanges(), fault.held);
+            EXPECT_EQ(g_DeviceComm.Held().HoldsAny(), fault.held);
             f.shell.boxes.Clear();
             start("Ostra-R");
             break;
@@ -261,11 +261,11 @@ protected:
             EXPECT_TRUE(g_Session.running);
             EXPECT_EQ(Registers(*device, false), before);
             EXPECT_EQ(Registers(*device, true), before);
-            EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+            EXPECT_FALSE(g_DeviceComm.Held().Holds());
             // The owing unit's values are kept for it.
-            EXPECT_EQ(g_DeviceComm.HoldsUnstoredChangesElsewhere(), fault.held);
+            EXPECT_EQ(g_DeviceComm.Held().HoldsElsewhere(), fault.held);
             EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
-            g_DeviceComm.TakeUnstoredChanges();
+            g_DeviceComm.Held().TakeAll();
             return;
         }
         case FollowUp::LostPortStart: {
@@ -310,7 +310,7 @@ protected:
             if (then != FollowUp::Retry) {
                 EXPECT_EQ(Registers(*device, false), before);
             }
-            EXPECT_FALSE(g_DeviceComm.HoldsAnyUnstoredChanges());
+            EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
             EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
         } else {
             // Still held: a store is refused; a new start or the closing window says to switch
@@ -326,9 +326,9 @@ protected:
             } else {
                 EXPECT_EQ(BoxesSaying(f.shell.boxes, said), 1u) << f.shell.boxes.Last().text.toStdString();
             }
-            EXPECT_TRUE(g_DeviceComm.HoldsAnyUnstoredChanges());
+            EXPECT_TRUE(g_DeviceComm.Held().HoldsAny());
         }
-        g_DeviceComm.TakeUnstoredChanges();
+        g_DeviceComm.Held().TakeAll();
     }
 };
 
@@ -399,7 +399,7 @@ TEST(HeskSession, AFailedDownloadOwesNothingToClosingOrANewStart)
             if (!putBackFails) {
                 EXPECT_EQ(left, before);
             }
-            EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+            EXPECT_FALSE(g_DeviceComm.Held().Holds());
 
             device.ClearFaults();
             f.shell.boxes.Clear();
@@ -412,7 +412,7 @@ TEST(HeskSession, AFailedDownloadOwesNothingToClosingOrANewStart)
             }
             EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
             EXPECT_EQ(Registers(device, false), left);
-            EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+            EXPECT_FALSE(g_DeviceComm.Held().Holds());
         }
     }
 }
@@ -539,7 +539,7 @@ TEST(HeldValuesAcrossLines, BelongToTheUnitThatOwesThem)
             const auto before = images();
             ASSERT_EQ(before.first, before.second);
             (bySave ? row.failedSave : row.failedDownload)(f, *device);
-            ASSERT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
+            ASSERT_TRUE(g_DeviceComm.Held().Holds());
             ASSERT_NE(images().first, before.first) << "the device took nothing to put back";
 
             if (row.next) {
@@ -560,13 +560,13 @@ TEST(HeldValuesAcrossLines, BelongToTheUnitThatOwesThem)
             EXPECT_EQ(f.shell.boxes.Count(), row.asks ? 1u : 0u) << f.shell.boxes.Last().text.toStdString();
             if (row.next) {
                 EXPECT_EQ(images(), fresh);
-                EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
-                EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChangesElsewhere());
+                EXPECT_FALSE(g_DeviceComm.Held().Holds());
+                EXPECT_TRUE(g_DeviceComm.Held().HoldsElsewhere());
             } else {
                 EXPECT_EQ(images(), before);
-                EXPECT_FALSE(g_DeviceComm.HoldsAnyUnstoredChanges());
+                EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
             }
-            g_DeviceComm.TakeUnstoredChanges();
+            g_DeviceComm.Held().TakeAll();
         }
     }
 }

@@ -170,10 +170,10 @@ TEST_F(ConfigTabDeviceTest, DeviceFallingSilentStopsTheDownload)
     EXPECT_TRUE(tab->DownloadNotice()->isVisible());
     EXPECT_FALSE(boxes.Boxes().empty());  // the channel has said why
     EXPECT_EQ(device->Memory().Float(0x10), 7.0f);
-    ASSERT_EQ(g_DeviceComm.Unstored().held.size(), 1u);
-    EXPECT_EQ(g_DeviceComm.Unstored().held[0].address, 0x10);
-    EXPECT_EQ(std::bit_cast<float>(g_DeviceComm.Unstored().held[0].value), 1.5f);
-    g_DeviceComm.TakeUnstoredChanges();
+    ASSERT_EQ(g_DeviceComm.Held().Unstored().held.size(), 1u);
+    EXPECT_EQ(g_DeviceComm.Held().Unstored().held[0].address, 0x10);
+    EXPECT_EQ(std::bit_cast<float>(g_DeviceComm.Held().Unstored().held[0].value), 1.5f);
+    g_DeviceComm.Held().TakeAll();
     EXPECT_EQ(device->Memory().Float(0x14), 2.5f);
     EXPECT_EQ(device->Memory().Float(0x40), 20.0f);
     EXPECT_TRUE(tab->DownloadButton()->isEnabled());

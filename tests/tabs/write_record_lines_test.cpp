@@ -283,8 +283,8 @@ TEST_F(WriteRecordLines, AFailedOperationPutsBackWhatItSentOrSaysTheDeviceHoldsA
             }
             EXPECT_EQ(BoxesWith(9501), putBackFails ? 1u : 0u);
             EXPECT_LE(boxes.Count(), 2u);
-            EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
-            EXPECT_TRUE(g_DeviceComm.Unstored().record.empty());
+            EXPECT_FALSE(g_DeviceComm.Held().Holds());
+            EXPECT_TRUE(g_DeviceComm.Held().Unstored().record.empty());
 
             // The device answers again: the same operation succeeds.
             device.ClearFaults();

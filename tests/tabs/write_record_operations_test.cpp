@@ -100,7 +100,7 @@ public:
         page.reset();
         g_DeviceComm.ClosePort();
         ostra.reset();
-        g_DeviceComm.TakeUnstoredChanges();
+        g_DeviceComm.Held().TakeAll();
         SetBrennikCalibrateDlg::s_SetPointToggle = SelectionToggle{true};
         SetBrennikCalibrateDlg::s_ValueToggle = SelectionToggle{false};
         MonitOstraValueDlg::s_SelectAll = false;
@@ -499,7 +499,7 @@ TEST_P(WriteRecordOperations, AFailedOperationLeavesNothingALaterStoreKeeps)
         if (!f.held) {
             EXPECT_EQ(Diff(before.working, failed.working), "");
         }
-        EXPECT_EQ(g_DeviceComm.HoldsUnstoredChanges(), f.held);
+        EXPECT_EQ(g_DeviceComm.Held().Holds(), f.held);
         EXPECT_EQ(PutBackBoxes(), f.held ? 1u : 0u) << LastText();
         EXPECT_EQ(BoxesWith(op.heldBox), f.held ? 1u : 0u) << LastText();
         EXPECT_LE(boxes.Count(), 2u) << LastText();
@@ -511,7 +511,7 @@ TEST_P(WriteRecordOperations, AFailedOperationLeavesNothingALaterStoreKeeps)
             EXPECT_FALSE(op.refusedStore(*this));
             EXPECT_EQ(BoxesWith(op.heldBox == 9411 ? 9411 : 9410), 1u) << LastText();
             EXPECT_EQ(Diff(failed.stored, Snapshot().stored), "");
-            EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
+            EXPECT_TRUE(g_DeviceComm.Held().Holds());
         }
 
         f.heal(*this, op);
@@ -535,7 +535,7 @@ TEST_P(WriteRecordOperations, AFailedOperationLeavesNothingALaterStoreKeeps)
             EXPECT_EQ(Diff(before.stored, after.stored), "");
             EXPECT_EQ(Diff(before.working, after.working), "");
         }
-        EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+        EXPECT_FALSE(g_DeviceComm.Held().Holds());
         EXPECT_EQ(boxes.Count(), 0u) << LastText();
         Close();
     }

@@ -61,7 +61,7 @@ protected:
         device.InjectFaultAt(1, kUpper, Fault::CutAfter);
         tab->DownloadButton()->click();
         ASSERT_EQ(Status(), Text(3104));
-        ASSERT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
+        ASSERT_TRUE(g_DeviceComm.Held().Holds());
     }
 
     std::unique_ptr<ConfigDlg> tab;
@@ -90,7 +90,7 @@ TEST_F(WriteRecord, ARetriedDownloadStoresItsOwnValuesNotTheHeldOnes)
     EXPECT_EQ(device.Memory().StoredU16(kUpper), 550);
     EXPECT_EQ(device.Memory().U16(kUpper), 550);
     EXPECT_EQ(device.Memory().StoredU16(274), number);
-    EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+    EXPECT_FALSE(g_DeviceComm.Held().Holds());
 }
 
 // Seen: after that failure, a second download (device page unticked) fails at its commit; once
@@ -152,5 +152,5 @@ TEST_F(WriteRecord, OstraTablesFailingAfterTheCommitSaySo)
     tab->DownloadButton()->click();
     EXPECT_EQ(Status(), Text(9502));
     EXPECT_EQ(device.Memory().StoredU16(kUpper), 550);
-    EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+    EXPECT_FALSE(g_DeviceComm.Held().Holds());
 }

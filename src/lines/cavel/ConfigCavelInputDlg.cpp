@@ -166,7 +166,7 @@ bool ConfigCavelInputDlg::CObjCommit::WriteToDevice(CDeviceComm* comm)
         return true;
     if (SendCommit(comm))
         return true;
-    RegisterChannel(comm)->TellAfterPutBack(LoadLangString(3261), QStringLiteral("Info"));
+    RegisterChannel(comm)->Held().TellAfterPutBack(LoadLangString(3261), QStringLiteral("Info"));
     return false;
 }
 

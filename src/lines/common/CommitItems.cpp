@@ -22,7 +22,7 @@ void Inform(int id)
 // failed download leaves to say.
 void InformFailure(CDeviceComm* comm, int id)
 {
-    RegisterChannel(comm)->TellAfterPutBack(LoadLangString(id), QStringLiteral("Info"));
+    RegisterChannel(comm)->Held().TellAfterPutBack(LoadLangString(id), QStringLiteral("Info"));
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ bool CAuthorisationItem::WriteToDevice(CDeviceComm* comm)
         return true;
     CDeviceComm* channel = RegisterChannel(comm);
     const AuthorisationCodes codes = m_Codes();
-    const CDeviceComm::UnrecordedWrites unrecorded(*channel, true);
+    const CHeldValues::UnrecordedWrites unrecorded(channel->Held(), true);
     if (!channel->WriteU8(m_FirstRegister, 11, codes.first) || !channel->WriteU8(m_SecondRegister, 11, codes.second))
         return false;
     return m_Variant == AuthorisationVariant::A1 || SendCommit(channel);

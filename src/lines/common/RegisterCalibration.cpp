@@ -56,7 +56,7 @@ bool RegisterStore(CDeviceComm* comm, int value)
 bool RegisterStoreFloats(CDeviceComm* comm, const std::vector<std::pair<int, float>>& values, int storeValue)
 {
     CDeviceComm* c = Channel(comm);
-    CDeviceComm::ChangeRecord record(*c);
+    CHeldValues::ChangeRecord record(*c);
     for (const auto& [address, value] : values)
         if (!c->WriteFloat(address, 31, value))
             return record.Finish(false);
@@ -238,7 +238,7 @@ bool CRegisterOutputPoint::WriteToDevice(CDeviceComm* comm)
         return false;
     CDeviceComm* c = Channel(comm);
     // The mode goes back with the point, never stored with the old point.
-    CDeviceComm::ChangeRecord record(*c);
+    CHeldValues::ChangeRecord record(*c);
     if (!c->WriteU8(m_ModeRegister, 11, voltage ? m_ModeVoltage : m_ModeCurrent))
         return record.Finish(false);
     if (!c->WriteFloat(m_Register, 31, x)) {
@@ -254,7 +254,7 @@ namespace {
 // The switch's byte and its store, put back when the store is not confirmed.
 bool SetSwitch(CDeviceComm* comm, int address, std::uint8_t command, std::uint8_t value)
 {
-    CDeviceComm::ChangeRecord record(*Channel(comm));
+    CHeldValues::ChangeRecord record(*Channel(comm));
     return record.Finish(Channel(comm)->WriteU8(address, command, value) && RegisterStore(comm));
 }
 

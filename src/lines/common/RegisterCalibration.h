@@ -17,7 +17,7 @@
 bool RegisterStore(CDeviceComm* comm, int value = 0);
 
 // Stores floats (address, value; command 31) with the store command (storeValue) after them;
-// a failure puts back what went in (CDeviceComm::ChangeRecord). False on any failure.
+// a failure puts back what went in (CHeldValues::ChangeRecord). False on any failure.
 bool RegisterStoreFloats(CDeviceComm* comm, const std::vector<std::pair<int, float>>& values, int storeValue = 0);
 
 // A float read with command 32, shown with a format ("%.2f", "%.3f").
@@ -96,7 +96,7 @@ public:
 
 private:
     CDeviceComm* m_Comm;
-    CDeviceComm::ChangeRecord m_Record;
+    CHeldValues::ChangeRecord m_Record;
     bool m_Switched = false;
     bool m_Restored = false;
     bool m_Result = true;

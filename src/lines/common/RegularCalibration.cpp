@@ -18,7 +18,7 @@ bool RegularEndCommand(CDeviceComm* comm)
 bool RegularStoreWords(CDeviceComm* comm, const std::vector<std::pair<int, int>>& words)
 {
     CDeviceComm* c = RegularChannel(comm);
-    CDeviceComm::ChangeRecord record(*c);
+    CHeldValues::ChangeRecord record(*c);
     for (const auto& [address, value] : words)
         if (!c->RegularWriteU16(address, 1, value))
             return record.Finish(false);

@@ -23,7 +23,7 @@ constexpr int kMsgFixedOutputUndefined = 9172;   // equal stored points, or a ra
 bool RegularEndCommand(CDeviceComm* comm);
 
 // Stores words (address, value; command 1) with the end command after them; when a write or
-// the end command fails, the words sent are put back (CDeviceComm::ChangeRecord), so no later
+// the end command fails, the words sent are put back (CHeldValues::ChangeRecord), so no later
 // store picks them up. False on any failure.
 bool RegularStoreWords(CDeviceComm* comm, const std::vector<std::pair<int, int>>& words);
 

@@ -234,7 +234,7 @@ bool SetDorsaloCalibrateDlg::CheckAndWritePoints(bool storeAlways)
     return VerifyChecked() && guard.Alive() && SaveChecked();
 }
 
-bool SetDorsaloCalibrateDlg::StoreAfterPoints(CDeviceComm::ChangeRecord& record)
+bool SetDorsaloCalibrateDlg::StoreAfterPoints(CHeldValues::ChangeRecord& record)
 {
     if (!m_StoreAlways && !OutputPointWritten())
         return true;
@@ -247,7 +247,7 @@ std::array<CRegisterOutputPoint*, 4> SetDorsaloCalibrateDlg::OutputPoints()
     return {&m_Cali4mACH1, &m_Cali20mACH1, &m_Cali4mACH2, &m_Cali20mACH2};
 }
 
-bool SetDorsaloCalibrateDlg::Store(CDeviceComm::ChangeRecord& record)
+bool SetDorsaloCalibrateDlg::Store(CHeldValues::ChangeRecord& record)
 {
     // The first store does not release the points: when the second fails they go back.
     record.KeepAcrossStores();
@@ -277,7 +277,7 @@ bool SetDorsaloCalibrateDlg::CheckAndSave()
 bool SetDorsaloCalibrateDlg::OnSave()
 {
     const PageGuard guard(this);
-    CDeviceComm::ChangeRecord record(*m_pComm);
+    CHeldValues::ChangeRecord record(*m_pComm);
     const bool saved = CheckAndWritePoints(true);
     if (!guard.Alive())
         return false;

@@ -111,14 +111,14 @@ protected:
     void OnDestroyPage() override;
     // The closing stores after the written points, so that they count as stored only then: in
     // a flow's save when an output point was written, in Save always.
-    bool StoreAfterPoints(CDeviceComm::ChangeRecord& record) override;
+    bool StoreAfterPoints(CHeldValues::ChangeRecord& record) override;
 
 private:
     // The ticked points checked and written (no page operation of its own); storeAlways: the
     // closing stores follow any written point.
     bool CheckAndWritePoints(bool storeAlways);
     // The closing stores (0, then 1); when they fail the output points' changes go back.
-    bool Store(CDeviceComm::ChangeRecord& record);
+    bool Store(CHeldValues::ChangeRecord& record);
     bool OutputPointWritten();
     std::array<CRegisterOutputPoint*, 4> OutputPoints();
     void UntickSwitch();

@@ -225,7 +225,7 @@ bool MonitOstraValueDlg::MaySave()
     return !RefuseWithoutSensor(OstraSensor().strDisplay);
 }
 
-bool MonitOstraValueDlg::StoreAfterPoints(CDeviceComm::ChangeRecord&)
+bool MonitOstraValueDlg::StoreAfterPoints(CHeldValues::ChangeRecord&)
 {
     return RegularChannel(m_pComm)->RegularWriteU16(kStoreAddress, kStoreCommand, 0);
 }

@@ -97,7 +97,7 @@ protected:
     bool& SelectAllFlag() override { return s_SelectAll; }
     void AfterSelectAll() override;
     bool MaySave() override;
-    bool StoreAfterPoints(CDeviceComm::ChangeRecord& record) override;
+    bool StoreAfterPoints(CHeldValues::ChangeRecord& record) override;
 };
 
 // Reads the range code (register 272) and keeps the first matching sensor type of the input

@@ -105,7 +105,7 @@ bool SettingOstraCalibrateDlg::CRtdPoint::ReadFromDevice(CDeviceComm* comm)
     const bool switches = f.inputType != QLatin1String("R");
     // Left by a measurement cut off after its switch. The channel may still owe its put-back:
     // that goes in first, and the word is read again.
-    if (switches && code == kRtdMode && c->HoldsUnstoredChanges() && c->RetryUnstoredChanges()
+    if (switches && code == kRtdMode && c->Held().Holds() && c->Held().Retry()
         && !c->RegularReadPair(272, 2, &first, &code))
         return false;
     if (switches && code == kRtdMode) {
@@ -115,7 +115,7 @@ bool SettingOstraCalibrateDlg::CRtdPoint::ReadFromDevice(CDeviceComm* comm)
     }
     bool counted = false;
     int ad1 = 0, ad2 = 0;
-    CDeviceComm::ChangeRecord record(*c);
+    CHeldValues::ChangeRecord record(*c);
     if (!switches || c->RegularWritePair(272, 1, first, kRtdMode)) {
         if (switches)
             BlockingSleep(1500);

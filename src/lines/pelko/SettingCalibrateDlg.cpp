@@ -33,7 +33,7 @@ constexpr FixedParameter kFixedParameters[] = {
 
 // Lo, Mid and the marker's low byte (mark 0xF0 and bits 32 on), the marker's first byte kept.
 // The marker's read is the record's: the word goes back as read when the Save fails.
-bool WriteFixedParameter(CDeviceComm* comm, CDeviceComm::ChangeRecord& record, const FixedParameter& p)
+bool WriteFixedParameter(CDeviceComm* comm, CHeldValues::ChangeRecord& record, const FixedParameter& p)
 {
     const std::int64_t n = p.thousandths;
     WriteBack marker{WriteBack::Kind::RegularU16, int(p.words.marker), 1};
@@ -212,7 +212,7 @@ bool SettingCalibrateDlg::OnSave()
     const PageGuard guard(this);
     CDeviceComm* c = RegularChannel(m_pComm);
     // One operation: a refused point or a failed write puts the parameters back too.
-    CDeviceComm::ChangeRecord record(*c);
+    CHeldValues::ChangeRecord record(*c);
     for (const FixedParameter& p : kFixedParameters) {
         const bool written = WriteFixedParameter(c, record, p);
         if (!guard.Alive())

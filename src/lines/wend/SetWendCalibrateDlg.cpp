@@ -433,7 +433,7 @@ bool SetWendCalibrateDlg::OnSave()
             return false;
         SetStatus(LoadLangString(4153));
         if (box)
-            m_pComm->TellAfterPutBack(LoadLangString(3257), QStringLiteral("Info"));
+            m_pComm->Held().TellAfterPutBack(LoadLangString(3257), QStringLiteral("Info"));
         return false;
     };
     if (!m_pComm->WriteU8(kCaliCodeFirst, 11, f.PasswordAA) || !m_pComm->WriteU8(kCaliCodeSecond, 11, f.Password55)

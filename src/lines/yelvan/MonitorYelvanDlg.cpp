@@ -92,7 +92,7 @@ bool MonitYelvanDlg::OnCompensationSwitch()
         if (m_pCompensation)
             m_pCompensation->setText(LoadLangString(state == 255 ? 3644 : 3643));
     };
-    CDeviceComm::ChangeRecord record(*m_pComm);
+    CHeldValues::ChangeRecord record(*m_pComm);
     WriteBack state{WriteBack::Kind::RegisterU16, kCompensation, 1};
     if (!record.ReadFirst(&state) || !guard.Alive())
         return false;

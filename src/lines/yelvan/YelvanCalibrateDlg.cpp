@@ -113,7 +113,7 @@ bool YelvanCalibrateDlg::CModePoint::ReadFromDevice(CDeviceComm* comm)
     }
     // From the switch on, every path writes the mode word back and resumes, so the device
     // never stays in a calibration mode.
-    CDeviceComm::ChangeRecord record(*c);
+    CHeldValues::ChangeRecord record(*c);
     bool counted = c->WriteU16(kModeWord, yelvan::kWrite, high * 256 + (m_Rtd ? kRtdMode : kMvMode));
     if (counted)
         BlockingSleep(1500);

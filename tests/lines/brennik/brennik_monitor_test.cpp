@@ -181,7 +181,7 @@ TEST_F(BrennikMonitor, AFailedStorePutsThePointBack)
     EXPECT_EQ(device->Memory().Float(58), upperBefore);
     EXPECT_EQ(device->Memory().CommitCount(), 0);
     // The store went unanswered twice: what it may have stored is owed until one is confirmed.
-    EXPECT_TRUE(g_DeviceComm.HoldsUnstoredChanges());
+    EXPECT_TRUE(g_DeviceComm.Held().Holds());
 
     device->ClearSilence();
     Tick(page.m_CaliTemUpper, false);

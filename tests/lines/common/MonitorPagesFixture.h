@@ -32,7 +32,7 @@ protected:
     {
         g_DeviceComm.ClosePort();
         // What a test's failed write-backs left ends with its device.
-        g_DeviceComm.TakeUnstoredChanges();
+        g_DeviceComm.Held().TakeAll();
         g_DeviceComm.m_Owner = nullptr;
         SetResourceModule(nullptr);
         g_LocalEntry.typeOfLanguadge.clear();

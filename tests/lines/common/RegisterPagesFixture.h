@@ -63,7 +63,7 @@ protected:
     {
         g_DeviceComm.ClosePort();
         // What a test's failed write-backs left ends with its device.
-        g_DeviceComm.TakeUnstoredChanges();
+        g_DeviceComm.Held().TakeAll();
         g_DeviceComm.m_Owner = nullptr;
         m_Device.reset();
         SetResourceModule(nullptr);

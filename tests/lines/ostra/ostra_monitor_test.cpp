@@ -452,7 +452,7 @@ TEST_F(OstraMonitor, ARangeEndWrittenWithoutItsStoreGoesBack)
     // The upper end went in, the lower did not: the upper goes back, nothing is stored.
     EXPECT_EQ(writes, (std::vector<std::pair<unsigned, int>>{{286, 400}, {286, 450}}));
     EXPECT_EQ(device->Memory().U16(286), 450);
-    EXPECT_FALSE(g_DeviceComm.HoldsUnstoredChanges());
+    EXPECT_FALSE(g_DeviceComm.Held().Holds());
 }
 
 TEST_F(OstraMonitor, TicksDuringASaveAreSkippedAndButtonsDuringAPollRefused)
