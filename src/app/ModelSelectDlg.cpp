@@ -43,41 +43,6 @@ const char* const kApplicationTitle = "Tessarin";
 
 namespace {
 
-// Whether a device of the held unit's line would pass the model's identity check in this
-// release: a check that sends nothing passes every device; the Regular store or write answers on
-// every Regular line; a register-framing check on every register line, in the "User" release
-// only where the frame codes are the unit's.
-bool CouldPassCheck(const ModelRecord& model, const UnstoredChanges& unit)
-{
-    const bool regularUnit = unit.framing == QLatin1String("COMforRegular");
-    const bool registerUnit = unit.framing == QLatin1String("COMforBrennik");
-    for (const ModelVersionRecord& version : model.versions) {
-        const QString& check = version.typeFeature;
-        if (check == QLatin1String("Feature_Ostra_Qarv") || check == QLatin1String("Feature_Rundel_Qarv") ||
-            check == QLatin1String("Feature_Nabbit")) {
-            if (regularUnit)
-                return true;
-        } else if (check == QLatin1String("Feature_Brennik") || check == QLatin1String("Feature_Nimbo") ||
-                   check == QLatin1String("Fearture_Wend") || check == QLatin1String("Fearture_Yelvan")) {
-            if (!registerUnit)
-                continue;
-            if (g_FrameInfo.Release != QLatin1String("User"))
-                return true;
-            std::uint8_t start = 0, end = 0;
-            RegisterFrameDelimitersOf(version, start, end);
-            if (start == unit.codeStart && end == unit.codeEnd)
-                return true;
-        } else {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
-namespace {
-
 constexpr int kOpenAttempts = 3;
 constexpr unsigned kOpenPauseMs = 200;
 constexpr int kDeferredScanPollMs = 50;
@@ -610,7 +575,7 @@ void ModelSelectDlg::OnBnClickedStart()
 
     // Whose held values may be answering here is settled before anything is stored (the
     // Ostra and Rundel identity checks are stores).
-    g_DeviceComm.EndOperation();
+    g_DeviceComm.Held().EndOperation();
     const QString line = g_Selection.version.typeDlgDevInfo;
     const ModelRecord chosen = *model;
     CHeldValues::StartQuestion question;

@@ -321,24 +321,20 @@ bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& se
         return false;
     // An operation's first request: what the port holds goes back before it.
     m_Held.BeforeRequest();
-    m_Busy = true;
-    m_Aborted = false;
     m_RequestFraming = RequestFraming::Other;
     if (setRequest)
         setRequest();
     const bool store = IsStoreRequest();
+    // A store would keep what a failed operation left in the working registers: that goes back
+    // first, by requests of its own, and the store's request is built again after them.
     if (store && m_Held.Holds()) {
-        // The store would keep what a failed operation left in the working registers.
-        const FrameFields request = m_Frames;
-        const RequestFraming framing = m_RequestFraming;
-        m_Busy = false;
-        const bool back = m_Held.BeforeStore();
-        m_Frames = request;
-        if (!back)
+        if (!m_Held.BeforeStore())
             return false;
-        m_Busy = true;
-        m_RequestFraming = framing;
+        if (setRequest)
+            setRequest();
     }
+    m_Busy = true;
+    m_Aborted = false;
     const bool ends = store || IsDiscardRequest();
     // Sent again, a store goes with the codes that authorised it.
     std::vector<WriteBack> sent;
@@ -740,8 +736,12 @@ bool CDeviceComm::RegularWriteU16Once(int address, std::uint8_t command, int val
 
 bool CDeviceComm::RegularCommand()
 {
+    const RegularFrame request = m_Frames.regularRequest;
     return RunPrimitive({kShortAttempts, kShortPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
-                        [&] { m_RequestFraming = RequestFraming::Regular; },
+                        [&] {
+                            m_RequestFraming = RequestFraming::Regular;
+                            m_Frames.regularRequest = request;
+                        },
                         [&] { return Transact(QLatin1String(kRegular)); }, nullptr);
 }
 

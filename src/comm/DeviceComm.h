@@ -81,23 +81,27 @@ public:
     // it before an operation's first request and before every store, and tells it each write.
     CHeldValues& Held() { return m_Held; }
     const CHeldValues& Held() const { return m_Held; }
-    using ChangeRecord = CHeldValues::ChangeRecord;
-    using UnrecordedWrites = CHeldValues::UnrecordedWrites;
-    using UnstoredChanges = ::UnstoredChanges;
-    using UnitNumberPlace = ::UnitNumberPlace;
-    // The operations' side of it.
-    bool HoldsUnstoredChanges() const { return m_Held.Holds(); }
-    bool HoldsUnstoredChangesElsewhere() const { return m_Held.HoldsElsewhere(); }
-    bool HoldsAnyUnstoredChanges() const { return m_Held.Holds() || m_Held.HoldsElsewhere(); }
-    const UnstoredChanges& Unstored() const { return m_Held.Unstored(); }
-    UnstoredChanges TakeUnstoredChanges() { return m_Held.TakeAll(); }
-    bool RetryUnstoredChanges() { return m_Held.Retry(); }
-    static bool LineStores() { return CHeldValues::LineStores(); }
-    void BeginOperation() { m_Held.BeginOperation(); }
-    void EndOperation() { m_Held.EndOperation(); }
-    bool PutBackFirst() { return m_Held.PutBackFirst(); }
-    bool MayStore() { return m_Held.MayStore(); }
-    void TellAfterPutBack(const QString& text, const QString& caption) { m_Held.TellAfterPutBack(text, caption); }
+
+    // For the held values' put-backs: a value written or read at its place with the primitive
+    // that writes it (or the read command after it), and primitives that show no message while
+    // a QuietPrimitives lives.
+    bool WriteValue(const WriteBack& value);
+    bool ReadValue(WriteBack* value);
+    class QuietPrimitives
+    {
+    public:
+        explicit QuietPrimitives(CDeviceComm& comm) : m_Comm(comm), m_Was(std::exchange(comm.m_Quiet, true)) {}
+        ~QuietPrimitives() { m_Comm.m_Quiet = m_Was; }
+        QuietPrimitives(const QuietPrimitives&) = delete;
+        QuietPrimitives& operator=(const QuietPrimitives&) = delete;
+
+    private:
+        CDeviceComm& m_Comm;
+        bool m_Was;
+    };
+    bool Quiet() const { return m_Quiet; }
+    // The port was closed while a primitive ran, or the program is quitting.
+    bool Stopped() const;
 
     // Multimeters.
     bool KeithleyQuery(const QString& command, QString* reply);
@@ -150,16 +154,13 @@ private:
     // messages. attempt() runs one attempt; the result is stored by onSuccess.
     bool RunPrimitive(const Plan& plan, const std::function<void()>& setRequest,
                       const std::function<bool()>& attempt, const std::function<void()>& onSuccess);
-    bool Stopped() const;
     bool IsStoreRequest() const;
     bool IsDiscardRequest() const;
     // The store or discard under way, as a value write that sends it again.
     WriteBack StoreRequest() const;
-    bool WriteValue(const WriteBack& value);
     // A value write under an open record: what it replaces is read first and kept before the
     // write is sent. Without a record, or for any other command, just write().
     bool RecordedWrite(const WriteBack& place, const std::function<bool()>& write);
-    bool ReadValue(WriteBack* value);
     // How long one exchange may take in all, reply included, at the line's speed.
     unsigned ExchangeBoundMs(bool sends) const;
     void EndWait();
@@ -186,7 +187,6 @@ private:
     std::function<void(const Repeat&)> m_RepeatHook;
     Bytes m_SentFrame;  // the last frame sent, kept only while a hook is installed
     friend struct ProtocolTable;
-    friend class CHeldValues;
 };
 
 extern CDeviceComm g_DeviceComm;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 
 namespace {
 
@@ -48,7 +49,7 @@ auto FindPlace(List& list, const WriteBack& place)
 
 bool CHeldValues::Write(const WriteBack& place, const std::function<bool()>& write)
 {
-    if (m_PutBackDue && !m_Comm.m_Quiet && !m_Comm.m_Busy)
+    if (m_PutBackDue && !m_Comm.Quiet() && !m_Comm.m_Busy)
         PutBackFirst();
     if (m_RecordPaused && m_StoreCodes && !m_Comm.m_Busy && IsValueWrite(place)) {
         m_CodesSent.push_back(place);
@@ -57,7 +58,7 @@ bool CHeldValues::Write(const WriteBack& place, const std::function<bool()>& wri
     if (m_Operations == 0 || m_RecordPaused || m_Comm.m_Busy || !IsValueWrite(place))
         return write();
     // The operation's put-back left a value held: nothing it writes could be stored.
-    if (m_HeldRemains && !m_Unstored.held.empty() && !m_Comm.m_Quiet) {
+    if (m_HeldRemains && !m_Unstored.held.empty() && !m_Comm.Quiet()) {
         ShowRefusal();
         return false;
     }
@@ -169,7 +170,7 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
         failure ? std::exchange(c.m_UnconfirmedStores, {}) : std::vector<std::vector<WriteBack>>{};
 
     const UnrecordedWrites unrecorded(c);
-    const bool quiet = std::exchange(c.m_Comm.m_Quiet, true);
+    std::optional<CDeviceComm::QuietPrimitives> quiet(std::in_place, c.m_Comm);
     // A port closed on purpose (the window going) is not opened again to put values back.
     const bool stopped = c.m_Comm.Stopped();
     // A failure unwinds, last change first; a measurement's switch goes back in its own order.
@@ -202,7 +203,7 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
     // The store went once more; if unconfirmed, what it stored is owed by the held values.
     c.m_UnconfirmedStores.clear();
     c.m_CodesSent.clear();
-    c.m_Comm.m_Quiet = quiet;
+    quiet.reset();
     if (all) {
         c.ShowWithNote(QString(), "error");
         return true;
@@ -248,7 +249,7 @@ bool CHeldValues::RetryHeld()
     // In the order they were held; the first that fails again ends the try.
     m_PutBackDue = false;
     const UnrecordedWrites unrecorded(*this);
-    const bool quiet = std::exchange(m_Comm.m_Quiet, true);
+    const CDeviceComm::QuietPrimitives quiet(m_Comm);
     std::vector<WriteBack>& held = m_Unstored.held;
     for (auto it = held.begin(); it != held.end();) {
         // Written by the running operation and not confirmed: its value there is unknown.
@@ -260,7 +261,6 @@ bool CHeldValues::RetryHeld()
             break;
         it = held.erase(it);
     }
-    m_Comm.m_Quiet = quiet;
     if (held.empty())
         m_Unstored.measuringTypeStored = false;
     return held.empty();
@@ -298,7 +298,7 @@ bool CHeldValues::ReadUnitNumber(UnitNumberPlace place, std::int32_t* number)
 {
     if (!place.Known())
         return false;
-    const bool quiet = std::exchange(m_Comm.m_Quiet, true);
+    const CDeviceComm::QuietPrimitives quiet(m_Comm);
     bool read = false;
     std::uint32_t bits = 0;
     switch (place.kind) {
@@ -330,7 +330,6 @@ bool CHeldValues::ReadUnitNumber(UnitNumberPlace place, std::int32_t* number)
     case UnitNumberPlace::Kind::None:
         break;
     }
-    m_Comm.m_Quiet = quiet;
     if (read && number)
         *number = static_cast<std::int32_t>(bits);
     return read;
@@ -460,7 +459,7 @@ bool CHeldValues::MayStore()
 
 void CHeldValues::ShowRefusal()
 {
-    if (m_Comm.Stopped() || m_Comm.m_Quiet || m_RefusalShown)
+    if (m_Comm.Stopped() || m_Comm.Quiet() || m_RefusalShown)
         return;
     // One refusal for the operation: its later writes and stores stop without another box.
     m_RefusalShown = m_HeldRemains;
@@ -524,7 +523,7 @@ bool CHeldValues::WriteBackValue(const WriteBack& value)
 
 void CHeldValues::BeforeRequest()
 {
-    if (m_PutBackDue && !m_Comm.m_Quiet)
+    if (m_PutBackDue && !m_Comm.Quiet())
         PutBackFirst();
 }
 
@@ -552,11 +551,6 @@ void CHeldValues::PortChanged(int, int)
     m_PortLine.clear();
     m_NumberPlace = {};
     m_NumberKnown = false;
-}
-
-CHeldValues::UnrecordedWrites::UnrecordedWrites(CDeviceComm& comm, bool authorisesStore)
-    : UnrecordedWrites(comm.Held(), authorisesStore)
-{
 }
 
 // ---- Units and the start ----

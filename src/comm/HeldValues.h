@@ -211,7 +211,6 @@ public:
     public:
         // authorisesStore: the write-authorisation codes of the next store; a store sent again
         // sends them again before it, in the same order.
-        explicit UnrecordedWrites(CDeviceComm& comm, bool authorisesStore = false);
         explicit UnrecordedWrites(CHeldValues& held, bool authorisesStore = false)
             : m_Held(held), m_Was(held.m_RecordPaused), m_WasCodes(held.m_StoreCodes)
         {

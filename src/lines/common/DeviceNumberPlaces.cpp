@@ -1,5 +1,7 @@
 #include "lines/common/DeviceNumberPlaces.h"
 
+#include "comm/DeviceComm.h"
+#include "config/ConfigGlobals.h"
 #include "lines/brennik/BrennikRegisters.h"
 #include "lines/cavel/CavelRegisters.h"
 #include "lines/hesk/HeskRegisters.h"
@@ -44,4 +46,34 @@ UnitNumberPlace DeviceNumberPlaceOf(const QString& line)
         if (line == QLatin1String(row.line))
             return row.place;
     return {};
+}
+
+// A check that sends nothing passes every device; the Regular store or write answers on every
+// Regular line; a register-framing check on every register line, in the "User" release only
+// where the frame codes are the unit's.
+bool CouldPassCheck(const ModelRecord& model, const UnstoredChanges& unit)
+{
+    const bool regularUnit = unit.framing == QLatin1String("COMforRegular");
+    const bool registerUnit = unit.framing == QLatin1String("COMforBrennik");
+    for (const ModelVersionRecord& version : model.versions) {
+        const QString& check = version.typeFeature;
+        if (check == QLatin1String("Feature_Ostra_Qarv") || check == QLatin1String("Feature_Rundel_Qarv") ||
+            check == QLatin1String("Feature_Nabbit")) {
+            if (regularUnit)
+                return true;
+        } else if (check == QLatin1String("Feature_Brennik") || check == QLatin1String("Feature_Nimbo") ||
+                   check == QLatin1String("Fearture_Wend") || check == QLatin1String("Fearture_Yelvan")) {
+            if (!registerUnit)
+                continue;
+            if (g_FrameInfo.Release != QLatin1String("User"))
+                return true;
+            std::uint8_t start = 0, end = 0;
+            RegisterFrameDelimitersOf(version, start, end);
+            if (start == unit.codeStart && end == unit.codeEnd)
+                return true;
+        } else {
+            return true;
+        }
+    }
+    return false;
 }

@@ -6,5 +6,11 @@
 
 #include <QString>
 
+struct ModelRecord;
+
 // line: the catalogue's device-information key.
 UnitNumberPlace DeviceNumberPlaceOf(const QString& line);
+
+// Whether a device of the held unit's line would pass the model's identity check in this
+// release, so that the unit could be the one answering.
+bool CouldPassCheck(const ModelRecord& model, const UnstoredChanges& unit);
