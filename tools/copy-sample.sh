@@ -4,11 +4,12 @@
 # DATA defaults to data/, COPY to the working folder (tools/work-folder.sh). When COPY holds no
 # installation yet and OLD does (run.sh passes the old build/sample), COPY starts as a copy of
 # OLD: last choices, port links and saved files come along.
-# Copies DATA over COPY except for the copy's last choices (LocalEntry.xml), its ports folder
-# (simulators link their lines into COPY/ConfigFile/ports while the program runs there, so DATA's
-# ports folder, if someone made one, is never copied over it) and a default parameter file the
-# technician has changed since the last copy. TESSARIN_RELEASE=User, Factory or Test sets that
-# release in COPY's FrameXml; DATA stays as generated.
+# Copies DATA over COPY except for the copy's last choices (LocalEntry.xml: never touched once
+# there, so its text, mode, owner, links and inode stay), its ports folder (simulators link their
+# lines into COPY/ConfigFile/ports while the program runs there, so DATA's ports folder, if
+# someone made one, is never copied over it) and a default parameter file the technician has
+# changed since the last copy or whose owner may not write it. TESSARIN_RELEASE=User, Factory or
+# Test sets that release in COPY's FrameXml; DATA stays as generated.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/tools/work-folder.sh"
@@ -36,10 +37,22 @@ manifest="$work/.copied-defaults.sha256"
 excludes=$(mktemp)
 trap 'rm -f "$excludes"' EXIT
 echo "./ConfigFile/ports" >"$excludes"
+# The copy's last choices are the program's to write: tar would put a new file in their place.
+entry=ConfigFile/ConfigXML/LocalEntry.xml
+if [ -e "$work/$entry" ] || [ -L "$work/$entry" ]; then echo "./$entry" >>"$excludes"; fi
 if [ -d "$data/$defaults" ]; then
   while IFS= read -r -d '' file; do
     rel=${file#"$data"/}
-    [ -f "$work/$rel" ] && ! cmp -s "$file" "$work/$rel" || continue
+    [ -f "$work/$rel" ] || continue
+    # Its owner's write bit is the owner's word (the program never replaces such a file either);
+    # tar would give it data/'s mode back.
+    if [ -z "$(find -H "$work/$rel" -maxdepth 0 -perm -u+w)" ]; then
+      echo "./$rel" >>"$excludes"
+      cmp -s "$file" "$work/$rel" ||
+        echo "Kept your write-protected $work/$rel (data/ has another one; make yours writable or delete it to take it)." >&2
+      continue
+    fi
+    cmp -s "$file" "$work/$rel" && continue
     sum=$(sha256sum <"$work/$rel" | cut -d' ' -f1)
     if ! grep -qxF "$sum  $rel" "$manifest" 2>/dev/null; then
       echo "./$rel" >>"$excludes"
@@ -48,17 +61,15 @@ if [ -d "$data/$defaults" ]; then
   done < <(find "$data/$defaults" -type f -print0)
 fi
 
-saved=""
-if [ -f "$work/ConfigFile/ConfigXML/LocalEntry.xml" ]; then
-  saved=$(mktemp)
-  cp "$work/ConfigFile/ConfigXML/LocalEntry.xml" "$saved"
-fi
 (cd "$data" && tar cf - --exclude-from="$excludes" .) | (cd "$work" && tar xf -)
-if [ -n "$saved" ]; then mv "$saved" "$work/ConfigFile/ConfigXML/LocalEntry.xml"; fi
+# What the copy holds of data/'s default files as they are now; a file kept as it was counts
+# when it still matches.
 if [ -d "$data/$defaults" ]; then
   (cd "$data" && find "$defaults" -type f -print0 |
      while IFS= read -r -d '' rel; do
-       grep -qxF "./$rel" "$excludes" || printf '%s  %s\n' "$(sha256sum <"$rel" | cut -d' ' -f1)" "$rel"
+       if ! grep -qxF "./$rel" "$excludes" || cmp -s "$rel" "$work/$rel"; then
+         printf '%s  %s\n' "$(sha256sum <"$rel" | cut -d' ' -f1)" "$rel"
+       fi
      done) >"$manifest"
 fi
 if [ -n "$release" ]; then

@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/XmlText.h"
 #include <QFile>
+#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -226,7 +227,7 @@ bool CConfigXml::SaveDocument(const QString& path, const TiXmlDocument& document
                               SaveRefusal* refusal)
 {
     if (refusal)
-        *refusal = SaveRefusal::Failed;
+        *refusal = SaveRefusal{SaveRefusal::Failed, EINVAL};
     TiXmlPrinter printer;
     if (!document.Accept(&printer))
         return false;

@@ -3,6 +3,7 @@
 #include "config/ConfigGlobals.h"
 #include "config/ConfigXml.h"
 #include "framework/LangString.h"
+#include "framework/SaveText.h"
 #include "platform/MessageBox.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@ namespace {
 
 constexpr int kNotSavedId = 9160;
 constexpr int kProtectedId = 9623;
+constexpr int kNotWritableId = 9641;
+constexpr int kLinkedId = 9643;
 
 bool g_ProtectedSaid = false;
 
@@ -22,18 +25,23 @@ bool SaveLastChoices(QWidget* owner)
 {
     const QString path =
         QDir::currentPath() + QStringLiteral("/") + QString::fromLatin1(ConfigPath::LocalEntry);
-    SaveRefusal refusal = SaveRefusal::None;
+    SaveRefusal refusal;
     if (CConfigXml::WriteLocalEntry(path, g_LocalEntry, &refusal))
         return true;
     std::fprintf(stderr, "The last choices were not written to %s\n", qPrintable(path));
+    const QString shown = QDir::toNativeSeparators(path);
     QString text;
-    if (refusal == SaveRefusal::Protected) {
+    if (refusal.kind == SaveRefusal::Failed || refusal.kind == SaveRefusal::None) {
+        text = LoadLangString(kNotSavedId).arg(shown, SaveFailureReason(refusal.error));
+    } else {
+        // A file kept from this program is a station's choice: said once a run.
         if (g_ProtectedSaid)
             return false;
         g_ProtectedSaid = true;
-        text = LoadLangString(kProtectedId).arg(QDir::toNativeSeparators(path));
-    } else {
-        text = LoadLangString(kNotSavedId);
+        const int id = refusal.kind == SaveRefusal::Protected     ? kProtectedId
+                       : refusal.kind == SaveRefusal::NotWritable ? kNotWritableId
+                                                                  : kLinkedId;
+        text = LoadLangString(id).arg(shown);
     }
     MessageBox(owner, text, QStringLiteral("error"), MbButtons::Ok, MbIcon::Warning);
     return false;

@@ -25,6 +25,7 @@ std::mutex g_handlerMutex;
 FileDialogHandler g_fileDialogHandler;  // empty: QFileDialog
 ViewerHandler g_viewerHandler;          // empty: the desktop's viewer
 SyncHandler g_syncHandler;              // empty: fdatasync
+SaveFaultHandler g_saveFaultHandler;    // empty: every step as the system does it
 
 QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request)
 {
@@ -97,6 +98,14 @@ SyncHandler SetSyncHandler(SyncHandler handler)
     std::lock_guard lock(g_handlerMutex);
     SyncHandler old = std::move(g_syncHandler);
     g_syncHandler = std::move(handler);
+    return old;
+}
+
+SaveFaultHandler SetSaveFaultHandler(SaveFaultHandler handler)
+{
+    std::lock_guard lock(g_handlerMutex);
+    SaveFaultHandler old = std::move(g_saveFaultHandler);
+    g_saveFaultHandler = std::move(handler);
     return old;
 }
 
@@ -207,18 +216,57 @@ void RemoveLeftovers(const QDir& dir, const QString& stem)
     }
 }
 
-bool WriteAll(int fd, const char* bytes, std::size_t size)
+// 0, or the errno of the failure.
+int WriteAll(int fd, const char* bytes, std::size_t size)
 {
     while (size > 0) {
         const ssize_t n = ::write(fd, bytes, size);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
         bytes += n;
         size -= static_cast<std::size_t>(n);
     }
-    return true;
+    return 0;
+}
+
+// What a test made the step fail with; 0 lets the system do it.
+int InjectedFault(SaveStep step, const QString& path)
+{
+    SaveFaultHandler handler;
+    {
+        std::lock_guard lock(g_handlerMutex);
+        handler = g_saveFaultHandler;
+    }
+    return handler ? handler(step, path) : 0;
+}
+
+// 0 when the running user may write the file, with its effective ids (root may, except on a
+// read-only file system); else the errno.
+int WriteAccess(const QString& path, const QByteArray& native)
+{
+    if (const int fault = InjectedFault(SaveStep::Access, path))
+        return fault;
+    return ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// The new file takes the old one's owner and group where the running user may give them
+// (root; a member of the group for the group), else it stays the running user's. The mode is
+// set after, as a change of owner drops the set-id bits.
+void TakeOwnerAndMode(int fd, const struct stat& old)
+{
+    struct stat now
+    {
+    };
+    if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+        int given = ::fchown(fd, old.st_uid, old.st_gid);
+        if (given != 0 && now.st_gid != old.st_gid)
+            given = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
+    ::fchmod(fd, old.st_mode & 07777);
 }
 
 }  // namespace
@@ -248,7 +296,11 @@ bool SaveFileWhole(const QString& path, const char* bytes, std::size_t size, Sav
 {
     SaveRefusal ignored;
     SaveRefusal& why = refusal ? *refusal : ignored;
-    why = SaveRefusal::Failed;
+    why = SaveRefusal{SaveRefusal::Failed, EINVAL};
+    const auto fail = [&why](int error) {
+        why = SaveRefusal{SaveRefusal::Failed, error};
+        return false;
+    };
     QString target = path;
     const QFileInfo link(path);
     if (link.isSymLink()) {
@@ -261,15 +313,31 @@ bool SaveFileWhole(const QString& path, const char* bytes, std::size_t size, Sav
     const QString name = info.fileName();
     if (name.isEmpty())
         return false;
+    const QByteArray nativeTarget = QFile::encodeName(target);
     struct stat old
     {
     };
-    const bool exists = ::stat(QFile::encodeName(target).constData(), &old) == 0 && S_ISREG(old.st_mode);
-    // The owner's write bit is the owner's word, and root's rename would not ask: it is
-    // looked at here, before anything in the folder changes.
-    if (exists && (old.st_mode & S_IWUSR) == 0) {
-        why = SaveRefusal::Protected;
-        return false;
+    const bool exists = ::stat(nativeTarget.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    // Looked at before anything in the folder changes: the rename asks only the folder, so
+    // neither the owner's word (root's rename would not ask either) nor the running user's
+    // access to the file would be.
+    if (exists) {
+        if ((old.st_mode & S_IWUSR) == 0) {
+            why = SaveRefusal{SaveRefusal::Protected, 0};
+            return false;
+        }
+        if (const int error = WriteAccess(target, nativeTarget)) {
+            if (error == EACCES || error == EPERM)
+                why = SaveRefusal{SaveRefusal::NotWritable, error};
+            else
+                why = SaveRefusal{SaveRefusal::Failed, error};
+            return false;
+        }
+        // A new file would leave the other names with the old text.
+        if (old.st_nlink > 1) {
+            why = SaveRefusal{SaveRefusal::Linked, 0};
+            return false;
+        }
     }
     const QString stem = TemporaryStem(name);
     RemoveLeftovers(dir, stem);
@@ -285,28 +353,36 @@ bool SaveFileWhole(const QString& path, const char* bytes, std::size_t size, Sav
             random += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(62)]);
         temp = dir.filePath(stem + QLatin1String(kTempInfix) + random + QLatin1String(kTempSuffix));
         nativeTemp = QFile::encodeName(temp);
+        if (const int fault = InjectedFault(SaveStep::Create, target))
+            return fail(fault);
         // 0666 less the umask, as a new file gets; an existing file's mode is kept below.
         fd = ::open(nativeTemp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                     0666);
         if (fd < 0 && errno != EEXIST)
-            return false;
+            return fail(errno);
     }
     if (fd < 0)
-        return false;
+        return fail(EEXIST);
     if (exists)
-        ::fchmod(fd, old.st_mode & 07777);
+        TakeOwnerAndMode(fd, old);
     // A full disk or the file-size limit shows in the write or in the sync; either keeps the
     // old file.
-    bool done = WriteAll(fd, bytes, size) && SyncFileData(fd) == 0;
-    if (::close(fd) != 0)
-        done = false;
-    if (done)
-        done = ::rename(nativeTemp.constData(), QFile::encodeName(target).constData()) == 0;
-    if (!done) {
+    int error = InjectedFault(SaveStep::Write, target);
+    if (error == 0)
+        error = WriteAll(fd, bytes, size);
+    if (error == 0)
+        error = SyncFileData(fd);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0)
+        error = InjectedFault(SaveStep::Rename, target);
+    if (error == 0 && ::rename(nativeTemp.constData(), nativeTarget.constData()) != 0)
+        error = errno;
+    if (error != 0) {
         ::unlink(nativeTemp.constData());
-        return false;
+        return fail(error);
     }
-    why = SaveRefusal::None;
+    why = SaveRefusal{};
     return true;
 }
 

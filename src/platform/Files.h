@@ -44,21 +44,41 @@ enum class FileKind
 // file's size.
 FileKind OpenRegularFile(const QString& path, int* descriptor, long long* size = nullptr);
 
-enum class SaveRefusal
+struct SaveRefusal
 {
-    None,
-    Failed,     // the disk or the folder would not take it; the old file stays
-    Protected,  // the file's owner may not write it: it is never replaced, by anyone
+    enum Kind
+    {
+        None,
+        Failed,       // the system would not take it (error says why); the old file stays
+        Protected,    // the file's owner may not write it: it is never replaced, by anyone
+        NotWritable,  // the running user may not write the file (another user's): kept
+        Linked,       // the file has other names (hard links) a new file would part from it
+    };
+    Kind kind = None;
+    int error = 0;  // the errno of a Failed save
 };
 // Writes the file whole or not at all: the bytes go to "<file>.tessarin-XXXXXX.tmp" beside it,
 // are put on the disk and take the file's name; on any failure the old file stays as it was.
 // A name too long for that temporary one is saved through "<start of the name>~<8 hex
 // digits>.tessarin-XXXXXX.tmp" (TemporaryStem). Leftovers of exactly that pattern beside the
 // file (from a save that was killed) are removed first; no other file is. A link is written
-// through to the file it names. A file without its owner's write bit is refused, whoever runs
-// the program.
+// through to the file it names. An existing file is replaced only when its owner may write it
+// (whoever runs the program), the running user may write it, and it has no other hard links;
+// the new file keeps its mode, and its owner and group as far as the running user may set them.
 bool SaveFileWhole(const QString& path, const char* bytes, std::size_t size,
                    SaveRefusal* refusal = nullptr);
+// The steps of a save a test can make fail as the system would.
+enum class SaveStep
+{
+    Access,  // may the running user write the existing file (EACCES: no)
+    Create,  // the temporary file beside it
+    Write,
+    Rename,
+};
+// Returns 0 to let the system do the step, or the errno the step fails with; an empty handler
+// leaves every step to the system. The sync has its own (SetSyncHandler).
+using SaveFaultHandler = std::function<int(SaveStep, const QString& path)>;
+SaveFaultHandler SetSaveFaultHandler(SaveFaultHandler handler);
 // What the temporary name of a save of the file named name starts with.
 QString TemporaryStem(const QString& name);
 

@@ -8,6 +8,7 @@
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
 #include "framework/PageOperation.h"
+#include "framework/SaveText.h"
 #include "tabs/ConfigPages.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
@@ -25,6 +26,10 @@ const QString kXmlFilter = QStringLiteral("Xml Files (*.xml)");
 constexpr int kMsgValueWouldChange = 9588;
 // A parameter file its owner write-protected: never replaced.
 constexpr int kMsgFileProtected = 9622;
+// A parameter file the running user may not write, and one with other hard links: kept.
+constexpr int kMsgFileNotWritable = 9640;
+constexpr int kMsgFileLinked = 9642;
+constexpr int kMsgNotSaved = 3107;
 const QString kDefaultsFolder = QStringLiteral("ConfigFile/ConfigXML/DefalutParameter/");
 
 // The default parameter file of an Ostra input type; empty when there is none.
@@ -118,6 +123,24 @@ QString UnreadText(const QString& path, const FileRefusal& refusal)
         return LoadLangString(3109);
     const QString reason = FileRefusalReason(refusal, LoadLangString);
     return LoadLangString(9560).arg(QDir::toNativeSeparators(path), reason);
+}
+
+// Why a parameter file was not saved: the file and the reason.
+QString SaveRefusalText(const QString& path, const SaveRefusal& refusal)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    switch (refusal.kind) {
+    case SaveRefusal::Protected:
+        return LoadLangString(kMsgFileProtected).arg(shown);
+    case SaveRefusal::NotWritable:
+        return LoadLangString(kMsgFileNotWritable).arg(shown);
+    case SaveRefusal::Linked:
+        return LoadLangString(kMsgFileLinked).arg(shown);
+    case SaveRefusal::None:
+    case SaveRefusal::Failed:
+        break;
+    }
+    return SaveFailureText(LoadLangString(kMsgNotSaved), path, refusal.error);
 }
 
 }  // namespace
@@ -251,11 +274,9 @@ bool ConfigDlg::SaveParamFile()
                 m_Progress->StepIt();
         }
     }
-    SaveRefusal refusal = SaveRefusal::None;
+    SaveRefusal refusal;
     if (!CConfigXml::SaveParamFile(path, record, &refusal)) {
-        SetStatus(refusal == SaveRefusal::Protected
-                      ? LoadLangString(kMsgFileProtected).arg(QDir::toNativeSeparators(path))
-                      : LoadLangString(3107));
+        SetStatus(SaveRefusalText(path, refusal));
         return false;
     }
     SetStatus(LoadLangString(3108));

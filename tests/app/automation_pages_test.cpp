@@ -195,7 +195,11 @@ TEST(AutomationPages, AFullDiskUnderTheTabsSavesIsReportedAndTheOldFileKept)
         breakDisk();
         meterPage.TestButton()->click();
         mendDisk();
-        EXPECT_EQ(f.shell.boxes.Texts(), std::vector<QString>{LoadLangString(9160)});
+        // The file and the system's reason: past the file-size limit, or the disk's failure.
+        const QString notSaved = LoadLangString(9160).arg(
+            QDir::toNativeSeparators(QDir::currentPath() + QStringLiteral("/ConfigFile/ConfigXML/LocalEntry.xml")),
+            disk == Disk::Full ? QStringLiteral("File too large") : QStringLiteral("Input/output error"));
+        EXPECT_EQ(f.shell.boxes.Texts(), std::vector<QString>{notSaved});
         EXPECT_EQ(meterPage.ReadingEdit()->text(), QStringLiteral("1.5000000"));
         EXPECT_EQ(ReadFileBytes(entryPath), entryBefore);
 
@@ -203,7 +207,7 @@ TEST(AutomationPages, AFullDiskUnderTheTabsSavesIsReportedAndTheOldFileKept)
         breakDisk();
         ApplyUdpSettings(udpPage, QStringLiteral("127.0.0.1"), QString::number(FreePort()), QString::number(f.client.Port()));
         mendDisk();
-        EXPECT_EQ(f.shell.boxes.Texts(), (std::vector<QString>{QStringLiteral("IP、端口设置成功！"), LoadLangString(9160)}));
+        EXPECT_EQ(f.shell.boxes.Texts(), (std::vector<QString>{QStringLiteral("IP、端口设置成功！"), notSaved}));
         EXPECT_EQ(ReadFileBytes(entryPath), entryBefore);
     }
 }

@@ -6,6 +6,7 @@
 #include "config/ConfigGlobals.h"
 #include "devsim/OstraDevice.h"
 #include "framework/LangString.h"
+#include "framework/LastChoices.h"
 #include "platform/Files.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -48,10 +51,17 @@ TEST(DiskFailures, AFailedSyncReportsTheSaveAndKeepsTheOldFiles)
     shell.installation.WriteFile(QStringLiteral("params.xml"), "old");
     const FileDialogHandler previousDialog =
         SetFileDialogHandler([&](QWidget*, const FileDialogRequest&) { return paramPath; });
-    for (const int error : {EIO, ENOSPC}) {
+    const struct
+    {
+        int error;
+        QString reason;
+    } failures[] = {{EIO, QStringLiteral("Input/output error")}, {ENOSPC, LoadLangString(9645)}};
+    for (const auto& [error, reason] : failures) {
         FailingSync failing(error);
         tab.SaveButton()->click();
-        EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3107)) << error;
+        EXPECT_EQ(tab.StatusLine()->text(),
+                  LoadLangString(9644).arg(LoadLangString(3107), QDir::toNativeSeparators(paramPath), reason))
+            << error;
         EXPECT_EQ(failing.Synced().size(), 1);
         EXPECT_EQ(ReadFileBytes(paramPath), QByteArray("old"));
     }
@@ -65,14 +75,84 @@ TEST(DiskFailures, AFailedSyncReportsTheSaveAndKeepsTheOldFiles)
     const QByteArray entryBefore = ReadFileBytes(entryPath);
     g_LocalEntry.nameOfSeries = QStringLiteral("changed");
     shell.boxes.Clear();
+    // Said while the language module is still loaded.
+    const QString notSaved = LoadLangString(9160).arg(
+        QDir::toNativeSeparators(QDir::currentPath() + QStringLiteral("/ConfigFile/ConfigXML/LocalEntry.xml")),
+        QStringLiteral("Input/output error"));
     {
         FailingSync failing(EIO);
         shell.Dlg().close();
     }
     EXPECT_TRUE(shell.Dlg().Ended());
-    ASSERT_EQ(shell.boxes.Count(), 1u);
-    EXPECT_TRUE(shell.boxes.Last().text.contains(QStringLiteral("LocalEntry.xml"))) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(shell.boxes.Texts(), std::vector<QString>{notSaved});
     EXPECT_EQ(ReadFileBytes(entryPath), entryBefore);
+}
+
+// Through the stand-in system: a file the running user may not write (another user's), a
+// read-only file system, a folder it may not write and a full disk. The status line and the
+// box keep their first words and name the file and the reason; the files keep what they held.
+TEST(DiskFailures, EachSaveSaysWhichFileAndWhy)
+{
+    ShellFixture shell;
+    devsim::OstraDevice device(shell.installation.PortsFolder(), kCom);
+    ASSERT_NO_FATAL_FAILURE(StartAndUploadOstra(shell));
+    ConfigDlg& tab = shell.Dlg().Config();
+
+    const QString paramPath = shell.installation.Path(QStringLiteral("params.xml"));
+    const QString shownParam = QDir::toNativeSeparators(paramPath);
+    shell.installation.WriteFile(QStringLiteral("params.xml"), "old");
+    const FileDialogHandler previousDialog =
+        SetFileDialogHandler([&](QWidget*, const FileDialogRequest&) { return paramPath; });
+    const QString notSaved = LoadLangString(3107);
+    const struct
+    {
+        SaveStep step;
+        int error;
+        QString status;
+    } cases[] = {
+        {SaveStep::Access, EACCES, LoadLangString(9640).arg(shownParam)},
+        {SaveStep::Access, EROFS, LoadLangString(9644).arg(notSaved, shownParam, LoadLangString(9646))},
+        {SaveStep::Create, EACCES, LoadLangString(9644).arg(notSaved, shownParam, LoadLangString(9647))},
+        {SaveStep::Write, EDQUOT, LoadLangString(9644).arg(notSaved, shownParam, LoadLangString(9645))},
+        {SaveStep::Rename, EXDEV, LoadLangString(9644).arg(notSaved, shownParam, QStringLiteral("Invalid cross-device link"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const SaveFaultHandler previous =
+            SetSaveFaultHandler([&c](SaveStep step, const QString&) { return step == c.step ? c.error : 0; });
+        tab.SaveButton()->click();
+        SetSaveFaultHandler(previous);
+        EXPECT_EQ(tab.StatusLine()->text(), c.status);
+        EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+        EXPECT_EQ(ReadFileBytes(paramPath), QByteArray("old"));
+    }
+    SetFileDialogHandler(previousDialog);
+
+    // The last choices: a read-only file system is said at each save; a file the running user
+    // may not write once a run.
+    const QString entryPath = QDir::currentPath() + QStringLiteral("/ConfigFile/ConfigXML/LocalEntry.xml");
+    const QString shownEntry = QDir::toNativeSeparators(entryPath);
+    const QByteArray entryBefore = ReadFileBytes(entryPath);
+    g_LocalEntry.nameOfSeries = QStringLiteral("changed");
+    for (const auto& [step, error] : {std::pair{SaveStep::Access, EROFS}, std::pair{SaveStep::Create, EROFS}}) {
+        shell.boxes.Clear();
+        const SaveFaultHandler previous =
+            SetSaveFaultHandler([step, error](SaveStep asked, const QString&) { return asked == step ? error : 0; });
+        EXPECT_FALSE(SaveLastChoices(&shell.Dlg()));
+        SetSaveFaultHandler(previous);
+        EXPECT_EQ(shell.boxes.Texts(), std::vector<QString>{LoadLangString(9160).arg(shownEntry, LoadLangString(9646))});
+    }
+    shell.boxes.Clear();
+    {
+        const SaveFaultHandler previous =
+            SetSaveFaultHandler([](SaveStep asked, const QString&) { return asked == SaveStep::Access ? EACCES : 0; });
+        EXPECT_FALSE(SaveLastChoices(&shell.Dlg()));
+        EXPECT_FALSE(SaveLastChoices(&shell.Dlg()));
+        SetSaveFaultHandler(previous);
+    }
+    EXPECT_EQ(shell.boxes.Texts(), std::vector<QString>{LoadLangString(9641).arg(shownEntry)});
+    EXPECT_EQ(ReadFileBytes(entryPath), entryBefore);
+    ForgetLastChoicesRefusal();
 }
 
 // A parameter file its owner write-protected (a reference set) is never replaced, whoever runs

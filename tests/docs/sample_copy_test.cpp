@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray ReadAll(const QString& path)
@@ -136,6 +139,133 @@ TEST(SampleCopy, TakesOverTheOldCopyAndKeepsChangedDefaultParameterFiles)
     ASSERT_TRUE(WriteAll(data + edited, "<Model>newest R</Model>"));
     ASSERT_EQ(RunToEnd(copy, QStringLiteral("bash"), {script, data, work}), 0);
     EXPECT_EQ(ReadAll(work + edited), QByteArray("<Model>newest R</Model>"));
+}
+
+namespace {
+
+// What a refresh must leave of a file: its text, mode, owner, inode and, for a link, where it
+// points.
+struct RefreshedFile
+{
+    QByteArray text;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    ino_t inode = 0;
+    QString linksTo;
+
+    bool operator==(const RefreshedFile&) const = default;
+};
+
+RefreshedFile RefreshedStateOf(const QString& path)
+{
+    RefreshedFile state;
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return state;
+    state.mode = info.st_mode;
+    state.owner = info.st_uid;
+    state.group = info.st_gid;
+    state.inode = info.st_ino;
+    state.linksTo = QFileInfo(path).symLinkTarget();
+    state.text = ReadAll(path);
+    return state;
+}
+
+std::ostream& operator<<(std::ostream& out, const RefreshedFile& state)
+{
+    return out << "text " << state.text.constData() << ", mode " << std::oct << state.mode << std::dec
+               << ", owner " << state.owner << ":" << state.group << ", inode " << state.inode
+               << ", link " << state.linksTo.toStdString();
+}
+
+}  // namespace
+
+// The refresh never rewrites the last choices, whatever they are (write-protected, plain, a
+// link to a file elsewhere), nor a default parameter file whose owner may not write it: each
+// keeps its text, mode, owner, inode and link. The protected file is said once when data/ has
+// another one; the rest is refreshed as before.
+TEST(SampleCopy, TheRefreshLeavesTheLastChoicesAndProtectedDefaultFilesAsTheyAre)
+{
+    const QString source = TempInstallation::SourceDir();
+    const QString script = source + QStringLiteral("/tools/copy-sample.sh");
+    const QString frame = QStringLiteral("/ConfigFile/ConfigXML/FrameXml.xml");
+    const QString entry = QStringLiteral("/ConfigFile/ConfigXML/LocalEntry.xml");
+    const QString protectedDefault = QStringLiteral("/ConfigFile/ConfigXML/DefalutParameter/RConfig.xml");
+    const QString followed = QStringLiteral("/ConfigFile/ConfigXML/DefalutParameter/TCConfig.xml");
+    enum class Entry { Protected, Plain, Link };
+    for (const Entry kind : {Entry::Protected, Entry::Plain, Entry::Link}) {
+        SCOPED_TRACE(int(kind));
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("data"));
+        const QString work = dir.filePath(QStringLiteral("work"));
+        ASSERT_TRUE(WriteAll(data + frame, ReadAll(source + QStringLiteral("/data") + frame)));
+        ASSERT_TRUE(WriteAll(data + entry, "<LocalEntry>from data</LocalEntry>"));
+        ASSERT_TRUE(WriteAll(data + protectedDefault, "<Model>sample R</Model>"));
+        ASSERT_TRUE(WriteAll(data + followed, "<Model>sample TC</Model>"));
+        // A first refresh makes the copy; then the technician's own last choices and protection.
+        QProcess copy;
+        ASSERT_EQ(RunToEnd(copy, QStringLiteral("bash"), {script, data, work}), 0)
+            << copy.readAllStandardError().constData();
+        const QString elsewhere = dir.filePath(QStringLiteral("station/LocalEntry.xml"));
+        ASSERT_TRUE(QFile::remove(work + entry));
+        if (kind == Entry::Link) {
+            ASSERT_TRUE(WriteAll(elsewhere, "<LocalEntry>the station's</LocalEntry>"));
+            ASSERT_TRUE(QFile::link(elsewhere, work + entry));
+        } else {
+            ASSERT_TRUE(WriteAll(work + entry, "<LocalEntry>Chinese, COM1</LocalEntry>"));
+            ASSERT_EQ(::chmod(QFile::encodeName(work + entry).constData(), kind == Entry::Protected ? 0444 : 0644), 0);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(work + protectedDefault).constData(), 0444), 0);
+        if (::geteuid() == 0) {
+            // Root runs the refresh for a technician: the owner stays too.
+            for (const QString& path : {work + entry, work + protectedDefault})
+                ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 47101, 47201), 0);
+        }
+        const RefreshedFile entryBefore = RefreshedStateOf(work + entry);
+        const RefreshedFile elsewhereBefore = RefreshedStateOf(elsewhere);
+        const RefreshedFile defaultBefore = RefreshedStateOf(work + protectedDefault);
+
+        // Unchanged in data/: nothing to say. Changed in data/: kept and said once.
+        ASSERT_EQ(RunToEnd(copy, QStringLiteral("bash"), {script, data, work}), 0);
+        EXPECT_EQ(copy.readAllStandardError(), QByteArray());
+        ASSERT_TRUE(WriteAll(data + protectedDefault, "<Model>newer R</Model>"));
+        ASSERT_TRUE(WriteAll(data + followed, "<Model>newer TC</Model>"));
+        ASSERT_TRUE(WriteAll(data + entry, "<LocalEntry>newer from data</LocalEntry>"));
+        ASSERT_EQ(RunToEnd(copy, QStringLiteral("bash"), {script, data, work}), 0);
+        const QByteArray said = copy.readAllStandardError();
+        EXPECT_EQ(said.count("RConfig.xml"), 1) << said.constData();
+        EXPECT_TRUE(said.contains("write-protected")) << said.constData();
+
+        EXPECT_EQ(RefreshedStateOf(work + entry), entryBefore);
+        EXPECT_EQ(RefreshedStateOf(elsewhere), elsewhereBefore);
+        EXPECT_EQ(RefreshedStateOf(work + protectedDefault), defaultBefore);
+        EXPECT_EQ(ReadAll(work + followed), QByteArray("<Model>newer TC</Model>"));
+    }
+}
+
+// Without last choices of its own the copy takes data/'s, as at its first start.
+TEST(SampleCopy, ACopyWithoutLastChoicesTakesDatas)
+{
+    const QString source = TempInstallation::SourceDir();
+    const QString script = source + QStringLiteral("/tools/copy-sample.sh");
+    const QString frame = QStringLiteral("/ConfigFile/ConfigXML/FrameXml.xml");
+    const QString entry = QStringLiteral("/ConfigFile/ConfigXML/LocalEntry.xml");
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const QString work = dir.filePath(QStringLiteral("work"));
+    ASSERT_TRUE(WriteAll(data + frame, ReadAll(source + QStringLiteral("/data") + frame)));
+    ASSERT_TRUE(WriteAll(data + entry, "<LocalEntry>from data</LocalEntry>"));
+    ASSERT_TRUE(WriteAll(work + QStringLiteral("/ConfigFile/mine.xml"), "<Model>mine</Model>"));
+    QProcess copy;
+    ASSERT_EQ(RunToEnd(copy, QStringLiteral("bash"), {script, data, work}), 0)
+        << copy.readAllStandardError().constData();
+    EXPECT_EQ(ReadAll(work + entry), QByteArray("<LocalEntry>from data</LocalEntry>"));
+    ASSERT_TRUE(QFile::remove(work + entry));
+    ASSERT_EQ(RunToEnd(copy, QStringLiteral("bash"), {script, data, work}), 0);
+    EXPECT_EQ(ReadAll(work + entry), QByteArray("<LocalEntry>from data</LocalEntry>"));
 }
 
 // --help prints the usage and an unknown argument is refused; neither writes a file.

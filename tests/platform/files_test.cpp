@@ -427,9 +427,9 @@ TEST(SaveFile, AFileWithoutItsOwnersWriteBitIsNeverReplaced)
         ASSERT_TRUE(QFile::link(path, dir.filePath("link.xml")));
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
         for (const QString& named : {path, dir.filePath("link.xml")}) {
-            SaveRefusal refusal = SaveRefusal::Failed;
+            SaveRefusal refusal{SaveRefusal::Failed, EIO};
             EXPECT_EQ(SaveFileWhole(named, "new", 3, &refusal), c.saved);
-            EXPECT_EQ(refusal, c.saved ? SaveRefusal::None : SaveRefusal::Protected);
+            EXPECT_EQ(refusal.kind, c.saved ? SaveRefusal::None : SaveRefusal::Protected);
         }
         EXPECT_EQ(ModeOf(path), c.mode);
         ::chmod(QFile::encodeName(path).constData(), 0600);

@@ -203,7 +203,8 @@ TEST_F(ParamFilesTest, SaveStopsAtAnInvalidPageAndAtCancel)
     m_Pages[Id::ConfigOstraOutputDlg]->Item(QStringLiteral("485Baud"))->m_pEdit->setText("1");
     m_NextFile = m_Install.Path(QStringLiteral("no/such/folder/p.xml"));
     m_Tab->OnBnClickedSave();
-    EXPECT_EQ(m_Tab->StatusLine()->text(), S(3107));
+    EXPECT_EQ(m_Tab->StatusLine()->text(),
+              S(3107) + " " + QDir::toNativeSeparators(m_NextFile) + ": No such file or directory.");
 }
 
 // A value the file would give back changed is refused at Save, naming the item, and nothing
@@ -257,7 +258,7 @@ TEST_F(ParamFilesTest, SavedFilesEndInXmlAndAFailedWriteKeepsTheOldFile)
         ASSERT_TRUE(full.Active());
         m_Tab->OnBnClickedSave();
     }
-    EXPECT_EQ(m_Tab->StatusLine()->text(), S(3107));
+    EXPECT_EQ(m_Tab->StatusLine()->text(), S(3107) + " " + QDir::toNativeSeparators(m_NextFile) + ": File too large.");
     QFile old(m_NextFile);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("old"));
