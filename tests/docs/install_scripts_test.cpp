@@ -273,8 +273,9 @@ TEST(InstallScripts, AFetchThatFailsOfflineLeavesAptsSourcesAsTheyWere)
                          QDir::Files, QDirIterator::Subdirectories);
     while (sources.hasNext()) {
         const QString file = sources.next();
-        if (install_scripts::Read(file).contains("deb-src"))
+        if (install_scripts::Read(file).contains("deb-src")) {
             ASSERT_TRUE(QFile::remove(file)) << file.toStdString();
+        }
     }
     for (const char* folder : {"state/lists/partial", "cache/archives/partial"})
         ASSERT_TRUE(QDir().mkpath(dir.filePath(QString::fromLatin1(folder))));
