@@ -3,7 +3,8 @@
 # version, its patches applied) into .deps/tinyxml, for the builds that instrument it (sanitizers,
 # fuzzing), whose configure runs this. Quick, and offline, when that version is already there.
 # Otherwise it needs the network and the distribution's deb-src entry: a machine whose apt
-# sources carry one keeps them as they are; elsewhere it adds the entry once.
+# sources carry one keeps them as they are; elsewhere it adds the entry, and takes it out again
+# when the fetch fails.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 deps="$here/.deps"
@@ -51,6 +52,24 @@ entry_file() {
 entry=$(entry_file)
 added=""
 [ -n "$entry" ] || { entry="${parts}debian-src-$suite.sources"; added=1; }
+wrote=""
+work=""
+# A fetch that fails (or is interrupted) leaves apt's sources as it found them: apt would
+# otherwise look for the entry's lists at every update.
+cleanup() {
+  [ -z "$work" ] || rm -rf "$work"
+  if [ -n "$wrote" ]; then
+    if $sudo rm -f "$entry"; then
+      echo "fetch-tinyxml.sh: removed the deb-src entries it had added ($entry)" >&2
+    else
+      echo "fetch-tinyxml.sh: could not remove the deb-src entries it had added ($entry)" >&2
+    fi
+  fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 fail() {
   echo "fetch-tinyxml.sh: $1. Fetching the source of tinyxml $version needs the network and a" \
        "deb-src entry for $suite (and $suite-security) in $entry; the program's own build" \
@@ -61,6 +80,7 @@ fail() {
 if ! apt-cache showsrc --only-source tinyxml 2>/dev/null | grep -qx "Version: $version"; then
   if [ -n "$added" ]; then
     echo "Adding the deb-src entries for $suite ($entry)"
+    wrote=1
     $sudo tee "$entry" >/dev/null <<SOURCES
 Types: deb-src
 URIs: http://deb.debian.org/debian
@@ -80,7 +100,6 @@ fi
 
 # As root, apt downloads as its own user _apt, which must be able to write where it downloads.
 work=$(mktemp -d /tmp/tinyxml-source.XXXXXX)
-trap 'rm -rf "$work"' EXIT
 if [ "$(id -u)" -eq 0 ] && id -u _apt >/dev/null 2>&1; then
   chown _apt "$work"
 fi
@@ -96,3 +115,5 @@ rm -rf "$dest" "$dest.new"
 # Into the clone's folder first (it may be another file system), then renamed in one step.
 cp -R "$unpacked" "$dest.new"
 mv "$dest.new" "$dest"
+# Fetched: the entry stays, as apt's lists now carry it.
+wrote=""

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -48,6 +49,19 @@ bool FieldNumber(const QLineEdit* field, double* value)
         return false;
     *value = parsed;
     return true;
+}
+
+// Keeps label as large as the largest of the texts needs, whichever it shows or none.
+void ReserveLabelRoom(QLabel* label, std::initializer_list<int> ids)
+{
+    label->ensurePolished();
+    QSize room;
+    for (const int id : ids) {
+        label->setText(LoadLangString(id));
+        room = room.expandedTo(label->sizeHint());
+    }
+    label->clear();
+    label->setMinimumSize(room);
 }
 
 void ErrorBox(int id)
@@ -106,6 +120,10 @@ bool CDebugOstraCalculatorDlg::OnInitDialog()
     m_Progress = new CMyProgressCtrl(frame);
     m_Status = new QLabel(frame);
     m_Status->setTextFormat(Qt::PlainText);
+    // The status texts this calculator's upload may show take their room from the start, so that
+    // the tab stays where it is under the cursor when one appears.
+    const bool lumbo = g_Selection.version.typeDlgDebugCalculator == QLatin1String(kLumboKey);
+    ReserveLabelRoom(m_Status, lumbo ? std::initializer_list<int>{3961} : std::initializer_list<int>{3958, 3959, 3960});
     grid->addWidget(m_Progress, 7, 0, 1, 3);
     grid->addWidget(m_Status, 7, 3, 1, 3);
     connect(m_Upload, &QPushButton::clicked, this, [this] { OnBnClickedUploadInfo(); });

@@ -21,6 +21,7 @@
 #include "lines/wend/ConfigWendOutputInfoDlg.h"
 #include "tabs/SettingDlg.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

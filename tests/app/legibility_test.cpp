@@ -13,17 +13,22 @@
 #include "PageTour.h"
 #include "config/ConfigGlobals.h"
 #include "framework/PageFrame.h"
+#include "tabs/DebugDlg.h"
+#include "tabs/DebugOstraCalculatorDlg.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -673,6 +678,141 @@ TEST(FailedUploadLegibility, AFailedUploadLeavesTheTreeFitted)
     for (const std::string& fault : faults)
         ADD_FAILURE() << "after the failed upload: " << fault;
 }
+
+// Every move and resize of a visible widget inside root while it is installed.
+class MoveWatch : public QObject
+{
+public:
+    explicit MoveWatch(QWidget* root) : m_Root(root) { qApp->installEventFilter(this); }
+    ~MoveWatch() override { qApp->removeEventFilter(this); }
+    std::vector<std::string> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Move && event->type() != QEvent::Resize)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || !w->isVisible() || !Contains(m_Root, w))
+            return false;
+        if (event->type() == QEvent::Move) {
+            const auto* move = static_cast<QMoveEvent*>(event);
+            seen.push_back(Name(w) + " moved by " + std::to_string(move->pos().x() - move->oldPos().x()) + "," +
+                           std::to_string(move->pos().y() - move->oldPos().y()));
+        } else {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            seen.push_back(Name(w) + " resized by " + std::to_string(resize->size().width() - resize->oldSize().width()) +
+                           "," + std::to_string(resize->size().height() - resize->oldSize().height()));
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_Root;
+};
+
+// Where every visible widget of the tab lies, in the tab.
+std::vector<std::pair<const QWidget*, QRect>> Placement(QWidget* tab)
+{
+    std::vector<std::pair<const QWidget*, QRect>> placed;
+    for (const QWidget* w : tab->findChildren<QWidget*>())
+        if (w->isVisible())
+            placed.emplace_back(w, QRect(w->mapTo(tab, QPoint(0, 0)), w->size()));
+    return placed;
+}
+
+// A model whose debug tab has the accuracy calculator, and the status its upload ends on.
+struct CalculatorStatusCase
+{
+    const char* name;  // of the test
+    const char* model;  // the English name's start, or the identity-check key and chip
+    const char* chip;
+    std::function<std::unique_ptr<devsim::Simulator>(const QString& ports)> device;
+    bool silentAfterStart;  // the device stops answering: the upload fails
+    int status;
+};
+
+const CalculatorStatusCase kCalculatorStatusCases[] = {
+    {"OstraUploads", "Feature_Ostra_Qarv", "C8051F350",
+     [](const QString& ports) { return std::unique_ptr<devsim::Simulator>(std::make_unique<devsim::OstraDevice>(ports, kCom)); },
+     false, 3960},
+    {"OstraFails", "Feature_Ostra_Qarv", "C8051F350",
+     [](const QString& ports) { return std::unique_ptr<devsim::Simulator>(std::make_unique<devsim::OstraDevice>(ports, kCom)); },
+     true, 3959},
+    {"BrennikUploads", "Brennik-R ", nullptr,
+     [](const QString& ports) { return std::unique_ptr<devsim::Simulator>(std::make_unique<devsim::BrennikDevice>(ports, kCom)); },
+     false, 3960},
+    {"LumboHasNoRange", "Lumbo-4 ", nullptr,
+     [](const QString& ports) { return std::unique_ptr<devsim::Simulator>(std::make_unique<devsim::LumboDevice>(ports, kCom)); },
+     false, 3961},
+};
+
+using CalculatorStatusParam = std::tuple<std::string, int>;
+
+class CalculatorStatusLegibility : public ::testing::TestWithParam<CalculatorStatusParam>
+{
+};
+
+// The accuracy calculator's upload shows its status beside the progress bar (uploading, then
+// done or failed; on a Lumbo that the line has no range to read): from the click to the end,
+// nothing on the debug tab moves or changes size, the read-back page beside it included, at the
+// window's opening size.
+TEST_P(CalculatorStatusLegibility, TheStatusAppearingMovesNothing)
+{
+    const auto& [language, index] = GetParam();
+    const CalculatorStatusCase& c = kCalculatorStatusCases[index];
+    ShellFixture shell(QStringLiteral("Factory"));
+    shell.UseLanguage(language);
+    const std::unique_ptr<devsim::Simulator> device = c.device(shell.installation.PortsFolder());
+    ASSERT_TRUE(shell.Start());
+    CTessarinDlg& dlg = shell.Dlg();
+    dlg.resize(916, 472);
+    dlg.show();
+    ASSERT_TRUE(c.chip ? shell.SelectModelByFeature(QString::fromLatin1(c.model), QString::fromLatin1(c.chip))
+                       : SelectModelByName(shell, QString::fromLatin1(c.model)));
+    ASSERT_TRUE(shell.SelectPort(kCom));
+    dlg.ModelSelect().OnBnClickedStart();
+    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ASSERT_EQ(g_CurrentPort, kCom);
+    DebugDlg& tab = dlg.Debug();
+    for (std::size_t i = 0; i < g_FrameInfo.tabs.size(); ++i)
+        if (g_FrameInfo.tabs[i].page == &tab)
+            dlg.SelectTab(int(i));
+    ASSERT_TRUE(tab.isVisible());
+    auto* calculator = dynamic_cast<CDebugOstraCalculatorDlg*>(tab.CurrentCalculator());
+    ASSERT_NE(calculator, nullptr);
+    ASSERT_TRUE(calculator->m_Status->isVisible());
+    ASSERT_TRUE(calculator->m_Status->text().isEmpty());
+    pagetour::SettleLayouts();
+    if (c.silentAfterStart)
+        device->InjectFault(devsim::Fault::Silence, -1);
+
+    const auto before = Placement(&tab);
+    {
+        MoveWatch watch(&tab);
+        QTest::mouseClick(calculator->m_Upload, Qt::LeftButton);
+        pagetour::SettleLayouts();
+        for (const std::string& seen : watch.seen)
+            ADD_FAILURE() << "during the upload: " << seen;
+    }
+    EXPECT_EQ(calculator->m_Status->text(), LoadLangString(c.status));
+    for (const auto& [w, rect] : before) {
+        const QRect now(w->mapTo(&tab, QPoint(0, 0)), w->size());
+        EXPECT_EQ(now, rect) << Name(w);
+    }
+    std::vector<std::string> faults = PageFaults(&tab);
+    CheckScrollRanges(&tab, faults);
+    for (const std::string& fault : faults)
+        ADD_FAILURE() << "after the upload: " << fault;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, CalculatorStatusLegibility,
+                         ::testing::Combine(::testing::Values(std::string("Chinese"), std::string("English")),
+                                            ::testing::Range(0, int(std::size(kCalculatorStatusCases)))),
+                         [](const ::testing::TestParamInfo<CalculatorStatusParam>& info) {
+                             return std::get<0>(info.param) + "_" +
+                                    kCalculatorStatusCases[std::get<1>(info.param)].name;
+                         });
 
 // Drags the configuration tab's divider by dx as the technician does: pressed, moved, let go.
 void DragDivider(QSplitter* splitter, int dx)

@@ -93,7 +93,7 @@ TEST_F(RegisterMapDeviceTest, UserFramingAndTheCommitThatWaitsForTheCodes)
 
 TEST_F(RegisterMapDeviceTest, DorsaloMapHasBothOutputBlocks)
 {
-    devsim::DorsaloDevice& device = Start<devsim::DorsaloDevice>();
+    auto& device = Start<devsim::DorsaloDevice>();
     for (const auto& block : {devsim::dorsalo::kCh1, devsim::dorsalo::kCh2}) {
         float f = 0;
         std::uint8_t b = 9;
@@ -108,7 +108,7 @@ TEST_F(RegisterMapDeviceTest, DorsaloMapHasBothOutputBlocks)
 TEST_F(RegisterMapDeviceTest, WendMapWidthsCodesAndUserFraming)
 {
     UseModel(QStringLiteral("Wend-U "));
-    devsim::WendDevice& device = Start<devsim::WendDevice>();
+    auto& device = Start<devsim::WendDevice>();
     namespace w = devsim::wend;
     std::uint8_t byte = 9;
     std::uint16_t word = 0;

@@ -4,6 +4,7 @@
 // device (a pseudo-terminal stands in for the adapter).
 #include "app/AutomationFixture.h"
 
+#include "framework/ConfigPageBase.h"
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
 #include "automation/AssistantWindows.h"

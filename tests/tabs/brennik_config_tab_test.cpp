@@ -40,7 +40,7 @@ TEST_F(BrennikConfigTab, ADownloadFailingOnTheOutputPagePutsBackEveryPage)
 {
     g_FrameInfo.Release = QStringLiteral("Factory");
     UseModel(QStringLiteral("Brennik-R "));
-    devsim::BrennikDevice& device = Start<devsim::BrennikDevice>();
+    auto& device = Start<devsim::BrennikDevice>();
     device.SetCommitNeedsCodes(true);
     tab = std::make_unique<ConfigDlg>();
     ASSERT_TRUE(tab->Create(nullptr));
@@ -64,7 +64,7 @@ TEST_F(BrennikConfigTab, ADownloadFailingOnTheOutputPagePutsBackEveryPage)
     device.SilenceAt(31, brennikReg::OutBreak);
     const float temUpper = device.Memory().Float(brennikReg::TemUpper);
     const float outHigh = device.Memory().Float(brennikReg::OutHigh);
-    device.ResetLog();
+    ResetLog();
     SetSleepScale(0.1);
     tab->DownloadButton()->click();
     SetSleepScale(1);
@@ -123,7 +123,7 @@ TEST_F(BrennikConfigTab, WritesAndACommitWhoseRepliesAreLostGoBack)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         UseModel(QStringLiteral("Brennik-R "));
-        devsim::BrennikDevice& device = Start<devsim::BrennikDevice>();
+        auto& device = Start<devsim::BrennikDevice>();
         device.SetCommitNeedsCodes(c.codesNeeded);
         tab = std::make_unique<ConfigDlg>();
         ASSERT_TRUE(tab->Create(nullptr));
@@ -141,7 +141,7 @@ TEST_F(BrennikConfigTab, WritesAndACommitWhoseRepliesAreLostGoBack)
         device.InjectFaultAt(c.request, devsim::Fault::ReplyLost, c.lost);
         if (c.putBackFails)
             device.InjectFaultAt(c.request, devsim::Fault::Silence, -1);
-        device.ResetLog();
+        ResetLog();
         boxes.Clear();
         SetSleepScale(0.1);
         tab->DownloadButton()->click();

@@ -120,14 +120,20 @@ public:
         return *ostra;
     }
     template <class Device>
-    Device& StartRegister(const char* model)
+    SimulatedDevice<Device>& StartRegister(const char* model)
     {
         ostra.reset();
         UseModel(QString::fromUtf8(model));
-        Device& device = Start<Device>();
+        auto& device = Start<Device>();
         sim = &device;
         memory = &device.Memory();
         live = &device.Live();
+        refuse = [&device](Request write, bool on) {
+            if (on)
+                device.SilenceAt(write.first, write.second);
+            else
+                device.ClearSilence();
+        };
         return device;
     }
     template <class Page>
@@ -162,10 +168,8 @@ public:
     {
         if (ostra)
             live->SilenceWrites(write.second, on);
-        else if (on)
-            m_Device->SilenceAt(write.first, write.second);
         else
-            m_Device->ClearSilence();
+            refuse(write, on);
     }
     static void Click(const CSetObjProcess& point) { qobject_cast<QPushButton*>(point.m_pButton)->click(); }
     QString Status() const { return page->m_pStatus ? page->m_pStatus->text() : QString(); }
@@ -246,6 +250,8 @@ public:
     devsim::Simulator* sim = nullptr;
     devsim::RegisterMemory* memory = nullptr;
     devsim::LiveRegisters* live = nullptr;
+    // Silences a write of the register device, or lets it through again.
+    std::function<void(Request, bool)> refuse;
     std::unique_ptr<devsim::OstraDevice> ostra;
     std::unique_ptr<CMySettingDlgVP> page;
     std::unique_ptr<ConfigDlg> tab;

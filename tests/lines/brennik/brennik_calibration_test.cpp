@@ -25,11 +25,11 @@ protected:
         SetBrennikCalibrateDlg::s_ValueToggle = SelectionToggle{false};
         CalibrationPageTest::TearDown();
     }
-    BrennikDevice& Open(const char* model = "Brennik-R ")
+    SimulatedDevice<BrennikDevice>& Open(const char* model = "Brennik-R ")
     {
         return CalibrationPageTest::Open<BrennikDevice>(model);
     }
-    BrennikDevice& Device() { return static_cast<BrennikDevice&>(*m_Device); }
+    SimulatedDevice<BrennikDevice>& Device() { return Started<BrennikDevice>(); }
     void Counts(int ad1, int ad2)
     {
         Device().Memory().SetI32(brennikReg::CountCH1, ad1);
@@ -120,7 +120,7 @@ TEST_F(BrennikCalibration, ResistanceFromTheCountsAndItsWiringChecks)
         }
     }
     g_LocalEntry.typeOfLanguadge = QStringLiteral("Chinese");
-    Device().ResetLog();
+    ResetLog();
     Click(page.m_CaliRtd);
     EXPECT_EQ(LastBox().first, QString::fromUtf8("标定除数过小，请检查接线！"));
     EXPECT_EQ(Reads(), (std::vector<unsigned>{130, 134}));
@@ -172,7 +172,7 @@ TEST_F(BrennikCalibration, SavedPointsAreWrittenAndStored)
         CSetObjProcess& point = Point(c.key);
         SCOPED_TRACE(point.m_Key.toStdString() + " " + c.typed);
         page.m_pRange->setCurrentIndex(c.range);
-        Device().ResetLog();
+        ResetLog();
         EXPECT_TRUE(SaveOnly(point, QString::fromUtf8(c.typed))) << Log();
         EXPECT_TRUE(SentIs(c.sent)) << Log();
         EXPECT_EQ(page.m_pStatus->text(), Text(4152));
@@ -263,7 +263,7 @@ TEST_F(BrennikCalibration, OutOfLimitsAsksAndNoStoresNothing)
     EXPECT_EQ(Device().Memory().StoredFloat(brennikReg::CaliOut4mA), 4.8f);
 
     // Nothing ticked: nothing sent, success.
-    Device().ResetLog();
+    ResetLog();
     page.SelectSetPoints(page.m_pSetPoints, false);
     EXPECT_TRUE(page.CheckAndSave());
     EXPECT_TRUE(Sent().empty());
@@ -291,13 +291,13 @@ TEST_F(BrennikCalibration, DiagnosisSwitchShowsItsOutcome)
     page.m_pOpenDiagnosis->click();
     EXPECT_TRUE(SentIs(L({"11 98=1", "91 0=0"})));
     EXPECT_EQ(page.m_DiagnoseSwitch.m_pEdit->text(), "Diagnosis open");
-    Device().ResetLog();
+    ResetLog();
     page.m_pCloseDiagnosis->click();
     EXPECT_TRUE(SentIs(L({"11 98=0", "91 0=0"})));
     EXPECT_EQ(page.m_DiagnoseSwitch.m_pEdit->text(), "Diagnosis closed");
 
     // Save reaches the switch when it is ticked: it opens.
-    Device().ResetLog();
+    ResetLog();
     Only({&page.m_DiagnoseSwitch});
     EXPECT_TRUE(page.CheckAndSave());
     EXPECT_TRUE(SentIs(L({"11 98=1", "91 0=0"})));
@@ -347,7 +347,7 @@ TEST_F(BrennikCalibration, ReadBacksDecodeTheirRegisters)
 
     // Another input type reads no resistance.
     g_Selection.version.SBrennik.inputType = QStringLiteral("mV");
-    Device().ResetLog();
+    ResetLog();
     page.SelectValues(page.m_pValues, false);
     Tick(page.m_GetValueRtd, true);
     page.PollTick();
@@ -376,7 +376,7 @@ TEST_F(BrennikCalibration, PollsWaitForOperationsAndStopAfterAFailedRead)
     page.PollTick();
     for (const CConfigObjProcess* value : page.m_Values.m_Items)
         EXPECT_FALSE(value->IsChecked() || value->m_pEdit->isEnabled()) << value->m_Key.toStdString();
-    Device().ResetLog();
+    ResetLog();
     page.PollTick();
     EXPECT_TRUE(Reads().empty());
 }
@@ -391,7 +391,7 @@ TEST_F(BrennikCalibration, FixedOutputBoundsSliderAndExit)
     } cases[] = {{"3.0", true}, {"23.0", true}, {"12.5", true}, {"2.99", false}, {"23.01", false}, {"", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        Device().ResetLog();
+        ResetLog();
         boxes.Clear();
         page.m_pCurrent->setText(QString::fromUtf8(c.typed));
         page.m_pOutput->click();
@@ -419,7 +419,7 @@ TEST_F(BrennikCalibration, FixedOutputBoundsSliderAndExit)
         EXPECT_EQ(page.m_pCurrent->text(), s.current);
     }
     page.m_pCurrent->setText("7.5");
-    Device().ResetLog();
+    ResetLog();
     page.m_pOutput->click();
     EXPECT_TRUE(SentIs(L({"57 0=7.5"})));
     ASSERT_TRUE(Device().Output());
@@ -464,7 +464,7 @@ TEST_F(BrennikCalibration, AnOutputValueThatIsNotTakenPutsItsModeBack)
     page.m_pRange->setCurrentIndex(1);
     Only({&page.m_Cali4mA});
     page.m_Cali4mA.m_pEdit->setText("1.000");
-    Device().ResetLog();
+    ResetLog();
     page.m_pSave->click();
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
     // The 1-5 V mode went out and came back; nothing was stored.
@@ -493,7 +493,7 @@ TEST_F(BrennikCalibration, AWriteBackThatFailsRefusesEveryStoreUntilItGoesIn)
     Only({&page.m_CaliMasterVCC3V});
     page.m_CaliMasterVCC3V.m_pEdit->setText("3.3");
     const float vcc = Device().Memory().Float(brennikReg::CaliVcc3V);
-    Device().ResetLog();
+    ResetLog();
     boxes.Clear();
     page.m_pSave->click();
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
@@ -505,7 +505,7 @@ TEST_F(BrennikCalibration, AWriteBackThatFailsRefusesEveryStoreUntilItGoesIn)
 
     // Once the device takes the old value again, the next operation first puts it back.
     Device().ClearSilence();
-    Device().ResetLog();
+    ResetLog();
     boxes.Clear();
     page.m_pSave->click();
     EXPECT_EQ(page.m_pStatus->text(), Text(4152));

@@ -19,7 +19,7 @@ namespace {
 class BrennikPages : public RegisterPagesTest
 {
 protected:
-    BrennikDevice& Open(const char* model = "Brennik-R ", const char* release = "Factory")
+    SimulatedDevice<BrennikDevice>& Open(const char* model = "Brennik-R ", const char* release = "Factory")
     {
         g_FrameInfo.Release = QString::fromLatin1(release);
         UseModel(QString::fromLatin1(model));
@@ -70,7 +70,7 @@ TEST_F(BrennikPages, DeviceNumberGoesBackAsItsThirtyTwoBits)
     CfgBrennikDevInfoDlg page;
     Build(page);
     ASSERT_TRUE(page.ReadAll());
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(page.ValidateAll());
     ASSERT_TRUE(page.WriteAll());
     ASSERT_EQ(device.Writes().size(), 1u) << Log();
@@ -145,7 +145,7 @@ TEST_F(BrennikPages, SensorEncodingsOfEachClass)
 
         // Written back: class 2 writes only the class byte.
         device.Memory().SetU8(brennikReg::SensorClass, 9);
-        device.ResetLog();
+        ResetLog();
         ASSERT_TRUE(page.m_Graduation.WriteToDevice(nullptr));
         std::vector<unsigned> written;
         for (const RegisterAccess& w : device.Writes())
@@ -267,7 +267,7 @@ TEST_F(BrennikPages, PvUnitAndSwitchRoundTrips)
     EXPECT_EQ(Shown(page.m_SwitchCJC), Text(3059));
     EXPECT_EQ(Text(3059), "Close");
     ASSERT_TRUE(page.ValidateAll()) << LastBox().first.toStdString();
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(page.WriteAll());
     EXPECT_EQ(device.Memory().U8(brennikReg::PvUnit), 33);  // read and written back, not 32
     EXPECT_EQ(device.Memory().U8(brennikReg::SwitchCJC), 1);
@@ -282,7 +282,7 @@ TEST_F(BrennikPages, PvUnitAndSwitchRoundTrips)
     EXPECT_EQ(LastBox().first, Text(3187));
     page.m_PvUnit.m_pSelectBox->setChecked(false);
     ASSERT_TRUE(page.ValidateAll());
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(page.WriteAll());
     EXPECT_EQ(device.Memory().U8(brennikReg::PvUnit), 99);
     EXPECT_EQ(device.Memory().U8(brennikReg::SwitchCJC), 0);  // a stray byte goes back as 0
@@ -298,7 +298,7 @@ TEST_F(BrennikPages, SwitchAndReversalTextsOutsideTheirListsAreRefused)
     Build(input);
     Build(output);
     ASSERT_TRUE(input.ReadAll() && output.ReadAll());
-    device.ResetLog();
+    ResetLog();
     for (CConfigObjProcess* item : {static_cast<CConfigObjProcess*>(&input.m_SwitchCJC),
                                     static_cast<CConfigObjProcess*>(&output.m_OutputCurse)}) {
         SCOPED_TRACE(item->m_Key.toStdString());
@@ -411,7 +411,7 @@ TEST_F(BrennikPages, DownloadWritesInOrderAndEndsWithTheCommit)
         Type(output.m_OutHigh, QStringLiteral("19.5"));
         Choose(output.m_OutputCurse, Text(3569));
         Type(input.m_TemUpper, QStringLiteral("300"));
-        device.ResetLog();
+        ResetLog();
         boxes.Clear();
         if (QString::fromLatin1(c.release) == "User")
             boxes.Answer(c.answer);
@@ -454,7 +454,7 @@ TEST_F(BrennikPages, AFailedWriteStopsBeforeTheCommit)
     CfgBrennikOutputInfoDlg page;
     Build(page);
     ASSERT_TRUE(page.ReadAll());
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(page.ValidateAll());
     EXPECT_FALSE(page.WriteAll());
     EXPECT_EQ(device.Commits(), 0);

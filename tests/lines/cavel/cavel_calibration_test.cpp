@@ -16,7 +16,7 @@ namespace {
 class CavelCalibration : public RegisterCalibrationTest<SetCavelCalibrateDlg>
 {
 protected:
-    CavelDevice& Open()
+    SimulatedDevice<CavelDevice>& Open()
     {
         UseModel(QStringLiteral("Cavel-2 "));
         BrennikFeatureRecord& limits = g_Selection.version.SBrennik;
@@ -32,7 +32,7 @@ protected:
 
 TEST_F(CavelCalibration, PointsReadTheirChannelAndEachSaveIsStored)
 {
-    CavelDevice& device = Open();
+    auto& device = Open();
     device.Memory().SetFloat(cavelReg::ReadingCH1, 300.125f);
     device.Memory().SetFloat(cavelReg::ReadingCH2, 100.0625f);
     Build();
@@ -108,7 +108,7 @@ TEST_F(CavelCalibration, OutOfLimitsAsksAndUnfitValuesAreRefused)
 
 TEST_F(CavelCalibration, ASilentDeviceEndsTheSaveAndKeepsEarlierPoints)
 {
-    CavelDevice& device = Open();
+    auto& device = Open();
     Build();
     page.m_CaliRtdCH1.m_pEdit->setText(QStringLiteral("300.2"));
     page.m_CaliMVCH1.m_pEdit->setText(QStringLiteral("100.1"));
@@ -131,7 +131,7 @@ TEST_F(CavelCalibration, ASilentDeviceEndsTheSaveAndKeepsEarlierPoints)
 
 TEST_F(CavelCalibration, ReadBacksShowStoredValuesAndSignedCounts)
 {
-    CavelDevice& device = Open();
+    auto& device = Open();
     device.Memory().SetFloat(cavelReg::CaliMVCH1, 100.016f);
     device.Memory().SetI32(cavelReg::CountCH1AD1, 1234);
     device.Memory().SetU8(cavelReg::SignCH1AD1, 1);

@@ -33,7 +33,7 @@ TEST_F(CavelDevInfo, NumberIsEditedAndWrittenVersionOnlyRead)
     EXPECT_EQ(Shown(page.m_DevSoftVer), "2.50");
     Type(page.m_DevID, QStringLiteral("4294967295"));
     page.m_pCalibrationDate->setDate(QDate(2020, 1, 2));
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll());
     ASSERT_EQ(device.Writes().size(), 1u);
     EXPECT_EQ(device.Writes()[0].address, unsigned(cavelReg::DeviceNumber));

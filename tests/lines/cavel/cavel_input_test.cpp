@@ -22,7 +22,7 @@ namespace {
 class CavelInput : public RegisterPagesTest
 {
 protected:
-    CavelDevice& Open()
+    SimulatedDevice<CavelDevice>& Open()
     {
         UseModel(QStringLiteral("Cavel-2 "));
         return Start<CavelDevice>();

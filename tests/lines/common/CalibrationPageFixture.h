@@ -29,13 +29,13 @@ protected:
         RegisterPagesTest::TearDown();
     }
     template <class Device>
-    Device& Open(const char* model)
+    SimulatedDevice<Device>& Open(const char* model)
     {
         page.DestroyPage();
         UseModel(QString::fromUtf8(model));
-        Device& device = Start<Device>();
+        auto& device = Start<Device>();
         BuildPage();
-        device.ResetLog();
+        ResetLog();
         return device;
     }
     void BuildPage()

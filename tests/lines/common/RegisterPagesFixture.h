@@ -42,6 +42,31 @@ inline std::optional<devsim::RegisterAccess> RegisterAccessOfFrame(const Bytes& 
     return devsim::RegisterAccess{kind, r->command, r->address, r->value, false};
 }
 
+// A simulated device as the fixture hands it out: all of it but its own log reset. The fixture's
+// ResetLog clears the channel's repeats with the log; a repeat left from before a reset could
+// otherwise excuse a request sent twice after it.
+template <class Device>
+class SimulatedDevice final : public Device
+{
+public:
+    using Device::Device;
+    void ResetLog() = delete;
+};
+
+// Owns the started device; hands out its log for reading only.
+class HeldDevice
+{
+public:
+    const devsim::RegisterMapDevice* operator->() const { return m_device.get(); }
+    const devsim::RegisterMapDevice& operator*() const { return *m_device; }
+    explicit operator bool() const { return m_device != nullptr; }
+    void reset() { m_device.reset(); }
+
+private:
+    friend class RegisterPagesTest;
+    std::unique_ptr<devsim::RegisterMapDevice> m_device;
+};
+
 class RegisterPagesTest : public ::testing::Test
 {
 protected:
@@ -80,16 +105,22 @@ protected:
     }
 
     template <class Device>
-    Device& Start()
+    SimulatedDevice<Device>& Start()
     {
         g_DeviceComm.ClosePort();
         m_Device.reset();
-        auto device = std::make_unique<Device>(inst.PortsFolder(), kCom);
-        Device& d = *device;
-        m_Device = std::move(device);
+        auto device = std::make_unique<SimulatedDevice<Device>>(inst.PortsFolder(), kCom);
+        SimulatedDevice<Device>& d = *device;
+        m_Device.m_device = std::move(device);
         repeats.Clear();
         EXPECT_TRUE(OpenLinePort(kCom, "COMforBrennik", 19200));
         return d;
+    }
+    // The device Start<Device> started.
+    template <class Device>
+    SimulatedDevice<Device>& Started()
+    {
+        return static_cast<SimulatedDevice<Device>&>(*m_Device.m_device);
     }
 
     void Build(CMyDlgVP& page)
@@ -147,7 +178,7 @@ protected:
     // The device's log and the channel's repeats start again.
     void ResetLog()
     {
-        m_Device->ResetLog();
+        m_Device.m_device->ResetLog();
         repeats.Clear();
     }
     // The channel's repeats as steps of a log (describe: a logged request as a step, or none).
@@ -194,5 +225,5 @@ protected:
     ChannelRepeats repeats;
     QTreeWidget tree;
     CMyProgressCtrl progress;
-    std::unique_ptr<devsim::RegisterMapDevice> m_Device;
+    HeldDevice m_Device;
 };

@@ -126,7 +126,7 @@ TEST_F(CommitItems, EveryVariantInEveryRelease)
             EXPECT_EQ(boxes.Count(), 0u);
         }
         // The working image is stored once committed.
-        EXPECT_FLOAT_EQ(m_Device->Memory().StoredFloat(devsim::brennik::TemOffset), 1.5f);
+        EXPECT_FLOAT_EQ(Started<BrennikDevice>().Memory().StoredFloat(devsim::brennik::TemOffset), 1.5f);
     }
 }
 

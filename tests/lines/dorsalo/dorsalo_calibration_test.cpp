@@ -25,8 +25,8 @@ protected:
         SetDorsaloCalibrateDlg::s_ValueToggle = SelectionToggle{false};
         CalibrationPageTest::TearDown();
     }
-    DorsaloDevice& Open(const char* model = "Dorsalo-R") { return CalibrationPageTest::Open<DorsaloDevice>(model); }
-    DorsaloDevice& Device() { return static_cast<DorsaloDevice&>(*m_Device); }
+    SimulatedDevice<DorsaloDevice>& Open(const char* model = "Dorsalo-R") { return CalibrationPageTest::Open<DorsaloDevice>(model); }
+    SimulatedDevice<DorsaloDevice>& Device() { return Started<DorsaloDevice>(); }
     static std::vector<QString> Closing() { return L({"91 0=0", "91 0=1", "0 0=0"}); }
     static std::vector<QString> Join(std::vector<QString> a, const std::vector<QString>& b)
     {
@@ -91,7 +91,7 @@ TEST_F(DorsaloCalibration, SaveWritesThePointsThenStoresAndExits)
         SCOPED_TRACE(point.m_Key.toStdString() + " " + c.typed);
         page.m_pRangeCH1->setCurrentIndex(c.range);
         page.m_pRangeCH2->setCurrentIndex(c.range);
-        Device().ResetLog();
+        ResetLog();
         Only({&point});
         point.m_pEdit->setText(QString::fromUtf8(c.typed));
         page.m_pSave->click();
@@ -120,7 +120,7 @@ TEST_F(DorsaloCalibration, ClosingSequenceRunsAfterARefusalAndAFailedPointPutsIt
     // CH1 is written, CH2's point fails after its mode byte: the byte goes back first, then
     // everything the Save wrote, so the stores never keep the new mode byte with the old point;
     // the exit goes out.
-    Device().ResetLog();
+    ResetLog();
     Device().SilenceAt(31, 184);
     Only({&page.m_Cali20mACH1, &page.m_Cali20mACH2});
     page.m_pRangeCH2->setCurrentIndex(1);
@@ -137,7 +137,7 @@ TEST_F(DorsaloCalibration, ClosingSequenceRunsAfterARefusalAndAFailedPointPutsIt
     EXPECT_EQ(Device().Memory().StoredFloat(216), 20.0f);
 
     // An input point failing before any mode byte: the stores still follow.
-    Device().ResetLog();
+    ResetLog();
     Device().ClearSilence();
     Device().SilenceAt(31, 136);
     Only({&page.m_CaliRtd});
@@ -176,7 +176,7 @@ TEST_F(DorsaloCalibration, AFlowSaveOfAnOutputPointStoresIt)
     EXPECT_EQ(&Point("Cali4mA"), &page.m_Cali4mACH1);
 
     // An input point stores itself.
-    Device().ResetLog();
+    ResetLog();
     Only({&page.m_CaliRtd});
     page.m_CaliRtd.m_pEdit->setText("300.0");
     EXPECT_TRUE(page.CheckAndSave());
@@ -206,7 +206,7 @@ TEST_F(DorsaloCalibration, DiagnosisSwitchOpensAndCloses)
     page.m_pOpenDiagnosis->click();
     EXPECT_TRUE(SentIs(L({"58 310=1", "91 0=0"})));
     EXPECT_EQ(page.m_DiagnoseSwitch.m_pEdit->text(), "Diagnosis open");
-    Device().ResetLog();
+    ResetLog();
     page.m_pCloseDiagnosis->click();
     EXPECT_TRUE(SentIs(L({"58 310=0", "91 0=0"})));
     EXPECT_EQ(page.m_DiagnoseSwitch.m_pEdit->text(), "Diagnosis closed");

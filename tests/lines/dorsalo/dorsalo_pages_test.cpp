@@ -30,7 +30,7 @@ struct DorsaloPageSet
 class DorsaloPages : public RegisterPagesTest
 {
 protected:
-    DorsaloDevice& Open(const char* model = "Dorsalo-R ", const char* release = "Factory")
+    SimulatedDevice<DorsaloDevice>& Open(const char* model = "Dorsalo-R ", const char* release = "Factory")
     {
         g_FrameInfo.Release = QString::fromLatin1(release);
         UseModel(QString::fromLatin1(model));
@@ -76,7 +76,7 @@ TEST_F(DorsaloPages, DeviceInformationIsReadOnly)
     EXPECT_EQ(Shown(page.m_DevType), Text(3160));
     EXPECT_EQ(Shown(page.m_DevSoftVer), "1.20");
     EXPECT_EQ(Shown(page.m_DevHardVer), "1.01");
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll());
     EXPECT_TRUE(device.Accesses().empty());
 }
@@ -103,14 +103,14 @@ TEST_F(DorsaloPages, SensorOnTwentyAndTwentyOne)
         device.Memory().SetU8(dorsaloReg::SensorCode, c.code);
         CfgDorsaloInputInfoDlg page;
         Build(page);
-        device.ResetLog();
+        ResetLog();
         ASSERT_TRUE(page.m_Graduation.ReadFromDevice(nullptr));
         std::vector<unsigned> read;
         for (const RegisterAccess& a : device.Accesses())
             read.push_back(a.address);
         EXPECT_EQ(read, (std::vector<unsigned>{dorsaloReg::SensorClass, dorsaloReg::SensorCode, dorsaloReg::SensorCode}));
         EXPECT_EQ(RegisterSensor().inputTypeCode, c.expected);
-        device.ResetLog();
+        ResetLog();
         ASSERT_TRUE(page.m_Graduation.WriteToDevice(nullptr));
         std::vector<unsigned> written;
         for (const RegisterAccess& w : device.Writes())
@@ -190,7 +190,7 @@ TEST_F(DorsaloPages, DownloadCommitsOnceAfterBothChannels)
         for (CConfigObjProcess* item : pages.ch2.m_Group.m_Items)
             if (item->m_pSelectBox)
                 item->m_pSelectBox->setChecked(false);  // CH2's hidden items run all the same
-        device.ResetLog();
+        ResetLog();
         boxes.Clear();
         if (QString::fromLatin1(c.release) == "User")
             boxes.Answer(c.answer);

@@ -32,7 +32,7 @@ protected:
         g_LocalEntry.typeOfLanguadge.clear();
     }
     // A thermocouple device (class 1, code 5) unless inputType says otherwise.
-    NimboDevice& Open(const char* inputType = "TC")
+    SimulatedDevice<NimboDevice>& Open(const char* inputType = "TC")
     {
         UseModel(QStringLiteral("Nimbo-T "));
         BrennikFeatureRecord& f = g_Selection.version.SBrennik;
@@ -45,7 +45,7 @@ protected:
         f.CaliLimit4mAMin = 3.8;
         f.CaliLimit20mAMax = 20.2;
         f.CaliLimit20mAMin = 19.8;
-        NimboDevice& device = Start<NimboDevice>();
+        auto& device = Start<NimboDevice>();
         device.Memory().SetU8(nimboReg::SensorCodeHigh, 1);
         device.Memory().SetU8(nimboReg::SensorCodeLow, 5);
         return device;
@@ -101,7 +101,7 @@ TEST_F(NimboCalibration, EachInputKindMeasuresInItsModeAndSavesToItsRegister)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        NimboDevice& device = Open("R");
+        auto& device = Open("R");
         // A device that resets the sub-range whenever its class is written.
         device.ResetOnWrite(nimboReg::SensorCodeHigh, nimboReg::SensorCodeLow, 0);
         // A reading in any other mode shows a missed switch.
@@ -130,7 +130,7 @@ TEST_F(NimboCalibration, EachInputKindMeasuresInItsModeAndSavesToItsRegister)
 
 TEST_F(NimboCalibration, MillivoltMeasurementAndASilencedReadingRestoreTheClassInBothImages)
 {
-    NimboDevice& device = Open();
+    auto& device = Open();
     device.Memory().SetU8(nimboReg::SensorCodeHigh, 0);
     device.Memory().SetFloat(nimboReg::Reading, -1.0f);
     device.ScriptByMode(nimboReg::Reading, {nimboReg::SensorCodeHigh}, {1}, {100.0625f});
@@ -152,7 +152,7 @@ TEST_F(NimboCalibration, MillivoltMeasurementAndASilencedReadingRestoreTheClassI
 
 TEST_F(NimboCalibration, AnIgnoredWriteBackIsNeverStored)
 {
-    NimboDevice& device = Open();
+    auto& device = Open();
     device.Memory().SetU8(nimboReg::SensorCodeHigh, 0);
     device.ScriptByMode(nimboReg::Reading, {nimboReg::SensorCodeHigh}, {1}, {100.0625f});
     Build();
@@ -171,7 +171,7 @@ TEST_F(NimboCalibration, AnIgnoredWriteBackIsNeverStored)
 
 TEST_F(NimboCalibration, OutputPointsDriveAndSaveClearsTheOutputByteFirst)
 {
-    NimboDevice& device = Open();
+    auto& device = Open();
     Build();
     Click(page.m_Cali20mA);
     ASSERT_TRUE(device.Output());
@@ -193,7 +193,7 @@ TEST_F(NimboCalibration, OutputPointsDriveAndSaveClearsTheOutputByteFirst)
 
 TEST_F(NimboCalibration, FixedOutputFromThreeToTwentyThreeMilliamps)
 {
-    NimboDevice& device = Open();
+    auto& device = Open();
     Build();
     EXPECT_EQ(page.m_pCurrent->text(), QStringLiteral("20.000"));
     EXPECT_EQ(page.m_pPercent->text(), QStringLiteral("100"));
@@ -230,7 +230,7 @@ TEST_F(NimboCalibration, FixedOutputFromThreeToTwentyThreeMilliamps)
 
 TEST_F(NimboCalibration, ReadBacksFollowTheSensorClass)
 {
-    NimboDevice& device = Open();
+    auto& device = Open();
     devsim::RegisterMemory& m = device.Memory();
     m.SetU8(nimboReg::PvUnit, 162);
     m.SetFloat(nimboReg::RtdClass3, 9.5f);

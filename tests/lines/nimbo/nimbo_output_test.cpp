@@ -15,7 +15,7 @@ namespace {
 class NimboOutput : public RegisterPagesTest
 {
 protected:
-    NimboDevice& Open(const char* release = "Factory", const char* model = "Nimbo-T ")
+    SimulatedDevice<NimboDevice>& Open(const char* release = "Factory", const char* model = "Nimbo-T ")
     {
         g_FrameInfo.Release = QString::fromLatin1(release);
         UseModel(QString::fromLatin1(model));
@@ -110,7 +110,7 @@ TEST_F(NimboOutput, DownloadEndsAsEachReleaseAsks)
         Type(page.m_OutLow, "3.5");
         Type(page.m_OutMin, "3.2");
         Choose(page.m_OutputCurse, Text(3569));
-        device.ResetLog();
+        ResetLog();
         boxes.Clear();
         if (user)
             boxes.Answer(c.answer);

@@ -20,7 +20,7 @@ const QString kMegaOhm = QStringLiteral("M") + kOhm;
 class NimboPages : public RegisterPagesTest
 {
 protected:
-    NimboDevice& Open(const char* model = "Nimbo-R ")
+    SimulatedDevice<NimboDevice>& Open(const char* model = "Nimbo-R ")
     {
         UseModel(QString::fromLatin1(model));
         return Start<NimboDevice>();
@@ -53,7 +53,7 @@ TEST_F(NimboPages, DeviceInformationOnItsOwnRegisters)
     EXPECT_EQ(Shown(page.m_DevType), Text(3160));
     EXPECT_EQ(Shown(page.m_DevID), "4294967295");
     EXPECT_EQ(Shown(page.m_DevSoftVer), "2.50");
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll());
     ASSERT_EQ(device.Writes().size(), 1u);
     EXPECT_EQ(device.Writes()[0].address, unsigned(nimboReg::DeviceNumber));
@@ -74,7 +74,7 @@ TEST_F(NimboPages, SensorCodeInTwoBytesAndTheFullList)
     EXPECT_EQ(RegisterSensor().inputTypeCode, 259);
     device.Memory().SetU8(nimboReg::SensorCodeHigh, 0);
     device.Memory().SetU8(nimboReg::SensorCodeLow, 0);
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(page.m_Graduation.WriteToDevice(nullptr));
     ASSERT_EQ(device.Writes().size(), 2u);
     EXPECT_EQ(device.Writes()[0].address, unsigned(nimboReg::SensorCodeHigh));

@@ -24,8 +24,8 @@ protected:
         CalibrationPageTest::TearDown();
     }
     // The sample's Sorrel model: inputs 19 to 21, outputs 3.9 to 4.1 and 19.8 to 20.2 mA.
-    SorrelDevice& Open() { return CalibrationPageTest::Open<SorrelDevice>("Sorrel-3 "); }
-    SorrelDevice& Device() { return static_cast<SorrelDevice&>(*m_Device); }
+    SimulatedDevice<SorrelDevice>& Open() { return CalibrationPageTest::Open<SorrelDevice>("Sorrel-3 "); }
+    SimulatedDevice<SorrelDevice>& Device() { return Started<SorrelDevice>(); }
     static QString Question(double minimum, double maximum)
     {
         return Text(3183) + QString::number(minimum, 'f', 2) + QStringLiteral("-") + QString::number(maximum, 'f', 2)
@@ -97,11 +97,11 @@ TEST_F(SorrelCalibration, EachPointIsMeasuredOrDrivenThenStoredWithItsOwnStore)
         {[](SetSorrelCalibrateDlg& p) -> CSetObjProcess* { return &p.m_CalibOutput20mACH3; }, 0, "56 0=0", "20.05", "", 120, 20.05f},
         {[](SetSorrelCalibrateDlg& p) -> CSetObjProcess* { return &p.m_CalibOutput4mACH3; }, 0, "55 0=0", "4.002", "", 116, 4.002f},
     };
-    SorrelDevice& d = Open();
+    auto& d = Open();
     for (const Case& c : cases) {
         CSetObjProcess& point = *c.point(page);
         SCOPED_TRACE(point.m_Key.toStdString());
-        d.ResetLog();
+        ResetLog();
         d.Memory().SetFloat(232, 20.0137f);
         d.Memory().SetFloat(236, 20.0137f);
         d.Memory().SetFloat(240, 20.0137f);
@@ -120,7 +120,7 @@ TEST_F(SorrelCalibration, EachPointIsMeasuredOrDrivenThenStoredWithItsOwnStore)
             EXPECT_EQ(d.Output()->command, c.action[1] == '6' ? 56 : 55);
             point.m_pEdit->setText(QString::fromLatin1(c.typed));
         }
-        d.ResetLog();
+        ResetLog();
         Only({&point});
         EXPECT_TRUE(page.CheckAndSave()) << Log();
         EXPECT_TRUE(SentIs((std::vector<QString>{QStringLiteral("31 %1=").arg(c.store) + QString::number(double(c.stored)),
@@ -134,14 +134,14 @@ TEST_F(SorrelCalibration, EachPointIsMeasuredOrDrivenThenStoredWithItsOwnStore)
     page.m_CalibInput20mACH1.m_pEdit->setText(QStringLiteral("20"));
     page.m_CalibOutput20mACH1.m_pEdit->setText(QStringLiteral("20"));
     Only({&page.m_CalibOutput4mACH3, &page.m_CalibInput20mACH1, &page.m_CalibOutput20mACH1});
-    d.ResetLog();
+    ResetLog();
     EXPECT_TRUE(page.CheckAndSave());
     EXPECT_TRUE(SentIs(L({"31 96=20", "91 0=0", "31 40=20", "91 0=0", "31 116=4", "91 0=0"})));
 }
 
 TEST_F(SorrelCalibration, LimitsOfTheLumboRecordAskBeforeAnythingIsSent)
 {
-    SorrelDevice& d = Open();
+    Open();
     LumboFeatureRecord& f = g_Selection.version.SLumbo;
     f.CaliLimitOutput4mAMax = 4.2;
     f.CaliLimitOutput4mAMin = 3.8;
@@ -174,7 +174,7 @@ TEST_F(SorrelCalibration, LimitsOfTheLumboRecordAskBeforeAnythingIsSent)
         boxes.Clear();
         if (c.box.startsWith(Text(3183)))
             boxes.Answer(c.answer);
-        d.ResetLog();
+        ResetLog();
         EXPECT_EQ(SaveOnly(point, QString::fromLatin1(c.typed)), !c.sent.empty());
         EXPECT_TRUE(SentIs(c.sent));
         if (c.box.isEmpty())
@@ -189,7 +189,7 @@ TEST_F(SorrelCalibration, LimitsOfTheLumboRecordAskBeforeAnythingIsSent)
     page.m_CalibInput20mACH1.m_pEdit->setText(QStringLiteral("20"));
     page.m_CalibOutput4mACH1.m_pEdit->setText(QStringLiteral("5"));
     Only({&page.m_CalibInput20mACH1, &page.m_CalibOutput4mACH1});
-    d.ResetLog();
+    ResetLog();
     EXPECT_FALSE(page.CheckAndSave());
     EXPECT_TRUE(Sent().empty());
 
@@ -197,7 +197,7 @@ TEST_F(SorrelCalibration, LimitsOfTheLumboRecordAskBeforeAnythingIsSent)
     g_Selection.version.SLumbo = LumboFeatureRecord{};
     boxes.Clear();
     boxes.Answer(MbAnswer::No);
-    d.ResetLog();
+    ResetLog();
     EXPECT_FALSE(SaveOnly(page.m_CalibOutput20mACH1, QStringLiteral("20")));
     EXPECT_EQ(boxes.Last().text, Question(0, 0));
     EXPECT_TRUE(Sent().empty());
@@ -205,14 +205,14 @@ TEST_F(SorrelCalibration, LimitsOfTheLumboRecordAskBeforeAnythingIsSent)
 
 TEST_F(SorrelCalibration, ASilentDeviceStopsTheOperationAndKeepsEarlierPointsStored)
 {
-    SorrelDevice& d = Open();
+    auto& d = Open();
     // A failed measurement leaves the edit empty, and Save then stops with 3182.
     d.SilenceAt(32, 240);
     page.m_CalibInput20mACH3.m_pEdit->setText(QStringLiteral("20.5"));
     Click(page.m_CalibInput20mACH3);
     EXPECT_TRUE(page.m_CalibInput20mACH3.m_pEdit->text().isEmpty());
     boxes.Clear();
-    d.ResetLog();
+    ResetLog();
     EXPECT_FALSE(SaveOnly(page.m_CalibInput20mACH3, page.m_CalibInput20mACH3.m_pEdit->text()));
     EXPECT_EQ(boxes.Last().text, Text(3182));
     EXPECT_TRUE(Sent().empty());
@@ -224,7 +224,7 @@ TEST_F(SorrelCalibration, ASilentDeviceStopsTheOperationAndKeepsEarlierPointsSto
     page.m_CalibOutput4mACH1.m_pEdit->setText(QStringLiteral("4.01"));
     page.m_CalibOutput20mACH2.m_pEdit->setText(QStringLiteral("20.02"));
     Only({&page.m_CalibOutput20mACH1, &page.m_CalibOutput4mACH1, &page.m_CalibOutput20mACH2});
-    d.ResetLog();
+    ResetLog();
     EXPECT_FALSE(page.CheckAndSave());
     EXPECT_TRUE(SentIs(L({"31 40=20.01", "91 0=0", "31 36=4.01", "91 0=0"})));
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
@@ -235,7 +235,7 @@ TEST_F(SorrelCalibration, ASilentDeviceStopsTheOperationAndKeepsEarlierPointsSto
     // A store that goes unanswered stops Save at its point too, and the point goes back.
     d.ClearSilence();
     d.SilenceAt(91, 0);
-    d.ResetLog();
+    ResetLog();
     EXPECT_FALSE(SaveOnly(page.m_CalibOutput20mACH2, QStringLiteral("20.02")));
     EXPECT_TRUE(SentIs(L({"31 112=20.02", "31 112=20"})));
     EXPECT_EQ(d.Memory().Float(112), 20.0f);
@@ -245,7 +245,7 @@ TEST_F(SorrelCalibration, ASilentDeviceStopsTheOperationAndKeepsEarlierPointsSto
 
 TEST_F(SorrelCalibration, ReadBacksShowSignedCodesAndCurrents)
 {
-    SorrelDevice& d = Open();
+    auto& d = Open();
     d.SetChannel(0, -1234, 12.3456f, 4.0f);
     d.SetChannel(1, 1234, 20.0f, 19.9996f);
     d.SetChannel(2, 0, 7.5f, 8.25f);
@@ -267,12 +267,12 @@ TEST_F(SorrelCalibration, ReadBacksShowSignedCodesAndCurrents)
     Tick(page.m_GetValueADCH2, false);
     Tick(page.m_GetValueADCH3, false);
     Tick(page.m_GetValueInputCH1, false);
-    d.ResetLog();
+    ResetLog();
     page.PollTick();
     EXPECT_EQ(Reads(), (std::vector<unsigned>{248, 252, 268, 272, 276}));
 
     // Inside an operation a poll tick, a button and Save do nothing.
-    d.ResetLog();
+    ResetLog();
     {
         const PageOperation running;
         page.OnTimer(TIMER_PAGE_POLL);
@@ -290,7 +290,7 @@ TEST_F(SorrelCalibration, ReadBacksShowSignedCodesAndCurrents)
     EXPECT_EQ(page.m_GetValueOutputCH2.m_pEdit->text(), "20.000");
     for (const CConfigObjProcess* v : page.m_Values.m_Items)
         EXPECT_FALSE(v->IsChecked() || v->m_pEdit->isEnabled()) << v->m_Key.toStdString();
-    d.ResetLog();
+    ResetLog();
     page.PollTick();
     EXPECT_TRUE(d.Accesses().empty());
 }

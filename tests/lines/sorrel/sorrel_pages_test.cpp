@@ -16,11 +16,11 @@ namespace {
 class SorrelPages : public RegisterPagesTest
 {
 protected:
-    SorrelDevice& Open(const char* release = "Factory")
+    SimulatedDevice<SorrelDevice>& Open(const char* release = "Factory")
     {
         g_FrameInfo.Release = QString::fromLatin1(release);
         UseModel(QStringLiteral("Sorrel-3 "));
-        SorrelDevice& d = Start<SorrelDevice>();
+        auto& d = Start<SorrelDevice>();
         for (CMyDlgVP* page : Pages()) {
             page->DestroyPage();
             Build(*page);
@@ -52,7 +52,7 @@ protected:
 
 TEST_F(SorrelPages, PagesUploadAndDownloadInTheFactoryRelease)
 {
-    SorrelDevice& device = Open();
+    auto& device = Open();
     EXPECT_EQ(Keys(info), (std::vector<QString>{"DevID", "HardwareVer", "FirmwareVer"}));
     EXPECT_EQ(info.m_Group.m_NameEn, Text(3152));
     EXPECT_EQ(Keys(input), (std::vector<QString>{"InputUpperCH1", "InputLowerCH1", "OutputUpperCH1", "OutputLowerCH1",
@@ -98,7 +98,7 @@ TEST_F(SorrelPages, PagesUploadAndDownloadInTheFactoryRelease)
     Choose(com.m_Stopbit, "0");
     Choose(com.m_Baud, "115200");
     Type(com.m_SlaveAddress, "127");
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(Download()) << LastBox().first.toStdString() << Log();
     EXPECT_EQ(boxes.Count(), 0u);
     // The versions are ticked but never written.
@@ -118,7 +118,7 @@ TEST_F(SorrelPages, PagesUploadAndDownloadInTheFactoryRelease)
 
 TEST_F(SorrelPages, SettingsAndDeviceNumbersAreWrittenAsChosen)
 {
-    SorrelDevice& device = Open();
+    auto& device = Open();
     ASSERT_TRUE(Upload());
     info.SelectAll(false);
     input.SelectAll(false);
@@ -151,7 +151,7 @@ TEST_F(SorrelPages, SettingsAndDeviceNumbersAreWrittenAsChosen)
             Choose(*c.item, QString::fromLatin1(c.text));
         else
             Type(*c.item, QString::fromLatin1(c.text));
-        device.ResetLog();
+        ResetLog();
         ASSERT_TRUE(Download()) << LastBox().first.toStdString() << Log();
         EXPECT_EQ(Written(device), (std::vector<unsigned>{c.address}));
         EXPECT_EQ(device.Memory().ReadStored(c.address, c.stored.size()), c.stored);
@@ -161,7 +161,7 @@ TEST_F(SorrelPages, SettingsAndDeviceNumbersAreWrittenAsChosen)
 
 TEST_F(SorrelPages, UserReleaseAsksOnceAfterTheLastParameter)
 {
-    SorrelDevice& device = Open("User");
+    auto& device = Open("User");
     ASSERT_TRUE(Upload());
     struct Case
     {
@@ -173,7 +173,7 @@ TEST_F(SorrelPages, UserReleaseAsksOnceAfterTheLastParameter)
     for (const Case& c : {Case{MbAnswer::Yes, 3258, RegisterAccess::Kind::Commit, 5.0f},
                           Case{MbAnswer::No, 3260, RegisterAccess::Kind::Discard, 5.0f}}) {
         boxes.Clear();
-        device.ResetLog();
+        ResetLog();
         Type(input.m_Values[3], c.answer == MbAnswer::Yes ? "5" : "6");
         boxes.Answer(c.answer);
         ASSERT_TRUE(Download()) << LastBox().first.toStdString();
@@ -189,7 +189,7 @@ TEST_F(SorrelPages, UserReleaseAsksOnceAfterTheLastParameter)
     // With every box unticked only the commit item runs.
     for (CMyDlgVP* page : Pages())
         page->SelectAll(false);
-    device.ResetLog();
+    ResetLog();
     boxes.Answer(MbAnswer::Yes);
     ASSERT_TRUE(Download());
     ASSERT_EQ(device.Accesses().size(), 1u);
@@ -213,7 +213,7 @@ TEST_F(SorrelPages, AFailedCommitOrDiscardFailsTheDownload)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.release) + " " + std::to_string(c.silenced));
-        SorrelDevice& device = Open(c.release);
+        auto& device = Open(c.release);
         ASSERT_TRUE(Upload());
         device.SilenceAt(c.silenced, 0);
         boxes.Clear();
@@ -229,7 +229,7 @@ TEST_F(SorrelPages, AFailedCommitOrDiscardFailsTheDownload)
 
 TEST_F(SorrelPages, ChecksAndUnknownCodes)
 {
-    SorrelDevice& device = Open();
+    auto& device = Open();
     ASSERT_TRUE(Upload());
     struct Case
     {
@@ -251,7 +251,7 @@ TEST_F(SorrelPages, ChecksAndUnknownCodes)
         {&info.m_DevID, "4294967296", "Wrong DeviceID!", "Error"},
         {&info.m_DevID, "", Text(3182), "Error"},
     };
-    device.ResetLog();
+    ResetLog();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item->m_Key.toStdString() + " " + c.text);
         const QString before = Shown(*c.item);
@@ -285,7 +285,7 @@ TEST_F(SorrelPages, ChecksAndUnknownCodes)
     Choose(com.m_Parity, "Odd");
 
     // A failed write stops the page before the commit.
-    device.ResetLog();
+    ResetLog();
     device.SilenceAt(11, 33);
     EXPECT_FALSE(Download());
     EXPECT_EQ(device.Commits(), 0);
@@ -312,7 +312,7 @@ TEST_F(SorrelPages, SerialTreeLinesTakeOneSeparator)
     };
     for (const Case& c : cases) {
         SetResourceModule(c.module);
-        SorrelDevice& device = Open();
+        auto& device = Open();
         device.Memory().SetI32(28, 19200);
         device.Memory().SetU8(35, 5);
         ASSERT_TRUE(com.ReadAll());

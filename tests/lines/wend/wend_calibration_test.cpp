@@ -21,7 +21,7 @@ class WendCalibration : public RegisterCalibrationTest<SetWendCalibrateDlg>
 {
 protected:
     WendFeatureRecord& Feature() { return g_Selection.version.SWend; }
-    WendDevice& Open(const char* sensortype = "RTD", int inputs = 1, int outputs = 1)
+    SimulatedDevice<WendDevice>& Open(const char* sensortype = "RTD", int inputs = 1, int outputs = 1)
     {
         UseModel(QStringLiteral("Wend-U "));
         WendFeatureRecord& f = Feature();
@@ -52,7 +52,7 @@ protected:
         f.CaliLimit10VMin = 9.9;
         f.PasswordAA = 182;
         f.Password55 = 107;
-        WendDevice& device = Start<WendDevice>();
+        auto& device = Start<WendDevice>();
         // Modes the page must switch away from; a reading in them is -1.
         device.Memory().SetU8(wendReg::SensorHigh1, 2);
         device.Memory().SetU8(wendReg::SensorLow1, 7);
@@ -117,7 +117,7 @@ TEST_F(WendCalibration, EachVariantOffersItsPointsAndValues)
 
 TEST_F(WendCalibration, RtdMeasurementAveragesBothSeriesAndSaveStoresTheHeldMean)
 {
-    WendDevice& device = Open();
+    auto& device = Open();
     // A device that resets the input type whenever the mode is written.
     device.ResetOnWrite(wendReg::SensorHigh1, wendReg::SensorLow1, 0);
     device.ScriptByMode(wendReg::Reading, {wendReg::SensorHigh1, wendReg::SensorLow1}, {0, 1}, {100.0f, 100.5f});
@@ -189,7 +189,7 @@ TEST_F(WendCalibration, SignalResistanceAndChannelTwoInputsMeasureInTheirModes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.inputs));
-        WendDevice& device = Open(c.type, c.inputs);
+        auto& device = Open(c.type, c.inputs);
         device.ScriptByMode(wendReg::Reading, c.modeBytes, c.mode, c.readings);
         Build();
         CSetObjProcess& point = *c.point(page);
@@ -212,7 +212,7 @@ TEST_F(WendCalibration, SignalResistanceAndChannelTwoInputsMeasureInTheirModes)
 
 TEST_F(WendCalibration, ChannelTwoRtdReadsItsOwnRegister)
 {
-    WendDevice& device = Open("RTD", 2);
+    auto& device = Open("RTD", 2);
     device.Memory().SetFloat(424, 300.125f);
     Build();
     ResetLog();
@@ -224,7 +224,7 @@ TEST_F(WendCalibration, ChannelTwoRtdReadsItsOwnRegister)
 
 TEST_F(WendCalibration, ASilencedReadingLeavesTheModeBytesRestoredInBothImages)
 {
-    WendDevice& device = Open();
+    auto& device = Open();
     Build();
     device.SilenceAt(32, wendReg::Reading);
     ResetLog();
@@ -245,7 +245,7 @@ TEST_F(WendCalibration, ASilencedReadingLeavesTheModeBytesRestoredInBothImages)
 
 TEST_F(WendCalibration, OutputPointsScaleByTheRangeAndCheckTheReading)
 {
-    WendDevice& device = Open("RTD", 1, 2);
+    auto& device = Open("RTD", 1, 2);
     Build();
     Click(page.m_Cali4mACH2);
     ASSERT_TRUE(device.Output());
@@ -312,7 +312,7 @@ TEST_F(WendCalibration, OutputPointsScaleByTheRangeAndCheckTheReading)
 
 TEST_F(WendCalibration, SaveSendsTheCodesAndCommitsOnlyInFactoryAndTestAfterASuccessfulSave)
 {
-    WendDevice& device = Open();
+    auto& device = Open();
     Build();
     page.m_Cali4mACH1.m_pEdit->setText(QStringLiteral("4.01"));
     Only({&page.m_Cali4mACH1});
@@ -350,7 +350,7 @@ TEST_F(WendCalibration, SaveSendsTheCodesAndCommitsOnlyInFactoryAndTestAfterASuc
 
 TEST_F(WendCalibration, ReadBacksFollowTheModeBytes)
 {
-    WendDevice& device = Open("TC", 2, 2);
+    auto& device = Open("TC", 2, 2);
     devsim::RegisterMemory& m = device.Memory();
     m.SetU8(wendReg::SensorHigh1, 1);
     m.SetU8(wendReg::SensorHigh2, 2);
@@ -391,7 +391,7 @@ TEST_F(WendCalibration, ReadBacksFollowTheModeBytes)
 
 TEST_F(WendCalibration, FixedOutputFromZeroToTwentyThreeMilliampsAndTheToggles)
 {
-    WendDevice& device = Open();
+    auto& device = Open();
     Build();
     struct Case
     {
@@ -428,7 +428,7 @@ TEST_F(WendCalibration, FixedOutputFromZeroToTwentyThreeMilliampsAndTheToggles)
 
 TEST_F(WendCalibration, AnInputTypeThatDoesNotGoBackRefusesEveryStoreWithTheDownloadNote)
 {
-    WendDevice& device = Open("RTD", 1, 2);
+    auto& device = Open("RTD", 1, 2);
     Build();
     // The switch and its store go in; the reading and both write-backs go unanswered.
     device.InjectFaultAt(32, wendReg::Reading, devsim::Fault::Silence, -1);

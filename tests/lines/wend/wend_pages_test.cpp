@@ -82,7 +82,7 @@ protected:
         LoadWendSensors();
         ASSERT_FALSE(g_GradWend.empty());
     }
-    WendDevice& Open(const char* model = "Wend-U ", const char* release = "Factory")
+    SimulatedDevice<WendDevice>& Open(const char* model = "Wend-U ", const char* release = "Factory")
     {
         g_FrameInfo.Release = QString::fromLatin1(release);
         UseModel(QString::fromLatin1(model));
@@ -142,7 +142,7 @@ TEST_F(WendPages, DeviceTypeAndFirmwareAreOnlyRead)
         ASSERT_TRUE(page.ReadAll());
         EXPECT_EQ(Shown(page.m_DevHardVer), shown);
     }
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll());
     EXPECT_TRUE(device.Accesses().empty());
     EXPECT_FALSE(page.m_DevType.m_pWrittenMark->isHidden());
@@ -172,7 +172,7 @@ TEST_F(WendPages, ModbusCodesListsAndSlaveAddress)
     Choose(page.m_CheckBit, "None");
     Choose(page.m_StopBit, "2");
     Type(page.m_SlaveAddress, "255");
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll()) << Log();
     EXPECT_EQ(WrittenInOrder(), (std::vector<unsigned>{wendReg::BaudRate, wendReg::CheckBit, wendReg::DataBit, wendReg::StopBit,
                                                        wendReg::SlaveAddress}));
@@ -201,7 +201,7 @@ TEST_F(WendPages, ModbusCodesListsAndSlaveAddress)
     ASSERT_TRUE(page.ReadAll());
     EXPECT_EQ(page.m_CheckBit.m_Value, kUnknownValue);
     EXPECT_EQ(Shown(page.m_BaudRate), kUnknownValue);
-    device.ResetLog();
+    ResetLog();
     Type(page.m_SlaveAddress, "5");
     EXPECT_FALSE(page.ValidateAll());
     EXPECT_EQ(LastBox().first, Text(3187));
@@ -293,7 +293,7 @@ TEST_F(WendPages, BothInputsOnTheirOwnRegisters)
     Choose(second.m_Graduation, Entry(4).strDisplay);  // Cu100
     Choose(second.m_SwitchCJC, Text(3059));
     Type(second.m_TemUpper, "100");
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(first.ValidateAll() && first.WriteAll() && second.ValidateAll() && second.WriteAll())
         << LastBox().first.toStdString() << Log();
     EXPECT_EQ(WrittenInOrder(),
@@ -390,7 +390,7 @@ TEST_F(WendPages, UnitsSensorsAndOffsetsOutsideTheLists)
         }
     }
     Type(page.m_ResisOffset, "1.5");
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll());
     EXPECT_EQ(device.Memory().U8(wendReg::PvUnit1), 161);
     EXPECT_FLOAT_EQ(device.Memory().Float(wendReg::ResisOffset1), 1.5f);
@@ -401,7 +401,7 @@ TEST_F(WendPages, UnitsSensorsAndOffsetsOutsideTheLists)
     device.Memory().SetU8(wendReg::SensorLow1, 5);
     ASSERT_TRUE(page.ReadAll());
     EXPECT_EQ(page.m_Graduation.m_Value, kUnknownValue);
-    device.ResetLog();
+    ResetLog();
     EXPECT_FALSE(page.ValidateAll());
     EXPECT_EQ(LastBox().first, Text(3187));
     EXPECT_TRUE(device.Writes().empty());
@@ -525,7 +525,7 @@ TEST_F(WendPages, RelayPageReadsWritesAndChecks)
     Type(page.m_DeadHigh, "2.5");
     Type(page.m_Relay1Time, "30");
     Choose(page.m_Relay1WorkState, QString::fromUtf8("常闭（报警时断开）"));
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll()) << LastBox().first.toStdString();
     EXPECT_EQ(WrittenInOrder(), (std::vector<unsigned>{wendReg::AlarmHigh, wendReg::AlarmLow, wendReg::DeadHigh, wendReg::DeadLow,
                                                        wendReg::Relay1AlarmState, wendReg::Relay2AlarmState,
@@ -727,7 +727,7 @@ TEST_F(WendPages, OutputReadFormatsOfBothPages)
     first.m_OutputCurse.ShowValue();
     EXPECT_FALSE(first.ValidateAll());
     EXPECT_EQ(LastBox().first, Text(3187));
-    device.ResetLog();
+    ResetLog();
     EXPECT_FALSE(first.m_OutputCurse.WriteToDevice(nullptr));
     EXPECT_TRUE(device.Writes().empty());
 }
@@ -741,7 +741,7 @@ TEST_F(WendPages, ResistanceInputHidesTheShortCircuitRowButWritesIt)
     EXPECT_TRUE(page.m_OutShort.IsChecked());
     ASSERT_TRUE(page.ReadAll());
     Type(page.m_OutShort, "3.25");
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll()) << LastBox().first.toStdString();
     EXPECT_FLOAT_EQ(device.Memory().StoredFloat(wendReg::kOut1.outShort), 3.25f);
     EXPECT_EQ(g_Selection.version.SWend.outputcount, 1);
@@ -778,7 +778,7 @@ TEST_F(WendPages, DownloadEndsWithTheCodesAndQuestionsOfEachRelease)
         Type(pages.output2.m_OutHigh, "18.5");
         Choose(pages.output2.m_OutputCurse, ComboTexts(pages.output2.m_OutputCurse).at(1));
         pages.relay2.SelectAll(false);
-        device.ResetLog();
+        ResetLog();
         boxes.Clear();
         for (MbAnswer a : c.answers)
             boxes.Answer(a);
