@@ -27,6 +27,7 @@
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,6 +47,10 @@ struct UnitLine
     const char* exact;  // a listed unit in its own spelling, and its code
     std::uint8_t exactCode;
     const char* upper;  // a listed unit in another letter case
+    // A one-parameter step's download that the line's own page rule refuses whatever the
+    // value (0: none). Wend's first input page asks for its sensor and unit boxes ticked on
+    // every download (3554), and a step ticks its target's box alone.
+    int stepRefusal;
     std::function<std::unique_ptr<devsim::RegisterMapDevice>(const QString& ports)> make;
 };
 
@@ -56,16 +61,16 @@ std::function<std::unique_ptr<devsim::RegisterMapDevice>(const QString&)> Maker(
 }
 
 const UnitLine kLines[] = {
-    {"Nimbo_Temperature", "Nimbo-R", "pvUnit", devsim::nimbo::PvUnit, 32, nullptr, "K", 35, "MV",
+    {"Nimbo_Temperature", "Nimbo-R", "pvUnit", devsim::nimbo::PvUnit, 32, nullptr, "K", 35, "MV", 0,
      Maker<devsim::NimboDevice>()},
     {"Nimbo_Resistance", "Nimbo-R", "pvUnit", devsim::nimbo::PvUnit, 161, "\xCE\xA9", "k\xCE\xA9", 162,
-     "K\xCE\xA9", Maker<devsim::NimboDevice>()},
-    {"Brennik", "Brennik-R", "pvUnit", devsim::brennik::PvUnit, 35, nullptr, "R", 34, "MV",
+     "K\xCE\xA9", 0, Maker<devsim::NimboDevice>()},
+    {"Brennik", "Brennik-R", "pvUnit", devsim::brennik::PvUnit, 35, nullptr, "R", 34, "MV", 0,
      Maker<devsim::BrennikDevice>()},
-    {"Dorsalo", "Dorsalo-R", "pvUnit", devsim::dorsalo::PvUnit, 34, nullptr, "K", 35, "MV",
+    {"Dorsalo", "Dorsalo-R", "pvUnit", devsim::dorsalo::PvUnit, 34, nullptr, "K", 35, "MV", 0,
      Maker<devsim::DorsaloDevice>()},
-    {"Cavel", "Cavel-2", "Unit", devsim::cavel::PvUnit, 32, nullptr, "K", 35, "MV", Maker<devsim::CavelDevice>()},
-    {"Wend", "Wend-R ", "pvUnit", devsim::wend::PvUnit2, 32, nullptr, "K", 35, "MV", Maker<devsim::WendDevice>()},
+    {"Cavel", "Cavel-2", "Unit", devsim::cavel::PvUnit, 32, nullptr, "K", 35, "MV", 0, Maker<devsim::CavelDevice>()},
+    {"Wend", "Wend-R ", "pvUnit", devsim::wend::PvUnit2, 32, nullptr, "K", 35, "MV", 3554, Maker<devsim::WendDevice>()},
 };
 
 enum class Path { Remote, FlowStep, Open };
@@ -200,8 +205,19 @@ TEST_P(UnitSpelling, OnlyTheEntrysOwnSpellingIsTaken)
     }
 
     QString box;
+    if (path != Path::Open && line.stepRefusal) {
+        EXPECT_FALSE(Apply(f, path, line, exact, &box));
+        const QString refusal = LoadLangString(line.stepRefusal);
+        const std::vector<QString> boxes = f.shell.boxes.Texts();
+        EXPECT_TRUE(std::find(boxes.begin(), boxes.end(), refusal) != boxes.end() || f.LogHas(refusal))
+            << f.shell.boxes.Last().text.toStdString();
+        EXPECT_EQ(ShownOf(*item), before);
+        EXPECT_EQ(memory.Read(0, 0x100), working);
+        EXPECT_EQ(memory.ReadStored(0, 0x100), stored);
+        return;
+    }
     EXPECT_TRUE(Apply(f, path, line, exact, &box)) << box.toStdString() << " / "
-                                                   << tab.StatusLine()->text().toStdString() << " / "
+                                                   << f.Dlg().Config().StatusLine()->text().toStdString() << " / "
                                                    << f.shell.boxes.Last().text.toStdString();
     EXPECT_EQ(item->m_Value, exact);
     EXPECT_EQ(item->m_pCombo->currentText(), exact);
