@@ -216,7 +216,7 @@ TEST_P(UnfinishedStep, LeavesTheItemAsItWasAndTheNextDownloadWritesBackWhatWasRe
     EXPECT_EQ(Ticks(tab), ticks);
     EXPECT_EQ(device.value(false), line.raw);
     if (row.ending == Ending::Held) {
-        // None of the value's own writes went out; the put-back's attempt did.
+        // None of the value's own writes went out (only the held put-back was tried).
         EXPECT_FALSE(device.itemWritten());
         EXPECT_TRUE(g_DeviceComm.Held().Holds());
     } else {
