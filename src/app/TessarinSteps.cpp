@@ -29,6 +29,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -115,6 +116,73 @@ private:
     std::vector<Point> m_Points;
 };
 
+// A configuration item as shown before a step put a value in (its value, control, list, tree
+// line and the raw it keeps from the device) and every shown item's tick: what a step that
+// does not end done puts back, so the next unchanged download writes back what was read.
+class ItemAsShown
+{
+public:
+    ItemAsShown(CConfigObjProcess* item, ConfigDlg::Ticks ticks) : m_Ticks(std::move(ticks))
+    {
+        m_Kept = item->m_Value;
+        item->FetchValue();
+        m_Shown = item->m_Value;
+        item->m_Value = m_Kept;
+        if (QComboBox* combo = item->m_pCombo) {
+            for (int i = 0; i < combo->count(); ++i)
+                m_List << combo->itemText(i);
+            m_Entry = combo->currentIndex();
+            m_ListText = combo->currentText();
+            m_Placeholder = combo->placeholderText();
+        }
+        m_Line = item->m_TreeItem ? item->m_TreeItem->text(0) : QString();
+        m_Raw = item->KeptState();
+    }
+
+    const QString& Line() const { return m_Line; }
+
+    void PutBack(CConfigObjProcess* item) const
+    {
+        QComboBox* combo = item->m_pCombo;
+        // A unit the value brought joins the list; it leaves again.
+        if (combo) {
+            QStringList list;
+            for (int i = 0; i < combo->count(); ++i)
+                list << combo->itemText(i);
+            if (list != m_List) {
+                combo->clear();
+                combo->addItems(m_List);
+            }
+        }
+        // Shown again through the item, so what follows its value (labels, units) follows back.
+        item->m_Value = m_Shown;
+        item->ShowValue();
+        item->m_Value = m_Kept;
+        item->RestoreKept(m_Raw);
+        // A list that showed no entry showed its own text (or none), which no value gives back.
+        if (combo && m_Entry < 0) {
+            combo->setCurrentIndex(-1);
+            if (combo->isEditable())
+                combo->setEditText(m_ListText);
+            else
+                combo->setPlaceholderText(m_Placeholder);
+        }
+        item->SetTreeText(m_Line);
+        ConfigDlg::PutBack(m_Ticks);
+    }
+
+private:
+    ConfigDlg::Ticks m_Ticks;
+    QString m_Kept;
+    QString m_Shown;
+    QStringList m_List;
+    int m_Entry = 0;
+    QString m_ListText;
+    QString m_Placeholder;
+    QString m_Line;
+    CConfigObjProcess::Kept m_Raw;
+};
+
 // The number of the last exchange the page's channel started.
 std::uint32_t LastExchange(const CMySettingDlgVP* page)
 {
@@ -193,42 +261,21 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
     if (action == QLatin1String("DownloadFromScreen"))
         return m_Config.DownloadInOperation() ? STEP_OK : STEP_DOWNLOAD_FAILED;
     if (action == QLatin1String("DownloadFromData")) {
-        // A value the page's check turns down leaves the item, its control and its tree line as
-        // they were. The line takes the value only once the check has passed: a refused one
-        // never widens the tree, not even while its message is up.
-        const QString kept = item->m_Value;
-        item->FetchValue();
-        const QString shown = item->m_Value;
-        // A list that shows no entry shows its own text (or none), which no value gives back.
-        const int entry = item->m_pCombo ? item->m_pCombo->currentIndex() : 0;
-        const QString listText = item->m_pCombo ? item->m_pCombo->currentText() : QString();
-        const QString placeholder = item->m_pCombo ? item->m_pCombo->placeholderText() : QString();
-        const QString line = item->m_TreeItem ? item->m_TreeItem->text(0) : QString();
-        const CConfigObjProcess::Kept keptRaw = item->KeptState();
+        // The line takes the value only once the download is done: a refused one never widens
+        // the tree, not even while its message is up.
+        const ItemAsShown before(item, ticks);
         item->m_Value = step.valueRecv;
         item->ForgetRaw();
         item->ShowValue();
         const QString newLine = item->m_TreeItem ? item->m_TreeItem->text(0) : QString();
-        item->SetTreeText(line);
-        bool refused = false;
-        const bool done = m_Config.DownloadInOperation(&refused);
+        item->SetTreeText(before.Line());
+        ConfigDlg::DownloadEnd end = ConfigDlg::DownloadEnd::Failed;
+        const bool done = m_Config.DownloadInOperation(&end);
         // The tab may have been rebuilt meanwhile; only a parameter still shown is touched.
         item = m_Config.FindParameter(step.targetObject);
-        if (item && refused) {
-            item->m_Value = shown;
-            item->ShowValue();
-            item->m_Value = kept;
-            item->RestoreKept(keptRaw);
-            if (item->m_pCombo && entry < 0) {
-                item->m_pCombo->setCurrentIndex(-1);
-                if (item->m_pCombo->isEditable())
-                    item->m_pCombo->setEditText(listText);
-                else
-                    item->m_pCombo->setPlaceholderText(placeholder);
-            }
-            item->SetTreeText(line);
-            ConfigDlg::PutBack(ticks);
-        } else if (item && item->m_TreeItem && item->m_TreeItem->text(0) == line) {
+        if (item && ConfigDlg::LeftAsBefore(end)) {
+            before.PutBack(item);
+        } else if (item && item->m_TreeItem && item->m_TreeItem->text(0) == before.Line()) {
             // An edit's line shows what the check left in it (a rewrite may equal the old line).
             if (item->m_pEdit)
                 item->UpdateTreeLine();

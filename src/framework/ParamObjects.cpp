@@ -238,9 +238,10 @@ bool CObjComboProcess::WriteToDevice(CDeviceComm*) { return false; }
 bool CObjComboProcess::ShowValue()
 {
     if (m_pCombo) {
-        // Case-insensitive exact match, as the list's own search.
-        const int index =
-            m_Value == kUnknownValue ? -1 : m_pCombo->findText(m_Value, Qt::MatchFixedString);
+        QStringList shown;
+        for (int i = 0; i < m_pCombo->count(); ++i)
+            shown << m_pCombo->itemText(i);
+        const int index = m_Value == kUnknownValue ? -1 : EntryNamed(shown, m_Value);
         m_pCombo->setCurrentIndex(index);
         if (index < 0) {
             if (m_pCombo->isEditable())
@@ -283,6 +284,21 @@ QString CObjComboProcess::GetControlText()
     if (!m_pCombo || m_pCombo->currentIndex() < 0)
         return QString();
     return m_pCombo->itemText(m_pCombo->currentIndex());
+}
+
+int CObjComboProcess::EntryNamed(const QStringList& list, const QString& text, bool loose) const
+{
+    for (int i = 0; i < list.size(); ++i)
+        if (!list[i].isEmpty() && list[i] == text)
+            return i;
+    const Qt::CaseSensitivity cs = LetterCaseMatters() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i].isEmpty())
+            continue;
+        if (loose ? SameListText(list[i], text, cs) : list[i].compare(text, cs) == 0)
+            return i;
+    }
+    return -1;
 }
 
 bool CObjComboProcess::IsListOnly() const

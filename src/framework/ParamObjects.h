@@ -188,9 +188,14 @@ public:
     // What the page would offer once a file's values are in (a unit list that follows the
     // sensor); empty: any entry of the list.
     virtual QStringList OfferedTexts(const FileValueOf& file) const;
-    // A list whose texts differ in meaning by letter case alone (units): a file's text names
-    // an entry only in the entry's own case.
+    // A list whose texts differ in meaning by letter case alone (units): a text from elsewhere
+    // names an entry only in the entry's own case.
     virtual bool LetterCaseMatters() const { return false; }
+    // The entry of list that a text from elsewhere (a file, a flow step, a remote command)
+    // names: its own spelling first, else the same text in another letter case where case
+    // carries no meaning; loose also lets runs of white space differ (a file's text). -1 when
+    // none. Every path that puts a text into a list goes through here.
+    int EntryNamed(const QStringList& list, const QString& text, bool loose = false) const;
 
 private:
     std::vector<ListEntry> m_Entries;

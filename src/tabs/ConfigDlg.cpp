@@ -512,17 +512,17 @@ bool ConfigDlg::DownloadAllPages()
 
 bool ConfigDlg::UploadInOperation() { return UploadPages(); }
 
-bool ConfigDlg::DownloadInOperation(bool* refused) { return Download(refused); }
+bool ConfigDlg::DownloadInOperation(DownloadEnd* end) { return Download(end); }
 
-bool ConfigDlg::Download(bool* refused)
+bool ConfigDlg::Download(DownloadEnd* end)
 {
     // Every page is checked before the first byte goes out.
-    const bool valid = ValidatePages();
-    if (refused)
-        *refused = !valid;
-    if (!valid)
+    if (!ValidatePages()) {
+        if (end)
+            *end = DownloadEnd::Refused;
         return HasControls() ? Fail(3104) : false;
-    return DownloadPages();
+    }
+    return DownloadPages(end);
 }
 
 void ConfigDlg::BeginTransfer()
@@ -619,13 +619,18 @@ bool ConfigDlg::ValidatePages()
     return true;
 }
 
-bool ConfigDlg::DownloadPages()
+bool ConfigDlg::DownloadPages(DownloadEnd* end)
 {
+    DownloadEnd unasked = DownloadEnd::Failed;
+    DownloadEnd& ending = end ? *end : unasked;
+    ending = DownloadEnd::Failed;
     if (!HasControls())
         return false;
     // Refused before its first byte while the device holds what a failed operation left.
-    if (!DeviceChannel()->Held().MayStore())
+    if (!DeviceChannel()->Held().MayStore()) {
+        ending = DownloadEnd::TurnedAway;
         return Fail(3104);
+    }
     const PageGuard guard(this);
     const unsigned generation = m_BuildGeneration;
     const std::vector<CMyDlgVP*> pages = m_ShownPages;
@@ -662,8 +667,10 @@ bool ConfigDlg::DownloadPages()
         const bool written = page->WriteAll();
         if (!StillCurrent(generation, guard))
             return false;
-        if (!written)
+        if (!written) {
+            ending = DownloadEnd::PutBack;
             return fail(3104);
+        }
     }
     // Extra steps (linearisation tables) follow every page's parameters and commit.
     for (CMyDlgVP* page : pages) {
@@ -688,6 +695,7 @@ bool ConfigDlg::DownloadPages()
     }
     CompleteProgress();
     m_HideNotice->start(kNoticeHideMs);
+    ending = DownloadEnd::Done;
     return true;
 }
 

@@ -90,8 +90,17 @@ public:
     // The same transfers as part of the device operation the caller holds (a flow step that
     // ticked its box first).
     bool UploadInOperation();
-    // refused: set when a page's check turned the values down (nothing was sent).
-    bool DownloadInOperation(bool* refused = nullptr);
+    // How a download ended. Refused: a page's check turned the values down; TurnedAway: the
+    // device holds what a failed operation left (only its put-back was tried); PutBack: it
+    // failed at or after its first write and what it wrote went back (or is held to go back
+    // before anything is stored); Failed: any other end (a part stored, the tab rebuilt).
+    enum class DownloadEnd { Done, Refused, TurnedAway, PutBack, Failed };
+    // The device holds what it held before the download, or will once its held values go back.
+    static bool LeftAsBefore(DownloadEnd end)
+    {
+        return end == DownloadEnd::Refused || end == DownloadEnd::TurnedAway || end == DownloadEnd::PutBack;
+    }
+    bool DownloadInOperation(DownloadEnd* end = nullptr);
     // Puts a text on the tab's status line (a note that needs no answer).
     void ShowStatusText(const QString& text);
 
@@ -157,12 +166,12 @@ private:
     void RunFromButton(const std::function<bool()>& operation);
     // Clears every written mark: a mark stands only on what this transfer writes.
     void BeginTransfer();
-    bool Download(bool* refused = nullptr);
+    bool Download(DownloadEnd* end = nullptr);
     // The line's upload ends with a store (its commit item).
     static bool UploadStores();
     bool UploadPages();
     bool ValidatePages();
-    bool DownloadPages();
+    bool DownloadPages(DownloadEnd* end = nullptr);
     bool SaveParamFile();
     bool OpenParamFile();
     bool ApplyParamFileNow(const QString& path);

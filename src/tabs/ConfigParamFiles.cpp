@@ -68,19 +68,6 @@ bool RestoresOnDevice(const QString& model)
     return model == QLatin1String("NabbitPelko-EX") || model == QLatin1String("QarvDrell");
 }
 
-// The entry of the list a text names: its own spelling first, else once runs of white space
-// and (where it carries no meaning) letter case are ignored; -1 when none.
-int IndexOf(const QStringList& list, const QString& text, Qt::CaseSensitivity cs)
-{
-    for (int i = 0; i < list.size(); ++i)
-        if (!list[i].isEmpty() && list[i] == text)
-            return i;
-    for (int i = 0; i < list.size(); ++i)
-        if (!list[i].isEmpty() && SameListText(list[i], text, cs))
-            return i;
-    return -1;
-}
-
 // The value a combo takes from a file: the entry of its list in the interface language that
 // the text names, else the entry at the same place of that list when the other language's
 // list names it, always in the entry's own spelling; false when neither list has it, or when
@@ -99,12 +86,11 @@ bool ListValueOf(const CConfigObjProcess& item, const QString& text, const FileV
     QStringList shown;
     for (int i = 0; item.m_pCombo && i < item.m_pCombo->count(); ++i)
         shown << item.m_pCombo->itemText(i);
-    const Qt::CaseSensitivity cs = combo->LetterCaseMatters() ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    if (const int at = IndexOf(current, text, cs); at >= 0) {
+    if (const int at = combo->EntryNamed(current, text, true); at >= 0) {
         *value = current[at];
-    } else if (const int atShown = IndexOf(shown, text, cs); atShown >= 0) {
+    } else if (const int atShown = combo->EntryNamed(shown, text, true); atShown >= 0) {
         *value = shown[atShown];
-    } else if (const int atOther = IndexOf(other, text, cs); atOther >= 0) {
+    } else if (const int atOther = combo->EntryNamed(other, text, true); atOther >= 0) {
         *value = current[atOther];
     } else {
         return false;
