@@ -50,16 +50,24 @@ public:
         m_Parts[Page] = page;
         m_Parts[StepList] = assistant.StepList();
         m_Parts[ProgressBar] = assistant.Progress();
+        m_List = assistant.StepList();
+        m_Progress = assistant.Progress();
         m_Clock.start();
         connect(assistant.StepList(), &QListWidget::currentRowChanged, this, [this](int row) {
-            if (row >= 0)
-                m_StepStarts[row] = m_Clock.elapsed();
+            if (row >= 0) {
+                m_StepStarts.emplace(row, m_Clock.elapsed());
+                m_StartValues.emplace(row, m_Progress->value());
+            }
         });
         qApp->installEventFilter(this);
     }
     ~PaintWatch() override { qApp->removeEventFilter(this); }
 
     qint64 Now() const { return m_Clock.elapsed(); }
+    // The run begins with its first step (whose row may be up already).
+    void RunBegins() { m_StepStarts.emplace(0, m_Clock.elapsed()); }
+    // The progress bar's value once the step's row came up.
+    int StartValue(int row) const { return m_StartValues.at(row); }
     std::optional<qint64> StepStart(int row) const
     {
         const auto it = m_StepStarts.find(row);
@@ -68,16 +76,25 @@ public:
     // The first paint of a part at or after a moment.
     std::optional<qint64> FirstPaint(Part part, qint64 from) const
     {
-        for (qint64 at : m_Paints.at(part))
-            if (at >= from)
-                return at;
+        for (const Paint& paint : m_Paints.at(part))
+            if (paint.at >= from)
+                return paint.at;
+        return std::nullopt;
+    }
+    // The first paint of a part showing a state: the step list's current row, the progress
+    // bar's value.
+    std::optional<qint64> FirstPaintShowing(Part part, int state) const
+    {
+        for (const Paint& paint : m_Paints.at(part))
+            if (paint.state == state)
+                return paint.at;
         return std::nullopt;
     }
     int PaintsSince(Part part, qint64 from) const
     {
         int n = 0;
-        for (qint64 at : m_Paints.at(part))
-            n += at >= from;
+        for (const Paint& paint : m_Paints.at(part))
+            n += paint.at >= from;
         return n;
     }
 
@@ -88,14 +105,23 @@ protected:
             auto* widget = static_cast<QWidget*>(watched);
             for (auto& [part, root] : m_Parts)
                 if (root && (root == widget || root->isAncestorOf(widget)))
-                    m_Paints[part].push_back(m_Clock.elapsed());
+                    m_Paints[part].push_back(
+                        {m_Clock.elapsed(), part == StepList ? m_List->currentRow() : m_Progress->value()});
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    struct Paint
+    {
+        qint64 at;
+        int state;
+    };
     std::map<Part, QPointer<QWidget>> m_Parts;
-    std::map<Part, std::vector<qint64>> m_Paints{{Page, {}}, {StepList, {}}, {ProgressBar, {}}};
+    QPointer<QListWidget> m_List;
+    QPointer<CMyProgressCtrl> m_Progress;
+    std::map<Part, std::vector<Paint>> m_Paints{{Page, {}}, {StepList, {}}, {ProgressBar, {}}};
+    std::map<int, int> m_StartValues;
     std::map<int, qint64> m_StepStarts;
     QElapsedTimer m_Clock;
 };
@@ -149,8 +175,6 @@ TEST_P(FlowPaints, ThePageAndTheAssistantArePaintedEarlyInTheNextStep)
     g_CurrentFlow.name = QStringLiteral("Paints");
     g_CurrentFlow.steps = row.steps;
     ASSERT_TRUE(assistant.ListFlows());
-    // Each step's row comes up as it begins, the first one too.
-    assistant.StepList()->setCurrentRow(-1);
     HandlePendingEvents();
     const int index = TabIndex(row.page);
     ASSERT_GE(index, 0);
@@ -171,7 +195,7 @@ TEST_P(FlowPaints, ThePageAndTheAssistantArePaintedEarlyInTheNextStep)
         if (!began)
             return;
         const bool painted = watch.FirstPaint(PaintWatch::Page, *watch.StepStart(last - 1)).has_value() &&
-                             watch.FirstPaint(PaintWatch::StepList, *began).has_value();
+                             watch.FirstPaintShowing(PaintWatch::StepList, last).has_value();
         if (!painted && watch.Now() - *began < 2000)
             return;
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -183,6 +207,7 @@ TEST_P(FlowPaints, ThePageAndTheAssistantArePaintedEarlyInTheNextStep)
         }
     });
     end.start(5);
+    watch.RunBegins();
     ASSERT_TRUE(assistant.RunFlow(0, true));
     end.stop();
     SetMessageBoxHandler(recorder);
@@ -198,11 +223,12 @@ TEST_P(FlowPaints, ThePageAndTheAssistantArePaintedEarlyInTheNextStep)
     EXPECT_LE(*pagePainted - *began, kPaintedWithinMs)
         << "the page was first painted " << *pagePainted - *began << " ms into the step";
     // The assistant: its step list and progress bar show the step that runs.
-    for (PaintWatch::Part part : {PaintWatch::StepList, PaintWatch::ProgressBar}) {
-        const std::optional<qint64> painted = watch.FirstPaint(part, *began);
-        ASSERT_TRUE(painted) << "part " << part << " was not painted after the step began";
-        EXPECT_LE(*painted - *began, kPaintedWithinMs) << "part " << part;
-    }
+    const std::optional<qint64> listPainted = watch.FirstPaintShowing(PaintWatch::StepList, last);
+    ASSERT_TRUE(listPainted) << "the step list never showed the step";
+    EXPECT_LE(*listPainted - *began, kPaintedWithinMs);
+    const std::optional<qint64> barPainted = watch.FirstPaintShowing(PaintWatch::ProgressBar, watch.StartValue(last));
+    ASSERT_TRUE(barPainted) << "the progress bar never showed the step";
+    EXPECT_LE(*barPainted - *began, kPaintedWithinMs);
     if (row.steps.back().actionCommand == QLatin1String("PopOutMsgBox")) {
         EXPECT_TRUE(boxShown);
         EXPECT_GT(pagePaintsWhileAsked, 0);
