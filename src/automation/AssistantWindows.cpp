@@ -31,13 +31,11 @@ constexpr int kBusyRefusedId = 9150;
 // A held command answered 3 because remote control was switched off.
 constexpr int kSwitchedOffId = 9597;
 
-// Steps that keep handling events (and painting) while they run, or take no time.
-bool MayBlockTheWindow(const StepRecord& step)
+// A step that takes no time and handles no events: switching the page shown. Every other
+// step waits, asks, reads or may block the window.
+bool IsQuickStep(const StepRecord& step)
 {
-    if (step.region != QLatin1String("Null"))
-        return true;
-    return step.actionCommand != QLatin1String("ShowWindow") && step.actionCommand != QLatin1String("Wait") &&
-           step.actionCommand != QLatin1String("PopOutMsgBox");
+    return step.region == QLatin1String("Null") && step.actionCommand == QLatin1String("ShowWindow");
 }
 
 }  // namespace
@@ -227,6 +225,14 @@ bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
             m_Progress->StepIt();
         if (m_StepList)
             m_StepList->setCurrentRow(i);
+        // The window and this one are painted before every step, so that nothing waits or
+        // asks over a page it has not shown; only a page switch that follows another quick
+        // step is left to the pace.
+        const std::vector<StepRecord>& steps = g_CurrentFlow.steps;
+        const bool quickAfterQuick = i > start && std::size_t(i) < steps.size() &&
+                                     IsQuickStep(steps[std::size_t(i)]) && IsQuickStep(steps[std::size_t(i - 1)]);
+        if (!quickAfterQuick)
+            paints.Flush();
         m_StepDone = false;
         m_StepResult = 0;
         if (host)
@@ -235,10 +241,8 @@ bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
         RunNestedLoopUntil([this] { return m_StepDone || g_AutomationAborted; });
         // A step that blocked the window (ThreadSleep) handled none of the events that came
         // meanwhile: a Stop among them ends the run here, before the next step. The window is
-        // painted at a pace, and always before a step that may block it and at the end.
-        const std::size_t next = std::size_t(i + 1);
-        paints.HandlePendingEvents(next >= g_CurrentFlow.steps.size() || int(next) == count ||
-                                   MayBlockTheWindow(g_CurrentFlow.steps[next]));
+        // painted at a pace, before the next step and at the end.
+        paints.HandlePendingEvents(i + 1 >= count);
         if (g_AutomationAborted)
             break;
         QString text;

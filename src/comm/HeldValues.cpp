@@ -491,8 +491,7 @@ void CHeldValues::ShowWithNote(const QString& text, const char* caption)
 void CHeldValues::AfterStore(bool store)
 {
     m_UnconfirmedStores.clear();
-    if (!store)
-        ++m_Discards;
+    ++(store ? m_Commits : m_Discards);
     // The unit number a confirmed store keeps is the device's own now.
     std::int32_t number = 0;
     if (store && NumberAfter(0, &number)) {

@@ -123,7 +123,8 @@ public:
     // Every unit with held values: one line each (port, model, number, each item and the value
     // it goes back to).
     QStringList HeldLines() const;
-    // Confirmed discards so far.
+    // Confirmed stores and discards so far.
+    int Commits() const { return m_Commits; }
     int Discards() const { return m_Discards; }
     const UnstoredChanges& Unstored() const { return m_Unstored; }
     UnstoredChanges TakeAll();
@@ -268,6 +269,7 @@ private:
     std::vector<WriteBack> m_CodesSent;   // codes sent since the last store
     // The units other than the started one that hold values, in the order they were left.
     std::vector<UnstoredChanges> m_Units;
+    int m_Commits = 0;
     int m_Discards = 0;
     int m_NextId = 1;
     struct StartedUnit

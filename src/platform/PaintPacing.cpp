@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -31,7 +32,13 @@ void Deliver(std::vector<QPointer<QObject>>& targets, QEvent::Type type)
 
 }  // namespace
 
-PaintPacing::PaintPacing() { m_SincePaint.start(); }
+PaintPacing::PaintPacing()
+{
+    m_SincePaint.start();
+    m_Due.setSingleShot(true);
+    m_Due.setTimerType(Qt::PreciseTimer);
+    connect(&m_Due, &QTimer::timeout, this, &PaintPacing::Flush);
+}
 
 PaintPacing::~PaintPacing()
 {
@@ -56,14 +63,24 @@ void PaintPacing::HandlePendingEvents(bool paintNow)
     m_Holding = false;
     if (due)
         Flush();
+    else if ((!m_Layouts.empty() || !m_Paints.empty()) && !m_Due.isActive())
+        m_Due.start(std::max(0, kIntervalMs - int(m_SincePaint.elapsed())));
 }
 
 void PaintPacing::Flush()
 {
-    // Layouts first: they ask for the paints that show them.
+    // Nothing is held while what was held is served (the interval may end inside the loop
+    // that holds).
+    const bool holding = std::exchange(m_Holding, false);
+    m_Due.stop();
+    // Layouts first: they ask for the paints that show them. What was asked for since the
+    // last loop is in the queue, not held: it goes now too.
     Deliver(m_Layouts, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     Deliver(m_Paints, QEvent::UpdateRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     m_SincePaint.restart();
+    m_Holding = holding;
 }
 
 bool PaintPacing::eventFilter(QObject* watched, QEvent* event)

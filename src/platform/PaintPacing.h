@@ -2,10 +2,12 @@
 // Repaints and layouts at a pace while a loop of quick steps handles its events after each
 // step: input and the program's own messages are handled at once, the window is brought up to
 // date at most once per interval (a step of a few microseconds would otherwise pay for a whole
-// paint and layout each time). UI thread only.
+// paint and layout each time). A held request is served at the latest when the interval is
+// over, whatever loop runs then. UI thread only.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <vector>
 
@@ -21,7 +23,7 @@ public:
     // Handles every event that came in before this call (HandlePendingEvents). Repaint and
     // layout requests among them are held unless paintNow is set or the interval is over.
     void HandlePendingEvents(bool paintNow);
-    // Lays out and paints what was held, now.
+    // Lays out and paints what was held and what is waiting in the queue, now.
     void Flush();
 
 protected:
@@ -31,6 +33,7 @@ private:
     bool m_Holding = false;
     int m_Level = 0;
     QElapsedTimer m_SincePaint;
+    QTimer m_Due;  // ends the interval of what is held
     std::vector<QPointer<QObject>> m_Layouts;
     std::vector<QPointer<QObject>> m_Paints;
 };

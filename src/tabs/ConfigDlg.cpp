@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <algorithm>
+#include <utility>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -36,6 +37,86 @@ namespace {
 constexpr int kDeviceBusyId = 9150;
 // Extra steps (the linearisation tables) that failed after the parameters were stored.
 constexpr int kTablesNotWritten = 9502;
+// What a download's commits stored and its discards dropped, page by page.
+constexpr int kStoredPagesId = 9650;
+constexpr int kDiscardedPagesId = 9651;
+
+void ShowWrittenMarks(const std::vector<CMyDlgVP*>& pages, bool on)
+{
+    for (CMyDlgVP* page : pages)
+        for (CConfigObjProcess* item : page->m_Group.m_Items)
+            item->ShowWrittenMark(on);
+}
+
+bool ShowsWrittenMark(const CMyDlgVP* page)
+{
+    for (const CConfigObjProcess* item : page->m_Group.m_Items)
+        if (item->m_pWrittenMark && !item->m_pWrittenMark->isHidden())
+            return true;
+    return false;
+}
+
+// The device's commit stores everything written since the last commit or discard, and the
+// discard drops the same set: each one the device confirms settles the pages written before it.
+class DownloadOutcome
+{
+public:
+    explicit DownloadOutcome(const CHeldValues& held)
+        : m_Held(held), m_Commits(held.Commits()), m_Discards(held.Discards())
+    {
+    }
+    // After a page's write, whether it went through or not.
+    void Written(CMyDlgVP* page)
+    {
+        m_Pending.push_back(page);
+        Settle();
+    }
+    void Settle()
+    {
+        const int commits = m_Held.Commits(), discards = m_Held.Discards();
+        if (commits == m_Commits && discards == m_Discards)
+            return;
+        // The commit item ends its page: a commit there covers the whole page.
+        const bool stored = commits != m_Commits;
+        for (CMyDlgVP* page : m_Pending)
+            if (ShowsWrittenMark(page))
+                (stored ? m_Stored : m_Discarded).push_back(page);
+        if (!stored)
+            ShowWrittenMarks(m_Pending, false);
+        m_Pending.clear();
+        m_Commits = commits;
+        m_Discards = discards;
+    }
+    // The download failed: what no commit covered was put back.
+    void Failed() { ShowWrittenMarks(std::exchange(m_Pending, {}), false); }
+
+    bool AnyStored() const { return !m_Stored.empty(); }
+    bool AnyDiscarded() const { return !m_Discarded.empty(); }
+    // The stored and the discarded pages by name, each part its own sentence.
+    QStringList Parts(bool english) const
+    {
+        QStringList parts;
+        const auto names = [english](const std::vector<CMyDlgVP*>& pages) {
+            QStringList list;
+            for (CMyDlgVP* page : pages)
+                list << (english ? page->m_Group.m_NameEn : page->m_Group.m_NameCn);
+            return list.join(english ? QStringLiteral(", ") : QStringLiteral("、"));
+        };
+        if (AnyStored())
+            parts << LoadLangString(kStoredPagesId).arg(names(m_Stored));
+        if (AnyDiscarded())
+            parts << LoadLangString(kDiscardedPagesId).arg(names(m_Discarded));
+        return parts;
+    }
+
+private:
+    const CHeldValues& m_Held;
+    int m_Commits;
+    int m_Discards;
+    std::vector<CMyDlgVP*> m_Pending;  // written since the last commit or discard
+    std::vector<CMyDlgVP*> m_Stored;
+    std::vector<CMyDlgVP*> m_Discarded;
+};
 }  // namespace
 
 bool ConfigDlg::s_AllSelected = true;
@@ -646,15 +727,20 @@ bool ConfigDlg::DownloadPages(DownloadEnd* end)
     BeginProgress(steps);
 
     // What the download writes and has not stored when it fails goes back, so that no later
-    // store keeps half a configuration; no item keeps its written mark then.
+    // store keeps half a configuration; what a commit stored before the failure keeps its mark.
     CHeldValues::ChangeRecord record(*DeviceChannel());
-    const int discards = DeviceChannel()->Held().Discards();
-    auto fail = [this, &record, &pages](int textId) {
+    DownloadOutcome outcome(DeviceChannel()->Held());
+    const bool english = English();
+    auto fail = [this, &record, &outcome, english](int textId) {
         record.PutBack();
-        for (CMyDlgVP* page : pages)
-            for (CConfigObjProcess* item : page->m_Group.m_Items)
-                item->ShowWrittenMark(false);
-        return Fail(textId);
+        outcome.Failed();
+        QString text = LoadLangString(textId);
+        if (textId == 3104)
+            for (const QString& part : outcome.Parts(english))
+                text = WithNote(text, part);
+        SetStatus(text);
+        BeginProgress(0);
+        return false;
     };
     // The values were fetched and checked when the download began (ValidatePages); what is
     // typed meanwhile is not sent.
@@ -667,6 +753,7 @@ bool ConfigDlg::DownloadPages(DownloadEnd* end)
         const bool written = page->WriteAll();
         if (!StillCurrent(generation, guard))
             return false;
+        outcome.Written(page);
         if (!written) {
             ending = DownloadEnd::PutBack;
             return fail(3104);
@@ -680,18 +767,20 @@ bool ConfigDlg::DownloadPages(DownloadEnd* end)
         const bool done = page->DownloadExtra();
         if (!StillCurrent(generation, guard))
             return false;
+        outcome.Settle();
         // The parameters were stored before the tables: say so, not a plain failure.
         if (!done)
             return fail(kTablesNotWritten);
     }
-    // Answered No to the commit question: the device kept its stored values, nothing is written.
-    if (DeviceChannel()->Held().Discards() != discards) {
-        for (CMyDlgVP* page : pages)
-            for (CConfigObjProcess* item : page->m_Group.m_Items)
-                item->ShowWrittenMark(false);
+    // Every commit or discard the device confirmed is told: all stored, all discarded (the
+    // commit question answered No), or which pages each kept.
+    if (!outcome.AnyDiscarded()) {
+        SetStatus(WithNote(LoadLangString(3106), PassedByNote(pages)));
+    } else if (!outcome.AnyStored()) {
         SetStatus(LoadLangString(IDS_DISCARDED_KEPT_STORED));
     } else {
-        SetStatus(WithNote(LoadLangString(3106), PassedByNote(pages)));
+        const QStringList parts = outcome.Parts(english);
+        SetStatus(WithNote(WithNote(parts.front(), parts.back()), PassedByNote(pages)));
     }
     CompleteProgress();
     m_HideNotice->start(kNoticeHideMs);
