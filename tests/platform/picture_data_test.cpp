@@ -47,7 +47,9 @@ TEST(PictureData, DataThatRunsOnIsInflatedOnlyToItsRowsAndOneByteMore)
             ASSERT_GT(png.size(), bytes - 2048);
             ASSERT_TRUE(WriteFile(path, png));
             const qsizetype rows = RgbRows(16, 16, interlaced, kColour).size();
-            ASSERT_EQ(rows, interlaced ? 16 * 3 * 16 + 8 + 8 + 8 + 16 + 16 + 32 + 32 : 16 * 49);
+            // The seven passes of 16 x 16: rows x (filter byte + 3 bytes a pixel).
+            ASSERT_EQ(rows, interlaced ? 2 * 7 + 2 * 7 + 2 * 13 + 4 * 13 + 4 * 25 + 8 * 25 + 8 * 49
+                                       : 16 * 49);
 
             PicturePage page;
             const QImage image = page.Load(path);
