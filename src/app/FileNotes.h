@@ -1,7 +1,8 @@
 #pragma once
 // What the program did without, said to the technician: pictures not shown (each with its
-// reason) or shown without the image data past their rows, and files set aside at start-up. Each file is said once in a run, and never from
-// a paint: pages note while they build, and the notes are shown together when the page is done.
+// reason) or shown without the image data past their rows, and files set aside at start-up.
+// Each file is said once in a run, and never from a paint: pages note while they build, and
+// the notes are shown together when the page is done.
 #include "platform/Pictures.h"
 
 #include <QString>

@@ -85,15 +85,16 @@ PngWalk WalkPng(const QByteArray& file, PngParts* parts)
         if (first != (name == "IHDR"))
             return PngWalk::Broken;
         const qsizetype whole = 12 + qsizetype(length);
-        const bool kept = name == "IHDR" || name == "PLTE" || name == "tRNS" || name == "IDAT";
-        if (kept) {
+        const bool wanted = name == "IHDR" || name == "PLTE" || name == "tRNS" || name == "IDAT";
+        if (wanted) {
             const bool sound =
                 ChunkCrc(file.constData() + at + 4, 4 + qsizetype(length)) ==
                 qFromBigEndian<quint32>(file.constData() + at + 8 + qsizetype(length));
             const QByteArrayView data(file.constData() + at + 8, qsizetype(length));
             if (name == "tRNS") {
+                QByteArray& kept = parts->data.empty() ? parts->head : parts->tail;
                 if (sound && !transparency)
-                    (parts->data.empty() ? parts->head : parts->tail).append(file.constData() + at, whole);
+                    kept.append(file.constData() + at, whole);
                 transparency = transparency || sound;
             } else if (!sound) {
                 return PngWalk::BrokenChecksum;
@@ -102,7 +103,8 @@ PngWalk WalkPng(const QByteArray& file, PngParts* parts)
             } else {
                 if (name == "IHDR")
                     parts->header = data;
-                (parts->data.empty() ? parts->head : parts->tail).append(file.constData() + at, whole);
+                QByteArray& kept = parts->data.empty() ? parts->head : parts->tail;
+                kept.append(file.constData() + at, whole);
             }
         }
         at += whole;
@@ -114,7 +116,8 @@ PngWalk WalkPng(const QByteArray& file, PngParts* parts)
 struct PngHeader
 {
     QSize size;
-    long long rowBytes = 0;  // the inflated image data: each row of each pass, its filter byte first
+    // The inflated image data: each row of each pass, its filter byte first.
+    long long rowBytes = 0;
 };
 
 // The header's size and the exact length of the inflated image data; false when the header is
@@ -140,13 +143,16 @@ bool ReadPngHeader(QByteArrayView ihdr, PngHeader* header)
     case 6: channels = 4; break;
     default: return false;
     }
-    const bool depthValid = colour == 0   ? (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)
-                            : colour == 3 ? (depth == 1 || depth == 2 || depth == 4 || depth == 8)
+    const bool small = depth == 1 || depth == 2 || depth == 4;
+    const bool depthValid = colour == 0   ? (small || depth == 8 || depth == 16)
+                            : colour == 3 ? (small || depth == 8)
                                           : (depth == 8 || depth == 16);
     if (!depthValid)
         return false;
     const long long bits = (long long)channels * depth;
-    auto rows = [&](long long w, long long h) { return w == 0 || h == 0 ? 0 : h * (1 + (w * bits + 7) / 8); };
+    auto rows = [&](long long w, long long h) {
+        return w == 0 || h == 0 ? 0 : h * (1 + (w * bits + 7) / 8);
+    };
     header->size = QSize(int(width), int(height));
     if (ihdr[12] == 0) {
         header->rowBytes = rows(width, height);
