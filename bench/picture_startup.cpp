@@ -7,11 +7,15 @@
 // of the resident set, "kept_MiB" what stays resident once the window is painted. Qt's
 // painting cannot run in a forked child: run one benchmark a process (--benchmark_filter),
 // pinned to one core (taskset -c N).
+// Image data that runs on: every PNG of the installation a 16 x 16 picture whose data runs on
+// to the file bound (24 MiB, some 25 GB of deflated zeros), interlaced; the start, and three
+// choices of a model whose two pictures are such files ("Time" is the dearest choice).
 #include "ChildCost.h"
 #include "SampleInstallation.h"
 #include "../tests/support/CraftedPictures.h"
 
 #include "app/TessarinDlg.h"
+#include "platform/Pictures.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
@@ -19,21 +23,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 
 namespace {
-
-QByteArray Encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 // A 16-bit 2048 x 2048 PNG with ten 7,900,000-byte compressed texts before its image data.
 // Each file is another picture by its name alone: a page decodes each name once.
@@ -81,10 +77,26 @@ bool WriteAtBound(const QString& root)
     return bench::WriteBytes(splash.fileName(), content);
 }
 
-void Startup(benchmark::State& state, bool atBound)
+bool WriteRunningOn(const QString& root)
+{
+    const QByteArray png = RunsOnPng(16, 16, true, PictureBounds().fileBytes);
+    QDirIterator pictures(root + QStringLiteral("/ConfigFile/Picture"), QDir::Files);
+    while (pictures.hasNext()) {
+        const QString path = pictures.next();
+        if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) && !bench::WriteBytes(path, png))
+            return false;
+    }
+    return true;
+}
+
+enum class Pictures { Sample, AtBound, RunningOn };
+
+void Startup(benchmark::State& state, Pictures pictures)
 {
     QTemporaryDir dir;
-    if (!dir.isValid() || !bench::CopySample(dir.path()) || (atBound && !WriteAtBound(dir.path()))) {
+    if (!dir.isValid() || !bench::CopySample(dir.path()) ||
+        (pictures == Pictures::AtBound && !WriteAtBound(dir.path())) ||
+        (pictures == Pictures::RunningOn && !WriteRunningOn(dir.path()))) {
         state.SkipWithError("cannot make the installation");
         return;
     }
@@ -128,11 +140,67 @@ void Startup(benchmark::State& state, bool atBound)
     QDir::setCurrent(previous);
 }
 
-void BM_StartupSamplePictures(benchmark::State& state) { Startup(state, false); }
+void BM_StartupSamplePictures(benchmark::State& state) { Startup(state, Pictures::Sample); }
 BENCHMARK(BM_StartupSamplePictures)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_StartupEveryPictureAtItsBound(benchmark::State& state) { Startup(state, true); }
+void BM_StartupEveryPictureAtItsBound(benchmark::State& state) { Startup(state, Pictures::AtBound); }
 BENCHMARK(BM_StartupEveryPictureAtItsBound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_StartupImageDataRunsOn(benchmark::State& state) { Startup(state, Pictures::RunningOn); }
+BENCHMARK(BM_StartupImageDataRunsOn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Three choices of a model whose series and model pictures run on to the file bound: each
+// choice loads both, and the dearest of the three is the figure.
+void BM_ModelChoicesImageDataRunsOn(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid() || !bench::CopySample(dir.path()) || !WriteRunningOn(dir.path())) {
+        state.SkipWithError("cannot make the installation");
+        return;
+    }
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons, MbIcon) {
+        return MbAnswer::Ok;
+    });
+    for (auto _ : state) {
+        CTessarinDlg dlg;
+        SetMainWindow(&dlg);
+        if (!dlg.OnInitDialog()) {
+            state.SkipWithError("start-up failed");
+            break;
+        }
+        dlg.show();
+        QApplication::processEvents();
+        QListWidget* models = dlg.ModelSelect().ModelList();
+        if (models->count() < 2) {
+            state.SkipWithError("fewer than two models");
+            break;
+        }
+        const int chosen = models->currentRow() == 0 ? 1 : 0;
+        double dearest = 0;
+        double peak = 0;
+        for (int choice = 0; choice < 3; ++choice) {
+            models->setCurrentRow(1 - chosen);
+            const bench::ChildCost cost = bench::RunHere([&] {
+                models->setCurrentRow(chosen);
+                dlg.repaint();
+                return !dlg.ModelSelect().ModelImage().isNull();
+            });
+            dearest = std::max(dearest, cost.seconds);
+            peak = std::max(peak, cost.peakMiB);
+            if (!cost.result)
+                state.SkipWithError("the model's picture was not shown");
+        }
+        state.SetIterationTime(dearest);
+        state.counters["peak_MiB"] = peak;
+        dlg.OnBnClickedOk();
+        dlg.DestroyWindow();
+    }
+    SetMessageBoxHandler(nullptr);
+    QDir::setCurrent(previous);
+}
+BENCHMARK(BM_ModelChoicesImageDataRunsOn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -4,7 +4,8 @@
 # build-fuzz/, and runs each for a bounded time.
 #   tools/fuzz.sh [seconds per target, default 60] [target ...]
 # Reply parsers: regular register modbus meter. XML readers: model frame localentry
-# graduation flow textpage paramfile language step. Pictures: picture. Corpora are kept in
+# graduation flow textpage paramfile language step. Pictures: picture (its inputs up to 4 MiB,
+# seeded also with pictures whose image data runs on, 64 KiB and 4 MiB). Corpora are kept in
 # build-fuzz/corpus/<target>, seeded from fuzz/seeds/<target> when that exists; each run's
 # output is kept in build-fuzz/fuzz_<target>.log.
 set -euo pipefail
@@ -49,7 +50,13 @@ for t in "${targets[@]}"; do
   reader=0
   [[ " ${readers[*]} " == *" $t "* ]] && reader=1
   options=(-max_total_time="$seconds" -print_final_stats=1)
-  options+=(-max_len=$((reader ? 16384 : 1024)))
+  if [ "$t" = picture ]; then
+    # Long enough for image data that runs on to show: inflated whole, the 4 MiB seed takes
+    # seconds (some 4 GB of zeros), so the time limit an input catches a loader that does so.
+    options+=(-max_len=4194304 -timeout=10)
+  else
+    options+=(-max_len=$((reader ? 16384 : 1024)))
+  fi
   if [ $reader -eq 1 ]; then
     # The readers say on standard error why they refuse a file, once per input: libFuzzer
     # moves its own output and the sanitizers' reports to a copy of standard error, then
@@ -63,6 +70,14 @@ for t in "${targets[@]}"; do
   fi
   mkdir -p "$out/corpus/$t"
   [ -d "$here/fuzz/seeds/$t" ] && cp -n "$here/fuzz/seeds/$t"/* "$out/corpus/$t/" 2>/dev/null || true
+  if [ "$t" = picture ]; then
+    if ! cmake --build "$out" --target picture_seed ||
+       ! "$out/bin/picture_seed" "$out/corpus/$t" 65536 4194304; then
+      outcomes+=("fuzz_$t: LARGE SEEDS NOT WRITTEN")
+      failed=1
+      continue
+    fi
+  fi
   log="$out/fuzz_$t.log"
   # A finding leaves its crash-* input in build-fuzz/.
   set +e

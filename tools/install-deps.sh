@@ -4,7 +4,7 @@
 # builds use, is fetched by their configure (tools/fetch-tinyxml.sh).
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libtinyxml-dev googletest libgtest-dev
-          libbenchmark-dev libmodbus-dev clang xvfb xauth locales
+          libbenchmark-dev libmodbus-dev zlib1g-dev clang xvfb xauth locales
           dpkg-dev              # tools/fetch-tinyxml.sh: apt-get source unpacks and patches TinyXML
           fonts-wqy-microhei    # Chinese captions
           qt6-translations-l10n)  # Qt's own dialogs and buttons in Chinese

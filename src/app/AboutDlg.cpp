@@ -68,6 +68,7 @@ bool AboutDlg::OnInitDialog()
     NotePictures(page);
     m_DecodedBytes = page.DecodedBytes();
     m_Decodes = page.Decodes();
+    m_Inflated = page.InflatedBytes();
 
     m_HelpButton = new QPushButton(QStringLiteral("使用帮助"), this);
     connect(m_HelpButton, &QPushButton::clicked, this, [this] { OnBnClickedHelp(); });

@@ -30,6 +30,8 @@ public:
     // The bytes its pictures decoded to, and how many files were decoded.
     long long DecodedBytes() const { return m_DecodedBytes; }
     int Decodes() const { return m_Decodes; }
+    // Bytes of PNG image data its pictures inflated.
+    long long InflatedBytes() const { return m_Inflated; }
 
 protected:
     bool OnInitDialog() override;
@@ -49,6 +51,7 @@ private:
     QPushButton* m_HelpButton = nullptr;  // 1147
     long long m_DecodedBytes = 0;
     int m_Decodes = 0;
+    long long m_Inflated = 0;
 };
 
 // Opens the help file with the desktop's viewer; message 3191 ("Error") when it cannot be

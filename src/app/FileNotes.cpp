@@ -30,6 +30,19 @@ QString PictureLine(const PictureNote& note)
     case PictureRefusal::NotRegular: return LoadLangString(9604).arg(file);
     case PictureRefusal::Empty: return LoadLangString(9620).arg(file);
     case PictureRefusal::Damaged: return LoadLangString(9621).arg(file);
+    case PictureRefusal::NotAPicture: return LoadLangString(9640).arg(file);
+    case PictureRefusal::NotABitmap: return LoadLangString(9641).arg(file);
+    case PictureRefusal::BrokenChecksum: return LoadLangString(9642).arg(file);
+    case PictureRefusal::DamagedData: return LoadLangString(9643).arg(file);
+    case PictureRefusal::LibraryLimit:
+        return LoadLangString(9644)
+            .arg(file)
+            .arg(note.size.width())
+            .arg(note.size.height())
+            .arg(note.limit);
+    case PictureRefusal::InvalidHeader: return LoadLangString(9645).arg(file);
+    case PictureRefusal::SizeDiffers: return LoadLangString(9646).arg(file);
+    case PictureRefusal::DataRunsOn: return LoadLangString(9647).arg(file);
     case PictureRefusal::None:
     case PictureRefusal::Missing: break;
     }

@@ -1,7 +1,8 @@
 #pragma once
-// What the program did without, said to the technician: pictures skipped for their bounds or
-// their kind, and files set aside at start-up. Each file is said once in a run, and never from
-// a paint: pages note while they build, and the notes are shown together when the page is done.
+// What the program did without, said to the technician: pictures not shown (each with its
+// reason) or shown without the image data past their rows, and files set aside at start-up.
+// Each file is said once in a run, and never from a paint: pages note while they build, and
+// the notes are shown together when the page is done.
 #include "platform/Pictures.h"
 
 #include <QString>
@@ -9,7 +10,7 @@
 
 class QWidget;
 
-// The page's refused pictures not said before in this run.
+// The page's picture notes not said before in this run.
 void NotePictures(const PicturePage& page);
 // A message; its text is made when it is said, in the language of that moment.
 void NoteMessage(std::function<QString()> text);

@@ -353,6 +353,7 @@ void ModelSelectDlg::LoadPictures()
     NotePictures(page);
     m_DecodedBytes = page.DecodedBytes();
     m_Decodes = page.Decodes();
+    m_Inflated = page.InflatedBytes();
 }
 
 void ModelSelectDlg::paintEvent(QPaintEvent*)

@@ -68,6 +68,8 @@ public:
     // The bytes the two pictures decoded to, and how many files were decoded.
     long long DecodedBytes() const { return m_DecodedBytes; }
     int Decodes() const { return m_Decodes; }
+    // Bytes of PNG image data the two pictures of the last choice inflated.
+    long long InflatedBytes() const { return m_Inflated; }
     bool PagesBuilt() const { return m_PagesBuilt; }
     bool ScanDeferred() const { return m_DeferredScan.isActive(); }
 
@@ -135,6 +137,7 @@ private:
     bool m_PicturesLoaded = false;
     long long m_DecodedBytes = 0;
     int m_Decodes = 0;
+    long long m_Inflated = 0;
     QRect m_SeriesRect;
     QRect m_ModelRect;
     bool m_PagesBuilt = false;

@@ -3,7 +3,9 @@
 // to, not what its file weighs (a kilobyte of compressed file can declare a billion pixels), so
 // the header's size is checked against bounds before anything is decoded, and a file named in
 // many spellings is decoded once. A PNG reaches the decoder with only the chunks a picture
-// needs: its metadata (compressed texts, colour profiles) is dropped unread wherever it stands.
+// needs: its metadata (compressed texts, colour profiles) is dropped unread wherever it stands,
+// and its image data is inflated here, never past the size its header gives: the decoder gets
+// a stream of exactly the rows the picture has. A picture that is not shown says why (Notes).
 #include <QImage>
 #include <QList>
 #include <QHash>
@@ -25,21 +27,29 @@ struct PictureBounds
 enum class PictureRefusal
 {
     None,
-    Missing,        // no such file, unreadable, not a picture of an allowed kind, or damaged
+    Missing,        // no such file, or unreadable
     NotRegular,     // a folder, a FIFO, a device
     TooLarge,       // the file is over fileBytes
     TooManyPixels,  // the header declares more than pixels
     PageFull,       // with it the page's images would take more than pageBytes
     Empty,          // the file is empty (refused by its size, before any read)
     Damaged,        // a PNG whose chunk list is broken
+    NotAPicture,    // neither PNG nor BMP by its content
+    NotABitmap,     // not a BMP where only BMP is read (the splash)
+    BrokenChecksum, // a PNG chunk the picture needs fails its CRC
+    DamagedData,    // the image data does not inflate to the rows, or the decoder refused it
+    LibraryLimit,   // a side longer than the PNG decoder reads (limit)
+    InvalidHeader,  // no valid size or pixel format in the header
+    SizeDiffers,    // decoded to another size than the header gave
+    DataRunsOn,     // shown, but the image data ran on past its rows and the rest was dropped
 };
 
-// A picture refused for a bound or for its kind of file (never for being missing).
+// A picture refused, or shown without part of its file (DataRunsOn); never a missing one.
 struct PictureNote
 {
     QString path;  // as named, trimmed
     PictureRefusal refusal = PictureRefusal::None;
-    QSize size;       // what the header declares (TooManyPixels)
+    QSize size;       // what the header declares (TooManyPixels, LibraryLimit)
     long long limit = 0;  // the bound broken
 };
 
@@ -60,7 +70,9 @@ public:
     long long DecodedBytes() const { return m_Bytes; }
     // How many files were decoded.
     int Decodes() const { return m_Decodes; }
-    // Each file refused for a bound or its kind, once, in the order met.
+    // Bytes of image data this page inflated: at most one past each picture's rows.
+    long long InflatedBytes() const { return m_Inflated; }
+    // Each file refused, or shown without the data past its rows, once, in the order met.
     const std::vector<PictureNote>& Notes() const { return m_Notes; }
     const PictureBounds& Bounds() const { return m_Bounds; }
 
@@ -79,13 +91,12 @@ private:
     QHash<QString, Entry> m_Entries;  // by canonical path
     long long m_Bytes = 0;
     int m_Decodes = 0;
+    long long m_Inflated = 0;
     std::vector<PictureNote> m_Notes;
 };
 
-// The chunks a picture needs (IHDR, PLTE, tRNS, IDAT, IEND), in their order, from a whole PNG
-// file; false when it is not a PNG or its chunk list is broken (no IHDR first, a chunk past the
-// end, a name that is not four letters, no IEND).
-bool PngEssentials(const QByteArray& file, QByteArray* kept);
+// The longest side, in pixels, the PNG decoder reads.
+constexpr int kPngDecoderMaxSide = 1000000;
 
 // Premultiplies each colour by alpha with integer truncation: value x alpha / 255.
 QImage PremultiplyTruncating(const QImage& image);

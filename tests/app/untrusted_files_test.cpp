@@ -9,6 +9,7 @@
 #include "framework/LangString.h"
 #include "platform/Pictures.h"
 #include "support/CraftedPictures.h"
+#include "support/StandardError.h"
 #include "support/TestTexts.h"
 
 #include <QDir>
@@ -206,6 +207,164 @@ TEST(CraftedPictures, AnOrdinaryPictureNamedIn64SpellingsIsDecodedOnce)
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.cacheKey(), page.Images().front().cacheKey());
     }
+}
+
+namespace {
+
+const QRgb kRunsOnColour = qRgb(40, 90, 160);
+
+bool EveryPixelIs(const QImage& image, QRgb colour)
+{
+    if (image.size() != QSize(16, 16))
+        return false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) | 0xff000000u) != colour)
+                return false;
+    return true;
+}
+
+}  // namespace
+
+// Image data that runs on (64 KB, 1 MB and the file bound, plain and interlaced) at the About
+// page and as a model's pictures: each is shown from its rows and said once, naming its file;
+// no more than its rows and a byte are inflated, at the start and at each of three choices.
+TEST(CraftedPictures, ImageDataThatRunsOnIsShownFromItsRowsAndSaidOnce)
+{
+    const PictureBounds bounds;
+    for (const qsizetype bytes : {qsizetype(64 * 1024), qsizetype(1024 * 1024), qsizetype(bounds.fileBytes)}) {
+        for (const bool interlaced : {false, true}) {
+            SCOPED_TRACE(testing::Message() << bytes << (interlaced ? " interlaced" : ""));
+            const QByteArray png = RunsOnPng(16, 16, interlaced, bytes, kRunsOnColour);
+            const long long rows = RgbRows(16, 16, interlaced, kRunsOnColour).size();
+            ShellFixture shell;
+            shell.UseLanguage("English");
+            const QString about = QStringLiteral("ConfigFile/Picture/runs-on.PNG");
+            shell.installation.WriteFile(about, png);
+            shell.installation.WriteFile(kConfig + "AboutTextXmlEng.xml", TextPage({about}));
+            ASSERT_TRUE(shell.Start());
+            EXPECT_EQ(NoteLines(shell), QStringList{S(9647).arg(QDir::toNativeSeparators(about))});
+            AboutDlg& aboutPage = shell.Dlg().About();
+            ASSERT_EQ(aboutPage.Images().size(), 1u);
+            EXPECT_TRUE(EveryPixelIs(aboutPage.Images()[0], kRunsOnColour));
+            EXPECT_EQ(aboutPage.InflatedBytes(), rows + 1);
+
+            ModelSelectDlg& page = shell.Dlg().ModelSelect();
+            QListWidget* models = page.ModelList();
+            ASSERT_GE(models->count(), 2);
+            const SeriesRecord& series = g_SeriesList[std::size_t(g_Selection.seriesIndex)];
+            const int other = models->currentRow() == 0 ? 1 : 0;
+            const QString seriesPicture = series.SeriesBitmap;
+            const QString modelPicture = series.models[std::size_t(other)].modelBitmapEng;
+            ASSERT_FALSE(seriesPicture.isEmpty());
+            ASSERT_FALSE(modelPicture.isEmpty());
+            shell.installation.WriteFile(seriesPicture, png);
+            shell.installation.WriteFile(modelPicture, png);
+            shell.Dlg().show();
+            for (int choice = 0; choice < 3; ++choice) {
+                SCOPED_TRACE(choice);
+                models->setCurrentRow(1 - other);
+                models->setCurrentRow(other);
+                EXPECT_TRUE(EveryPixelIs(page.SeriesImage(), kRunsOnColour));
+                EXPECT_TRUE(EveryPixelIs(page.ModelImage(), kRunsOnColour));
+                EXPECT_EQ(page.InflatedBytes(), 2 * (rows + 1));
+            }
+            // Said at the first choice, and only then.
+            ASSERT_EQ(shell.boxes.Count(), 2u);
+            EXPECT_EQ(shell.boxes.Last().text.split(QLatin1Char('\n')),
+                      QStringList({S(9647).arg(QDir::toNativeSeparators(seriesPicture)),
+                                   S(9647).arg(QDir::toNativeSeparators(modelPicture))}));
+            EXPECT_FALSE(page.grab().toImage().isNull());
+        }
+    }
+}
+
+// Each picture the loader refuses at the start is said in the one box of notes, naming its
+// file and why; a model's is said when the model is chosen.
+TEST(CraftedPictures, EachPictureNotShownIsSaidNamingTheFileAndWhy)
+{
+    QImage plain(16, 16, QImage::Format_RGB32);
+    plain.fill(kRunsOnColour);
+    const QByteArray rows = RgbRows(16, 16, false, kRunsOnColour);
+    const QByteArray stream = Deflated(rows);
+    QByteArray corrupt = stream;
+    corrupt[0] = 0;
+    const QByteArray tall = Deflated(QByteArray(2, '\0').repeated(1000001));
+    const QByteArray paletteRows = (QByteArray(1, '\0') + QByteArray(16, '\0')).repeated(16);
+    auto native = [](const char* file) { return QDir::toNativeSeparators(QString::fromLatin1(file)); };
+    const struct
+    {
+        const char* file;
+        QByteArray bytes;
+        QString line;
+    } about[] = {
+        {"ConfigFile/Picture/photo.png", Encoded(plain, "JPEG"), S(9640).arg(native("ConfigFile/Picture/photo.png"))},
+        {"ConfigFile/Picture/sum.png",
+         PngOf(PngHeaderData(16, 16), QByteArray(), WithBrokenSum(PngChunk("IDAT", stream))),
+         S(9642).arg(native("ConfigFile/Picture/sum.png"))},
+        {"ConfigFile/Picture/data.png", RgbPng(corrupt), S(9643).arg(native("ConfigFile/Picture/data.png"))},
+        {"ConfigFile/Picture/tall.png",
+         PngOf(PngHeaderData(1, 1000001, 8, 0), QByteArray(), PngChunk("IDAT", tall)),
+         S(9644).arg(native("ConfigFile/Picture/tall.png")).arg(1).arg(1000001).arg(kPngDecoderMaxSide)},
+        {"ConfigFile/Picture/flat.png", PngOf(PngHeaderData(16, 0), QByteArray(), PngChunk("IDAT", stream)),
+         S(9645).arg(native("ConfigFile/Picture/flat.png"))},
+        {"ConfigFile/Picture/palette.png",
+         PngOf(PngHeaderData(16, 16, 8, 3), QByteArray(), PngChunk("IDAT", Deflated(paletteRows))),
+         S(9621).arg(native("ConfigFile/Picture/palette.png"))},
+    };
+    ShellFixture shell;
+    shell.UseLanguage("English");
+    QStringList pictures;
+    QStringList expected;
+    for (const auto& c : about) {
+        shell.installation.WriteFile(QString::fromLatin1(c.file), c.bytes);
+        pictures << QString::fromLatin1(c.file);
+        expected << c.line;
+    }
+    shell.installation.WriteFile(kConfig + "AboutTextXmlEng.xml", TextPage(pictures));
+    const QString splash = QStringLiteral("ConfigFile/splash/splash.bmp");
+    shell.installation.WriteFile(splash, Encoded(plain, "PNG"));
+    shell.installation.WriteFile(kSplash, TextPage({splash}));
+    expected.prepend(S(9641).arg(QDir::toNativeSeparators(splash)));
+    ASSERT_TRUE(shell.Start());
+    EXPECT_EQ(NoteLines(shell), expected);
+    for (const QImage& image : shell.Dlg().About().Images())
+        EXPECT_TRUE(image.isNull());
+    EXPECT_LE(shell.Dlg().About().InflatedBytes(), rows.size() + 1);
+
+    ModelSelectDlg& page = shell.Dlg().ModelSelect();
+    QListWidget* models = page.ModelList();
+    ASSERT_GE(models->count(), 2);
+    const SeriesRecord& series = g_SeriesList[std::size_t(g_Selection.seriesIndex)];
+    const int other = models->currentRow() == 0 ? 1 : 0;
+    const QString picture = series.models[std::size_t(other)].modelBitmapEng;
+    shell.installation.WriteFile(picture, RgbPng(corrupt));
+    shell.Dlg().show();
+    models->setCurrentRow(other);
+    ASSERT_EQ(shell.boxes.Count(), 2u);
+    EXPECT_EQ(shell.boxes.Last().text, S(9643).arg(QDir::toNativeSeparators(picture)));
+    EXPECT_TRUE(page.ModelImage().isNull());
+}
+
+// 80,000 duplicate tRNS chunks in the About page's picture: shown, with at most one line of
+// the decoder's warnings for the file.
+TEST(CraftedPictures, ARunOfDuplicateChunksGivesAtMostOneWarningLine)
+{
+    const QByteArray stream = Deflated(RgbRows(16, 16, false, kRunsOnColour));
+    const QByteArray transparent = PngChunk("tRNS", QByteArray(6, '\0'));
+    ShellFixture shell;
+    shell.UseLanguage("English");
+    const QString picture = QStringLiteral("ConfigFile/Picture/chunks.png");
+    shell.installation.WriteFile(picture, RgbPng(stream, transparent.repeated(80000),
+                                                 transparent.repeated(80000)));
+    shell.installation.WriteFile(kConfig + "AboutTextXmlEng.xml", TextPage({picture}));
+    StandardError error;
+    ASSERT_TRUE(shell.Start());
+    const QStringList warnings = error.Lines().filter(QStringLiteral("libpng"));
+    EXPECT_LE(warnings.size(), 1) << warnings.mid(0, 3).join('\n').toStdString();
+    EXPECT_EQ(shell.boxes.Count(), 0u);
+    ASSERT_EQ(shell.Dlg().About().Images().size(), 1u);
+    EXPECT_TRUE(EveryPixelIs(shell.Dlg().About().Images()[0], kRunsOnColour));
 }
 
 // A FIFO is the file that stalled the program for ever: each is refused at once, named.
