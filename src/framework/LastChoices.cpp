@@ -14,8 +14,8 @@ namespace {
 
 constexpr int kNotSavedId = 9160;
 constexpr int kProtectedId = 9623;
-constexpr int kNotWritableId = 9641;
-constexpr int kLinkedId = 9643;
+constexpr int kNotWritableId = 9661;
+constexpr int kLinkedId = 9663;
 
 bool g_ProtectedSaid = false;
 

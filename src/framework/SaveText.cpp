@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr int kFailureText = 9644;
-constexpr int kDiskFull = 9645;
-constexpr int kReadOnlyFileSystem = 9646;
-constexpr int kNoPermission = 9647;
+constexpr int kFailureText = 9664;
+constexpr int kDiskFull = 9665;
+constexpr int kReadOnlyFileSystem = 9666;
+constexpr int kNoPermission = 9667;
 
 }  // namespace
 

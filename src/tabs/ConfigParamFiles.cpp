@@ -27,8 +27,8 @@ constexpr int kMsgValueWouldChange = 9588;
 // A parameter file its owner write-protected: never replaced.
 constexpr int kMsgFileProtected = 9622;
 // A parameter file the running user may not write, and one with other hard links: kept.
-constexpr int kMsgFileNotWritable = 9640;
-constexpr int kMsgFileLinked = 9642;
+constexpr int kMsgFileNotWritable = 9660;
+constexpr int kMsgFileLinked = 9662;
 constexpr int kMsgNotSaved = 3107;
 const QString kDefaultsFolder = QStringLiteral("ConfigFile/ConfigXML/DefalutParameter/");
 

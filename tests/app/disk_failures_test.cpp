@@ -55,12 +55,12 @@ TEST(DiskFailures, AFailedSyncReportsTheSaveAndKeepsTheOldFiles)
     {
         int error;
         QString reason;
-    } failures[] = {{EIO, QStringLiteral("Input/output error")}, {ENOSPC, LoadLangString(9645)}};
+    } failures[] = {{EIO, QStringLiteral("Input/output error")}, {ENOSPC, LoadLangString(9665)}};
     for (const auto& [error, reason] : failures) {
         FailingSync failing(error);
         tab.SaveButton()->click();
         EXPECT_EQ(tab.StatusLine()->text(),
-                  LoadLangString(9644).arg(LoadLangString(3107), QDir::toNativeSeparators(paramPath), reason))
+                  LoadLangString(9664).arg(LoadLangString(3107), QDir::toNativeSeparators(paramPath), reason))
             << error;
         EXPECT_EQ(failing.Synced().size(), 1);
         EXPECT_EQ(ReadFileBytes(paramPath), QByteArray("old"));
@@ -110,11 +110,11 @@ TEST(DiskFailures, EachSaveSaysWhichFileAndWhy)
         int error;
         QString status;
     } cases[] = {
-        {SaveStep::Access, EACCES, LoadLangString(9640).arg(shownParam)},
-        {SaveStep::Access, EROFS, LoadLangString(9644).arg(notSaved, shownParam, LoadLangString(9646))},
-        {SaveStep::Create, EACCES, LoadLangString(9644).arg(notSaved, shownParam, LoadLangString(9647))},
-        {SaveStep::Write, EDQUOT, LoadLangString(9644).arg(notSaved, shownParam, LoadLangString(9645))},
-        {SaveStep::Rename, EXDEV, LoadLangString(9644).arg(notSaved, shownParam, QStringLiteral("Invalid cross-device link"))},
+        {SaveStep::Access, EACCES, LoadLangString(9660).arg(shownParam)},
+        {SaveStep::Access, EROFS, LoadLangString(9664).arg(notSaved, shownParam, LoadLangString(9666))},
+        {SaveStep::Create, EACCES, LoadLangString(9664).arg(notSaved, shownParam, LoadLangString(9667))},
+        {SaveStep::Write, EDQUOT, LoadLangString(9664).arg(notSaved, shownParam, LoadLangString(9665))},
+        {SaveStep::Rename, EXDEV, LoadLangString(9664).arg(notSaved, shownParam, QStringLiteral("Invalid cross-device link"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -140,7 +140,7 @@ TEST(DiskFailures, EachSaveSaysWhichFileAndWhy)
             SetSaveFaultHandler([step, error](SaveStep asked, const QString&) { return asked == step ? error : 0; });
         EXPECT_FALSE(SaveLastChoices(&shell.Dlg()));
         SetSaveFaultHandler(previous);
-        EXPECT_EQ(shell.boxes.Texts(), std::vector<QString>{LoadLangString(9160).arg(shownEntry, LoadLangString(9646))});
+        EXPECT_EQ(shell.boxes.Texts(), std::vector<QString>{LoadLangString(9160).arg(shownEntry, LoadLangString(9666))});
     }
     shell.boxes.Clear();
     {
@@ -150,7 +150,7 @@ TEST(DiskFailures, EachSaveSaysWhichFileAndWhy)
         EXPECT_FALSE(SaveLastChoices(&shell.Dlg()));
         SetSaveFaultHandler(previous);
     }
-    EXPECT_EQ(shell.boxes.Texts(), std::vector<QString>{LoadLangString(9641).arg(shownEntry)});
+    EXPECT_EQ(shell.boxes.Texts(), std::vector<QString>{LoadLangString(9661).arg(shownEntry)});
     EXPECT_EQ(ReadFileBytes(entryPath), entryBefore);
     ForgetLastChoicesRefusal();
 }

@@ -82,18 +82,18 @@ TEST(SaveText, TheKeptFilesTextsNameTheFile)
         const char* english;
         const char* chinese;
     } cases[] = {
-        {9640, "The parameter file /work/p.xml was not saved: the user running the program may not write it. "
+        {9660, "The parameter file /work/p.xml was not saved: the user running the program may not write it. "
                "The file is kept as it was.",
          "参数文件 /work/p.xml 未保存：运行本程序的用户无权写入该文件，已保留原文件。"},
-        {9641, "The last choices were not saved: the user running the program may not write /work/p.xml, so it "
+        {9661, "The last choices were not saved: the user running the program may not write /work/p.xml, so it "
                "is kept as it stands. This is said once a run.",
          "上次的选择未保存：运行本程序的用户无权写入 /work/p.xml，已保持原样。本次运行只提示这一次。"},
-        {9642, "The parameter file /work/p.xml was not saved: it has other names (hard links), which a new file "
+        {9662, "The parameter file /work/p.xml was not saved: it has other names (hard links), which a new file "
                "would leave with the old text. The file is kept as it was; save under another name, or remove "
                "its other names first.",
          "参数文件 /work/p.xml 未保存：该文件还有其他名称（硬链接），新文件会让它们仍保留旧内容。已保留原文件；"
          "请另存为其他名称，或先删除它的其他名称。"},
-        {9643, "The last choices were not saved: /work/p.xml has other names (hard links), which a new file would "
+        {9663, "The last choices were not saved: /work/p.xml has other names (hard links), which a new file would "
                "leave with the old text, so it is kept as it stands. This is said once a run.",
          "上次的选择未保存：/work/p.xml 还有其他名称（硬链接），新文件会让它们仍保留旧内容，因此已保持原样。"
          "本次运行只提示这一次。"},
