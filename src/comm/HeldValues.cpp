@@ -63,11 +63,15 @@ bool CHeldValues::Write(const WriteBack& place, const std::function<bool()>& wri
         return false;
     }
     std::vector<WriteBack>& record = m_Unstored.record;
-    if (FindPlace(record, place) == record.end()) {
+    if (const auto r = FindPlace(record, place); r == record.end()) {
         WriteBack old = place;
         if (!m_Comm.ReadValue(&old))
             return false;
+        if (m_Naming)
+            m_Naming->Name(&old);
         record.push_back(old);
+    } else if (m_Naming && r->captionId == 0) {
+        m_Naming->Name(&*r);
     }
     // Changed once sent, whether the reply comes or not; the entry keeps the value sent last.
     const auto changed = FindPlace(m_Changed, place);
@@ -136,8 +140,11 @@ bool CHeldValues::ChangeRecord::ReadFirst(WriteBack* place)
     if (!c.m_Comm.ReadValue(place))
         return false;
     std::vector<WriteBack>& record = c.m_Unstored.record;
-    if (FindPlace(record, *place) == record.end())
+    if (FindPlace(record, *place) == record.end()) {
         record.push_back(*place);
+        if (c.m_Naming)
+            c.m_Naming->Name(&record.back());
+    }
     if (FindPlace(c.m_Changed, *place) == c.m_Changed.end())
         c.m_Changed.push_back(*place);
     return true;
@@ -552,6 +559,25 @@ void CHeldValues::PortChanged(int, int)
     m_NumberKnown = false;
 }
 
+CHeldValues::ItemNaming::ItemNaming(CDeviceComm& comm, int captionId, std::function<QString(const WriteBack&)> shown)
+    : m_Held(comm.Held()), m_Outer(m_Held.m_Naming), m_CaptionId(captionId), m_Shown(std::move(shown))
+{
+    m_Held.m_Naming = this;
+}
+
+CHeldValues::ItemNaming::~ItemNaming()
+{
+    m_Held.m_Naming = m_Outer;
+}
+
+void CHeldValues::ItemNaming::Name(WriteBack* value) const
+{
+    if (m_CaptionId <= 0)
+        return;
+    value->captionId = m_CaptionId;
+    value->shown = m_Shown ? m_Shown(*value) : QString();
+}
+
 // ---- Units and the start ----
 
 void CHeldValues::Park()
@@ -604,18 +630,34 @@ QString ShownValue(const WriteBack& value)
     return QString::number(value.value);
 }
 
+// One held value as the page that wrote it names it: the caption in the language of now and
+// the text the item showed for it; the address and raw value where no item wrote it.
+QString HeldItem(const WriteBack& value)
+{
+    const QString raw = QStringLiteral("%1 = %2").arg(value.address).arg(ShownValue(value));
+    const QString caption = value.captionId > 0 ? CommString(value.captionId).trimmed() : QString();
+    if (caption.isEmpty())
+        return raw;
+    return caption + QLatin1Char(' ') + (value.shown.isEmpty() ? QStringLiteral("(%1)").arg(raw) : value.shown);
+}
+
+QString HeldItems(const UnstoredChanges& unit)
+{
+    QStringList items;
+    for (const WriteBack& value : unit.held)
+        items << HeldItem(value);
+    return items.join(QStringLiteral(", "));
+}
+
 QString UnitLine(const UnstoredChanges& unit)
 {
     QStringList numbers;
     for (const std::int32_t n : unit.units)
         numbers << QString::number(n);
     const QString number = unit.NumberKnown() ? numbers.join(QStringLiteral(" / ")) : CommString(IDS_NUMBER_UNKNOWN);
-    QStringList items;
-    for (const WriteBack& value : unit.held)
-        items << QStringLiteral("%1 = %2").arg(value.address).arg(ShownValue(value));
     return CommString(IDS_HELD_UNIT)
         .arg(unit.port)
-        .arg(unit.model.isEmpty() ? unit.line : unit.model, number, items.join(QStringLiteral(", ")));
+        .arg(unit.model.isEmpty() ? unit.line : unit.model, number, HeldItems(unit));
 }
 
 }  // namespace

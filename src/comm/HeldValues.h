@@ -34,6 +34,11 @@ struct WriteBack
     std::uint8_t command = 1;
     std::uint32_t value = 0;
     std::uint8_t slave = 0;
+    // The page item whose write recorded it: its caption (a language string, so it reads in
+    // the language of the moment it is shown) and the text it shows for this value, unit
+    // included (empty: the item gives none for this place). No item: captionId 0.
+    int captionId = 0;
+    QString shown{};
 
     bool SamePlace(const WriteBack& other) const
     {
@@ -205,6 +210,25 @@ public:
         bool m_Keep = false;
         bool m_MeasuringType = false;
     };
+    // Around a page item's write: the values it records are named by the item's caption and by
+    // the text it shows for a value at a place. An inner one hides the outer (captionId 0:
+    // no name).
+    class ItemNaming
+    {
+    public:
+        ItemNaming(CDeviceComm& comm, int captionId, std::function<QString(const WriteBack&)> shown);
+        ~ItemNaming();
+        ItemNaming(const ItemNaming&) = delete;
+        ItemNaming& operator=(const ItemNaming&) = delete;
+        // Names a value recorded under it.
+        void Name(WriteBack* value) const;
+
+    private:
+        CHeldValues& m_Held;
+        const ItemNaming* m_Outer;
+        int m_CaptionId;
+        std::function<QString(const WriteBack&)> m_Shown;
+    };
     // Writes under it are not recorded: they change nothing a store would keep (the
     // write-authorisation codes).
     class UnrecordedWrites
@@ -291,4 +315,5 @@ private:
     bool m_HeldRemains = false;           // its put-back left a value held
     bool m_RefusalShown = false;          // the operation's refusal box was shown
     QString m_NoteText, m_NoteCaption;    // shown with the put-back's box
+    const ItemNaming* m_Naming = nullptr;  // the page item writing now
 };

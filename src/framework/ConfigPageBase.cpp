@@ -1,5 +1,6 @@
 #include "framework/ConfigPageBase.h"
 
+#include "comm/DeviceComm.h"
 #include "framework/CustomControls.h"
 #include "framework/DeviceChannel.h"
 #include "framework/InputFilter.h"
@@ -100,7 +101,13 @@ bool CMyDlgVP::WriteAll()
     for (std::size_t i = 0; i < m_Group.m_Items.size(); ++i) {
         CConfigObjProcess* item = m_Group.m_Items[i];
         if (item->IsSelected()) {
-            const bool written = item->WriteToDevice(m_pComm);
+            bool written = false;
+            {
+                // What a failure leaves owed is named as this item names it.
+                const CHeldValues::ItemNaming naming(m_pComm ? *m_pComm : *DeviceChannel(), item->m_CaptionId,
+                                                     [item](const WriteBack& value) { return item->ShownTextOf(value); });
+                written = item->WriteToDevice(m_pComm);
+            }
             if (!guard.Alive())
                 return false;
             if (!written)

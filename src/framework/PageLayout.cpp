@@ -77,8 +77,10 @@ CConfigObjProcess& PageLayout::Bind(CConfigObjProcess& item, const ItemDecl& dec
         item.m_Caption = kHiddenCaption;
         return item;
     }
-    if (decl.captionId > 0)
+    if (decl.captionId > 0) {
         item.m_Caption = LoadLangString(decl.captionId);
+        item.m_CaptionId = decl.captionId;
+    }
 
     if (decl.selectBox) {
         item.m_pSelectBox = new CColorButton(item.m_Caption, m_Page);

@@ -42,6 +42,13 @@ CConfigObjProcess::~CConfigObjProcess() = default;
 bool CConfigObjProcess::ReadFromDevice(CDeviceComm*) { return true; }
 bool CConfigObjProcess::WriteToDevice(CDeviceComm*) { return true; }
 bool CConfigObjProcess::ShowValue() { return true; }
+QString CConfigObjProcess::ShownTextOf(const WriteBack&) const { return QString(); }
+
+QString CConfigObjProcess::TextWithUnit(const QString& text) const
+{
+    const QString unit = UnitText().trimmed();
+    return unit.isEmpty() ? text : text + QLatin1Char(' ') + unit;
+}
 bool CConfigObjProcess::FetchValue() { return true; }
 
 bool CConfigObjProcess::EnableItemControls(bool on)

@@ -18,6 +18,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 struct ParamGroup;
+struct WriteBack;
 
 // The caption of a hidden item: no controls, no select box, no tree line, always part of the
 // page's reads and writes and always valid (a commit or password write at the end of a page).
@@ -85,6 +86,9 @@ public:
     virtual bool ValidateValue();
     virtual bool ShowWrittenMark(bool on);
     virtual bool SetHighlight(bool on);
+    // The text, unit included, this item shows for a value at one of its places (a value its
+    // write found there, to go back); empty when that place alone does not give it.
+    virtual QString ShownTextOf(const WriteBack& value) const;
 
     // Helpers of the page bases.
     bool IsHidden() const { return m_Caption == kHiddenCaption; }
@@ -95,6 +99,8 @@ public:
     // The control that shows the value (for the focus after a failed check).
     QWidget* ValueControl() const;
     QString UnitText() const;
+    // A value text with the unit this item shows ("20.000 mA").
+    QString TextWithUnit(const QString& text) const;
     // Sets the unit label and, with it, the tree line: whatever relabels an item goes through
     // here, so the tree never keeps an old unit beside an unchanged value.
     void SetUnitText(const QString& unit);
@@ -125,6 +131,7 @@ public:
 
     QTreeWidgetItem* m_TreeItem = nullptr;
     QString m_Caption = QStringLiteral(" ");
+    int m_CaptionId = 0;  // the caption's language string; 0: none (hidden, or a literal)
     QString m_Key;
     QString m_Value;
     QString m_Spare;

@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 
 using devsim::Fault;
@@ -319,6 +320,7 @@ TEST(HeldValuesAtTheStart, AnUnknownNumberIsSettledByTheTechnician)
     device->ClearFaults();
     s.Uploaded();
     const Images before = ImagesOf(*device);
+    const std::pair<unsigned, std::uint16_t> words[] = {{32u, MemoryOf(*device).U16(32)}, {36u, MemoryOf(*device).U16(36)}};
     ASSERT_TRUE(s.f.shell.ClickTabOf(&s.f.Dlg().Setting()));
     auto* page = dynamic_cast<SettingRundelCalibrateDlg*>(s.f.Dlg().Setting().CurrentPage());
     ASSERT_NE(page, nullptr);
@@ -337,6 +339,12 @@ TEST(HeldValuesAtTheStart, AnUnknownNumberIsSettledByTheTechnician)
     device->ClearFaults();
     const Images failed = ImagesOf(*device);
     ASSERT_NE(failed.first, before.first);
+    // No page item wrote the calibration word: the lines name it by its address and raw value.
+    QStringList owed;
+    for (const auto& [address, value] : words)
+        if (MemoryOf(*device).U16(address) != value)
+            owed << QStringLiteral("%1 = %2").arg(address).arg(value);
+    ASSERT_EQ(owed.size(), 1);
 
     // Another unit of the line on the port, with a number and values of its own.
     device.reset();
@@ -350,6 +358,8 @@ TEST(HeldValuesAtTheStart, AnUnknownNumberIsSettledByTheTechnician)
     s.f.shell.boxes.Answer(MbAnswer::Yes);
     EXPECT_TRUE(s.Start("Rundel-1")) << s.f.shell.boxes.Last().text.toStdString();
     EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
+    const QString unitLine = s.f.shell.boxes.Last().text.split(QLatin1Char('\n')).front();
+    EXPECT_TRUE(unitLine.endsWith(owed.front())) << unitLine.toStdString();
     s.Uploaded();
     EXPECT_EQ(ImagesOf(*another), its);
     EXPECT_TRUE(g_DeviceComm.Held().HoldsElsewhere());
@@ -444,16 +454,18 @@ TEST(HeldValuesAtTheStart, ClosingNamesEveryUnitThatHoldsValues)
     devsim::OstraDevice second(folder, kOtherCom);
     second.Memory().SetU16(274, 4321);
     second.Memory().SetU16(276, 0);
+    first.Memory().SetU16(kOstraOutHigh, 20000);
+    second.Memory().SetU16(kOstraOutHigh, 17500);
     ASSERT_TRUE(s.f.shell.Start());
     QStringList expected;
-    for (auto [device, com] : {std::pair{&first, kCom}, std::pair{&second, kOtherCom}}) {
+    for (auto [device, com, owed] : {std::tuple{&first, kCom, "输出上限 20.000 mA"},
+                                     std::tuple{&second, kOtherCom, "输出上限 17.500 mA"}}) {
         ASSERT_TRUE(s.Start("Ostra-R", com)) << s.f.shell.boxes.Last().text.toStdString();
         s.Uploaded();
         const std::int32_t number = CDeviceNumberItem::Combine(device->Memory().U16(274), device->Memory().U16(276));
         expected.prepend(CommString(IDS_HELD_UNIT)
                              .arg(com)
-                             .arg(g_Selection.modelName, QString::number(number),
-                                  QStringLiteral("%1 = %2").arg(kOstraOutHigh).arg(device->Memory().U16(kOstraOutHigh))));
+                             .arg(g_Selection.modelName, QString::number(number), QString::fromUtf8(owed)));
         kOstraDebt.fail(s, *device);
     }
     expected.prepend(LoadLangString(IDS_SWITCH_OFF_AND_ON));
@@ -462,6 +474,71 @@ TEST(HeldValuesAtTheStart, ClosingNamesEveryUnitThatHoldsValues)
     ASSERT_EQ(s.f.shell.boxes.Count(), 1u);
     EXPECT_EQ(s.f.shell.boxes.Last().text.toStdString(), expected.join(QStringLiteral("\n")).toStdString());
     g_DeviceComm.Held().TakeAll();
+}
+
+// What is owed is named as the page names it: the item's caption in the language shown now
+// (it may have changed since the failure) and the text the item shows for the value that goes
+// back, with its unit; never the register and its raw value.
+TEST(HeldValuesAtTheStart, TheBoxAndTheClosingNameAnItemAsItsPageDoes)
+{
+    const struct
+    {
+        const char* release;
+        const char* failedIn;
+        const char* shownIn;
+    } rows[] = {
+        {"Test", "Chinese", "Chinese"},    {"Test", "Chinese", "English"}, {"Factory", "English", "English"},
+        {"Factory", "English", "Chinese"}, {"User", "Chinese", "English"}, {"User", "English", "Chinese"},
+    };
+    const SleepShortened quick;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.release) + ", failed in " + row.failedIn + ", shown in " + row.shownIn);
+        Session s(QString::fromLatin1(row.release));
+        if (std::string(row.failedIn) == "English")
+            s.f.shell.UseLanguage("English");
+        devsim::OstraDevice device(s.f.shell.installation.PortsFolder(), kCom);
+        device.Memory().SetU16(kOstraOutHigh, 20000);
+        device.Memory().Preset(0, device.Memory().Read(0, 0x200));
+        ASSERT_TRUE(s.f.shell.Start());
+        ASSERT_EQ(g_LocalEntry.typeOfLanguadge, QString::fromLatin1(row.failedIn));
+        ASSERT_TRUE(s.Start("Ostra-R")) << s.f.shell.boxes.Last().text.toStdString();
+        s.Uploaded();
+        kOstraDebt.fail(s, device);
+        device.ClearFaults();
+        if (std::string(row.shownIn) != row.failedIn)
+            s.f.Dlg().ModelSelect().OnBnClickedLanguage();
+        ASSERT_EQ(g_LocalEntry.typeOfLanguadge, QString::fromLatin1(row.shownIn));
+        const QString owed = std::string(row.shownIn) == "English" ? QStringLiteral("Output upper limit 20.000 mA")
+                                                                    : QStringLiteral("输出上限 20.000 mA");
+        const QString raw = QStringLiteral("%1 = ").arg(kOstraOutHigh);
+
+        // The number read gets no answer: the start asks; start nothing.
+        device.InjectFaultAt({2, 274}, Fault::Silence, -1);
+        s.f.shell.boxes.Clear();
+        s.f.shell.boxes.Answer(MbAnswer::Cancel);
+        s.Start("Ostra-R");
+        ASSERT_EQ(Questions(s.f.shell.boxes), 1u);
+        const QString question = s.f.shell.boxes.Boxes().front().text;
+        EXPECT_EQ(question.count(owed), 1) << question.toStdString();
+        EXPECT_FALSE(question.contains(raw)) << question.toStdString();
+
+        // The closing's put-back goes unanswered: the list names what is still owed.
+        device.InjectFaultAt({1, kOstraOutHigh}, Fault::Silence, -1);
+        const QString switchOffAndOn = LoadLangString(IDS_SWITCH_OFF_AND_ON);
+        const QString unitPart =
+            CommString(IDS_HELD_UNIT).section(QStringLiteral("%3"), 0, 0).arg(kCom).arg(g_Selection.modelName);
+        s.f.shell.boxes.Clear();
+        s.f.Dlg().close();
+        ASSERT_EQ(s.f.shell.boxes.Count(), 1u);
+        const QStringList closing = s.f.shell.boxes.Last().text.split(QLatin1Char('\n'));
+        ASSERT_EQ(closing.size(), 2) << s.f.shell.boxes.Last().text.toStdString();
+        EXPECT_EQ(closing[0], switchOffAndOn);
+        EXPECT_TRUE(closing[1].startsWith(unitPart)) << closing[1].toStdString();
+        EXPECT_TRUE(closing[1].endsWith(owed)) << closing[1].toStdString();
+        EXPECT_FALSE(closing[1].contains(raw)) << closing[1].toStdString();
+        EXPECT_EQ(MemoryOf(device).StoredU16(kOstraOutHigh), 20000);
+        g_DeviceComm.Held().TakeAll();
+    }
 }
 
 // A download answered No at the commit question: the device kept its stored values, so no item

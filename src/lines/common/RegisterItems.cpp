@@ -200,6 +200,13 @@ QString CRegisterFloatItem::TextOf(float value) const
     return text.rightJustified(width);
 }
 
+QString CRegisterFloatItem::ShownTextOf(const WriteBack& value) const
+{
+    if (value.kind != WriteBack::Kind::RegisterFloat || value.address != m_Address)
+        return QString();
+    return TextWithUnit(TextOf(std::bit_cast<float>(value.value)).trimmed());
+}
+
 QString CRegisterFloatItem::Conversion() const
 {
     // A sensor chosen since (on any page of the line) makes the text a new value.

@@ -103,6 +103,7 @@ public:
     bool ValidateValue() override;
     // The value text of a float: its exact value to the format's places, halves away from zero.
     QString TextOf(float value) const;
+    QString ShownTextOf(const WriteBack& value) const override;
 
     int m_Address = 0;
 

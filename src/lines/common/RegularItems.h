@@ -67,6 +67,7 @@ public:
     bool ValidateValue() override;
     // The raw form of a value text, exact on its digits; false when it leaves 64 bits.
     virtual bool ToRaw(const QString& text, long long* raw) const = 0;
+    QString ShownTextOf(const WriteBack& value) const override;
 
     int m_Address = 0;
 
