@@ -17,6 +17,7 @@
 #include "framework/PageOperation.h"
 #include "platform/BusyGuard.h"
 #include "platform/CodePage.h"
+#include "platform/EndSignals.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/NestedLoop.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -875,6 +877,32 @@ void CTessarinDlg::OnBnClickedOk()
     m_pDeviceComm->ClosePort();
     m_pMeterComm->ClosePort();
     EndDialog(IDOK);
+}
+
+void CTessarinDlg::OnEndSignal()
+{
+    AnswerBoxesWithoutAPerson();
+    // Any other dialog waiting for a person (a file dialog) is cancelled.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+    }
+    QCloseEvent event;
+    closeEvent(&event);
+}
+
+bool CatchEndSignalsOfTheProgram()
+{
+    return CatchEndSignals(
+        [](int signal) {
+            auto* window = dynamic_cast<CTessarinDlg*>(MainWindow());
+            // Before the window is shown nothing is held that closing would put back.
+            if (!window || !window->isVisible() || window->Ended())
+                EndAtOnce(signal);
+            window->OnEndSignal();
+        },
+        kEndSignalBoundSeconds);
 }
 
 void CTessarinDlg::DestroyWindow()
