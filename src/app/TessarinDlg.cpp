@@ -401,6 +401,11 @@ int CTessarinDlg::DoModal()
         DestroyWindow();
         return 0;
     }
+    return RunShown();
+}
+
+int CTessarinDlg::RunShown()
+{
     show();
     activateWindow();
     if (!m_Ended) {
@@ -805,7 +810,8 @@ void CTessarinDlg::closeEvent(QCloseEvent* event)
     event->ignore();
     if (m_Ended)
         return;
-    if (ApplicationBusy()) {
+    // A flow's own box (not a busy wait) may be what is open below us.
+    if (ApplicationBusy() || PageOperation::Busy()) {
         // A wait is running in a nested loop below us: the ports and pages it works on must
         // stay until it has returned. The automation's waits end now, quietly.
         g_AutomationAborted = true;
@@ -824,7 +830,7 @@ void CTessarinDlg::CloseWhenIdle()
     auto* poll = new QTimer(this);
     poll->setInterval(50);
     connect(poll, &QTimer::timeout, this, [this, poll] {
-        if (ApplicationBusy())
+        if (ApplicationBusy() || PageOperation::Busy())
             return;
         poll->deleteLater();
         m_ClosePending = false;

@@ -52,6 +52,8 @@ public:
     // Runs the start-up, shows the window and waits until a shut-down path ends it. Returns
     // IDOK or IDCANCEL, or 0 when the start-up failed (the window was never shown).
     int DoModal();
+    // DoModal after the start-up: shows the window and waits until a shut-down path ends it.
+    int RunShown();
     // The start-up up to the window being ready to show; false when it cannot go on (the
     // configuration could not be loaded; the user has been told).
     bool OnInitDialog();

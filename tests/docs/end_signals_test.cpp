@@ -15,7 +15,6 @@
 #include "framework/LangString.h"
 #include "lines/ostra/SettingOstraCalibrateDlg.h"
 #include "platform/MessageBox.h"
-#include "platform/NestedLoop.h"
 #include "platform/Sleep.h"
 
 #include <QApplication>
@@ -227,11 +226,11 @@ TEST(DISABLED_EndSignalChild, RunsTheProgram)
     } else {
         SigSay("ready");
     }
-    RunNestedLoopUntil([&shell] { return shell.Dlg().Ended(); }, 600000);
-    // As the program's main: the window's end is the process's, with the closed window's status.
+    // As the program's main: the window's end is the process's, with the status of a normal run.
+    shell.Dlg().RunShown();
     std::fflush(stdout);
     std::fflush(stderr);
-    std::_Exit(shell.Dlg().Ended() ? 1 : 3);
+    std::_Exit(1);
 }
 
 // Ctrl+C, kill and a closed terminal end a connected program as its close box does, a box open
@@ -271,11 +270,12 @@ TEST(EndSignals, EndTheProgramAsClosingDoesWithoutLeavingTheLineMarked)
         EXPECT_EQ(view.Mark(), 0) << "the moment it has ended";
         EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.Process().exitCode(), 1) << program.Errors().constData();
-        EXPECT_EQ(device.Memory().U16(kSigRegister), 0x0508) << "put back";
+        EXPECT_EQ(device.Memory().U16(kSigRegister), 0x0508) << "put back; " << program.Errors().constData();
         const QString choices = program.LastChoices();
         EXPECT_TRUE(choices.contains(QStringLiteral("<nrComForInstrument>7</nrComForInstrument>"))) << choices.toStdString();
-        if (qstrcmp(row.mode, "box") == 0)
+        if (qstrcmp(row.mode, "box") == 0) {
             EXPECT_TRUE(program.Errors().contains(QByteArray("Info: ") + kSigBoxText)) << program.Errors().constData();
+        }
     }
 }
 
@@ -348,32 +348,44 @@ TEST(EndSignals, ASimulatorKilledOutrightTakesItsLinkBack)
         return true;
     };
 
-    auto first = std::make_unique<QProcess>();
-    QByteArray firstSaid;
-    ASSERT_TRUE(started(*first, firstSaid)) << first->readAllStandardError().constData();
-    // The kernel hands out the lowest free number, usually the killed one's; other tests may
-    // take it meanwhile, so the case is tried again until it comes.
+    // The kernel hands out the lowest free number, usually the killed one's; other programs may
+    // take it meanwhile (the link then leads to their line, and is refused as theirs), so the
+    // case is tried again until it comes.
+    std::unique_ptr<QProcess> running;
     bool sameNumber = false;
     for (int attempt = 0; attempt < 20 && !sameNumber; ++attempt) {
+        if (!running) {
+            QFile::remove(com5);
+            running = std::make_unique<QProcess>();
+            QByteArray said;
+            ASSERT_TRUE(started(*running, said)) << running->readAllStandardError().constData();
+        }
         const QString old = QFileInfo(com5).symLinkTarget();
         ASSERT_TRUE(old.startsWith(QLatin1String("/dev/pts/"))) << old.toStdString();
-        first->kill();
-        ASSERT_TRUE(first->waitForFinished(30000));
+        running->kill();
+        ASSERT_TRUE(running->waitForFinished(30000));
+        running.reset();
         ASSERT_TRUE(QFileInfo(com5).isSymLink()) << "a killed simulator leaves its link";
         auto again = std::make_unique<QProcess>();
         QByteArray said;
-        ASSERT_TRUE(started(*again, said)) << again->readAllStandardError().constData() << said.constData();
+        if (!started(*again, said)) {
+            const QByteArray why = again->readAllStandardError();
+            EXPECT_TRUE(why.contains(com5.toLocal8Bit() + " already exists (-> " + old.toLocal8Bit() + ")")) << why.constData();
+            continue;
+        }
         const QString now = QFileInfo(com5).symLinkTarget();
         sameNumber = now == old;
         EXPECT_EQ(said.count("replaced"), 1) << said.constData();
         EXPECT_TRUE(said.contains("replaced " + com5.toLocal8Bit() + ", a leftover link to " + old.toLocal8Bit()))
             << said.constData();
         EXPECT_TRUE(QFileInfo::exists(now)) << now.toStdString();
-        first = std::move(again);
+        running = std::move(again);
     }
     EXPECT_TRUE(sameNumber) << "the new line never got the old one's number";
-    first->terminate();
-    ASSERT_TRUE(first->waitForFinished(30000));
+    if (running) {
+        running->terminate();
+        ASSERT_TRUE(running->waitForFinished(30000));
+    }
     EXPECT_FALSE(QFileInfo(com5).isSymLink());
 
     // Outside /dev/pts/: someone else's, even when it looks like a simulator's.
