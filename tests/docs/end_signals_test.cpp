@@ -279,6 +279,37 @@ TEST(EndSignals, EndTheProgramAsClosingDoesWithoutLeavingTheLineMarked)
     }
 }
 
+// A second signal ends the program at once, while its end still waits for a device that does
+// not answer, with the line's mark cleared.
+TEST(EndSignals, ASecondSignalEndsAtOnceWithTheMarkCleared)
+{
+    QTemporaryDir ports;
+    devsim::OstraDevice device(ports.path(), 7);
+    device.Memory().SetU16(kSigRegister, 0x0508);
+    SigLineView view(device.SlavePath());
+    ASSERT_GE(view.Fd(), 0);
+    SigProgram program(device.SlavePath(), "held");
+    ASSERT_TRUE(program.WaitFor("connected")) << program.Said().constData();
+    device.InjectFaultAt(1, kSigRegister, devsim::Fault::None);
+    device.InjectFaultAt(1, kSigRegister, devsim::Fault::Silence, -1);
+    program.Tell("go");
+    ASSERT_TRUE(program.WaitFor("held")) << program.Said().constData();
+    program.Tell("go");
+    ASSERT_TRUE(program.WaitFor("ready")) << program.Said().constData();
+    ASSERT_EQ(view.Mark(), 1);
+
+    // The put-back on the way out has gone out and waits for its answer.
+    const int before = device.RequestCount();
+    program.Signal(SIGINT);
+    ASSERT_TRUE(device.WaitForRequests(before + 1, 60000));
+    program.Signal(SIGINT);
+    ASSERT_TRUE(program.WaitForEnd());
+    EXPECT_EQ(view.Mark(), 0);
+    EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.Process().exitCode(), 128 + SIGINT) << program.Errors().constData();
+    EXPECT_TRUE(program.Errors().contains("a second signal")) << program.Errors().constData();
+}
+
 // Killed outright, a program leaves its mark; the simulator clears it once nobody holds the line
 // (never while a program does), and the next program lists the port and connects.
 TEST(EndSignals, TheSimulatorClearsAKilledProgramsMarkOnly)
