@@ -41,6 +41,7 @@ namespace {
 
 constexpr char kSigChildLine[] = "TESSARIN_CHILD_LINE";
 constexpr char kSigChildMode[] = "TESSARIN_CHILD_MODE";
+constexpr char kSigChildRelease[] = "TESSARIN_CHILD_RELEASE";
 constexpr int kSigRegister = 272;  // the Ostra calibration switch the page puts back
 constexpr char kSigBoxText[] = "connect the reference now";
 
@@ -75,11 +76,12 @@ int SigMark(int fd)
 class SigProgram
 {
 public:
-    SigProgram(const QString& line, const char* mode)
+    SigProgram(const QString& line, const char* mode, const char* release = "Factory")
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kSigChildLine), line);
         env.insert(QString::fromLatin1(kSigChildMode), QString::fromLatin1(mode));
+        env.insert(QString::fromLatin1(kSigChildRelease), QString::fromLatin1(release));
         m_process.setProcessEnvironment(env);
         m_process.start(QCoreApplication::applicationFilePath(),
                         {QStringLiteral("--gtest_filter=DISABLED_EndSignalChild.RunsTheProgram"),
@@ -161,7 +163,7 @@ private:
 
 }  // namespace
 
-// The program the parent tests drive. Modes: "plain" connects Ostra-R on COM7 and says "ready";
+// The program the parent tests drive, in the release named. Modes: "plain" connects Ostra-R on COM7 and says "ready";
 // "held" also leaves the calibration switch held for closing to put back (the parent makes the
 // device refuse its put-back meanwhile); "box" then also runs a flow whose PopOutMsgBox stays
 // open. It then runs until the window ends and ends the process as the program does.
@@ -171,7 +173,7 @@ TEST(DISABLED_EndSignalChild, RunsTheProgram)
     const QString mode = qEnvironmentVariable(kSigChildMode);
     ASSERT_FALSE(line.isEmpty());
     SetSleepScale(0);
-    ShellFixture shell(QStringLiteral("Factory"));
+    ShellFixture shell(qEnvironmentVariable(kSigChildRelease));
     SigSay("root " + QFile::encodeName(shell.installation.Root()));
     ASSERT_TRUE(QFile::link(line, shell.installation.PortsFolder() + QStringLiteral("/com%1").arg(kCom)));
     ASSERT_TRUE(shell.Start());
@@ -276,6 +278,28 @@ TEST(EndSignals, EndTheProgramAsClosingDoesWithoutLeavingTheLineMarked)
         if (qstrcmp(row.mode, "box") == 0) {
             EXPECT_TRUE(program.Errors().contains(QByteArray("Info: ") + kSigBoxText)) << program.Errors().constData();
         }
+    }
+}
+
+// The end on a signal is the same in the releases without a calibration tab or with another
+// set of tabs: the connected program ends as closing does, its line unmarked.
+TEST(EndSignals, EveryReleaseEndsWithoutLeavingTheLineMarked)
+{
+    for (const char* release : {"User", "Test"}) {
+        SCOPED_TRACE(release);
+        QTemporaryDir ports;
+        devsim::OstraDevice device(ports.path(), 7);
+        SigLineView view(device.SlavePath());
+        ASSERT_GE(view.Fd(), 0);
+        SigProgram program(device.SlavePath(), "plain", release);
+        ASSERT_TRUE(program.WaitFor("ready")) << program.Said().constData();
+        EXPECT_EQ(view.Mark(), 1);
+        program.Signal(SIGTERM);
+        ASSERT_TRUE(program.WaitForEnd());
+        EXPECT_EQ(view.Mark(), 0);
+        EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.Process().exitCode(), 1) << program.Errors().constData();
+        EXPECT_TRUE(program.LastChoices().contains(QStringLiteral("<nrComForInstrument>7</nrComForInstrument>")));
     }
 }
 
