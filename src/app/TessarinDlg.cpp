@@ -17,6 +17,7 @@
 #include "framework/PageOperation.h"
 #include "platform/BusyGuard.h"
 #include "platform/CodePage.h"
+#include "platform/EndSignals.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/NestedLoop.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -399,6 +401,11 @@ int CTessarinDlg::DoModal()
         DestroyWindow();
         return 0;
     }
+    return RunShown();
+}
+
+int CTessarinDlg::RunShown()
+{
     show();
     activateWindow();
     if (!m_Ended) {
@@ -803,7 +810,8 @@ void CTessarinDlg::closeEvent(QCloseEvent* event)
     event->ignore();
     if (m_Ended)
         return;
-    if (ApplicationBusy()) {
+    // A flow's own box (not a busy wait) may be what is open below us.
+    if (ApplicationBusy() || PageOperation::Busy()) {
         // A wait is running in a nested loop below us: the ports and pages it works on must
         // stay until it has returned. The automation's waits end now, quietly.
         g_AutomationAborted = true;
@@ -822,7 +830,7 @@ void CTessarinDlg::CloseWhenIdle()
     auto* poll = new QTimer(this);
     poll->setInterval(50);
     connect(poll, &QTimer::timeout, this, [this, poll] {
-        if (ApplicationBusy())
+        if (ApplicationBusy() || PageOperation::Busy())
             return;
         poll->deleteLater();
         m_ClosePending = false;
@@ -875,6 +883,32 @@ void CTessarinDlg::OnBnClickedOk()
     m_pDeviceComm->ClosePort();
     m_pMeterComm->ClosePort();
     EndDialog(IDOK);
+}
+
+void CTessarinDlg::OnEndSignal()
+{
+    AnswerBoxesWithoutAPerson();
+    // Any other dialog waiting for a person (a file dialog) is cancelled.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+    }
+    QCloseEvent event;
+    closeEvent(&event);
+}
+
+bool CatchEndSignalsOfTheProgram()
+{
+    return CatchEndSignals(
+        [](int signal) {
+            auto* window = dynamic_cast<CTessarinDlg*>(MainWindow());
+            // Before the window is shown nothing is held that closing would put back.
+            if (!window || !window->isVisible() || window->Ended())
+                EndAtOnce(signal);
+            window->OnEndSignal();
+        },
+        kEndSignalBoundSeconds);
 }
 
 void CTessarinDlg::DestroyWindow()

@@ -52,6 +52,8 @@ public:
     // Runs the start-up, shows the window and waits until a shut-down path ends it. Returns
     // IDOK or IDCANCEL, or 0 when the start-up failed (the window was never shown).
     int DoModal();
+    // DoModal after the start-up: shows the window and waits until a shut-down path ends it.
+    int RunShown();
     // The start-up up to the window being ready to show; false when it cannot go on (the
     // configuration could not be loaded; the user has been told).
     bool OnInitDialog();
@@ -79,6 +81,8 @@ public:
     void OnBnClickedCancel();
     void OnBnClickedOk();
     void DestroyWindow();
+    // SIGINT, SIGTERM or SIGHUP: the close box's path, with nobody there to answer a box.
+    void OnEndSignal();
 
     // The UDP links of the "Factory" and "Test" releases.
     bool OpenRemoteLink();
@@ -190,6 +194,12 @@ private:
     // Shared with the loader: one that overran its time may outlive this window.
     std::shared_ptr<LoaderState> m_LoaderState;
 };
+
+// How long the end on a signal may take before the process ends at once.
+constexpr unsigned kEndSignalBoundSeconds = 20;
+// From now on SIGINT, SIGTERM and SIGHUP end the program through the main window's
+// OnEndSignal, or at once while no main window is shown; false when the system refused.
+bool CatchEndSignalsOfTheProgram();
 
 // Index of the tab last shown through SelectTab.
 extern int g_CurrentTab;

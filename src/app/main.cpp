@@ -153,6 +153,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    if (!CatchEndSignalsOfTheProgram())
+        std::fprintf(stderr, "tessarin: Ctrl+C and kill will end the program without closing its ports\n");
     QApplication::setApplicationName(QStringLiteral("Tessarin"));
     if (!screenshot.isEmpty())
         ArmScreenshot(screenshot);

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -23,6 +24,10 @@ int g_unattendedCommands = 0;
 // The event-loop level of the box a command asked for itself; -1 when none is being shown.
 int g_attendedLevel = -1;
 NoticeSink g_noticeSink;
+// Set for the program's end on a signal: no box waits for anyone.
+bool g_nobodyAnswers = false;
+// The real boxes being shown, innermost last.
+std::vector<QPointer<FittedMessageBox>> g_shownBoxes;
 QuestionRefusal g_questionRefusal;
 
 int LoopLevel() { return QThread::currentThread()->loopLevel(); }
@@ -86,7 +91,10 @@ MbAnswer ShowQtBox(QWidget* owner, const QString& text, const QString& caption,
     FittedMessageBox box(ToQt(icon), caption, text, ToQt(buttons), owner);
     // Texts often carry what a file, a device or a datagram said: never interpret them.
     box.setTextFormat(Qt::PlainText);
-    switch (box.exec()) {
+    g_shownBoxes.emplace_back(&box);
+    const int answer = box.exec();
+    g_shownBoxes.pop_back();
+    switch (answer) {
     case QMessageBox::Ok:
         return MbAnswer::Ok;
     case QMessageBox::Cancel:
@@ -114,9 +122,19 @@ MbAnswer AnswerUnattended(QWidget* owner, const QString& text, const QString& ca
     return Dismissed(buttons);
 }
 
+void SayOnStandardError(const QString& text, const QString& caption)
+{
+    std::fprintf(stderr, "%s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
 MbAnswer ShowOnUiThread(QWidget* owner, const QString& text, const QString& caption,
                         MbButtons buttons, MbIcon icon)
 {
+    if (g_nobodyAnswers) {
+        SayOnStandardError(text, caption);
+        return Dismissed(buttons);
+    }
     if (!owner)
         owner = g_mainWindow.data();
     if (BoxesUnattended())
@@ -193,6 +211,18 @@ void ShowRefusal(QWidget* owner, const QString& text, const QString& caption, Mb
         return;
     }
     MessageBox(owner, text, caption, MbButtons::Ok, icon);
+}
+
+void AnswerBoxesWithoutAPerson()
+{
+    g_nobodyAnswers = true;
+    for (const QPointer<FittedMessageBox>& box : g_shownBoxes) {
+        if (!box)
+            continue;
+        SayOnStandardError(box->text(), box->windowTitle());
+        // Closed without a button: its exec() answers as its cancelling button.
+        box->done(0);
+    }
 }
 
 void SetUnattendedNoticeSink(NoticeSink sink) { g_noticeSink = std::move(sink); }

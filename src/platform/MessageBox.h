@@ -67,6 +67,11 @@ bool TechniciansBoxDuringCommand();
 void ShowRefusal(QWidget* owner, const QString& text, const QString& caption,
                  MbIcon icon = MbIcon::None);
 
+// From now on no box waits for a person, for an end nobody may be there to see: each box, and
+// each one open now, takes its refusing answer (No, Cancel) and what it says goes to standard
+// error. UI thread.
+void AnswerBoxesWithoutAPerson();
+
 // Where the unattended boxes with only OK go (without a sink: standard error).
 using NoticeSink = std::function<void(QWidget*, const QString&, const QString&)>;
 void SetUnattendedNoticeSink(NoticeSink sink);

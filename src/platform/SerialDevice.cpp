@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -19,6 +20,30 @@
 namespace {
 
 std::mutex g_folderLock;
+
+// The descriptors of the open ports, readable from a signal handler (-1: a free slot).
+constexpr int kMarkedSlots = 64;
+volatile std::sig_atomic_t g_markedFds[kMarkedSlots] = {};
+std::mutex g_markedLock;
+
+void Unmarked(int fd)
+{
+    std::lock_guard guard(g_markedLock);
+    for (volatile std::sig_atomic_t& slot : g_markedFds)
+        if (slot == fd + 1)
+            slot = 0;
+}
+
+void Marked(int fd)
+{
+    std::lock_guard guard(g_markedLock);
+    for (volatile std::sig_atomic_t& slot : g_markedFds) {
+        if (slot == 0) {
+            slot = fd + 1;  // 0 is a free slot, so that the list needs no initialisation
+            return;
+        }
+    }
+}
 QString g_portsFolder = QStringLiteral("ConfigFile/ports");
 
 bool EntryExists(const QString& path)
@@ -205,6 +230,13 @@ QString ComPortDevicePath(int comNumber)
     return !device.isEmpty() && EntryExists(device) ? device : QString();
 }
 
+void ClearExclusiveMarksNow()
+{
+    for (const volatile std::sig_atomic_t& slot : g_markedFds)
+        if (const int fd = slot - 1; fd >= 0)
+            ::ioctl(fd, TIOCNXCL);
+}
+
 SerialDevice::SerialDevice()
     : m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
@@ -231,13 +263,20 @@ bool SerialDevice::Open(int comNumber, const SerialSettings& settings)
     // exclusive, and take an advisory lock that other holders (and we) respect.
     int exclusive = 0;
     const bool busy = ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
-    if (busy || !::isatty(fd) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
-        ::ioctl(fd, TIOCEXCL) != 0) {
+    if (busy || !::isatty(fd) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    // Listed before it is marked: an end on a signal clears every mark it may find.
+    Marked(fd);
+    if (::ioctl(fd, TIOCEXCL) != 0) {
+        Unmarked(fd);
         ::close(fd);
         return false;
     }
     if (!Configure(fd, settings)) {
         ::ioctl(fd, TIOCNXCL);
+        Unmarked(fd);
         ::close(fd);
         return false;
     }
@@ -255,6 +294,7 @@ void SerialDevice::Close()
     // The exclusive mark outlives our descriptor when another one (a simulator's) keeps the
     // line open; clear it so that the line can be opened again.
     ::ioctl(m_fd, TIOCNXCL);
+    Unmarked(m_fd);
     ::close(m_fd);
     m_fd = -1;
 }

@@ -20,6 +20,10 @@ QString SerialPortsFolder();
 // mapping documented in docs/architecture.md. Empty when n has no device.
 QString ComPortDevicePath(int comNumber);
 
+// Clears the exclusive mark of every port open in this process, for an end that cannot close
+// them in order. Async-signal-safe.
+void ClearExclusiveMarksNow();
+
 class SerialDevice
 {
 public:

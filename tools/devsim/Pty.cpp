@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <stdexcept>
 #include <termios.h>
@@ -35,6 +37,32 @@ QByteArray LinkText(const QByteArray& link)
 
 PtyLink::PtyLink(const QString& portsFolder, int comNumber)
 {
+    QDir().mkpath(portsFolder);
+    const QString linkPath = QDir(portsFolder).absoluteFilePath(QStringLiteral("com%1").arg(comNumber));
+    const QByteArray link = QFile::encodeName(linkPath);
+    // A name already there is someone's: a technician's link to an adapter (dangling while it is
+    // unplugged), another simulator. Only a simulator's leftover, a link to a pseudo-terminal
+    // that is gone, is taken over. It is recognised before the new pseudo-terminal is opened,
+    // which may well get the leftover's number.
+    QByteArray leftover;
+    struct stat there{};
+    if (::lstat(link.constData(), &there) == 0) {
+        const bool isLink = S_ISLNK(there.st_mode);
+        const QString shown = isLink ? QString::fromLocal8Bit(LinkText(link)) : QStringLiteral("(not a link)");
+        const bool dangling = isLink && !QFileInfo::exists(linkPath);
+        if (!dangling || !shown.startsWith(QLatin1String(kPtyFolder))) {
+            const QString why = dangling ? QStringLiteral("%1 is a link to %2, which is missing (an unplugged adapter?), "
+                                                          "and is not this simulator's")
+                                         : QStringLiteral("%1 already exists (-> %2) and is not this simulator's");
+            throw LinkTaken((why + QStringLiteral("; remove it with \"rm %1\" if it is no longer needed, or "
+                                                  "choose another --com"))
+                                .arg(linkPath, shown)
+                                .toLocal8Bit()
+                                .toStdString());
+        }
+        leftover = LinkText(link);
+    }
+
     m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m_master < 0)
         Fail("posix_openpt");
@@ -54,31 +82,10 @@ PtyLink::PtyLink(const QString& portsFolder, int comNumber)
         cfmakeraw(&tio);
         tcsetattr(m_slave, TCSANOW, &tio);
     }
-    QDir().mkpath(portsFolder);
-    const QString linkPath = QDir(portsFolder).absoluteFilePath(QStringLiteral("com%1").arg(comNumber));
-    const QByteArray link = QFile::encodeName(linkPath);
-    // A name already there is someone's: a technician's link to an adapter (dangling while it is
-    // unplugged), another simulator. Only a simulator's leftover, a link to a pseudo-terminal
-    // that is gone, is taken over.
-    struct stat there{};
-    if (::lstat(link.constData(), &there) == 0) {
-        const bool isLink = S_ISLNK(there.st_mode);
-        const QString shown = isLink ? QString::fromLocal8Bit(LinkText(link)) : QStringLiteral("(not a link)");
-        const bool dangling = isLink && !QFileInfo::exists(linkPath);
-        if (!dangling || !shown.startsWith(QLatin1String(kPtyFolder))) {
-            Close();
-            const QString why = dangling ? QStringLiteral("%1 is a link to %2, which is missing (an unplugged adapter?), "
-                                                          "and is not this simulator's")
-                                         : QStringLiteral("%1 already exists (-> %2) and is not this simulator's");
-            throw LinkTaken((why + QStringLiteral("; remove it with \"rm %1\" if it is no longer needed, or "
-                                                  "choose another --com"))
-                                .arg(linkPath, shown)
-                                .toLocal8Bit()
-                                .toStdString());
-        }
+    // Only the leftover seen above goes: a link put in its place meanwhile stays, and the
+    // symlink below then refuses.
+    if (!leftover.isEmpty() && LinkText(link) == leftover)
         ::unlink(link.constData());
-        m_replaced = shown;
-    }
     // symlink() creates or fails: a link made meanwhile by another simulator is never replaced.
     if (::symlink(name, link.constData()) != 0) {
         const int saved = errno;
@@ -92,6 +99,7 @@ PtyLink::PtyLink(const QString& portsFolder, int comNumber)
         Fail("symlink");
     }
     m_linkPath = linkPath;
+    m_replaced = QString::fromLocal8Bit(leftover);
 }
 
 PtyLink::~PtyLink()
@@ -111,8 +119,25 @@ void PtyLink::RemoveLink()
     m_linkPath.clear();
 }
 
+PtyLink::Mark PtyLink::CheckExclusiveMark()
+{
+    std::lock_guard guard(m_lock);
+    int marked = 0;
+    if (m_slave < 0 || ::ioctl(m_slave, TIOCGEXCL, &marked) != 0 || marked == 0)
+        return Mark::None;
+    // The program holds the lock for as long as it has the line open; a mark without a holder
+    // stays only because its holder was killed. The lock is held here just long enough to clear
+    // it (nobody could open the marked line meanwhile anyway).
+    if (::flock(m_slave, LOCK_EX | LOCK_NB) != 0)
+        return Mark::Held;
+    ::ioctl(m_slave, TIOCNXCL);
+    ::flock(m_slave, LOCK_UN);
+    return Mark::Cleared;
+}
+
 void PtyLink::Close()
 {
+    std::lock_guard guard(m_lock);
     if (m_slave >= 0)
         ::close(m_slave);
     if (m_master >= 0)

@@ -3,6 +3,7 @@
 // it like a serial port by COM number. The simulator owns the master side.
 #include <QString>
 
+#include <mutex>
 #include <stdexcept>
 
 namespace devsim {
@@ -33,6 +34,12 @@ public:
     QString ReplacedTarget() const { return m_replaced; }
     // Hangs the line up: the program's reads fail and the device path disappears.
     void Close();
+
+    enum class Mark { None, Held, Cleared };
+    // The line's exclusive mark: none, held by a program (it holds the line's advisory lock,
+    // as the program does while connected), or left by one that ended without clearing it
+    // (killed), which is then cleared here so that the line can be opened again.
+    Mark CheckExclusiveMark();
     // Removes the link if it still points to this pseudo-terminal.
     void RemoveLink();
 
@@ -42,6 +49,7 @@ private:
     QString m_slavePath;
     QString m_linkPath;
     QString m_replaced;
+    std::mutex m_lock;  // Close and CheckExclusiveMark run on different threads
 };
 
 }  // namespace devsim

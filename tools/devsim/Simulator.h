@@ -57,6 +57,8 @@ public:
     QString SlavePath() const { return m_pty.SlavePath(); }
     // Where the leftover link this one replaced pointed, or empty.
     QString ReplacedLink() const { return m_pty.ReplacedTarget(); }
+    // The line's exclusive mark; one a killed program left is cleared (see PtyLink).
+    PtyLink::Mark CheckExclusiveMark() { return m_pty.CheckExclusiveMark(); }
 
     // The next `times` requests get this fault (times < 0: every request from now on). Faults
     // queue in order of injection.

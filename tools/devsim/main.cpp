@@ -41,6 +41,8 @@ Runs a simulated device (or multimeter) on a pseudo-terminal and links it as
 "comN" in the ports folder, where the program finds COM port N. Runs until
 interrupted (Ctrl+C); the link is removed on exit. The first line printed,
 "devsim: ... device on COMN ...", tells that the device is set up and answers.
+The exclusive mark a killed program left on the line (no program holds the
+line's lock) is cleared, and said; a connected program's mark is never touched.
 
 Framings:
   regular     7-byte Regular framing (Ostra, Rundel, Hesk, Lumbo, Pelko lines):
@@ -639,8 +641,20 @@ int main(int argc, char** argv)
                 sim->SlavePath().toLocal8Bit().constData());
     std::fflush(stdout);
     std::size_t shown = 0;
+    auto lastMark = devsim::PtyLink::Mark::None;
     while (!g_stop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // A program killed while connected leaves its exclusive mark on the line, which this
+        // simulator keeps open: nobody could open it again.
+        const auto mark = sim->CheckExclusiveMark();
+        if (mark == devsim::PtyLink::Mark::Cleared)
+            std::printf("devsim: COM%d was left marked exclusive by a program that ended without closing it "
+                        "(killed?); cleared\n",
+                        com);
+        else if (verbose && mark == devsim::PtyLink::Mark::Held && lastMark != mark)
+            std::printf("devsim: COM%d is held by a program\n", com);
+        lastMark = mark;
+        std::fflush(stdout);
         if (verbose) {
             const auto requests = sim->Requests();
             for (; shown < requests.size(); ++shown)
