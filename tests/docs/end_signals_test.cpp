@@ -201,7 +201,7 @@ TEST(DISABLED_EndSignalChild, RunsTheProgram)
         }
         SigClickTab(shell, 3);
         qobject_cast<QPushButton*>(page->m_CaliRtdCH1.m_pButton)->click();
-        if (!g_DeviceComm.HoldsUnstoredChanges()) {
+        if (!g_DeviceComm.Held().Holds()) {
             SigSay("failed: nothing held: " + shell.boxes.Last().text.toUtf8());
             std::_Exit(3);
         }
