@@ -239,10 +239,11 @@ protected:
         case FollowUp::HeskThenBack:
             // Hesk's start checks nothing: the technician is asked before it starts, and says
             // another device; the Ostra unit, started again, gets its values back.
+            f.shell.boxes.Answer(CHeldValues::kAnotherDevice);
             start("Hesk-VI");
             EXPECT_EQ(f.shell.boxes.Count(), fault.held ? 1u : 0u);
             if (fault.held) {
-                EXPECT_EQ(f.shell.boxes.Last().buttons, MbButtons::YesNoCancel);
+                EXPECT_EQ(f.shell.boxes.Last().buttons, MbButtons::Labelled);
             }
             EXPECT_EQ(g_DeviceComm.HoldsAnyUnstoredChanges(), fault.held);
             f.shell.boxes.Clear();
@@ -551,11 +552,13 @@ TEST(HeldValuesAcrossLines, BelongToTheUnitThatOwesThem)
             }
             const auto fresh = images();
             f.shell.boxes.Clear();
+            if (row.asks)
+                f.shell.boxes.Answer(CHeldValues::kAnotherDevice);
             ASSERT_TRUE(SelectModelByName(f.shell, QString::fromLatin1(row.nextModel)) && f.shell.SelectPort(kCom));
             f.shell.ClickStartButton();
             EXPECT_TRUE(g_Session.running);
-            // Another line's device that passes the identity check brings the question (its
-            // default answer: another device); another unit of the line answers with its own
+            // Another line's device that passes the identity check brings the question (the
+            // answer: another device); another unit of the line answers with its own
             // number; the owing unit with its own gets its values back at the start.
             EXPECT_EQ(f.shell.boxes.Count(), row.asks ? 1u : 0u) << f.shell.boxes.Last().text.toStdString();
             if (row.next) {
