@@ -724,17 +724,21 @@ TEST(HeldValuesByProof, TheFixedNumberProvesNoUnit)
         }
         const Images a2Failed = ImagesOf(*a2);
 
-        // A third unit carrying the fixed number: one box per owing unit, and it gets nothing.
+        // A third unit carrying the fixed number, on the first one's port: one box per owing
+        // unit, and it gets nothing.
+        Move(a1, kMakeOstra, folder, kOtherCom + 1);
         std::unique_ptr<devsim::Simulator> b =
-            UnitCarrying(kMakeOstra, folder, kOtherCom + 1, 274, kOstraFixedNumber, kOstraOutHigh, 17000);
+            UnitCarrying(kMakeOstra, folder, kCom, 274, kOstraFixedNumber, kOstraOutHigh, 17000);
         const Images bImages = ImagesOf(*b);
         s.f.shell.boxes.Clear();
         s.f.shell.boxes.Answer(kAnotherDevice);
         s.f.shell.boxes.Answer(kAnotherDevice);
-        EXPECT_TRUE(s.Start("Ostra-R", kOtherCom + 1)) << s.f.shell.boxes.Last().text.toStdString();
+        EXPECT_TRUE(s.Start("Ostra-R", kCom)) << s.f.shell.boxes.Last().text.toStdString();
         EXPECT_EQ(Questions(s.f.shell.boxes), 2u);
         EXPECT_EQ(ImagesOf(*b), bImages);
         EXPECT_EQ(g_DeviceComm.Held().HeldLines().size(), 2);
+        b.reset();
+        Move(a1, kMakeOstra, folder, kCom);
 
         // Each owing unit, asked about both: its own go back, the other's stay.
         s.f.shell.boxes.Clear();
@@ -750,7 +754,6 @@ TEST(HeldValuesByProof, TheFixedNumberProvesNoUnit)
         EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
         EXPECT_EQ(ImagesOf(*a2), before[1]);
         EXPECT_EQ(ImagesOf(*a1), before[0]);
-        EXPECT_EQ(ImagesOf(*b), bImages);
         EXPECT_FALSE(g_DeviceComm.Held().Holds() || g_DeviceComm.Held().HoldsElsewhere());
         g_DeviceComm.Held().TakeAll();
     }

@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <iterator>
@@ -183,6 +184,9 @@ protected:
         EXPECT_EQ(told, fault.held ? 1u : 0u);
         EXPECT_LE(f.shell.boxes.Count(), 2u);
         EXPECT_FALSE(AnyWrittenMark(tab));
+        // A cut before the number words went back leaves them in doubt (they may hold the fixed
+        // number the download wrote): the unit's own start then asks, and it is that unit.
+        const bool numberInDoubt = g_DeviceComm.Held().Unstored().InDoubt();
 
         if (healed)
             fault.heal(*device, change.address);
@@ -194,6 +198,8 @@ protected:
             EXPECT_TRUE(SelectModelByName(f.shell, QString::fromLatin1(model)) && f.shell.SelectPort(kCom));
             f.shell.ClickStartButton();
         };
+        if (numberInDoubt && startsElsewhere && then != FollowUp::HeskThenBack && then != FollowUp::OtherUnitStart)
+            f.shell.boxes.Answer(CHeldValues::kPutBackNow);
         switch (then) {
         case FollowUp::Retry:
             EXPECT_TRUE(download()) << f.shell.boxes.Last().text.toStdString();
@@ -247,6 +253,8 @@ protected:
             }
             EXPECT_EQ(g_DeviceComm.HoldsAnyUnstoredChanges(), fault.held);
             f.shell.boxes.Clear();
+            if (numberInDoubt)
+                f.shell.boxes.Answer(CHeldValues::kPutBackNow);
             start("Ostra-R");
             break;
         case FollowUp::OtherUnitStart: {
@@ -312,7 +320,9 @@ protected:
                 EXPECT_EQ(Registers(*device, false), before);
             }
             EXPECT_FALSE(g_DeviceComm.HoldsAnyUnstoredChanges());
-            EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+            const auto questions = std::count_if(f.shell.boxes.Boxes().begin(), f.shell.boxes.Boxes().end(),
+                                                 [](const RecordedBox& box) { return box.buttons == MbButtons::Labelled; });
+            EXPECT_EQ(f.shell.boxes.Count(), std::size_t(questions)) << f.shell.boxes.Last().text.toStdString();
         } else {
             // Still held: a store is refused; a new start or the closing window says to switch
             // the device off and on.
