@@ -185,8 +185,13 @@ protected:
         EXPECT_LE(f.shell.boxes.Count(), 2u);
         EXPECT_FALSE(AnyWrittenMark(tab));
         // A cut before the number words went back leaves them in doubt (they may hold the fixed
-        // number the download wrote): the unit's own start then asks, and it is that unit.
+        // number the download wrote), and a cut still there leaves the number unread: the
+        // unit's own start then asks, and it is that unit.
         const bool numberInDoubt = g_DeviceComm.Held().Unstored().InDoubt();
+        const auto itIsThatUnit = [&] {
+            if (numberInDoubt || (!healed && fault.held))
+                f.shell.boxes.Answer(CHeldValues::kPutBackNow);
+        };
 
         if (healed)
             fault.heal(*device, change.address);
@@ -198,8 +203,8 @@ protected:
             EXPECT_TRUE(SelectModelByName(f.shell, QString::fromLatin1(model)) && f.shell.SelectPort(kCom));
             f.shell.ClickStartButton();
         };
-        if (numberInDoubt && startsElsewhere && then != FollowUp::HeskThenBack && then != FollowUp::OtherUnitStart)
-            f.shell.boxes.Answer(CHeldValues::kPutBackNow);
+        if (then == FollowUp::NewStart || then == FollowUp::OtherModelStart)
+            itIsThatUnit();
         switch (then) {
         case FollowUp::Retry:
             EXPECT_TRUE(download()) << f.shell.boxes.Last().text.toStdString();
@@ -253,8 +258,7 @@ protected:
             }
             EXPECT_EQ(g_DeviceComm.HoldsAnyUnstoredChanges(), fault.held);
             f.shell.boxes.Clear();
-            if (numberInDoubt)
-                f.shell.boxes.Answer(CHeldValues::kPutBackNow);
+            itIsThatUnit();
             start("Ostra-R");
             break;
         case FollowUp::OtherUnitStart: {
@@ -290,6 +294,7 @@ protected:
             device = std::make_unique<devsim::OstraDevice>(f.shell.installation.PortsFolder(), kCom);
             device->Memory().Preset(0, stored);
             device->Memory().Write(0, working);
+            itIsThatUnit();
             f.shell.ClickStartButton();
             EXPECT_TRUE(g_Session.running);
             break;
