@@ -79,7 +79,9 @@ void Report(benchmark::State& state, const std::function<bool()>& work, long lon
 bool StartWith(const QString& folder)
 {
     QDir::setCurrent(folder);
-    SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons, MbIcon) { return MbAnswer::Ok; });
+    SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons, MbIcon, const MbLabels&) {
+        return MbAnswer::Ok;
+    });
     CTessarinDlg dlg;
     SetMainWindow(&dlg);
     const bool started = dlg.OnInitDialog();
@@ -311,7 +313,9 @@ struct Started
         QDir().mkpath(QStringLiteral("ConfigFile/ports"));
         SetSerialPortsFolder(dir.path() + QStringLiteral("/ConfigFile/ports"));
         device = std::make_unique<devsim::OstraDevice>(dir.path() + QStringLiteral("/ConfigFile/ports"), kCom);
-        SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons, MbIcon) { return MbAnswer::Ok; });
+        SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons, MbIcon, const MbLabels&) {
+            return MbAnswer::Ok;
+        });
         dlg = std::make_unique<CTessarinDlg>();
         SetMainWindow(dlg.get());
         ok = dlg->OnInitDialog() && bench::SelectOstra(*dlg, kCom);

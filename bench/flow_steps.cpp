@@ -71,7 +71,7 @@ struct Program
         QDir().mkpath(QStringLiteral("ConfigFile/ports"));
         SetSerialPortsFolder(dir.path() + QStringLiteral("/ConfigFile/ports"));
         device = std::make_unique<devsim::OstraDevice>(dir.path() + QStringLiteral("/ConfigFile/ports"), kCom);
-        SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons, MbIcon) {
+        SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons, MbIcon, const MbLabels&) {
             ++g_Boxes;
             return MbAnswer::Ok;
         });

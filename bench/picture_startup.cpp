@@ -102,7 +102,7 @@ void Startup(benchmark::State& state, Pictures pictures)
     }
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons, MbIcon) {
+    SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons, MbIcon, const MbLabels&) {
         return MbAnswer::Ok;
     });
     double peak = 0;

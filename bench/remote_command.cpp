@@ -98,7 +98,9 @@ struct Program
         QDir().mkpath(QStringLiteral("ConfigFile/ports"));
         SetSerialPortsFolder(dir.path() + QStringLiteral("/ConfigFile/ports"));
         device = std::make_unique<devsim::OstraDevice>(dir.path() + QStringLiteral("/ConfigFile/ports"), kCom);
-        SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons, MbIcon) { return MbAnswer::Ok; });
+        SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons, MbIcon, const MbLabels&) {
+            return MbAnswer::Ok;
+        });
         dlg = std::make_unique<CTessarinDlg>();
         SetMainWindow(dlg.get());
         if (!dlg->OnInitDialog() || !bench::SelectOstra(*dlg, kCom, "C8051F350")) {

@@ -42,7 +42,7 @@ void BM_StartupWithoutSplash(benchmark::State& state)
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
     // Boxes would wait for a user: answer them at once (there should be none).
-    SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons, MbIcon) {
+    SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons, MbIcon, const MbLabels&) {
         return MbAnswer::Ok;
     });
 

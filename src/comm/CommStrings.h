@@ -21,7 +21,7 @@ constexpr int IDS_STORE_MAY_HAVE_GONE_IN = 9510;
 constexpr int IDS_UPLOAD_SHOWS_UNSTORED = 9511;
 
 // Held values: one unit's line (port, model, number or the unknown text, items); the status
-// after a discarded download; the start's question on whose they are, and its answers.
+// after a discarded download; the start's question on whose they are, and its buttons.
 constexpr int IDS_HELD_UNIT = 9540;
 constexpr int IDS_NUMBER_UNKNOWN = 9541;
 constexpr int IDS_DISCARDED_KEPT_STORED = 9542;
@@ -30,6 +30,12 @@ constexpr int IDS_WHOSE_PUT_BACK = 9544;
 constexpr int IDS_WHOSE_ANOTHER = 9545;
 constexpr int IDS_WHOSE_FORGET = 9546;
 constexpr int IDS_WHOSE_CANCEL = 9547;
+// What the start's number read gave, in the question: the number, no answer, no number on the
+// line; and that the number read is one that tells no unit apart.
+constexpr int IDS_WHOSE_NUMBER_READ = 9548;
+constexpr int IDS_WHOSE_NUMBER_UNANSWERED = 9549;
+constexpr int IDS_WHOSE_LINE_HAS_NO_NUMBER = 9550;
+constexpr int IDS_WHOSE_NUMBER_SHARED = 9551;
 
 // Empty text when no module is loaded or the id is unknown.
 QString CommString(int id);

@@ -163,9 +163,8 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
     const std::size_t from = m_Mark > c.m_ChangedBase ? m_Mark - c.m_ChangedBase : 0;
     if (from >= c.m_Changed.size() && (!failure || c.m_UnconfirmedStores.empty()))
         return true;
-    // The numbers the unit may carry now, before the changes are forgotten.
-    bool numbersKnown = false;
-    const std::vector<std::int32_t> numbers = c.NumbersAfter(from, &numbersKnown);
+    // The number words this operation wrote, before the changes are forgotten.
+    const std::vector<NumberWord> numberWords = c.NumberWordsSince(from);
     std::vector<WriteBack> values;
     for (std::size_t i = from; i < c.m_Changed.size(); ++i) {
         const auto r = FindPlace(c.m_Unstored.record, c.m_Changed[i]);
@@ -196,6 +195,7 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
     }
     // A store that may have gone in stores the values put back, sent as it was sent (its codes
     // first); unsent, the values stay owed.
+    const std::vector<WriteBack> notBack = failed;
     const bool valuesBack = !stopped && failed.empty();
     bool all = valuesBack;
     for (std::size_t i = 0; all && i < stores.size(); ++i) {
@@ -229,13 +229,13 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
             u.model = g_Selection.modelName;
             u.framing = g_Selection.version.seiralPortType;
             RegisterFrameDelimiters(u.codeStart, u.codeEnd);
+            u.place = c.m_NumberPlace;
+            u.number = c.m_Number;
+            u.numberKnown = c.m_NumberKnown && c.m_NumberPlace.Known();
         }
         u.port = c.m_Comm.PortNumber();
-        for (const std::int32_t number : numbers)
-            if (std::find(u.units.begin(), u.units.end(), number) == u.units.end())
-                u.units.push_back(number);
-        if (!numbersKnown)
-            u.numberUnknown = true;
+        // A store not confirmed again after the put-back may have kept what it followed.
+        c.FileNumber(numberWords, notBack, !stores.empty());
     }
     if (c.m_Comm.Stopped()) {
         c.m_NoteText.clear();
@@ -357,23 +357,18 @@ WriteBack::Kind NumberWriteKind(const UnitNumberPlace& place)
     }
 }
 
-bool TwoWords(const UnitNumberPlace& place)
-{
-    return place.kind == UnitNumberPlace::Kind::RegularWords || place.kind == UnitNumberPlace::Kind::RegisterWords;
-}
-
 void AddOnce(std::vector<std::uint32_t>& values, std::uint32_t value)
 {
     if (std::find(values.begin(), values.end(), value) == values.end())
         values.push_back(value);
 }
 
-// Each word of the number written since `from`, in order; `visit(high, word)`.
+// Each word of the number written since `from`, in order; `visit(high, word, index)`.
 template <typename Visit>
 void ForEachNumberWord(const UnitNumberPlace& place, const std::vector<WriteBack>& changed, std::size_t from,
                        Visit visit)
 {
-    const bool words = TwoWords(place);
+    const bool words = place.TwoWords();
     const WriteBack::Kind kind = NumberWriteKind(place);
     const auto command = static_cast<std::uint8_t>(place.readCommand - 1);
     for (std::size_t i = from; i < changed.size(); ++i) {
@@ -381,46 +376,91 @@ void ForEachNumberWord(const UnitNumberPlace& place, const std::vector<WriteBack
         if (w.kind != kind || w.command != command)
             continue;
         if (w.address == place.low)
-            visit(false, words ? w.value & 0xFFFF : w.value);
+            visit(false, words ? w.value & 0xFFFF : w.value, i);
         else if (words && w.address == place.high)
-            visit(true, w.value & 0xFFFF);
+            visit(true, w.value & 0xFFFF, i);
     }
 }
 
 }  // namespace
 
-bool UnstoredChanges::Carries(std::int32_t number) const
+std::vector<std::int32_t> UnstoredChanges::Numbers() const
 {
-    return NumberKnown() && std::find(units.begin(), units.end(), number) != units.end();
-}
-
-std::vector<std::int32_t> CHeldValues::NumbersAfter(std::size_t from, bool* known) const
-{
-    *known = false;
-    if (!m_NumberPlace.Known() || !m_NumberKnown)
+    if (!NumberKnown())
         return {};
-    const bool words = TwoWords(m_NumberPlace);
-    const auto before = static_cast<std::uint32_t>(m_Number);
-    std::vector<std::uint32_t> lows{words ? before & 0xFFFF : before}, highs{words ? before >> 16 : 0};
-    ForEachNumberWord(m_NumberPlace, m_Changed, from,
-                      [&](bool high, std::uint32_t word) { AddOnce(high ? highs : lows, word); });
+    const bool words = place.TwoWords();
+    const auto own = static_cast<std::uint32_t>(number);
+    std::vector<std::uint32_t> lows{words ? own & 0xFFFF : own}, highs{words ? own >> 16 : 0};
+    lows.insert(lows.end(), lowInDoubt.begin(), lowInDoubt.end());
+    highs.insert(highs.end(), highInDoubt.begin(), highInDoubt.end());
     std::vector<std::int32_t> numbers;
     for (const std::uint32_t high : highs)
         for (const std::uint32_t low : lows)
             numbers.push_back(static_cast<std::int32_t>(words ? high << 16 | low : low));
-    *known = true;
+    for (const std::int32_t n : numbersWritten)
+        if (std::find(numbers.begin(), numbers.end(), n) == numbers.end())
+            numbers.push_back(n);
     return numbers;
+}
+
+bool UnstoredChanges::Carries(std::int32_t read) const
+{
+    const std::vector<std::int32_t> numbers = Numbers();
+    return std::find(numbers.begin(), numbers.end(), read) != numbers.end();
+}
+
+std::vector<CHeldValues::NumberWord> CHeldValues::NumberWordsSince(std::size_t from) const
+{
+    std::vector<NumberWord> written;
+    if (!m_NumberPlace.Known())
+        return written;
+    ForEachNumberWord(m_NumberPlace, m_Changed, from, [&](bool high, std::uint32_t, std::size_t i) {
+        const bool storeAfter = !m_UnconfirmedStores.empty() && m_ChangedBase + i < m_LastUnconfirmedStoreAt;
+        written.push_back({high, m_Changed[i], storeAfter});
+    });
+    return written;
+}
+
+void CHeldValues::FileNumber(const std::vector<NumberWord>& written, const std::vector<WriteBack>& notBack,
+                             bool storeMayHaveKept)
+{
+    UnstoredChanges& u = m_Unstored;
+    if (!m_NumberKnown)
+        u.numberKnown = false;
+    if (!u.numberKnown)
+        return;
+    // Put back confirmed and not stored since, a word is the unit's own again: no doubt.
+    const bool words = u.place.TwoWords();
+    const auto own = static_cast<std::uint32_t>(u.number);
+    std::uint32_t low = words ? own & 0xFFFF : own, high = words ? own >> 16 : 0;
+    bool doubt = false;
+    for (const NumberWord& w : written) {
+        const std::uint32_t value = words ? w.sent.value & 0xFFFF : w.sent.value;
+        (w.high ? high : low) = value;
+        const bool notPutBack = FindPlace(notBack, w.sent) != notBack.end();
+        if (!notPutBack && !(storeMayHaveKept && w.storeAfter))
+            continue;
+        const std::uint32_t ownWord = !words ? own : w.high ? own >> 16 : own & 0xFFFF;
+        if (value != ownWord) {
+            AddOnce(w.high ? u.highInDoubt : u.lowInDoubt, value);
+            doubt = true;
+        }
+    }
+    // In doubt, the unit may also carry all that the operation wrote.
+    const auto after = static_cast<std::int32_t>(words ? high << 16 | low : low);
+    if (doubt && after != u.number && std::find(u.numbersWritten.begin(), u.numbersWritten.end(), after) == u.numbersWritten.end())
+        u.numbersWritten.push_back(after);
 }
 
 bool CHeldValues::NumberAfter(std::size_t from, std::int32_t* number) const
 {
     if (!m_NumberPlace.Known())
         return false;
-    const bool words = TwoWords(m_NumberPlace);
+    const bool words = m_NumberPlace.TwoWords();
     auto low = words ? std::uint32_t(m_Number) & 0xFFFF : std::uint32_t(m_Number);
     auto high = std::uint32_t(m_Number) >> 16;
     bool lowWritten = false, highWritten = !words;
-    ForEachNumberWord(m_NumberPlace, m_Changed, from, [&](bool isHigh, std::uint32_t word) {
+    ForEachNumberWord(m_NumberPlace, m_Changed, from, [&](bool isHigh, std::uint32_t word, std::size_t) {
         (isHigh ? high : low) = word;
         (isHigh ? highWritten : lowWritten) = true;
     });
@@ -546,8 +586,10 @@ bool CHeldValues::BeforeStore()
 void CHeldValues::StoreUnconfirmed(std::vector<WriteBack> sent)
 {
     // The device may have carried it out: sent once more after a failed operation's put-back.
-    if (m_Operations > 0)
+    if (m_Operations > 0) {
         m_UnconfirmedStores.push_back(std::move(sent));
+        m_LastUnconfirmedStoreAt = m_ChangedBase + m_Changed.size();
+    }
 }
 
 void CHeldValues::PortChanged(int, int)
@@ -589,17 +631,13 @@ void CHeldValues::Park()
         unit.port = m_Comm.PortNumber();
     if (unit.id == 0)
         unit.id = m_NextId++;
-    // Two units carrying the same number are one unit.
+    // Two units are one only when each is known by one number, the same, that tells it apart.
     for (UnstoredChanges& other : m_Units) {
-        if (other.line != unit.line || !other.NumberKnown() || !unit.NumberKnown() ||
-            std::none_of(unit.units.begin(), unit.units.end(), [&](std::int32_t n) { return other.Carries(n); }))
+        if (other.line != unit.line || !unit.ProvenBy(unit.number) || !other.ProvenBy(unit.number))
             continue;
         for (const WriteBack& value : unit.held)
             if (FindPlace(other.held, value) == other.held.end())
                 other.held.push_back(value);
-        for (const std::int32_t n : unit.units)
-            if (!other.Carries(n))
-                other.units.push_back(n);
         other.port = unit.port;
         other.measuringTypeStored = other.measuringTypeStored || unit.measuringTypeStored;
         return;
@@ -652,7 +690,7 @@ QString HeldItems(const UnstoredChanges& unit)
 QString UnitLine(const UnstoredChanges& unit)
 {
     QStringList numbers;
-    for (const std::int32_t n : unit.units)
+    for (const std::int32_t n : unit.Numbers())
         numbers << QString::number(n);
     const QString number = unit.NumberKnown() ? numbers.join(QStringLiteral(" / ")) : CommString(IDS_NUMBER_UNKNOWN);
     return CommString(IDS_HELD_UNIT)
@@ -676,14 +714,18 @@ QStringList CHeldValues::HeldLines() const
     return lines;
 }
 
-int CHeldValues::AskWhose(const UnstoredChanges& unit, int port, bool mayPutBack) const
+MbAnswer CHeldValues::AskWhose(const UnstoredChanges& unit, const StartQuestion& question, const QString& read) const
 {
-    QStringList text{CommString(IDS_WHOSE_HELD_VALUES).arg(port).arg(UnitLine(unit))};
-    if (mayPutBack)
-        text << CommString(IDS_WHOSE_PUT_BACK);
-    text << CommString(IDS_WHOSE_ANOTHER) << CommString(IDS_WHOSE_FORGET) << CommString(IDS_WHOSE_CANCEL);
-    return int(MessageBox(nullptr, text.join(QStringLiteral("\n")), QStringLiteral("Info"),
-                          mayPutBack ? MbButtons::RetryYesNoCancel : MbButtons::YesNoCancel, MbIcon::Question));
+    MbLabels labels;
+    // A put-back never goes in another line's framing.
+    if (unit.line == question.line)
+        labels.buttons.push_back({kPutBackNow, CommString(IDS_WHOSE_PUT_BACK)});
+    labels.buttons.push_back({kAnotherDevice, CommString(IDS_WHOSE_ANOTHER)});
+    labels.buttons.push_back({kForgetThem, CommString(IDS_WHOSE_FORGET)});
+    labels.buttons.push_back({kStartNothing, CommString(IDS_WHOSE_CANCEL)});
+    labels.safe = kStartNothing;
+    const QString text = CommString(IDS_WHOSE_HELD_VALUES).arg(question.port).arg(read, UnitLine(unit));
+    return MessageBox(nullptr, text, QStringLiteral("Info"), labels, MbIcon::Question);
 }
 
 CHeldValues::StartAnswer CHeldValues::SettleStart(const StartQuestion& q, bool* numberRead, std::int32_t* number)
@@ -694,11 +736,11 @@ CHeldValues::StartAnswer CHeldValues::SettleStart(const StartQuestion& q, bool* 
     m_NumberPlace = {};
     m_NumberKnown = false;
     *numberRead = q.place.Known() && ReadUnitNumber(q.place, number);
-    // The owing unit answers with its own number: its values go back before anything is stored.
+    // The owing unit proven by its number: its values go back before anything is stored.
     if (*numberRead) {
         std::vector<UnstoredChanges> owing;
         for (auto it = m_Units.begin(); it != m_Units.end();) {
-            if (it->line == q.line && it->Carries(*number)) {
+            if (it->line == q.line && it->ProvenBy(*number)) {
                 owing.push_back(std::move(*it));
                 it = m_Units.erase(it);
             } else {
@@ -713,33 +755,34 @@ CHeldValues::StartAnswer CHeldValues::SettleStart(const StartQuestion& q, bool* 
             }
         }
     }
+    QString read = !q.place.Known() ? CommString(IDS_WHOSE_LINE_HAS_NO_NUMBER)
+                   : !*numberRead   ? CommString(IDS_WHOSE_NUMBER_UNANSWERED)
+                                    : CommString(IDS_WHOSE_NUMBER_READ).arg(*number);
+    if (*numberRead && !q.place.Identifies(*number))
+        read += QStringLiteral(" ") + CommString(IDS_WHOSE_NUMBER_SHARED);
     // Held values no number settles, of a unit that could be the one answering: the
-    // technician says whose they are, before anything is stored.
+    // technician says whose they are, before anything is stored. A unit of the line none of
+    // whose numbers was read is not the one answering.
     for (std::size_t i = 0; i < m_Units.size();) {
         const UnstoredChanges& unit = m_Units[i];
         const bool sameLine = unit.line == q.line;
-        const bool open = sameLine ? !*numberRead || !unit.NumberKnown() : q.couldAnswer && q.couldAnswer(unit);
+        const bool open = sameLine ? !*numberRead || !unit.NumberKnown() || unit.Carries(*number)
+                                   : q.couldAnswer && q.couldAnswer(unit);
         if (!open) {
             ++i;
             continue;
         }
-        switch (MbAnswer(AskWhose(unit, q.port, sameLine))) {
-        case MbAnswer::Retry: {
-            if (!sameLine)
-                return StartAnswer::Cancelled;
+        const MbAnswer answer = AskWhose(unit, q, read);
+        if (answer == kPutBackNow && sameLine) {
             UnstoredChanges owed = std::move(m_Units[i]);
             m_Units.erase(m_Units.begin() + std::ptrdiff_t(i));
             if (!PutBackNow(std::move(owed), q.port))
                 return StartAnswer::Refused;
-            break;
-        }
-        case MbAnswer::Yes:
+        } else if (answer == kAnotherDevice) {
             ++i;
-            break;
-        case MbAnswer::No:
+        } else if (answer == kForgetThem) {
             m_Units.erase(m_Units.begin() + std::ptrdiff_t(i));
-            break;
-        default:
+        } else {
             return StartAnswer::Cancelled;
         }
     }

@@ -13,6 +13,8 @@
 //   confirmed, when a later confirmed write or store of the same place by the owing unit
 //   replaces it, or when the technician says so;
 // - the start asks one question (SettleStart) before anything is stored.
+#include "platform/MessageBox.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -55,7 +57,12 @@ struct UnitNumberPlace
     int low = -1;
     int high = -1;
     std::uint8_t readCommand = 2;
+    // A number the program itself writes into every unit of the line (0: none besides 0).
+    std::int32_t everyUnit = 0;
     bool Known() const { return kind != Kind::None; }
+    bool TwoWords() const { return kind == Kind::RegularWords || kind == Kind::RegisterWords; }
+    // Whether a unit carrying it is told apart from the others by it.
+    bool Identifies(std::int32_t number) const { return number != 0 && number != everyUnit; }
 };
 
 // The record of the working registers: for every address a value write changed (Regular 1;
@@ -78,20 +85,35 @@ struct UnstoredChanges
     std::vector<WriteBack> record;  // the values before the first writes, oldest first
     bool measuringTypeStored = false;
     // The unit that owes them: its line (the catalogue's device-information key), the model
-    // it was started as, the numbers it may carry (before the failed operation, after it, or
-    // any mix of the number words it wrote; none known when numberUnknown), the port where it
-    // was last seen, and the framing and frame codes it answers to.
+    // it was started as, its number's place, the number it was known by before the failed
+    // operations (unknown when the start could not read it or the line has none), the other
+    // values the failed operations may have left in its number words (a word written whose
+    // put-back, or a store sent after it, was not confirmed) and the numbers they wrote where
+    // any is in doubt, the port where it was last seen, and the framing and frame codes it
+    // answers to.
     QString line;
     QString model;
-    std::vector<std::int32_t> units;
-    bool numberUnknown = false;
+    UnitNumberPlace place;
+    std::int32_t number = 0;
+    bool numberKnown = false;
+    std::vector<std::uint32_t> lowInDoubt, highInDoubt;  // one-word places: the whole number in low
+    std::vector<std::int32_t> numbersWritten;
     int port = 0;
     QString framing;
     std::uint8_t codeStart = 0;
     std::uint8_t codeEnd = 0;
     int id = 0;  // given when it first goes with the other units
-    bool NumberKnown() const { return !numberUnknown && !units.empty(); }
-    bool Carries(std::int32_t number) const;
+    bool NumberKnown() const { return numberKnown; }
+    bool InDoubt() const { return !lowInDoubt.empty() || !highInDoubt.empty() || !numbersWritten.empty(); }
+    // The numbers it may carry: its own first, the mixes of its words with those in doubt, and
+    // the numbers written where any word is in doubt.
+    std::vector<std::int32_t> Numbers() const;
+    bool Carries(std::int32_t read) const;
+    // Known by this one number, which tells it from every other unit: no box need ask.
+    bool ProvenBy(std::int32_t read) const
+    {
+        return NumberKnown() && !InDoubt() && read == number && place.Identifies(read);
+    }
 };
 
 class CHeldValues
@@ -146,10 +168,12 @@ public:
     // ---- The start ----
     // Asked by a start on its open port before anything is sent but the number read: the
     // picked line, its number place, and whether another line's unit would pass the picked
-    // model's identity check. A number read at the picked line's place that a unit of that line
-    // carries puts its values back (refused when they will not go); held values that could
-    // belong to the device answering, where no number settles it, bring one box each with the
-    // answers put back (the picked line's own only), another device, forget, cancel.
+    // model's identity check. A number read at the picked line's place proves a unit of that
+    // line only when it is the unit's one number and tells units apart: its values go back
+    // (refused when they will not go). A unit none of whose numbers was read is not the one
+    // answering. Held values that could belong to the device answering, where no number proves
+    // it, bring one box each, saying what the number read gave, with the answers put back (the
+    // picked line's own only), another device, forget, start nothing.
     struct StartQuestion
     {
         int port = 0;
@@ -158,6 +182,13 @@ public:
         std::function<bool(const UnstoredChanges&)> couldAnswer;
     };
     enum class StartAnswer { Go, Refused, Cancelled };
+    // The question's answers: the values go back now (this is the owing unit; offered for the
+    // picked line's own units only), another device (they stay with their unit), forget them
+    // (that unit was switched off and on), start nothing (Enter, Escape, nobody there).
+    static constexpr MbAnswer kPutBackNow = MbAnswer::Retry;
+    static constexpr MbAnswer kAnotherDevice = MbAnswer::Ignore;
+    static constexpr MbAnswer kForgetThem = MbAnswer::Abort;
+    static constexpr MbAnswer kStartNothing = MbAnswer::Cancel;
     // numberRead and number: the started unit's number, where it was read.
     StartAnswer SettleStart(const StartQuestion& question, bool* numberRead, std::int32_t* number);
     // A start that did not go on: the unit started before it is the started one again, with
@@ -262,17 +293,30 @@ private:
     bool RetryHeld();
     // The unit number the device carries after this operation's changes from the mark on.
     bool NumberAfter(std::size_t from, std::int32_t* number) const;
-    // The numbers it may carry: before, after, or any mix of the words written from the mark
-    // on; known false when the number before could not be read.
-    std::vector<std::int32_t> NumbersAfter(std::size_t from, bool* known) const;
+    // A number word an operation wrote: which word, the place and value sent, and whether a
+    // store it sent without confirmation came after it.
+    struct NumberWord
+    {
+        bool high = false;
+        WriteBack sent;
+        bool storeAfter = false;
+    };
+    // The number words written from the mark on.
+    std::vector<NumberWord> NumberWordsSince(std::size_t from) const;
+    // Files the owing unit's number as a failed operation may have left it: the number it was
+    // known by, and the written words in doubt (their put-back in notBack, or a store sent after
+    // them that may have kept them).
+    void FileNumber(const std::vector<NumberWord>& written, const std::vector<WriteBack>& notBack,
+                    bool storeMayHaveKept);
     // The started unit's held values go with the other units'.
     void Park();
     // Remembers the started unit for ResumeStarted, once per start.
     void SaveStarted();
     // Puts a unit's held values back now; parked again, seen on port, when they will not go.
     bool PutBackNow(UnstoredChanges unit, int port);
-    // The technician's answer on whose held values these are.
-    int AskWhose(const UnstoredChanges& unit, int port, bool mayPutBack) const;
+    // The technician's answer on whose held values these are; read: what the start's number
+    // read gave (the number, or the reason there is none).
+    MbAnswer AskWhose(const UnstoredChanges& unit, const StartQuestion& question, const QString& read) const;
     // The box of a held value that stops a store or a write.
     void ShowRefusal();
     void ShowWithNote(const QString& text, const char* caption);
@@ -289,6 +333,7 @@ private:
     std::size_t m_ChangedBase = 0;        // entries released from the front of m_Changed so far
     // Sent by the open operations, not confirmed: each store with the codes sent before it.
     std::vector<std::vector<WriteBack>> m_UnconfirmedStores;
+    std::size_t m_LastUnconfirmedStoreAt = 0;  // the changes sent before the last of them, counted from the first
     bool m_StoreCodes = false;            // writes are the codes of the next store
     std::vector<WriteBack> m_CodesSent;   // codes sent since the last store
     // The units other than the started one that hold values, in the order they were left.

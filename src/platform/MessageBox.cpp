@@ -5,11 +5,13 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QThread>
 #include <QWidget>
 
 #include <cstdio>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,6 +49,8 @@ QMessageBox::StandardButtons ToQt(MbButtons buttons)
         return QMessageBox::Retry | QMessageBox::Cancel;
     case MbButtons::RetryYesNoCancel:
         return QMessageBox::Retry | QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MbButtons::Labelled:
+        return QMessageBox::NoButton;
     }
     return QMessageBox::Ok;
 }
@@ -69,20 +73,45 @@ QMessageBox::Icon ToQt(MbIcon icon)
 }
 
 // A box closed without a button (Escape, the close box) answers as its cancelling button.
-MbAnswer Dismissed(MbButtons buttons)
+MbAnswer Dismissed(MbButtons buttons, const MbLabels& labels)
 {
     switch (buttons) {
     case MbButtons::Ok:
         return MbAnswer::Ok;
     case MbButtons::YesNo:
         return MbAnswer::No;
+    case MbButtons::Labelled:
+        return labels.safe;
     default:
         return MbAnswer::Cancel;
     }
 }
 
+const MbLabels kNoLabels;
+
+// The labelled buttons; the safe one is the default and the escape, and has the focus as the
+// box opens, so Enter, Space and Escape all give its answer until the technician moves on.
+MbAnswer ExecLabelled(FittedMessageBox& box, const MbLabels& labels)
+{
+    std::vector<std::pair<QAbstractButton*, MbAnswer>> answers;
+    for (const MbLabels::Button& button : labels.buttons) {
+        const bool safe = button.answer == labels.safe;
+        QPushButton* shown = box.addButton(button.text, safe ? QMessageBox::RejectRole : QMessageBox::ActionRole);
+        answers.emplace_back(shown, button.answer);
+        if (safe) {
+            box.setDefaultButton(shown);
+            box.setEscapeButton(shown);
+        }
+    }
+    box.exec();
+    for (const auto& [button, answer] : answers)
+        if (button == box.clickedButton())
+            return answer;
+    return labels.safe;
+}
+
 MbAnswer ShowQtBox(QWidget* owner, const QString& text, const QString& caption,
-                   MbButtons buttons, MbIcon icon)
+                   MbButtons buttons, MbIcon icon, const MbLabels& labels)
 {
     // A box owned by a control that a running operation has disabled would be disabled with
     // it: its window owns the box then.
@@ -92,6 +121,11 @@ MbAnswer ShowQtBox(QWidget* owner, const QString& text, const QString& caption,
     // Texts often carry what a file, a device or a datagram said: never interpret them.
     box.setTextFormat(Qt::PlainText);
     g_shownBoxes.emplace_back(&box);
+    if (buttons == MbButtons::Labelled) {
+        const MbAnswer answer = ExecLabelled(box, labels);
+        g_shownBoxes.pop_back();
+        return answer;
+    }
     const int answer = box.exec();
     g_shownBoxes.pop_back();
     switch (answer) {
@@ -106,12 +140,12 @@ MbAnswer ShowQtBox(QWidget* owner, const QString& text, const QString& caption,
     case QMessageBox::Retry:
         return MbAnswer::Retry;
     default:
-        return Dismissed(buttons);
+        return Dismissed(buttons, labels);
     }
 }
 
 MbAnswer AnswerUnattended(QWidget* owner, const QString& text, const QString& caption,
-                          MbButtons buttons)
+                          MbButtons buttons, const MbLabels& labels = kNoLabels)
 {
     if (buttons == MbButtons::Ok) {
         if (g_noticeSink)
@@ -119,7 +153,7 @@ MbAnswer AnswerUnattended(QWidget* owner, const QString& text, const QString& ca
         else
             std::fprintf(stderr, "%s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
     }
-    return Dismissed(buttons);
+    return Dismissed(buttons, labels);
 }
 
 void SayOnStandardError(const QString& text, const QString& caption)
@@ -129,21 +163,21 @@ void SayOnStandardError(const QString& text, const QString& caption)
 }
 
 MbAnswer ShowOnUiThread(QWidget* owner, const QString& text, const QString& caption,
-                        MbButtons buttons, MbIcon icon)
+                        MbButtons buttons, MbIcon icon, const MbLabels& labels)
 {
     if (g_nobodyAnswers) {
         SayOnStandardError(text, caption);
-        return Dismissed(buttons);
+        return Dismissed(buttons, labels);
     }
     if (!owner)
         owner = g_mainWindow.data();
     if (BoxesUnattended())
-        return AnswerUnattended(owner, text, caption, buttons);
+        return AnswerUnattended(owner, text, caption, buttons, labels);
     if (TechniciansBoxDuringCommand()) {
         // Nobody answers the technician's question for them: the action is refused instead.
         if (buttons != MbButtons::Ok)
             AnswerUnattended(owner, g_questionRefusal ? g_questionRefusal(text) : text, caption, MbButtons::Ok);
-        return AnswerUnattended(owner, text, caption, buttons);
+        return AnswerUnattended(owner, text, caption, buttons, labels);
     }
     MessageBoxHandler handler;
     {
@@ -151,8 +185,19 @@ MbAnswer ShowOnUiThread(QWidget* owner, const QString& text, const QString& capt
         handler = g_handler;
     }
     if (handler)
-        return handler(owner, text, caption, buttons, icon);
-    return ShowQtBox(owner, text, caption, buttons, icon);
+        return handler(owner, text, caption, buttons, icon, labels);
+    return ShowQtBox(owner, text, caption, buttons, icon, labels);
+}
+
+MbAnswer Show(QWidget* owner, const QString& text, const QString& caption, MbButtons buttons, MbIcon icon,
+              const MbLabels& labels)
+{
+    if (IsUiThread())
+        return ShowOnUiThread(owner, text, caption, buttons, icon, labels);
+    MbAnswer answer = Dismissed(buttons, labels);
+    // If the application quits first the box is never shown: the caller sees it dismissed.
+    RunOnUiThread([&] { answer = ShowOnUiThread(owner, text, caption, buttons, icon, labels); });
+    return answer;
 }
 
 }  // namespace
@@ -160,12 +205,13 @@ MbAnswer ShowOnUiThread(QWidget* owner, const QString& text, const QString& capt
 MbAnswer MessageBox(QWidget* owner, const QString& text, const QString& caption,
                     MbButtons buttons, MbIcon icon)
 {
-    if (IsUiThread())
-        return ShowOnUiThread(owner, text, caption, buttons, icon);
-    MbAnswer answer = Dismissed(buttons);
-    // If the application quits first the box is never shown: the caller sees it dismissed.
-    RunOnUiThread([&] { answer = ShowOnUiThread(owner, text, caption, buttons, icon); });
-    return answer;
+    return Show(owner, text, caption, buttons, icon, kNoLabels);
+}
+
+MbAnswer MessageBox(QWidget* owner, const QString& text, const QString& caption, const MbLabels& labels,
+                    MbIcon icon)
+{
+    return Show(owner, text, caption, MbButtons::Labelled, icon, labels);
 }
 
 UnattendedBoxes::UnattendedBoxes() : m_SavedLevel(g_unattendedLevel)

@@ -2,21 +2,41 @@
 // Message boxes behind one replaceable handler: the program shows QMessageBox, tests record.
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QWidget;
 
-enum class MbButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, RetryYesNoCancel };
+// Labelled: buttons that say their answers in words (MbLabels).
+enum class MbButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, RetryYesNoCancel, Labelled };
 enum class MbIcon { None, Information, Warning, Error, Question };
 // Values as the desktop's dialog answers (IDOK = 1 ...), so stored codes keep their meaning.
 enum class MbAnswer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+// A labelled box's buttons, in order, each with the answer it gives; safe is the answer of
+// Enter and Escape as the box opens, of closing it and of a box nobody attends: the one that
+// does nothing.
+struct MbLabels
+{
+    struct Button
+    {
+        MbAnswer answer;
+        QString text;
+    };
+    std::vector<Button> buttons;
+    MbAnswer safe = MbAnswer::Cancel;
+};
 
 // Shows a modal box owned by owner (nullptr: the main window) and returns the answer. Callable
 // from any thread: a worker's call is carried out on the UI thread and waits for it.
 MbAnswer MessageBox(QWidget* owner, const QString& text, const QString& caption,
                     MbButtons buttons = MbButtons::Ok, MbIcon icon = MbIcon::None);
+// The same with labelled buttons.
+MbAnswer MessageBox(QWidget* owner, const QString& text, const QString& caption, const MbLabels& labels,
+                    MbIcon icon = MbIcon::Question);
 
+// labels: empty but for a labelled box.
 using MessageBoxHandler =
-    std::function<MbAnswer(QWidget*, const QString&, const QString&, MbButtons, MbIcon)>;
+    std::function<MbAnswer(QWidget*, const QString&, const QString&, MbButtons, MbIcon, const MbLabels&)>;
 // Replaces the handler (an empty handler restores the real QMessageBox). Returns the old one.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 

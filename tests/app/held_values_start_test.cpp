@@ -13,18 +13,25 @@
 #include "devsim/WendDevice.h"
 #include "framework/LangString.h"
 #include "lines/brennik/CfgBrennikOutputInfoDlg.h"
+#include "lines/common/DeviceNumberPlaces.h"
 #include "lines/common/RegularItems.h"
 #include "lines/dorsalo/CfgDorsaloOutputInfoDlgs.h"
 #include "lines/ostra/ConfigOstraDevInfoDlg.h"
 #include "lines/ostra/ConfigOstraOutputDlg.h"
+#include "lines/rundel/ConfigRundelDlgs.h"
 #include "lines/rundel/SettingRundelCalibrateDlg.h"
 #include "lines/wend/ConfigWendOutputInfoDlg.h"
 #include "tabs/SettingDlg.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -73,13 +80,28 @@ void TakenThenSilent(devsim::Simulator& device, devsim::Simulator::RequestName w
     device.InjectFaultAt(write, Fault::Silence, -1);
 }
 
+constexpr MbAnswer kPutBackNow = CHeldValues::kPutBackNow, kAnotherDevice = CHeldValues::kAnotherDevice,
+                   kForgetThem = CHeldValues::kForgetThem, kStartNothing = CHeldValues::kStartNothing;
+
 // The start's question on whose held values these are.
 std::size_t Questions(const MessageBoxRecorder& boxes)
 {
     std::size_t n = 0;
     for (const RecordedBox& box : boxes.Boxes())
-        n += box.buttons == MbButtons::YesNoCancel || box.buttons == MbButtons::RetryYesNoCancel;
+        n += box.buttons == MbButtons::Labelled;
     return n;
+}
+
+// The question's buttons, in order: put back (the picked line's own units only), another
+// device, forget, start nothing.
+std::vector<QString> QuestionButtons(bool putBack)
+{
+    std::vector<QString> texts;
+    if (putBack)
+        texts.push_back(CommString(IDS_WHOSE_PUT_BACK));
+    for (const int id : {IDS_WHOSE_ANOTHER, IDS_WHOSE_FORGET, IDS_WHOSE_CANCEL})
+        texts.push_back(CommString(id));
+    return texts;
 }
 
 struct Session
@@ -174,10 +196,10 @@ TEST(HeldValuesAtTheStart, AnotherLinesModelPickedByMistakeDropsNothing)
         const char* picked;
         MbAnswer answer;
     } rows[] = {
-        {kOstraDebt, "Sorrel-3", MbAnswer::Yes},     {kOstraDebt, "Jask-Zindel", MbAnswer::Cancel},
-        {kOstraDebt, "Jask-Pruvo", MbAnswer::Yes},   {kBrennikDebt, "Dorsalo-R", MbAnswer::Yes},
-        {kBrennikDebt, "Cavel-2", MbAnswer::Cancel}, {kBrennikDebt, "Nimbo-R", MbAnswer::Yes},
-        {kBrennikDebt, "Wend-R", MbAnswer::Yes},
+        {kOstraDebt, "Sorrel-3", kAnotherDevice},    {kOstraDebt, "Jask-Zindel", kStartNothing},
+        {kOstraDebt, "Jask-Pruvo", kAnotherDevice},  {kBrennikDebt, "Dorsalo-R", kAnotherDevice},
+        {kBrennikDebt, "Cavel-2", kStartNothing},    {kBrennikDebt, "Nimbo-R", kAnotherDevice},
+        {kBrennikDebt, "Wend-R", kAnotherDevice},
     };
     const SleepShortened quick;
     for (const auto& row : rows) {
@@ -200,7 +222,7 @@ TEST(HeldValuesAtTheStart, AnotherLinesModelPickedByMistakeDropsNothing)
         EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
         const auto question = s.f.shell.boxes.Boxes().empty() ? RecordedBox{} : s.f.shell.boxes.Boxes().front();
         // Another line's values are never put back in the picked line's framing.
-        EXPECT_EQ(question.buttons, MbButtons::YesNoCancel);
+        EXPECT_EQ(question.ButtonTexts(), QuestionButtons(false));
         EXPECT_TRUE(question.text.contains(QStringLiteral("COM%1").arg(kCom)));
         EXPECT_EQ(ImagesOf(*device).second, before.second);
         EXPECT_TRUE(g_DeviceComm.Held().HoldsAny());
@@ -259,7 +281,8 @@ TEST(HeldValuesAtTheStart, TheOwingUnitIsFoundWhereverItAnswers)
         device->ClearFaults();
         const Images failed = ImagesOf(*device);
 
-        const bool asked = row.way == Way::NumberUnread;
+        // Half the number in doubt: the mix read is one of the unit's possible numbers.
+        const bool asked = row.way == Way::NumberUnread || row.way == Way::HalfNumber;
         int com = kCom;
         if (row.way == Way::MovedPort || row.way == Way::OtherUnitThenBackElsewhere) {
             other.reset();
@@ -282,7 +305,7 @@ TEST(HeldValuesAtTheStart, TheOwingUnitIsFoundWhereverItAnswers)
             s.f.shell.boxes.Clear();
             // An unknown number is settled by the technician: this is another device.
             if (asked)
-                s.f.shell.boxes.Answer(MbAnswer::Yes);
+                s.f.shell.boxes.Answer(kAnotherDevice);
             EXPECT_TRUE(s.Start("Ostra-R")) << s.f.shell.boxes.Last().text.toStdString();
             EXPECT_EQ(Questions(s.f.shell.boxes), asked ? 1u : 0u);
             s.Uploaded();
@@ -293,11 +316,11 @@ TEST(HeldValuesAtTheStart, TheOwingUnitIsFoundWhereverItAnswers)
         }
         ASSERT_EQ(ImagesOf(*device), failed);
         s.f.shell.boxes.Clear();
+        s.f.shell.boxes.Answer(kPutBackNow);
         EXPECT_TRUE(s.Start("Ostra-R", com)) << s.f.shell.boxes.Last().text.toStdString();
-        // Asked, the default answer is the first: put them back now.
         EXPECT_EQ(Questions(s.f.shell.boxes), asked ? 1u : 0u);
         if (asked) {
-            EXPECT_EQ(s.f.shell.boxes.Boxes().front().buttons, MbButtons::RetryYesNoCancel);
+            EXPECT_EQ(s.f.shell.boxes.Boxes().front().ButtonTexts(), QuestionButtons(true));
         }
         EXPECT_EQ(ImagesOf(*device), before);
         EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
@@ -355,7 +378,7 @@ TEST(HeldValuesAtTheStart, AnUnknownNumberIsSettledByTheTechnician)
     another->Memory().Preset(0, another->Memory().Read(0, 0x200));
     const Images its = ImagesOf(*another);
     s.f.shell.boxes.Clear();
-    s.f.shell.boxes.Answer(MbAnswer::Yes);
+    s.f.shell.boxes.Answer(kAnotherDevice);
     EXPECT_TRUE(s.Start("Rundel-1")) << s.f.shell.boxes.Last().text.toStdString();
     EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
     const QString unitLine = s.f.shell.boxes.Last().text.split(QLatin1Char('\n')).front();
@@ -368,7 +391,7 @@ TEST(HeldValuesAtTheStart, AnUnknownNumberIsSettledByTheTechnician)
     device = Rebuilt([](const QString& f, int com) { return std::make_unique<devsim::RundelDevice>(f, com); }, failed,
                      folder, kCom);
     s.f.shell.boxes.Clear();
-    s.f.shell.boxes.Answer(MbAnswer::Retry);
+    s.f.shell.boxes.Answer(kPutBackNow);
     EXPECT_TRUE(s.Start("Rundel-1")) << s.f.shell.boxes.Last().text.toStdString();
     EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
     EXPECT_EQ(ImagesOf(*device), before);
@@ -381,7 +404,7 @@ TEST(HeldValuesAtTheStart, LinesWithoutANumberAskWhoseTheValuesAre)
 {
     const SleepShortened quick;
     for (const Debt* debt : {&kDorsaloDebt, &kWendDebt}) {
-        for (const MbAnswer answer : {MbAnswer::Retry, MbAnswer::Yes, MbAnswer::No, MbAnswer::Cancel}) {
+        for (const MbAnswer answer : {kPutBackNow, kAnotherDevice, kForgetThem, kStartNothing}) {
             for (const int com : {kCom, kOtherCom}) {
                 SCOPED_TRACE(std::string(debt->model) + ", answer " + std::to_string(int(answer)) + ", COM" +
                              std::to_string(com));
@@ -397,34 +420,36 @@ TEST(HeldValuesAtTheStart, LinesWithoutANumberAskWhoseTheValuesAre)
                 device->ClearFaults();
                 const Images failed = ImagesOf(*device);
                 // Put back: the owing unit itself, wherever it is now; otherwise another unit.
-                if (answer == MbAnswer::Retry && com == kOtherCom) {
+                if (answer == kPutBackNow && com == kOtherCom) {
                     spare.reset();
                     device.reset();
                     device = Rebuilt(debt->make, failed, folder, kOtherCom);
-                } else if (answer != MbAnswer::Retry && com == kCom) {
+                } else if (answer != kPutBackNow && com == kCom) {
                     device.reset();
                     device = debt->make(folder, kCom);
                 }
-                std::unique_ptr<devsim::Simulator>& answering = com == kCom || answer == MbAnswer::Retry ? device : spare;
+                std::unique_ptr<devsim::Simulator>& answering = com == kCom || answer == kPutBackNow ? device : spare;
                 const Images its = ImagesOf(*answering);
                 answering->ResetRequests();
                 s.f.shell.boxes.Clear();
                 s.f.shell.boxes.Answer(answer);
                 const bool started = s.Start(debt->model, com);
                 EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
-                EXPECT_EQ(s.f.shell.boxes.Boxes().front().buttons, MbButtons::RetryYesNoCancel);
+                const RecordedBox question = s.f.shell.boxes.Boxes().empty() ? RecordedBox{} : s.f.shell.boxes.Boxes().front();
+                EXPECT_EQ(question.ButtonTexts(), QuestionButtons(true));
+                EXPECT_TRUE(question.text.contains(CommString(IDS_WHOSE_LINE_HAS_NO_NUMBER))) << question.text.toStdString();
                 switch (answer) {
-                case MbAnswer::Retry:
+                case kPutBackNow:
                     EXPECT_TRUE(started);
                     EXPECT_EQ(ImagesOf(*answering), before);
                     EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
                     break;
-                case MbAnswer::Yes:
+                case kAnotherDevice:
                     EXPECT_TRUE(started);
                     EXPECT_EQ(ImagesOf(*answering), its);
                     EXPECT_TRUE(g_DeviceComm.Held().HoldsElsewhere());
                     break;
-                case MbAnswer::No:
+                case kForgetThem:
                     EXPECT_TRUE(started);
                     EXPECT_EQ(ImagesOf(*answering), its);
                     EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
@@ -562,4 +587,406 @@ TEST(HeldValuesAtTheStart, ADiscardedDownloadLeavesNoMark)
         for (CConfigObjProcess* item : page->m_Group.m_Items)
             EXPECT_TRUE(!item->m_pWrittenMark || item->m_pWrittenMark->isHidden());
     EXPECT_EQ(ImagesOf(device), before);
+}
+
+namespace {
+
+const auto kMakeOstra = [](const QString& folder, int com) -> std::unique_ptr<devsim::Simulator> {
+    return std::make_unique<devsim::OstraDevice>(folder, com);
+};
+const auto kMakeRundel = [](const QString& folder, int com) -> std::unique_ptr<devsim::Simulator> {
+    return std::make_unique<devsim::RundelDevice>(folder, com);
+};
+
+// A unit of a Regular line carrying this number at low/high, with a value of its own at one
+// more address, stored.
+std::unique_ptr<devsim::Simulator> UnitCarrying(const std::function<std::unique_ptr<devsim::Simulator>(const QString&, int)>& make,
+                                                const QString& folder, int com, unsigned low, std::int32_t number,
+                                                unsigned address, unsigned value)
+{
+    std::unique_ptr<devsim::Simulator> unit = make(folder, com);
+    devsim::RegisterMemory& memory = MemoryOf(*unit);
+    int lowWord = 0, highWord = 0;
+    CDeviceNumberItem::Split(number, &lowWord, &highWord);
+    memory.SetU16(low, std::uint16_t(lowWord));
+    memory.SetU16(low + 2, std::uint16_t(highWord));
+    memory.SetU16(address, std::uint16_t(value));
+    memory.Preset(0, memory.Read(0, 0x200));
+    return unit;
+}
+
+// Whether a Regular value write (command 1) to this address was sent since the requests were reset.
+bool Wrote(const devsim::Simulator& device, unsigned address)
+{
+    for (const devsim::Bytes& request : device.Requests())
+        if (request.size() >= 4 && request[1] == 1 && (unsigned(request[2]) << 8 | request[3]) == address)
+            return true;
+    return false;
+}
+
+// The number a Regular unit stores at low and low + 2.
+unsigned StoredNumber(devsim::Simulator& device, unsigned low)
+{
+    return unsigned(MemoryOf(device).StoredU16(low)) | unsigned(MemoryOf(device).StoredU16(low + 2)) << 16;
+}
+
+// The write goes in and is answered; its put-back never is.
+void PutBackUnanswered(devsim::Simulator& device, devsim::Simulator::RequestName write)
+{
+    device.InjectFaultAt(write, Fault::None, 1);
+    device.InjectFaultAt(write, Fault::Silence, -1);
+}
+
+// A unit moved: it leaves its port and answers on another (its images kept).
+void Move(std::unique_ptr<devsim::Simulator>& unit,
+          const std::function<std::unique_ptr<devsim::Simulator>(const QString&, int)>& make, const QString& folder,
+          int com)
+{
+    const Images images = ImagesOf(*unit);
+    unit.reset();
+    unit = Rebuilt(make, images, folder, com);
+}
+
+const char* const kFactoryAndTest[] = {"Factory", "Test"};
+
+}  // namespace
+
+// An owing Ostra unit A known by its own number (1234567); its download wrote the fixed number's
+// words and put them back confirmed. A unit B carrying the fixed number (or, in "User", one
+// that tells it apart) starts without a box on either port and gets nothing; A, started
+// again, gets its values back without a box.
+TEST(HeldValuesByProof, ANumberPutBackConfirmedProvesTheUnit)
+{
+    const SleepShortened quick;
+    for (const char* release : {"User", "Factory", "Test"}) {
+        SCOPED_TRACE(release);
+        Session s{QString::fromLatin1(release)};
+        const QString folder = s.f.shell.installation.PortsFolder();
+        std::unique_ptr<devsim::Simulator> a = kMakeOstra(folder, kCom);
+        std::unique_ptr<devsim::Simulator> b = UnitCarrying(kMakeOstra, folder, kOtherCom, 274, kOstraFixedNumber,
+                                                            kOstraOutHigh, 17000);
+        const Images bImages = ImagesOf(*b);
+        ASSERT_TRUE(s.f.shell.Start());
+        ASSERT_TRUE(s.Start("Ostra-R")) << s.f.shell.boxes.Last().text.toStdString();
+        s.Uploaded();
+        const Images before = ImagesOf(*a);
+        a->ResetRequests();
+        kOstraDebt.fail(s, *a);
+        EXPECT_TRUE(Wrote(*a, 274) && Wrote(*a, 276));
+        a->ClearFaults();
+
+        s.f.shell.boxes.Clear();
+        EXPECT_TRUE(s.Start("Ostra-R", kOtherCom)) << s.f.shell.boxes.Last().text.toStdString();
+        EXPECT_EQ(Questions(s.f.shell.boxes), 0u);
+        EXPECT_EQ(ImagesOf(*b), bImages);
+        EXPECT_TRUE(g_DeviceComm.Held().HoldsElsewhere());
+
+        // B on A's port.
+        Move(a, kMakeOstra, folder, kOtherCom + 1);
+        Move(b, kMakeOstra, folder, kCom);
+        s.f.shell.boxes.Clear();
+        EXPECT_TRUE(s.Start("Ostra-R", kCom)) << s.f.shell.boxes.Last().text.toStdString();
+        EXPECT_EQ(Questions(s.f.shell.boxes), 0u);
+        EXPECT_EQ(ImagesOf(*b), bImages);
+        EXPECT_TRUE(g_DeviceComm.Held().HoldsElsewhere());
+
+        b.reset();
+        Move(a, kMakeOstra, folder, kCom);
+        s.f.shell.boxes.Clear();
+        EXPECT_TRUE(s.Start("Ostra-R", kCom)) << s.f.shell.boxes.Last().text.toStdString();
+        EXPECT_EQ(Questions(s.f.shell.boxes), 0u);
+        EXPECT_EQ(ImagesOf(*a), before);
+        EXPECT_FALSE(g_DeviceComm.Held().Holds() || g_DeviceComm.Held().HoldsElsewhere());
+        g_DeviceComm.Held().TakeAll();
+    }
+}
+
+// The same, but one of A's number words in doubt (its put-back unanswered), or the download's
+// store unanswered and unanswered again after the put-back with A switched off and on: the
+// fixed number B answers with, or the one A comes up with, may be A's, so each start asks.
+// "Start nothing" and "another device" leave both units as they were; "put them back" ends A
+// as before its failure.
+TEST(HeldValuesByProof, ANumberInDoubtIsAsked)
+{
+    enum class Doubt { HighWordNotBack, StoreUnanswered };
+    const SleepShortened quick;
+    for (const char* release : kFactoryAndTest) {
+        for (const Doubt doubt : {Doubt::HighWordNotBack, Doubt::StoreUnanswered}) {
+            SCOPED_TRACE(std::string(release) + (doubt == Doubt::HighWordNotBack ? ", word not back" : ", store"));
+            Session s{QString::fromLatin1(release)};
+            const QString folder = s.f.shell.installation.PortsFolder();
+            std::unique_ptr<devsim::Simulator> a = kMakeOstra(folder, kCom);
+            std::unique_ptr<devsim::Simulator> b =
+                UnitCarrying(kMakeOstra, folder, kOtherCom, 274, kOstraFixedNumber, kOstraOutHigh, 17000);
+            const Images bImages = ImagesOf(*b);
+            ASSERT_TRUE(s.f.shell.Start());
+            ASSERT_TRUE(s.Start("Ostra-R")) << s.f.shell.boxes.Last().text.toStdString();
+            s.Uploaded();
+            const Images before = ImagesOf(*a);
+            if (doubt == Doubt::HighWordNotBack) {
+                PutBackUnanswered(*a, {1, 276});
+                kOstraDebt.fail(s, *a);
+            } else {
+                // Carried out unanswered, then never answered nor carried out again.
+                RetypeLine(FindShownPage<ConfigOstraOutputDlg>(s.f.Dlg().Config())->m_OutHigh.m_pEdit,
+                           QStringLiteral("19.000"));
+                a->InjectFaultAt({13, 511}, Fault::ReplyLost, 1);
+                a->InjectFaultAt({13, 511}, Fault::Silence, -1);
+                s.FailedDownload();
+                ASSERT_EQ(StoredNumber(*a, 274), unsigned(kOstraFixedNumber));
+                // Switched off and on: it comes up with what it stored.
+                MemoryOf(*a).Write(0, ImagesOf(*a).second);
+            }
+            a->ClearFaults();
+            const Images aImages = ImagesOf(*a);
+
+            for (const MbAnswer answer : {kStartNothing, kAnotherDevice}) {
+                s.f.shell.boxes.Clear();
+                s.f.shell.boxes.Answer(answer);
+                s.Start("Ostra-R", kOtherCom);
+                EXPECT_EQ(Questions(s.f.shell.boxes), 1u) << int(answer);
+                EXPECT_EQ(ImagesOf(*b), bImages);
+                EXPECT_EQ(ImagesOf(*a), aImages);
+                EXPECT_EQ(g_DeviceComm.Held().HeldLines().size(), 1);
+            }
+            if (doubt == Doubt::HighWordNotBack && !s.f.shell.boxes.Boxes().empty()) {
+                const RecordedBox question = s.f.shell.boxes.Boxes().front();
+                EXPECT_TRUE(question.text.contains(CommString(IDS_WHOSE_NUMBER_READ).arg(kOstraFixedNumber) +
+                                                   QStringLiteral(" ") + CommString(IDS_WHOSE_NUMBER_SHARED)))
+                    << question.text.toStdString();
+                // Its one number, the mix its words may hold, and what the download wrote.
+                EXPECT_TRUE(question.text.contains(QStringLiteral("1234567 / 5297799 / 5290386")))
+                    << question.text.toStdString();
+            }
+
+            s.f.shell.boxes.Clear();
+            s.f.shell.boxes.Answer(kPutBackNow);
+            EXPECT_TRUE(s.Start("Ostra-R", kCom)) << s.f.shell.boxes.Last().text.toStdString();
+            EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
+            EXPECT_EQ(ImagesOf(*a), before);
+            EXPECT_EQ(ImagesOf(*b), bImages);
+            EXPECT_FALSE(g_DeviceComm.Held().Holds() || g_DeviceComm.Held().HoldsElsewhere());
+            g_DeviceComm.Held().TakeAll();
+        }
+    }
+}
+
+// Units downloaded once in these releases carry the fixed number, which tells none apart: an
+// owing one is asked about whenever a device answering with it starts, and two owing at once
+// are never one unit: one box each.
+TEST(HeldValuesByProof, TheFixedNumberProvesNoUnit)
+{
+    const SleepShortened quick;
+    for (const char* release : kFactoryAndTest) {
+        SCOPED_TRACE(release);
+        Session s{QString::fromLatin1(release)};
+        const QString folder = s.f.shell.installation.PortsFolder();
+        std::unique_ptr<devsim::Simulator> a1 = kMakeOstra(folder, kCom);
+        std::unique_ptr<devsim::Simulator> a2 =
+            UnitCarrying(kMakeOstra, folder, kOtherCom, 274, 7777777, kOstraOutHigh, 18000);
+        ASSERT_TRUE(s.f.shell.Start());
+        Images before[2];
+        int n = 0;
+        for (auto [unit, com] : {std::pair{a1.get(), kCom}, std::pair{a2.get(), kOtherCom}}) {
+            s.f.shell.boxes.Clear();
+            // The first owing unit is known by the fixed number: the second's own number is not it.
+            ASSERT_TRUE(s.Start("Ostra-R", com)) << s.f.shell.boxes.Last().text.toStdString();
+            EXPECT_EQ(Questions(s.f.shell.boxes), 0u);
+            ConfigDlg& tab = s.Uploaded();
+            tab.DownloadButton()->click();
+            ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3106));
+            ASSERT_EQ(StoredNumber(*unit, 274), unsigned(kOstraFixedNumber));
+            before[n++] = ImagesOf(*unit);
+            kOstraDebt.fail(s, *unit);
+            unit->ClearFaults();
+        }
+        const Images a2Failed = ImagesOf(*a2);
+
+        // A third unit carrying the fixed number, on the first one's port: one box per owing
+        // unit, and it gets nothing.
+        Move(a1, kMakeOstra, folder, kOtherCom + 1);
+        std::unique_ptr<devsim::Simulator> b =
+            UnitCarrying(kMakeOstra, folder, kCom, 274, kOstraFixedNumber, kOstraOutHigh, 17000);
+        const Images bImages = ImagesOf(*b);
+        s.f.shell.boxes.Clear();
+        s.f.shell.boxes.Answer(kAnotherDevice);
+        s.f.shell.boxes.Answer(kAnotherDevice);
+        EXPECT_TRUE(s.Start("Ostra-R", kCom)) << s.f.shell.boxes.Last().text.toStdString();
+        EXPECT_EQ(Questions(s.f.shell.boxes), 2u);
+        EXPECT_EQ(ImagesOf(*b), bImages);
+        EXPECT_EQ(g_DeviceComm.Held().HeldLines().size(), 2);
+        b.reset();
+        Move(a1, kMakeOstra, folder, kCom);
+
+        // Each owing unit, asked about both: its own go back, the other's stay.
+        s.f.shell.boxes.Clear();
+        s.f.shell.boxes.Answer(kPutBackNow);
+        s.f.shell.boxes.Answer(kAnotherDevice);
+        EXPECT_TRUE(s.Start("Ostra-R", kCom)) << s.f.shell.boxes.Last().text.toStdString();
+        EXPECT_EQ(Questions(s.f.shell.boxes), 2u);
+        EXPECT_EQ(ImagesOf(*a1), before[0]);
+        EXPECT_EQ(ImagesOf(*a2), a2Failed);
+        s.f.shell.boxes.Clear();
+        s.f.shell.boxes.Answer(kPutBackNow);
+        EXPECT_TRUE(s.Start("Ostra-R", kOtherCom)) << s.f.shell.boxes.Last().text.toStdString();
+        EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
+        EXPECT_EQ(ImagesOf(*a2), before[1]);
+        EXPECT_EQ(ImagesOf(*a1), before[0]);
+        EXPECT_FALSE(g_DeviceComm.Held().Holds() || g_DeviceComm.Held().HoldsElsewhere());
+        g_DeviceComm.Held().TakeAll();
+    }
+}
+
+// Two owing units with numbers of their own, both download failures that wrote the fixed
+// number: started in either order, on their ports or swapped, each ends as before its failure
+// and nothing is merged.
+TEST(HeldValuesByProof, UnitsWithNumbersOfTheirOwnAreNeverMerged)
+{
+    const SleepShortened quick;
+    for (const char* release : kFactoryAndTest) {
+        for (const bool otherFirst : {false, true}) {
+            for (const bool swapped : {false, true}) {
+                SCOPED_TRACE(std::string(release) + (otherFirst ? ", 7777777 first" : ", 1234567 first") +
+                             (swapped ? ", ports swapped" : ""));
+                Session s{QString::fromLatin1(release)};
+                const QString folder = s.f.shell.installation.PortsFolder();
+                std::unique_ptr<devsim::Simulator> units[2] = {
+                    kMakeOstra(folder, kCom), UnitCarrying(kMakeOstra, folder, kOtherCom, 274, 7777777, kOstraOutHigh, 18000)};
+                ASSERT_TRUE(s.f.shell.Start());
+                Images before[2];
+                for (int i = 0; i < 2; ++i) {
+                    ASSERT_TRUE(s.Start("Ostra-R", i == 0 ? kCom : kOtherCom)) << s.f.shell.boxes.Last().text.toStdString();
+                    s.Uploaded();
+                    before[i] = ImagesOf(*units[i]);
+                    kOstraDebt.fail(s, *units[i]);
+                    units[i]->ClearFaults();
+                }
+                if (swapped) {
+                    Move(units[0], kMakeOstra, folder, kOtherCom + 1);
+                    Move(units[1], kMakeOstra, folder, kCom);
+                    Move(units[0], kMakeOstra, folder, kOtherCom);
+                }
+                s.f.shell.boxes.Clear();
+                for (const int i : {otherFirst ? 1 : 0, otherFirst ? 0 : 1}) {
+                    const int com = (i == 0) != swapped ? kCom : kOtherCom;
+                    EXPECT_TRUE(s.Start("Ostra-R", com)) << s.f.shell.boxes.Last().text.toStdString();
+                    EXPECT_EQ(ImagesOf(*units[i]), before[i]) << i;
+                }
+                EXPECT_EQ(Questions(s.f.shell.boxes), 0u);
+                EXPECT_EQ(ImagesOf(*units[0]), before[0]);
+                EXPECT_FALSE(g_DeviceComm.Held().Holds() || g_DeviceComm.Held().HoldsElsewhere());
+                g_DeviceComm.Held().TakeAll();
+            }
+        }
+    }
+}
+
+// Rundel: a download that typed the number 2222 failed. Another unit carrying 2222 starts
+// without a box when both number words went back confirmed, and with one when a word is in
+// doubt; "another device" leaves it as it was.
+TEST(HeldValuesByProof, ATypedRundelNumberProvesOnlyWhenItWentBack)
+{
+    const SleepShortened quick;
+    for (const char* release : kFactoryAndTest) {
+        for (const bool lowInDoubt : {false, true}) {
+            SCOPED_TRACE(std::string(release) + (lowInDoubt ? ", low word in doubt" : ", both words back"));
+            Session s{QString::fromLatin1(release)};
+            const QString folder = s.f.shell.installation.PortsFolder();
+            std::unique_ptr<devsim::Simulator> r1 = kMakeRundel(folder, kCom);
+            std::unique_ptr<devsim::Simulator> other = UnitCarrying(kMakeRundel, folder, kOtherCom, 2, 2222, 6, 15000);
+            const Images its = ImagesOf(*other);
+            ASSERT_TRUE(s.f.shell.Start());
+            ASSERT_TRUE(s.Start("Rundel-1")) << s.f.shell.boxes.Last().text.toStdString();
+            ConfigDlg& tab = s.Uploaded();
+            const Images before = ImagesOf(*r1);
+            RetypeLine(FindShownPage<ConfigRundelDevInfoDlg>(tab)->m_DevID.m_pEdit, QStringLiteral("2222"));
+            RetypeLine(FindShownPage<ConfigRundelOutputDlg>(tab)->m_OutBreak.m_pEdit, QStringLiteral("9.000"));
+            if (lowInDoubt)
+                PutBackUnanswered(*r1, {1, 2});
+            TakenThenSilent(*r1, {1, 6}, 3);
+            r1->ResetRequests();
+            s.FailedDownload();
+            EXPECT_TRUE(Wrote(*r1, 2) && Wrote(*r1, 4));
+            r1->ClearFaults();
+            const Images failed = ImagesOf(*r1);
+
+            s.f.shell.boxes.Clear();
+            s.f.shell.boxes.Answer(kAnotherDevice);
+            EXPECT_TRUE(s.Start("Rundel-1", kOtherCom)) << s.f.shell.boxes.Last().text.toStdString();
+            EXPECT_EQ(Questions(s.f.shell.boxes), lowInDoubt ? 1u : 0u);
+            EXPECT_EQ(ImagesOf(*other), its);
+            EXPECT_EQ(ImagesOf(*r1), failed);
+            EXPECT_TRUE(g_DeviceComm.Held().HoldsElsewhere());
+
+            s.f.shell.boxes.Clear();
+            s.f.shell.boxes.Answer(kPutBackNow);
+            EXPECT_TRUE(s.Start("Rundel-1", kCom)) << s.f.shell.boxes.Last().text.toStdString();
+            EXPECT_EQ(Questions(s.f.shell.boxes), lowInDoubt ? 1u : 0u);
+            EXPECT_EQ(ImagesOf(*r1), before);
+            EXPECT_FALSE(g_DeviceComm.Held().Holds() || g_DeviceComm.Held().HoldsElsewhere());
+            g_DeviceComm.Held().TakeAll();
+        }
+    }
+}
+
+// The question shown for real: Return or Escape as it opens starts nothing (nothing more is
+// sent, the unit still owes); its buttons say their answers; the text says the number read
+// got no answer and still offers the put-back.
+TEST(HeldValuesByProof, TheQuestionIsSafeAtTheKeyboard)
+{
+    const SleepShortened quick;
+    Session s;
+    const QString folder = s.f.shell.installation.PortsFolder();
+    std::unique_ptr<devsim::Simulator> a = kMakeOstra(folder, kCom);
+    ASSERT_TRUE(s.f.shell.Start());
+    ASSERT_TRUE(s.Start("Ostra-R")) << s.f.shell.boxes.Last().text.toStdString();
+    s.Uploaded();
+    kOstraDebt.fail(s, *a);
+    a->ClearFaults();
+    const Images failed = ImagesOf(*a);
+    a->InjectFaultAt({2, 274}, Fault::Silence, -1);
+
+    // Through the recorder: the labelled buttons and the text.
+    s.f.shell.boxes.Clear();
+    s.f.shell.boxes.Answer(kStartNothing);
+    s.Start("Ostra-R");
+    ASSERT_EQ(Questions(s.f.shell.boxes), 1u);
+    const RecordedBox question = s.f.shell.boxes.Boxes().front();
+    EXPECT_EQ(question.ButtonTexts(), QuestionButtons(true));
+    EXPECT_EQ(question.labels.safe, kStartNothing);
+    EXPECT_TRUE(question.text.contains(CommString(IDS_WHOSE_NUMBER_UNANSWERED))) << question.text.toStdString();
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Escape");
+        std::vector<QString> shown;
+        int boxes = 0;
+        QPointer<QMessageBox> last;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box == last)
+                return;
+            last = box;
+            if (++boxes == 1)
+                for (QAbstractButton* button : box->buttons())
+                    shown.push_back(button->text());
+            // As the keyboard would: to the widget with the focus.
+            QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+            QTest::keyClick(target, key);
+        });
+        poll.start(10);
+        const MessageBoxHandler recorder = SetMessageBoxHandler(nullptr);
+        a->ResetRequests();
+        s.Start("Ostra-R");
+        SetMessageBoxHandler(recorder);
+        poll.stop();
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(shown.size(), 4u);
+        // Nothing but the number's read was sent: no put-back, no identity check.
+        for (const devsim::Bytes& request : a->Requests())
+            EXPECT_EQ(request.size() >= 2 ? request[1] : 0, 2);
+        EXPECT_EQ(ImagesOf(*a), failed);
+        EXPECT_EQ(g_DeviceComm.Held().HeldLines().size(), 1);
+    }
+    g_DeviceComm.Held().TakeAll();
 }

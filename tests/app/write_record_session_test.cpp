@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <iterator>
@@ -183,6 +184,14 @@ protected:
         EXPECT_EQ(told, fault.held ? 1u : 0u);
         EXPECT_LE(f.shell.boxes.Count(), 2u);
         EXPECT_FALSE(AnyWrittenMark(tab));
+        // A cut before the number words went back leaves them in doubt (they may hold the fixed
+        // number the download wrote), and a cut still there leaves the number unread: the
+        // unit's own start then asks, and it is that unit.
+        const bool numberInDoubt = g_DeviceComm.Held().Unstored().InDoubt();
+        const auto itIsThatUnit = [&] {
+            if (numberInDoubt || (!healed && fault.held))
+                f.shell.boxes.Answer(CHeldValues::kPutBackNow);
+        };
 
         if (healed)
             fault.heal(*device, change.address);
@@ -194,6 +203,8 @@ protected:
             EXPECT_TRUE(SelectModelByName(f.shell, QString::fromLatin1(model)) && f.shell.SelectPort(kCom));
             f.shell.ClickStartButton();
         };
+        if (then == FollowUp::NewStart || then == FollowUp::OtherModelStart)
+            itIsThatUnit();
         switch (then) {
         case FollowUp::Retry:
             EXPECT_TRUE(download()) << f.shell.boxes.Last().text.toStdString();
@@ -239,13 +250,15 @@ protected:
         case FollowUp::HeskThenBack:
             // Hesk's start checks nothing: the technician is asked before it starts, and says
             // another device; the Ostra unit, started again, gets its values back.
+            f.shell.boxes.Answer(CHeldValues::kAnotherDevice);
             start("Hesk-VI");
             EXPECT_EQ(f.shell.boxes.Count(), fault.held ? 1u : 0u);
             if (fault.held) {
-                EXPECT_EQ(f.shell.boxes.Last().buttons, MbButtons::YesNoCancel);
+                EXPECT_EQ(f.shell.boxes.Last().buttons, MbButtons::Labelled);
             }
             EXPECT_EQ(g_DeviceComm.Held().HoldsAny(), fault.held);
             f.shell.boxes.Clear();
+            itIsThatUnit();
             start("Ostra-R");
             break;
         case FollowUp::OtherUnitStart: {
@@ -281,6 +294,7 @@ protected:
             device = std::make_unique<devsim::OstraDevice>(f.shell.installation.PortsFolder(), kCom);
             device->Memory().Preset(0, stored);
             device->Memory().Write(0, working);
+            itIsThatUnit();
             f.shell.ClickStartButton();
             EXPECT_TRUE(g_Session.running);
             break;
@@ -311,7 +325,9 @@ protected:
                 EXPECT_EQ(Registers(*device, false), before);
             }
             EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
-            EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+            const auto questions = std::count_if(f.shell.boxes.Boxes().begin(), f.shell.boxes.Boxes().end(),
+                                                 [](const RecordedBox& box) { return box.buttons == MbButtons::Labelled; });
+            EXPECT_EQ(f.shell.boxes.Count(), std::size_t(questions)) << f.shell.boxes.Last().text.toStdString();
         } else {
             // Still held: a store is refused; a new start or the closing window says to switch
             // the device off and on.
@@ -551,11 +567,13 @@ TEST(HeldValuesAcrossLines, BelongToTheUnitThatOwesThem)
             }
             const auto fresh = images();
             f.shell.boxes.Clear();
+            if (row.asks)
+                f.shell.boxes.Answer(CHeldValues::kAnotherDevice);
             ASSERT_TRUE(SelectModelByName(f.shell, QString::fromLatin1(row.nextModel)) && f.shell.SelectPort(kCom));
             f.shell.ClickStartButton();
             EXPECT_TRUE(g_Session.running);
-            // Another line's device that passes the identity check brings the question (its
-            // default answer: another device); another unit of the line answers with its own
+            // Another line's device that passes the identity check brings the question (the
+            // answer: another device); another unit of the line answers with its own
             // number; the owing unit with its own gets its values back at the start.
             EXPECT_EQ(f.shell.boxes.Count(), row.asks ? 1u : 0u) << f.shell.boxes.Last().text.toStdString();
             if (row.next) {

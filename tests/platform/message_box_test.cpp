@@ -15,12 +15,16 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPushButton>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +105,77 @@ TEST(MessageBoxReal, DismissedBoxAnswersItsCancellingButton)
                   c.expected)
             << static_cast<int>(c.buttons);
     }
+}
+
+// A box whose buttons say their answers: shown in order with their texts; Enter, Space and
+// Escape as it opens, and closing it, give the safe answer; a click gives the button's own; a
+// box nobody attends, the safe one; the recorder sees the buttons and, unscripted, answers safe.
+TEST(MessageBoxReal, LabelledButtonsAnswerSafelyFromTheKeyboard)
+{
+    MbLabels labels;
+    labels.buttons = {{MbAnswer::Retry, QStringLiteral("Put them back now")},
+                      {MbAnswer::Ignore, QStringLiteral("Another device: keep them")},
+                      {MbAnswer::Abort, QStringLiteral("Forget them")},
+                      {MbAnswer::Cancel, QStringLiteral("Start nothing")}};
+    labels.safe = MbAnswer::Cancel;
+    struct Case
+    {
+        const char* name;
+        std::function<void(QMessageBox&)> act;
+        MbAnswer expected;
+    };
+    const auto key = [](Qt::Key k) {
+        return [k](QMessageBox& box) { QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, k); };
+    };
+    const auto click = [](const char* text) {
+        return [text](QMessageBox& box) {
+            for (QAbstractButton* button : box.buttons())
+                if (button->text() == QLatin1String(text))
+                    button->click();
+        };
+    };
+    const Case cases[] = {
+        {"Return", key(Qt::Key_Return), MbAnswer::Cancel},
+        {"Enter", key(Qt::Key_Enter), MbAnswer::Cancel},
+        {"Space", key(Qt::Key_Space), MbAnswer::Cancel},
+        {"Escape", key(Qt::Key_Escape), MbAnswer::Cancel},
+        {"closed", [](QMessageBox& box) { box.close(); }, MbAnswer::Cancel},
+        {"put back clicked", click("Put them back now"), MbAnswer::Retry},
+        {"another clicked", click("Another device: keep them"), MbAnswer::Ignore},
+        {"forget clicked", click("Forget them"), MbAnswer::Abort},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QString> shown;
+        QTimer::singleShot(0, [&] {
+            QMessageBox* box = OpenBox();
+            if (!box)
+                return;
+            for (QAbstractButton* button : box->buttons())
+                shown.push_back(button->text());
+            c.act(*box);
+        });
+        EXPECT_EQ(MessageBox(nullptr, QStringLiteral("whose?"), QStringLiteral("Info"), labels), c.expected);
+        std::vector<QString> texts;
+        for (const MbLabels::Button& button : labels.buttons)
+            texts.push_back(button.text);
+        std::sort(shown.begin(), shown.end());
+        std::sort(texts.begin(), texts.end());
+        EXPECT_EQ(shown, texts);
+    }
+    {
+        const UnattendedBoxes command;
+        EXPECT_EQ(MessageBox(nullptr, QStringLiteral("whose?"), QStringLiteral("Info"), labels), MbAnswer::Cancel);
+    }
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(MessageBox(nullptr, QStringLiteral("whose?"), QStringLiteral("Info"), labels), MbAnswer::Cancel);
+    boxes.Answer(MbAnswer::Ignore);
+    EXPECT_EQ(MessageBox(nullptr, QStringLiteral("whose?"), QStringLiteral("Info"), labels), MbAnswer::Ignore);
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Last().buttons, MbButtons::Labelled);
+    EXPECT_EQ(boxes.Last().icon, MbIcon::Question);
+    EXPECT_EQ(boxes.Last().ButtonTexts(), (std::vector<QString>{"Put them back now", "Another device: keep them",
+                                                                  "Forget them", "Start nothing"}));
 }
 
 // Delivers events until the box's size and its text's range stop changing (QMessageBox sizes

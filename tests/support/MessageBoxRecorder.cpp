@@ -4,7 +4,7 @@ MessageBoxRecorder::MessageBoxRecorder()
 {
     m_previous = SetMessageBoxHandler(
         [this](QWidget* owner, const QString& text, const QString& caption, MbButtons buttons,
-               MbIcon icon) { return Show(owner, text, caption, buttons, icon); });
+               MbIcon icon, const MbLabels& labels) { return Show(owner, text, caption, buttons, icon, labels); });
 }
 
 MessageBoxRecorder::~MessageBoxRecorder()
@@ -20,10 +20,18 @@ std::vector<QString> MessageBoxRecorder::Texts() const
     return texts;
 }
 
-MbAnswer MessageBoxRecorder::Show(QWidget* owner, const QString& text, const QString& caption,
-                                  MbButtons buttons, MbIcon icon)
+std::vector<QString> RecordedBox::ButtonTexts() const
 {
-    m_boxes.push_back({owner, text, caption, buttons, icon});
+    std::vector<QString> texts;
+    for (const MbLabels::Button& button : labels.buttons)
+        texts.push_back(button.text);
+    return texts;
+}
+
+MbAnswer MessageBoxRecorder::Show(QWidget* owner, const QString& text, const QString& caption,
+                                  MbButtons buttons, MbIcon icon, const MbLabels& labels)
+{
+    m_boxes.push_back({owner, text, caption, buttons, icon, labels});
     if (m_onShow) {
         const RecordedBox shown = m_boxes.back();  // the callback may show further boxes
         m_onShow(shown);
@@ -40,6 +48,8 @@ MbAnswer MessageBoxRecorder::Show(QWidget* owner, const QString& text, const QSt
     case MbButtons::RetryCancel:
     case MbButtons::RetryYesNoCancel:
         return MbAnswer::Retry;
+    case MbButtons::Labelled:
+        return labels.safe;
     default:
         return MbAnswer::Ok;
     }

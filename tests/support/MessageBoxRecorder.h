@@ -18,6 +18,9 @@ struct RecordedBox
     QString caption;
     MbButtons buttons = MbButtons::Ok;
     MbIcon icon = MbIcon::None;
+    MbLabels labels;  // a labelled box's buttons
+    // The texts of a labelled box's buttons, in order.
+    std::vector<QString> ButtonTexts() const;
 };
 
 class MessageBoxRecorder
@@ -29,7 +32,7 @@ public:
     MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
 
     // Answers for the next boxes, in order. When the queue is empty a box gets the default:
-    // its first button (Ok, Yes or Retry).
+    // its first button (Ok, Yes or Retry); a labelled box the answer Enter gives.
     void Answer(MbAnswer answer) { m_answers.push_back(answer); }
     // Runs while a box is "open" (on the UI thread), e.g. to look at the program's state then
     // or to wait in a nested loop as a modal box would.
@@ -44,7 +47,7 @@ public:
 
 private:
     MbAnswer Show(QWidget* owner, const QString& text, const QString& caption, MbButtons buttons,
-                  MbIcon icon);
+                  MbIcon icon, const MbLabels& labels);
 
     MessageBoxHandler m_previous;
     std::vector<RecordedBox> m_boxes;

@@ -183,11 +183,13 @@ int main(int argc, char** argv)
         return 2;
     }
     // A box would wait for a person: each is answered with its first button and printed.
+    // A labelled box gets the answer that does nothing.
     SetMessageBoxHandler([](QWidget*, const QString& text, const QString& caption, MbButtons buttons,
-                            MbIcon) {
+                            MbIcon, const MbLabels& labels) {
         std::fprintf(stderr, "pagetour: box \"%s\": %s\n", qPrintable(caption), qPrintable(text));
         return buttons == MbButtons::YesNo || buttons == MbButtons::YesNoCancel ? MbAnswer::Yes
                : buttons == MbButtons::RetryCancel                             ? MbAnswer::Retry
+               : buttons == MbButtons::Labelled                                ? labels.safe
                                                                                : MbAnswer::Ok;
     });
     TourOptions options;

@@ -2,6 +2,8 @@
 
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
+#include "lines/common/RegularItems.h"
+
 #include "lines/brennik/BrennikRegisters.h"
 #include "lines/cavel/CavelRegisters.h"
 #include "lines/hesk/HeskRegisters.h"
@@ -19,6 +21,8 @@ using Kind = UnitNumberPlace::Kind;
 constexpr int kOstraLow = 274, kOstraHigh = 276;
 constexpr int kRundelLow = 2, kRundelHigh = 4;
 
+constexpr const char* kOstraLine = "DevInfo_Ostra_Qarv";
+
 struct Row
 {
     const char* line;
@@ -26,7 +30,7 @@ struct Row
 };
 
 const Row kRows[] = {
-    {"DevInfo_Ostra_Qarv", {Kind::RegularWords, kOstraLow, kOstraHigh, 2}},
+    {kOstraLine, {Kind::RegularWords, kOstraLow, kOstraHigh, 2}},
     {"DevInfo_Hesk", {Kind::RegularWords, hesk::kDevIdLow, hesk::kDevIdHigh, 2}},
     {"DevInfo_Lumbo", {Kind::RegularWords, lumbo::kDevIdLow, lumbo::kDevIdHigh, 2}},
     {"DevInfo_Yelvan", {Kind::RegisterWords, yelvan::kDevIdLow, yelvan::kDevIdHigh, yelvan::kRead}},
@@ -42,9 +46,14 @@ const Row kRows[] = {
 
 UnitNumberPlace DeviceNumberPlaceOf(const QString& line)
 {
-    for (const Row& row : kRows)
-        if (line == QLatin1String(row.line))
-            return row.place;
+    for (const Row& row : kRows) {
+        if (line != QLatin1String(row.line))
+            continue;
+        UnitNumberPlace place = row.place;
+        if (line == QLatin1String(kOstraLine) && !IsUserRelease())
+            place.everyUnit = kOstraFixedNumber;
+        return place;
+    }
     return {};
 }
 

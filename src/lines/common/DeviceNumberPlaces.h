@@ -5,10 +5,17 @@
 #include "comm/HeldValues.h"
 
 #include <QString>
+#include <cstdint>
 
 struct ModelRecord;
 
-// line: the catalogue's device-information key.
+// The number an Ostra device-information item shows and writes outside the "User" release,
+// whatever the unit carries: there every unit downloaded as shown carries it.
+constexpr std::int32_t kOstraFixedNumber = 5290386;
+
+// line: the catalogue's device-information key. The place knows the number the program writes
+// into every unit of the line in this release (Ostra's fixed number outside "User"), which, like
+// 0, tells no unit from another.
 UnitNumberPlace DeviceNumberPlaceOf(const QString& line);
 
 // Whether a device of the held unit's line would pass the model's identity check in this

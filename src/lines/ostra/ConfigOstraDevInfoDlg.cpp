@@ -4,6 +4,7 @@
 #include "config/ConfigGlobals.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "lines/common/DeviceNumberPlaces.h"
 
 #include <QLineEdit>
 
@@ -82,6 +83,6 @@ bool ConfigOstraDevInfoDlg::CObjDevType::WriteToDevice(CDeviceComm* comm)
 QString ConfigOstraDevInfoDlg::CObjDevID::ShownNumber(std::int32_t number) const
 {
     if (!IsUserRelease())
-        return QStringLiteral("5290386");
+        return QString::number(kOstraFixedNumber);
     return CDeviceNumberItem::ShownNumber(number);
 }
