@@ -44,7 +44,7 @@ protected:
 TEST_F(RegularConfigTab, OstraUploadChangeTheRangeAndDownload)
 {
     g_FrameInfo.Release = QStringLiteral("User");
-    OstraDevice& device = Start<OstraDevice>();
+    auto& device = Start<OstraDevice>();
     Open("Ostra-R ");
     ASSERT_EQ(tab->ShownPages().size(), 3u);
     auto* input = dynamic_cast<ConfigOstraInputDlg*>(tab->ShownPages()[1]);
@@ -59,7 +59,7 @@ TEST_F(RegularConfigTab, OstraUploadChangeTheRangeAndDownload)
     EXPECT_EQ(Shown(output->m_OutHigh), "20.000");
 
     Type(input->m_TemUpper, QStringLiteral("250"));
-    device.ResetLog();
+    ResetLog();
     tab->OnBnClickedDownload();
     ASSERT_EQ(tab->StatusLine()->text(), Text(3106)) << boxes.Last().text.toStdString();
     EXPECT_EQ(device.Memory().StoredU16(286), 550);
@@ -81,7 +81,7 @@ TEST_F(RegularConfigTab, OstraUploadChangeTheRangeAndDownload)
 
 TEST_F(RegularConfigTab, OstraDownloadStopsAtARangeMessageBeforeWritingThePage)
 {
-    OstraDevice& device = Start<OstraDevice>();
+    auto& device = Start<OstraDevice>();
     device.Memory().SetU16(272, 16);  // K
     Open("Ostra-T ");
     tab->OnBnClickedUpload();
@@ -92,7 +92,7 @@ TEST_F(RegularConfigTab, OstraDownloadStopsAtARangeMessageBeforeWritingThePage)
     const std::pair<QString, QString> message{Text(3400) + g_Selection.version.selectedSensor[0].strDisplay,
                                               QStringLiteral("Error")};
     // The button validates every page first: nothing is written.
-    device.ResetLog();
+    ResetLog();
     tab->OnBnClickedDownload();
     EXPECT_EQ(LastBox(), message);
     EXPECT_TRUE(device.Writes().empty());
@@ -107,7 +107,7 @@ TEST_F(RegularConfigTab, OstraDownloadStopsAtARangeMessageBeforeWritingThePage)
 
 TEST_F(RegularConfigTab, RundelSkipsItsEmptyInputPage)
 {
-    RundelDevice& device = Start<RundelDevice>();
+    auto& device = Start<RundelDevice>();
     Open("Rundel-2 ");
     ASSERT_EQ(tab->ShownPages().size(), 3u);
     EXPECT_EQ(tab->Tree()->topLevelItem(1)->childCount(), 0);
@@ -143,7 +143,7 @@ TEST_F(RegularConfigTab, ADeviceNumberWhoseHighWordFailsIsPutBackWithoutCommit)
         device.AddRegister(c.high, false);          // the high word's write goes unanswered
         const std::uint16_t lowBefore = device.Memory().U16(c.low);
         ASSERT_NE(lowBefore, 52145);
-        device.ResetLog();
+        ResetLog();
         boxes.Clear();
         SetSleepScale(0.1);
         tab->DownloadButton()->click();
@@ -168,7 +168,7 @@ TEST_F(RegularConfigTab, ADeviceNumberWhoseHighWordFailsIsPutBackWithoutCommit)
 
 TEST_F(RegularConfigTab, ADownloadFailingOnItsLastPagePutsBackEveryPageBefore)
 {
-    OstraDevice& device = Start<OstraDevice>();
+    auto& device = Start<OstraDevice>();
     Open("Ostra-R ");
     auto* input = dynamic_cast<ConfigOstraInputDlg*>(tab->ShownPages()[1]);
     auto* output = dynamic_cast<ConfigOstraOutputDlg*>(tab->ShownPages()[2]);
@@ -184,7 +184,7 @@ TEST_F(RegularConfigTab, ADownloadFailingOnItsLastPagePutsBackEveryPageBefore)
     for (unsigned address = 0; address < 512; address += 2)
         if (device.HasRegister(address))
             before[address] = device.Memory().U16(address);
-    device.ResetLog();
+    ResetLog();
     SetSleepScale(0.1);
     tab->DownloadButton()->click();
     SetSleepScale(1);

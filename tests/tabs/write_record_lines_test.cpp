@@ -51,7 +51,7 @@ class WriteRecordLines : public JaskPagesTest
 public:
     using JaskPagesTest::Text;
     // One device answers on the line at a time: a simulator never takes another's link.
-    devsim::JaskDevice& StartJask(const char* modelPrefix, devsim::JaskDevice::Model model)
+    SimulatedDevice<devsim::JaskDevice>& StartJask(const char* modelPrefix, devsim::JaskDevice::Model model)
     {
         FreeLine();
         return JaskPagesTest::StartJask(modelPrefix, model);
@@ -64,12 +64,13 @@ public:
         m_Device.reset();
     }
     std::size_t BoxCount() const { return boxes.Count(); }
-    YelvanDevice& StartYelvan()
+    SimulatedDevice<YelvanDevice>& StartYelvan()
     {
         UseModel(QStringLiteral("Yelvan-R "));
         g_DeviceComm.ClosePort();
         FreeLine();  // the last device's link goes before the next one is made
-        yelvan = std::make_unique<YelvanDevice>(inst.PortsFolder(), kCom);
+        yelvan = std::make_unique<SimulatedDevice<YelvanDevice>>(inst.PortsFolder(), kCom);
+        repeats.Clear();
         PortTypeRecord profile;
         profile.NameID = QStringLiteral("COMforBrennik");
         profile.BaudRate = 9600;
@@ -79,13 +80,13 @@ public:
         EXPECT_TRUE(g_DeviceComm.OpenPort(kCom, profile));
         return *yelvan;
     }
-    HeskDevice& StartHesk()
+    SimulatedDevice<HeskDevice>& StartHesk()
     {
         UseModel(QStringLiteral("Hesk-VI "));
         FreeLine();
         return Start<HeskDevice>();
     }
-    PelkoDevice& StartPelko()
+    SimulatedDevice<PelkoDevice>& StartPelko()
     {
         UseModel(QStringLiteral("NabbitPelko-EX"));
         FreeLine();
@@ -128,10 +129,11 @@ public:
     std::map<unsigned, std::uint16_t> PelkoValues()
     {
         std::map<unsigned, std::uint16_t> values;
+        auto& pelko = Started<PelkoDevice>();
         for (unsigned address = 576; address <= 687; ++address)
-            if (m_Device->HasRegister(address)) {
-                values[address] = m_Device->Memory().U16(address);
-                values[0x10000 + address] = m_Device->Memory().StoredU16(address);
+            if (pelko.HasRegister(address)) {
+                values[address] = pelko.Memory().U16(address);
+                values[0x10000 + address] = pelko.Memory().StoredU16(address);
             }
         return values;
     }
@@ -148,7 +150,7 @@ public:
                 values[address] = yelvan->U16(address);
         return values;
     }
-    std::map<unsigned, std::uint16_t> HeskValues() { return write_record::Registers(*m_Device, false); }
+    std::map<unsigned, std::uint16_t> HeskValues() { return write_record::Registers(Started<HeskDevice>(), false); }
     std::map<unsigned, std::uint16_t> JaskValues()
     {
         std::map<unsigned, std::uint16_t> values;
@@ -192,7 +194,7 @@ protected:
         return n;
     }
 
-    std::unique_ptr<YelvanDevice> yelvan;
+    std::unique_ptr<SimulatedDevice<YelvanDevice>> yelvan;
     std::unique_ptr<ConfigDlg> tab;
     std::unique_ptr<CMySettingDlgVP> page;
 };
@@ -220,7 +222,7 @@ const LineCase kLines[] = {
     // The range's high word is the converter parameters' second write; the 4 mA point follows.
     {"NabbitPelko-EX calibration Save",
      [](WriteRecordLines& t) -> Simulator& {
-         PelkoDevice& device = t.StartPelko();
+         auto& device = t.StartPelko();
          auto& p = t.Show<SettingCalibrateDlg>();
          p.m_pSetPointToggle->click();
          p.m_Calib4mA.m_pSelectBox->click();
@@ -242,7 +244,7 @@ const LineCase kLines[] = {
     // Compensation on (0): the switch writes 255.
     {"Yelvan-R compensation switch",
      [](WriteRecordLines& t) -> Simulator& {
-         YelvanDevice& device = t.StartYelvan();
+         auto& device = t.StartYelvan();
          device.SetU16(257, 0);
          t.Show<MonitYelvanDlg>();
          return device;

@@ -37,11 +37,11 @@ protected:
         tab.reset();
         RegularPagesTest::TearDown();
     }
-    OstraDevice& OpenOstra()
+    SimulatedDevice<OstraDevice>& OpenOstra()
     {
         // The device number goes back as read (other releases write a fixed one).
         g_FrameInfo.Release = QStringLiteral("User");
-        OstraDevice& device = Start<OstraDevice>();
+        auto& device = Start<OstraDevice>();
         UseModel(QStringLiteral("Ostra-R "));
         g_Selection.version.seiralPortType = QStringLiteral("COMforRegular");
         tab = std::make_unique<ConfigDlg>();
@@ -76,7 +76,7 @@ protected:
 // before the commit.
 TEST_F(WriteRecord, ARetriedDownloadStoresItsOwnValuesNotTheHeldOnes)
 {
-    OstraDevice& device = OpenOstra();
+    auto& device = OpenOstra();
     tab->UploadButton()->click();
     ASSERT_EQ(Status(), Text(3102));
     ASSERT_EQ(device.Memory().StoredU16(kUpper), 400);
@@ -97,7 +97,7 @@ TEST_F(WriteRecord, ARetriedDownloadStoresItsOwnValuesNotTheHeldOnes)
 // the device answers, an upload's commit must store the values from before the first failure.
 TEST_F(WriteRecord, ASecondFailureNeverReinstatesALeftover)
 {
-    OstraDevice& device = OpenOstra();
+    auto& device = OpenOstra();
     tab->UploadButton()->click();
     ASSERT_EQ(Status(), Text(3102));
     const auto before = Registers(device, true);
@@ -123,7 +123,7 @@ TEST_F(WriteRecord, ASecondFailureNeverReinstatesALeftover)
 // must not store it.
 TEST_F(WriteRecord, AWriteTakenWithoutItsReplyIsPutBack)
 {
-    OstraDevice& device = OpenOstra();
+    auto& device = OpenOstra();
     tab->UploadButton()->click();
     ASSERT_EQ(Status(), Text(3102));
     const auto before = Registers(device, true);
@@ -144,7 +144,7 @@ TEST_F(WriteRecord, AWriteTakenWithoutItsReplyIsPutBack)
 // status says exactly that.
 TEST_F(WriteRecord, OstraTablesFailingAfterTheCommitSaySo)
 {
-    OstraDevice& device = OpenOstra();
+    auto& device = OpenOstra();
     tab->UploadButton()->click();
     ASSERT_EQ(Status(), Text(3102));
     Type(input->m_TemUpper, QStringLiteral("250"));

@@ -54,7 +54,7 @@ protected:
 
 TEST_F(YelvanConfigTab, ParameterFileOfACurrentRelayWithModbus)
 {
-    YelvanDevice& first = StartYelvan("Yelvan-A ");
+    auto& first = StartYelvan("Yelvan-A ");
     first.SetU16(272, 0);
     first.SetU16(286, 20000);
     first.SetU16(284, 4000);
@@ -86,7 +86,7 @@ TEST_F(YelvanConfigTab, ParameterFileOfACurrentRelayWithModbus)
 
     // A second relay with other values; the file brings the first one's back.
     tab.reset();
-    YelvanDevice& second = StartYelvan("Yelvan-A ");
+    auto& second = StartYelvan("Yelvan-A ");
     second.SetU16(272, 0);
     Open();
     tab->OnBnClickedUpload();
@@ -101,7 +101,7 @@ TEST_F(YelvanConfigTab, ParameterFileOfACurrentRelayWithModbus)
     EXPECT_EQ(g_Selection.version.selectedSensor[0].inputTypeCode, 0);
     EXPECT_EQ(g_Selection.version.selectedSensor[0].strDisplay, Entry(0).strDisplay);
 
-    second.ResetLog();
+    ResetLog();
     tab->OnBnClickedDownload();
     ASSERT_EQ(tab->StatusLine()->text(), Text(3106)) << LastBox().first.toStdString();
     for (unsigned address : kSaved)

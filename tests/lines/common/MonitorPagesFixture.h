@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+
 class MonitorPagesTest : public ::testing::Test
 {
 protected:
@@ -57,15 +59,24 @@ protected:
     }
 
     template <class Device>
-    Device& Start(const char* profileName, int baud)
+    SimulatedDevice<Device>& Start(const char* profileName, int baud)
     {
         g_DeviceComm.ClosePort();
+        m_ResetLog = nullptr;
         m_Device.reset();
-        auto device = std::make_unique<Device>(inst.PortsFolder(), kCom);
-        Device& d = *device;
+        auto device = std::make_unique<SimulatedDevice<Device>>(inst.PortsFolder(), kCom);
+        SimulatedDevice<Device>& d = *device;
+        if constexpr (requires(Device& logged) { logged.ResetLog(); })
+            m_ResetLog = [&d] { static_cast<Device&>(d).ResetLog(); };
         m_Device = std::move(device);
         EXPECT_TRUE(OpenLinePort(kCom, profileName, baud));
         return d;
+    }
+    // The device's log starts again (the monitoring checks track no repeats of the channel).
+    void ResetLog()
+    {
+        ASSERT_TRUE(m_ResetLog);
+        m_ResetLog();
     }
 
     // Builds the page's window and shows it, as the tab does (its timer then runs: tests tick
@@ -125,4 +136,5 @@ protected:
     RegularMainWindow window;
     MessageBoxRecorder boxes;
     std::unique_ptr<devsim::Simulator> m_Device;
+    std::function<void()> m_ResetLog;
 };

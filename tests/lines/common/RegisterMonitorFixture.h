@@ -44,5 +44,5 @@ protected:
     }
 
     Page page;
-    Device* device = nullptr;
+    SimulatedDevice<Device>* device = nullptr;
 };

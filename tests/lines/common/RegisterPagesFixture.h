@@ -42,31 +42,6 @@ inline std::optional<devsim::RegisterAccess> RegisterAccessOfFrame(const Bytes& 
     return devsim::RegisterAccess{kind, r->command, r->address, r->value, false};
 }
 
-// A simulated device as the fixture hands it out: all of it but its own log reset. The fixture's
-// ResetLog clears the channel's repeats with the log; a repeat left from before a reset could
-// otherwise excuse a request sent twice after it.
-template <class Device>
-class SimulatedDevice final : public Device
-{
-public:
-    using Device::Device;
-    void ResetLog() = delete;
-};
-
-// Owns the started device; hands out its log for reading only.
-class HeldDevice
-{
-public:
-    const devsim::RegisterMapDevice* operator->() const { return m_device.get(); }
-    const devsim::RegisterMapDevice& operator*() const { return *m_device; }
-    explicit operator bool() const { return m_device != nullptr; }
-    void reset() { m_device.reset(); }
-
-private:
-    friend class RegisterPagesTest;
-    std::unique_ptr<devsim::RegisterMapDevice> m_device;
-};
-
 class RegisterPagesTest : public ::testing::Test
 {
 protected:
@@ -225,5 +200,5 @@ protected:
     ChannelRepeats repeats;
     QTreeWidget tree;
     CMyProgressCtrl progress;
-    HeldDevice m_Device;
+    HeldDevice<devsim::RegisterMapDevice, RegisterPagesTest> m_Device;
 };

@@ -13,6 +13,7 @@
 #include "platform/LanguageModule.h"
 #include "support/ChannelRepeats.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/SimulatedDevice.h"
 #include "support/TempInstallation.h"
 
 #include <QCoreApplication>
@@ -127,16 +128,22 @@ protected:
     }
 
     template <class Device>
-    Device& Start()
+    SimulatedDevice<Device>& Start()
     {
         g_DeviceComm.ClosePort();
         m_Device.reset();
-        auto device = std::make_unique<Device>(inst.PortsFolder(), kCom);
-        Device& d = *device;
-        m_Device = std::move(device);
+        auto device = std::make_unique<SimulatedDevice<Device>>(inst.PortsFolder(), kCom);
+        SimulatedDevice<Device>& d = *device;
+        m_Device.m_device = std::move(device);
         repeats.Clear();
         EXPECT_TRUE(OpenLinePort(kCom, "COMforRegular", 9600));
         return d;
+    }
+    // The device Start<Device> started.
+    template <class Device>
+    SimulatedDevice<Device>& Started()
+    {
+        return static_cast<SimulatedDevice<Device>&>(*m_Device.m_device);
     }
 
     // Builds the page's window and hands it the tree and progress bar, as the tab does.
@@ -172,7 +179,7 @@ protected:
     // The device's log and the channel's repeats start again.
     void ResetLog()
     {
-        m_Device->ResetLog();
+        m_Device.m_device->ResetLog();
         repeats.Clear();
     }
     // The channel's repeats of Regular requests as the device logs them.
@@ -193,5 +200,5 @@ protected:
     ChannelRepeats repeats;
     QTreeWidget tree;
     CMyProgressCtrl progress;
-    std::unique_ptr<devsim::RegularMapDevice> m_Device;
+    HeldDevice<devsim::RegularMapDevice, RegularPagesTest> m_Device;
 };

@@ -34,7 +34,7 @@ protected:
     template <class Device, class... Pages>
     void RoundTrip(const std::function<void(Device&)>& configure, const std::vector<unsigned>& registers)
     {
-        Device& first = Start<Device>();
+        auto& first = Start<Device>();
         configure(first);
         std::map<unsigned, std::uint16_t> expected;
         for (unsigned address : registers)
@@ -49,7 +49,7 @@ protected:
             }
             ASSERT_TRUE(CConfigXml::SaveParamFile(inst.Path(QStringLiteral("Config.xml")), Save(pages)));
         }
-        Device& second = Start<Device>();
+        auto& second = Start<Device>();
         std::tuple<Pages...> target;
         std::vector<CMyDlgVP*> pages;
         std::apply([&](auto&... p) { (pages.push_back(&p), ...); }, target);
@@ -151,7 +151,7 @@ TEST_F(RegularParamFile, PelkoInRevolutionsRoundTripToASecondDevice)
         },
         registers);
     // The Hz copy of the upper range: 60000 r/min is 1000 Hz.
-    auto& second = static_cast<D&>(*m_Device);
+    auto& second = Started<D>();
     EXPECT_EQ(second.Memory().U16(D::kRangeHigh.hzLo), 38528);
     EXPECT_EQ(second.Memory().U16(D::kRangeHigh.hzHi), 152);
 }

@@ -48,12 +48,12 @@ protected:
         g_Selection.version.SHesk.inputType = QString::fromLatin1(in);
         g_Selection.version.SHesk.outputType = QString::fromLatin1(out);
     }
-    HeskDevice& Open(const char* in, const char* out)
+    SimulatedDevice<HeskDevice>& Open(const char* in, const char* out)
     {
         Types(in, out);
-        HeskDevice& d = Start<HeskDevice>();
+        auto& d = Start<HeskDevice>();
         Build();
-        d.ResetLog();
+        ResetLog();
         d.Live().ClearAccesses();
         return d;
     }
@@ -160,7 +160,7 @@ TEST_F(HeskCalibration, AnInputPointShowsTheSecondOfTwoSamplesWithItsCommand)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         Types(c.in, "VI");
-        HeskDevice& d = Start<HeskDevice>();
+        auto& d = Start<HeskDevice>();
         d.ScriptSamples(std::uint8_t(c.command), c.address, {1111, 2222});
         Build();
         d.Live().ClearAccesses();
@@ -172,13 +172,13 @@ TEST_F(HeskCalibration, AnInputPointShowsTheSecondOfTwoSamplesWithItsCommand)
         // Stored as typed, at the sampled register.
         p->m_pEdit->setText(QStringLiteral("2222.9"));
         Only({p});
-        d.ResetLog();
+        ResetLog();
         page.m_pSave->click();
         EXPECT_EQ(Writes(d), (std::vector<LoggedAccess>{{1, c.address, 2222}, {13, 352, 0}}));
         page.DestroyPage();
     }
     // A second sample that fails leaves the edit empty.
-    HeskDevice& d = Open("VI", "VI");
+    auto& d = Open("VI", "VI");
     d.ScriptSamples(5, 282, {1111});
     page.m_CalibInput4mA.m_pEdit->setText(QStringLiteral("old"));
     d.Live().Silence(282);
@@ -206,7 +206,7 @@ TEST_F(HeskCalibration, OutputPointsDriveTheirCodeAndStoreTheReadingTimesTheirFa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        HeskDevice& d = Open("VI", c.out);
+        auto& d = Open("VI", c.out);
         CSetObjProcess* p = Find(c.key);
         ASSERT_NE(p, nullptr);
         Click(*p);
@@ -214,7 +214,7 @@ TEST_F(HeskCalibration, OutputPointsDriveTheirCodeAndStoreTheReadingTimesTheirFa
         EXPECT_EQ(LoggedAccess(d.OutputDrive()->command, d.OutputDrive()->address, d.OutputDrive()->value), c.drive);
         p->m_pEdit->setText(QString::fromLatin1(c.typed));
         Only({p});
-        d.ResetLog();
+        ResetLog();
         page.m_pSave->click();
         EXPECT_EQ(Writes(d), (std::vector<LoggedAccess>{{1, std::get<1>(c.drive), c.stored}, {13, 352, 0}}));
         EXPECT_FALSE(d.OutputDrive());
@@ -225,7 +225,7 @@ TEST_F(HeskCalibration, OutputPointsDriveTheirCodeAndStoreTheReadingTimesTheirFa
 
 TEST_F(HeskCalibration, EverySaveEndsWithTheExitCommand)
 {
-    HeskDevice& d = Open("VI", "VI");
+    auto& d = Open("VI", "VI");
     struct Case
     {
         const char* name;
@@ -269,7 +269,7 @@ TEST_F(HeskCalibration, EverySaveEndsWithTheExitCommand)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.prepare();
-        d.ResetLog();
+        ResetLog();
         page.m_pSave->click();
         EXPECT_EQ(Writes(d), c.writes);
         EXPECT_EQ(page.m_pStatus->text(), Text(c.status));
@@ -278,7 +278,7 @@ TEST_F(HeskCalibration, EverySaveEndsWithTheExitCommand)
 
 TEST_F(HeskCalibration, ToggleAndClicksInsideAnOperation)
 {
-    HeskDevice& d = Open("VI", "VI");
+    auto& d = Open("VI", "VI");
     page.m_pSetPointToggle->click();
     EXPECT_FALSE(page.m_CalibInput4mA.IsChecked());
     EXPECT_EQ(page.m_pSetPointToggle->text(), Text(3054));

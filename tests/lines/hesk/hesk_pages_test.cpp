@@ -49,7 +49,7 @@ protected:
     ConfigHeskDevDlg info;
     ConfigHeskInputInfoDlg input;
     ConfigHeskOutputDlg output;
-    HeskDevice* device = nullptr;
+    SimulatedDevice<HeskDevice>* device = nullptr;
 };
 
 }  // namespace
@@ -150,7 +150,7 @@ TEST_F(HeskPages, DownloadScalesIntoTheRegistersOfTheUnit)
     Choose(output.m_OutputType, Text(3314));
     Type(output.m_OutHigh, QStringLiteral("20"));
     Type(output.m_OutLow, QStringLiteral("3.9999"));
-    device->ResetLog();
+    ResetLog();
     ASSERT_TRUE(input.ValidateAll());
     ASSERT_TRUE(output.ValidateAll());
     ASSERT_TRUE(input.WriteAll());
@@ -389,7 +389,7 @@ TEST_F(HeskPages, DeviceNumberSpansTheSigned32BitRange)
     EXPECT_EQ(Word(HeskDevice::kDevIdLow), 7);
 
     // Beyond the range or without a number: refused, never saturated or taken as 0.
-    device->ResetLog();
+    ResetLog();
     for (const char* text : {"2147483648", "99999999999", "abc", "12abc"}) {
         Type(info.m_DevID, QString::fromLatin1(text));
         boxes.Clear();
@@ -445,7 +445,7 @@ TEST_F(HeskPages, LimitsShownInAnotherUnitThanTheTypeWrittenAreRefused)
         if (!c.typeTicked)
             Choose(input.m_InputType, Text(3314));
         input.m_InputType.m_pSelectBox->setChecked(c.typeTicked);
-        device->ResetLog();
+        ResetLog();
         boxes.Clear();
         EXPECT_FALSE(input.ValidateAll());
         EXPECT_EQ(LastBox(), std::make_pair(Text(9520).arg(c.shown, c.written), QStringLiteral("Error")));

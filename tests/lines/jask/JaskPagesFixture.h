@@ -35,12 +35,13 @@ protected:
     }
 
     // The model's first version becomes the current one, and a device of its map answers.
-    devsim::JaskDevice& StartJask(const char* modelPrefix, devsim::JaskDevice::Model model)
+    SimulatedDevice<devsim::JaskDevice>& StartJask(const char* modelPrefix, devsim::JaskDevice::Model model)
     {
         UseModel(QString::fromLatin1(modelPrefix));
         g_DeviceComm.ClosePort();
         jask.reset();  // its link goes before the next one is made
-        jask = std::make_unique<devsim::JaskDevice>(inst.PortsFolder(), kCom, model);
+        jask = std::make_unique<SimulatedDevice<devsim::JaskDevice>>(inst.PortsFolder(), kCom, model);
+        repeats.Clear();
         PortTypeRecord profile;
         profile.NameID = QStringLiteral("COMforModbusJask");
         profile.BaudRate = 9600;
@@ -50,6 +51,12 @@ protected:
         EXPECT_EQ(g_Selection.version.seiralPortType, profile.NameID);
         EXPECT_TRUE(g_DeviceComm.OpenPort(kCom, profile));
         return *jask;
+    }
+    // The device's log and the channel's repeats start again.
+    void ResetLog()
+    {
+        static_cast<devsim::JaskDevice&>(*jask).ResetLog();
+        repeats.Clear();
     }
 
     // What the tab's button does: every page validated, then every page written, in page order.
@@ -89,5 +96,5 @@ protected:
     static QString ComboText(const CConfigObjProcess& item) { return item.m_pCombo ? item.m_pCombo->currentText() : QString(); }
     static void Untick(CConfigObjProcess& item) { item.m_pSelectBox->setChecked(false); }
 
-    std::unique_ptr<devsim::JaskDevice> jask;
+    std::unique_ptr<SimulatedDevice<devsim::JaskDevice>> jask;
 };

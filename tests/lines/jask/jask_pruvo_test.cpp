@@ -18,9 +18,9 @@ namespace {
 class JaskPruvoPages : public JaskPagesTest
 {
 protected:
-    JaskDevice& Open(JaskDevice::Model model)
+    SimulatedDevice<JaskDevice>& Open(JaskDevice::Model model)
     {
-        JaskDevice& d = StartJask(model == JaskDevice::Model::PruvoUlmetra ? "Jask-Pruvo-U " : "Jask-Pruvo-V ", model);
+        auto& d = StartJask(model == JaskDevice::Model::PruvoUlmetra ? "Jask-Pruvo-U " : "Jask-Pruvo-V ", model);
         Build(info);
         Build(input);
         Build(output);
@@ -90,7 +90,7 @@ TEST_F(JaskPruvoPages, UploadOfEachMap)
         info.DestroyPage();
         input.DestroyPage();
         output.DestroyPage();
-        JaskDevice& device = Open(c.model);
+        auto& device = Open(c.model);
         ASSERT_TRUE(UploadAll()) << LastBox().first.toStdString();
         EXPECT_EQ(Shown(info.m_FirmVer), c.version);
         EXPECT_EQ(info.m_FirmDate.m_Value, "2024-3-15");
@@ -120,7 +120,7 @@ TEST_F(JaskPruvoPages, UploadOfEachMap)
 
 TEST_F(JaskPruvoPages, DownloadWritesInPageOrderAndSavesLast)
 {
-    JaskDevice& device = Open(JaskDevice::Model::PruvoVorlant);
+    auto& device = Open(JaskDevice::Model::PruvoVorlant);
     ASSERT_TRUE(UploadAll());
     Choose(input.m_Wiring, "4-Wiring");
     Type(input.m_PowerupDelay, "2.5");
@@ -131,7 +131,7 @@ TEST_F(JaskPruvoPages, DownloadWritesInPageOrderAndSavesLast)
     Type(output.m_AlarmDelay, "0.5");
     Type(output.m_AlarmCancelDelay, "10");
     Choose(output.m_AlarmMode, "Under T Alarm + Locked");
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(DownloadAll()) << LastBox().first.toStdString();
     EXPECT_EQ(device.WrittenRegisters(), (Regs{9, 18, 10, 16, 11, 12, 17, 13, 14, 15, 513}));
     EXPECT_EQ(device.Saves(), 1);
@@ -150,7 +150,7 @@ TEST_F(JaskPruvoPages, DownloadWritesInPageOrderAndSavesLast)
     EXPECT_EQ(ComboText(output.m_AlarmMode), "Under T Alarm + Locked");
 
     // A single ticked item: it alone, then the save.
-    device.ResetLog();
+    ResetLog();
     input.SelectAll(false);
     info.SelectAll(false);
     output.SelectAll(false);
@@ -161,7 +161,7 @@ TEST_F(JaskPruvoPages, DownloadWritesInPageOrderAndSavesLast)
 
 TEST_F(JaskPruvoPages, EveryShownValueIsWrittenRoundedFromItsExactDecimal)
 {
-    JaskDevice& device = Open(JaskDevice::Model::PruvoVorlant);
+    auto& device = Open(JaskDevice::Model::PruvoVorlant);
     ASSERT_TRUE(UploadAll());
     // Texts with one digit more than shown, so every half is met: rounded away from zero.
     struct Sweep
@@ -196,10 +196,10 @@ TEST_F(JaskPruvoPages, EveryShownValueIsWrittenRoundedFromItsExactDecimal)
 
 TEST_F(JaskPruvoPages, UlmetraWritesItsOwnMapWithoutSensorOrSave)
 {
-    JaskDevice& device = Open(JaskDevice::Model::PruvoUlmetra);
+    auto& device = Open(JaskDevice::Model::PruvoUlmetra);
     ASSERT_TRUE(UploadAll());
     Type(input.m_AlarmUpper, "60");
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(DownloadAll()) << LastBox().first.toStdString();
     EXPECT_EQ(device.WrittenRegisters(), (Regs{40, 32, 38, 33, 34, 39, 35, 36, 37}));
     EXPECT_EQ(device.StoredHolding(33), 600);
@@ -216,7 +216,7 @@ TEST_F(JaskPruvoPages, UlmetraWritesItsOwnMapWithoutSensorOrSave)
 
 TEST_F(JaskPruvoPages, PtcWorksInOhmsAndWiresTwo)
 {
-    JaskDevice& device = Open(JaskDevice::Model::PruvoVorlant);
+    auto& device = Open(JaskDevice::Model::PruvoVorlant);
     ASSERT_TRUE(UploadAll());
     Choose(input.m_SensorType, "PTC");
     EXPECT_EQ(List(input.m_Wiring), (QStringList{"2-Wiring"}));
@@ -234,7 +234,7 @@ TEST_F(JaskPruvoPages, PtcWorksInOhmsAndWiresTwo)
     EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3420) + "200" + kOhm, "error"}));
     Type(input.m_AlarmLower, "2800");
 
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(Download({&input}));
     // The sensor, at once the two wires, then the ticked wiring again; values in whole ohms.
     EXPECT_EQ(device.WrittenRegisters(), (Regs{9, 18, 18, 10, 16, 11, 12}));
@@ -256,12 +256,12 @@ TEST_F(JaskPruvoPages, PtcWorksInOhmsAndWiresTwo)
 
 TEST_F(JaskPruvoPages, AFailedForcedWiringFailsTheSensor)
 {
-    JaskDevice& device = Open(JaskDevice::Model::PruvoVorlant);
+    auto& device = Open(JaskDevice::Model::PruvoVorlant);
     ASSERT_TRUE(UploadAll());
     Choose(input.m_SensorType, "PTC");
     Type(input.m_AlarmUpper, "3000");
     Type(input.m_AlarmLower, "100");
-    device.ResetLog();
+    ResetLog();
     device.InjectFaultAt(6, jask::kWiring.standard, Fault::ModbusException, -1);  // every attempt
     EXPECT_FALSE(Download({&input}));
     EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3176), "error"}));
@@ -271,7 +271,7 @@ TEST_F(JaskPruvoPages, AFailedForcedWiringFailsTheSensor)
 
 TEST_F(JaskPruvoPages, ChecksBeforeAnyWrite)
 {
-    JaskDevice& device = Open(JaskDevice::Model::PruvoVorlant);
+    auto& device = Open(JaskDevice::Model::PruvoVorlant);
     ASSERT_TRUE(UploadAll());
     struct Case
     {
@@ -291,7 +291,7 @@ TEST_F(JaskPruvoPages, ChecksBeforeAnyWrite)
         {&output.m_AlarmDelay, "10.1", Text(3228) + Text(3185) + "0-10s" + Text(3186), "Error"},
         {&output.m_AlarmCancelDelay, "-1", Text(3229) + Text(3185) + "0-10s" + Text(3186), "Error"},
     };
-    device.ResetLog();
+    ResetLog();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const QString before = Shown(*c.item);
@@ -316,7 +316,7 @@ TEST_F(JaskPruvoPages, ChecksBeforeAnyWrite)
     EXPECT_EQ(input.m_Wiring.m_Value, QString::fromUtf8("未知"));
     EXPECT_EQ(output.m_RelayMode.m_Value, "Unkown");
     EXPECT_EQ(ComboText(input.m_Wiring), kUnknownValue);
-    device.ResetLog();
+    ResetLog();
     EXPECT_FALSE(DownloadAll());
     EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3187), "Error"}));
     EXPECT_TRUE(device.WrittenRegisters().empty());
@@ -324,9 +324,9 @@ TEST_F(JaskPruvoPages, ChecksBeforeAnyWrite)
 
 TEST_F(JaskPruvoPages, TextsOutsideTheListsAndEmptyPartnersAreRefusedBeforeAnyWrite)
 {
-    JaskDevice& device = Open(JaskDevice::Model::PruvoVorlant);
+    auto& device = Open(JaskDevice::Model::PruvoVorlant);
     ASSERT_TRUE(UploadAll());
-    device.ResetLog();
+    ResetLog();
     // A pasted text, or one from a file or a remote command: no default is written for it.
     const std::pair<CConfigObjProcess*, const char*> outside[] = {
         {&input.m_SensorType, "PT1000"}, {&input.m_Wiring, "xyz"},       {&input.m_Wiring, "5-Wiring"},
@@ -386,7 +386,7 @@ TEST_F(JaskPruvoPages, TextsOutsideTheListsAndEmptyPartnersAreRefusedBeforeAnyWr
 
 TEST_F(JaskPruvoPages, LineFaultsStopTheTransferAfterThreeAttempts)
 {
-    JaskDevice& device = Open(JaskDevice::Model::PruvoVorlant);
+    auto& device = Open(JaskDevice::Model::PruvoVorlant);
     // (A reply's slave and function are not compared with the request's: one device per line.)
     // The page shows a PT100 and the device then holds a PTC; the failing read is the sensor's,
     // so a PTC taken from a bad reply would show in the sensor and in the units and wirings that
@@ -397,7 +397,7 @@ TEST_F(JaskPruvoPages, LineFaultsStopTheTransferAfterThreeAttempts)
     for (Fault fault : {Fault::ModbusException, Fault::WrongLength, Fault::Silence, Fault::BadCrcThenGood}) {
         SCOPED_TRACE(devsim::FaultName(fault).toStdString());
         boxes.Clear();
-        device.ResetLog();
+        ResetLog();
         device.ResetRequests();
         Type(input.m_AlarmUpper, "77.7");
         device.InjectFault(fault, 3);
@@ -420,7 +420,7 @@ TEST_F(JaskPruvoPages, LineFaultsStopTheTransferAfterThreeAttempts)
 
 TEST_F(JaskPruvoPages, DateAndVersionReads)
 {
-    JaskDevice& device = Open(JaskDevice::Model::PruvoVorlant);
+    auto& device = Open(JaskDevice::Model::PruvoVorlant);
     struct Case
     {
         std::uint16_t year, month, day;
@@ -447,7 +447,7 @@ TEST_F(JaskPruvoPages, DateAndVersionReads)
     device.SetInput(1284, 3);
     device.SetInput(1285, 15);
     ASSERT_TRUE(info.ReadAll());
-    device.ResetLog();
+    ResetLog();
     EXPECT_TRUE(Download({&info}));
     EXPECT_TRUE(device.Log().empty());
 }

@@ -15,9 +15,9 @@ namespace {
 class JaskZindelPages : public JaskPagesTest
 {
 protected:
-    JaskDevice& Open()
+    SimulatedDevice<JaskDevice>& Open()
     {
-        JaskDevice& d = StartJask("Jask-Zindel ", JaskDevice::Model::Zindel);
+        auto& d = StartJask("Jask-Zindel ", JaskDevice::Model::Zindel);
         Build(info);
         Build(input);
         return d;
@@ -32,7 +32,7 @@ protected:
 
 TEST_F(JaskZindelPages, PagesAndUpload)
 {
-    JaskDevice& device = Open();
+    auto& device = Open();
     EXPECT_EQ(Keys(info), (std::vector<QString>{"FirmVer", "DatePickerFirmDate"}));
     EXPECT_EQ(Keys(input), (std::vector<QString>{"InputType", "InputUpper", "InputLower", "OutputType",
                                                  "DownloadConfirm"}));
@@ -78,21 +78,21 @@ TEST_F(JaskZindelPages, PagesAndUpload)
     g_LocalEntry.typeOfLanguadge = QStringLiteral("Chinese");
     ASSERT_TRUE(input.ReadAll());
     EXPECT_EQ(input.m_OutputType.m_Value, QString::fromUtf8("未知"));
-    device.ResetLog();
+    ResetLog();
     EXPECT_FALSE(input.ValidateAll());
     EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3187), "Error"}));
 }
 
 TEST_F(JaskZindelPages, DownloadWritesTypeRangeOutputThenSaves)
 {
-    JaskDevice& device = Open();
+    auto& device = Open();
     ASSERT_TRUE(Upload({&info, &input}));
     Choose(input.m_InputType, "-10-10 V");
     EXPECT_EQ(Slot().inputTypeCode, 3);
     Type(input.m_InputUpper, "7.5");
     Type(input.m_InputLower, "-10");
     Choose(input.m_OutputType, "0-20 mA");
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(Download({&info, &input})) << LastBox().first.toStdString();
     EXPECT_EQ(device.WrittenRegisters(), (Regs{20, 22, 21, 23, 512}));
     EXPECT_EQ(device.Saves(), 1);
@@ -127,7 +127,7 @@ TEST_F(JaskZindelPages, EveryShownRangeIsWrittenRoundedFromItsExactDecimal)
 
 TEST_F(JaskZindelPages, ChecksAgainstTheSelectedType)
 {
-    JaskDevice& device = Open();
+    auto& device = Open();
     // Nothing read or chosen: the slot's range is 0 to 0.
     Type(input.m_InputUpper, "1");
     Type(input.m_InputLower, "0");
@@ -151,7 +151,7 @@ TEST_F(JaskZindelPages, ChecksAgainstTheSelectedType)
         {"", "4", Text(3182)},
         {"x5", "4", Text(3182)},
     };
-    device.ResetLog();
+    ResetLog();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.upper) + " / " + c.lower);
         boxes.Clear();
@@ -182,12 +182,12 @@ TEST_F(JaskZindelPages, ChecksAgainstTheSelectedType)
 
 TEST_F(JaskZindelPages, TextsOutsideTheListsAndEmptyPartnersAreRefusedBeforeAnyWrite)
 {
-    JaskDevice& device = Open();
+    auto& device = Open();
     Choose(input.m_InputType, "0-10 V");
     Type(input.m_InputUpper, "10");
     Type(input.m_InputLower, "0");
     ASSERT_TRUE(input.ValidateAll()) << LastBox().first.toStdString();
-    device.ResetLog();
+    ResetLog();
     const std::pair<CConfigObjProcess*, const char*> outside[] = {
         {&input.m_InputType, "0-7 V"}, {&input.m_InputType, "Unkown"}, {&input.m_OutputType, "5-20 mA"}};
     for (const auto& [item, text] : outside) {
@@ -214,7 +214,7 @@ TEST_F(JaskZindelPages, TextsOutsideTheListsAndEmptyPartnersAreRefusedBeforeAnyW
 
 TEST_F(JaskZindelPages, SaveIsNotAwaitedAndAFailedWriteStops)
 {
-    JaskDevice& device = Open();
+    auto& device = Open();
     ASSERT_TRUE(Upload({&info, &input}));
     // The save's own outcome does not matter.
     device.InjectFaultAt(6, jask::kZindelSave, devsim::Fault::ModbusException);
@@ -224,7 +224,7 @@ TEST_F(JaskZindelPages, SaveIsNotAwaitedAndAFailedWriteStops)
     EXPECT_EQ(boxes.Count(), 0u);
 
     // A failed write ends the download before the save.
-    device.ResetLog();
+    ResetLog();
     for (int reg : {jask::kInputLower, jask::kInputUpper, jask::kOutputType})
         device.InjectFaultAt(6, unsigned(reg), devsim::Fault::Silence, -1);
     EXPECT_FALSE(Download({&info, &input}));

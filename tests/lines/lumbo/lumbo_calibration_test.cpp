@@ -38,11 +38,11 @@ protected:
         page.DestroyPage();
         RegularPagesTest::TearDown();
     }
-    LumboDevice& Open()
+    SimulatedDevice<LumboDevice>& Open()
     {
-        LumboDevice& d = Start<LumboDevice>();
+        auto& d = Start<LumboDevice>();
         Build();
-        d.ResetLog();
+        ResetLog();
         return d;
     }
     void Build()
@@ -129,7 +129,7 @@ TEST_F(LumboCalibration, OutputPointsDriveTheirChannelAndStoreTheReadingInThousa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
-        LumboDevice& d = Open();
+        auto& d = Open();
         CSetObjProcess* points[4][2] = {{&page.m_CalibOutput4mACH1, &page.m_CalibOutput20mACH1},
                                         {&page.m_CalibOutput4mACH2, &page.m_CalibOutput20mACH2},
                                         {&page.m_CalibOutput4mACH3, &page.m_CalibOutput20mACH3},
@@ -157,7 +157,7 @@ TEST_F(LumboCalibration, OutputPointsDriveTheirChannelAndStoreTheReadingInThousa
 
 TEST_F(LumboCalibration, TheUnitLabelDecidesTheRange)
 {
-    LumboDevice& d = Open();
+    auto& d = Open();
     // Only the exact text "mA" is the current range.
     qobject_cast<QLabel*>(page.m_CalibOutput20mACH1.m_pUnit)->setText(QStringLiteral("ma"));
     Click(page.m_CalibOutput20mACH1);
@@ -174,7 +174,7 @@ TEST_F(LumboCalibration, TheUnitLabelDecidesTheRange)
 
 TEST_F(LumboCalibration, TheInputSampleComesFromTheRangesRegisterAndIsStoredAsTyped)
 {
-    LumboDevice& d = Start<LumboDevice>();
+    auto& d = Start<LumboDevice>();
     d.ScriptSamples(5, 284, {63123});
     d.ScriptSamples(5, 288, {64001});
     Build();
@@ -189,7 +189,7 @@ TEST_F(LumboCalibration, TheInputSampleComesFromTheRangesRegisterAndIsStoredAsTy
 
     Only({&page.m_CalibInput20mA});
     page.m_CalibInput20mA.m_pEdit->setText(QStringLiteral("62345.9"));
-    d.ResetLog();
+    ResetLog();
     page.m_pSave->click();
     EXPECT_EQ(Stores(d), (std::vector<std::pair<unsigned, int>>{{288, 62345}}));
 
@@ -202,7 +202,7 @@ TEST_F(LumboCalibration, TheInputSampleComesFromTheRangesRegisterAndIsStoredAsTy
 
 TEST_F(LumboCalibration, LimitsAskAndUnfitValuesAreNeverSent)
 {
-    LumboDevice& d = Open();
+    auto& d = Open();
     struct Case
     {
         CSetObjProcess* point;
@@ -225,7 +225,7 @@ TEST_F(LumboCalibration, LimitsAskAndUnfitValuesAreNeverSent)
         SCOPED_TRACE(std::string(c.point->m_Key.toStdString()) + " " + c.typed);
         Only({c.point});
         c.point->m_pEdit->setText(QString::fromLatin1(c.typed));
-        d.ResetLog();
+        ResetLog();
         boxes.Clear();
         boxes.Answer(c.answer);
         page.m_pSave->click();
@@ -239,7 +239,7 @@ TEST_F(LumboCalibration, LimitsAskAndUnfitValuesAreNeverSent)
 
 TEST_F(LumboCalibration, ReadBacksFollowTheTypeBits)
 {
-    LumboDevice& d = Open();
+    auto& d = Open();
     d.Memory().SetU16(280, 0x0102);  // input voltage; byte 281: output 2 voltage
     d.Memory().SetU16(354, 4321);
     d.Memory().SetU16(356, 12345);
@@ -275,7 +275,7 @@ TEST_F(LumboCalibration, ReadBacksFollowTheTypeBits)
 
 TEST_F(LumboCalibration, FixedOutputFollowsTheSliderAndSendsWhatWasTyped)
 {
-    LumboDevice& d = Open();
+    auto& d = Open();
     for (const auto& [position, percent, current] : {std::make_tuple(3000, "-6", "3.000"),
                                                       std::make_tuple(22000, "112", "22.000"),
                                                       std::make_tuple(4000, "0", "4.000")}) {
@@ -296,7 +296,7 @@ TEST_F(LumboCalibration, FixedOutputFollowsTheSliderAndSendsWhatWasTyped)
                                          std::make_pair("abc", 3182), std::make_pair("", 3182)}) {
         SCOPED_TRACE(typed);
         boxes.Clear();
-        d.ResetLog();
+        ResetLog();
         page.m_pCurrent->setText(QString::fromLatin1(typed));
         page.m_pOutput->click();
         EXPECT_TRUE(d.Writes().empty());
@@ -306,7 +306,7 @@ TEST_F(LumboCalibration, FixedOutputFollowsTheSliderAndSendsWhatWasTyped)
 
 TEST_F(LumboCalibration, TogglesAndButtonsInsideAnOperation)
 {
-    LumboDevice& d = Open();
+    auto& d = Open();
     page.m_pSetPointToggle->click();
     EXPECT_FALSE(page.m_CalibInput20mA.IsChecked());
     EXPECT_FALSE(page.m_CalibInput20mA.m_pEdit->isEnabled());

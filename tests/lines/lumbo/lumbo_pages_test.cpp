@@ -37,7 +37,7 @@ protected:
     CfgLumboDevInfoDlg info;
     CfgLumboInputInfoDlg input;
     CfgLumboOutputInfoDlg output;
-    LumboDevice* device = nullptr;
+    SimulatedDevice<LumboDevice>* device = nullptr;
 };
 
 }  // namespace
@@ -136,7 +136,7 @@ TEST_F(LumboPages, EveryShownLimitIsWrittenAsItsExactDecimal)
     ASSERT_TRUE(input.ReadAll());
     ASSERT_TRUE(output.ReadAll());
     EXPECT_EQ(Shown(Ch(2).high), "10.001");
-    device->ResetLog();
+    ResetLog();
     ASSERT_TRUE(input.ValidateAll());
     ASSERT_TRUE(output.ValidateAll());
     ASSERT_TRUE(input.WriteAll());
@@ -168,7 +168,7 @@ TEST_F(LumboPages, EachOutputTypeIsOneReadModifyWriteOfItsBit)
     Ch(3).type.m_pSelectBox->setChecked(true);
     Choose(Ch(3).type, 1);
     ASSERT_TRUE(output.ValidateAll());
-    device->ResetLog();
+    ResetLog();
     ASSERT_TRUE(output.WriteAll());
     EXPECT_EQ(Word(LumboDevice::kTypes), 0x0106);
     EXPECT_EQ(device->Writes().size(), 1u);
@@ -185,7 +185,7 @@ TEST_F(LumboPages, EachOutputTypeIsOneReadModifyWriteOfItsBit)
         Type(Ch(n).low, QStringLiteral("1"));
     }
     ASSERT_TRUE(output.ValidateAll());
-    device->ResetLog();
+    ResetLog();
     ASSERT_TRUE(output.WriteAll());
     EXPECT_EQ(Word(LumboDevice::kTypes), 0x01F5);
     std::vector<std::uint8_t> typeBytes;
@@ -220,7 +220,7 @@ TEST_F(LumboPages, InputTypeReplacesItsWholeByteAndKeepsTheOutputs)
     Choose(input.m_InputType, 1);
     Type(input.m_InputUpper, QStringLiteral("4"));
     Type(input.m_InputLower, QStringLiteral("8"));
-    device->ResetLog();
+    ResetLog();
     ASSERT_TRUE(input.ValidateAll());
     ASSERT_TRUE(input.WriteAll());
     EXPECT_EQ(device->WrittenAddresses(),
@@ -295,7 +295,7 @@ TEST_F(LumboPages, ATypeFromAFileRelabelsItsChannel)
 
     // A text of no type writes nothing.
     Ch(1).type.m_Value = QStringLiteral("Unknown");
-    device->ResetLog();
+    ResetLog();
     EXPECT_FALSE(Ch(1).type.WriteToDevice(nullptr));
     EXPECT_EQ(boxes.Last().text, Text(3187));
     EXPECT_TRUE(device->Writes().empty());
@@ -309,7 +309,7 @@ TEST_F(LumboPages, DeviceNumberAndFirmware)
     EXPECT_EQ(Shown(info.m_DevFirmVer), "1.02");
     Type(info.m_DevID, QStringLiteral("10000000"));
     ASSERT_TRUE(info.ValidateAll());
-    device->ResetLog();
+    ResetLog();
     ASSERT_TRUE(info.WriteAll());
     EXPECT_EQ(Word(LumboDevice::kDevIdLow), 38528);
     EXPECT_EQ(Word(LumboDevice::kDevIdHigh), 152);
@@ -357,7 +357,7 @@ TEST_F(LumboPages, LimitsShownInAnotherUnitThanTheTypeWrittenAreRefused)
         else
             Choose(*c.type, other);
         c.type->m_pSelectBox->setChecked(c.typeTicked);
-        device->ResetLog();
+        ResetLog();
         boxes.Clear();
         EXPECT_FALSE(c.page->ValidateAll());
         EXPECT_EQ(LastBox(), std::make_pair(Text(9520).arg(c.shown, c.written), QStringLiteral("Error")));

@@ -36,7 +36,7 @@ protected:
         RegularPagesTest::TearDown();
     }
     AnalogFeatureRecord& Feature() { return g_Selection.version.SOstraQarv; }
-    OstraDevice& Device() { return static_cast<OstraDevice&>(*m_Device); }
+    SimulatedDevice<OstraDevice>& Device() { return Started<OstraDevice>(); }
     void Variant(const char* inputType, const char* layout, const char* chip = "C8051F350")
     {
         Feature().inputType = QString::fromUtf8(inputType);
@@ -193,7 +193,7 @@ TEST_F(OstraCalibration, RtdMeasurementComputesFromTheCountsInRtdModeAndRestores
 {
     Variant("RTD", "1In1Out");
     Feature().rtdCoef = 1.0;
-    OstraDevice& device = Start<OstraDevice>();
+    auto& device = Start<OstraDevice>();
     // Counts in RTD mode (64) and, to catch a missed switch, other counts in the sensor's mode.
     device.SetCount(10, 358, 64, 30000);
     device.SetCount(10, 360, 64, 60000);
@@ -236,7 +236,7 @@ TEST_F(OstraCalibration, RtdMeasurementExamples)
         Variant(c.type, "1In1Out", c.chip);
         Feature().rtdCoef = 1.0;
         Feature().CaliRtdGain = c.gain;
-        OstraDevice& device = Start<OstraDevice>();
+        auto& device = Start<OstraDevice>();
         const std::uint8_t mode = QLatin1String(c.type) == QLatin1String("R") ? std::uint8_t(c.code) : 64;
         device.Memory().SetU16(272, std::uint16_t(c.code));
         device.SetCount(10, 358, mode, std::uint16_t(c.ad1));
@@ -264,7 +264,7 @@ TEST_F(OstraCalibration, RtdMeasurementExamples)
 TEST_F(OstraCalibration, ASilencedCountLeavesTheInputTypeRestoredInBothImages)
 {
     Variant("TC", "2In2Out");
-    OstraDevice& device = Start<OstraDevice>();
+    auto& device = Start<OstraDevice>();
     device.Memory().SetU16(272, 0x0010);  // K
     Build();
     device.Live().Silence(266);
@@ -285,7 +285,7 @@ TEST_F(OstraCalibration, MillivoltMeasurementRefusesTinyCountsAndChannelTwoTrunc
 {
     Variant("TC", "2In2Out");
     Feature().mVCoef = 1.0;
-    OstraDevice& device = Start<OstraDevice>();
+    auto& device = Start<OstraDevice>();
     device.Memory().SetU16(272, 0x0010);
     device.SetCount(11, 360, 0x10, 7000);
     device.SetCount(11, 266, 0x10, 7000);
@@ -315,7 +315,7 @@ TEST_F(OstraCalibration, SaveStoresEachPointWithItsOwnEndCommand)
     Feature().Add20mAOffset = 15;
     Feature().CaliLimit10VMax = 10.2;
     Feature().CaliLimit10VMin = 4.8;
-    OstraDevice& device = Start<OstraDevice>();
+    auto& device = Start<OstraDevice>();
     Build();
     page.m_CaliRtdCH1.m_pEdit->setText(QStringLiteral("300.10"));
     page.m_CaliRtdCH2.m_pEdit->setText(QStringLiteral("10000.00"));
@@ -342,7 +342,7 @@ TEST_F(OstraCalibration, AFailingSecondInputPointLeavesTheFirstStoredAndTheSaveF
     Variant("RTD", "2In2Out", "Aducm361");
     Feature().CaliLimitRtdMax = 20000;
     Feature().CaliLimitRtdMin = 0;
-    OstraDevice& device = Start<OstraDevice>();
+    auto& device = Start<OstraDevice>();
     Build();
     page.m_CaliRtdCH1.m_pEdit->setText(QStringLiteral("300.10"));
     page.m_CaliRtdCH2.m_pEdit->setText(QStringLiteral("10000.00"));
@@ -361,7 +361,7 @@ TEST_F(OstraCalibration, AFailingSecondInputPointLeavesTheFirstStoredAndTheSaveF
 TEST_F(OstraCalibration, TheRtdCodeIsNeverStored)
 {
     Variant("RTD", "1In1Out");
-    OstraDevice& device = Start<OstraDevice>();
+    auto& device = Start<OstraDevice>();
     device.Memory().SetU16(272, 0x0508);
     Build();
 
@@ -410,7 +410,7 @@ TEST_F(OstraCalibration, OutputPointsDriveTheRawPointAndStoreTheDecimalTyped)
         Feature().isLoopPower = QString::fromUtf8(c.loop);
         Feature().CaliLimit4mAMax = Feature().CaliLimit2VMax = 4.2;
         Feature().CaliLimit4mAMin = Feature().CaliLimit2VMin = 0.9;
-        OstraDevice& device = Start<OstraDevice>();
+        auto& device = Start<OstraDevice>();
         Build();
         page.m_pRangeCH1->setCurrentIndex(c.range);
         Click(page.m_Cali4mACH1);
@@ -434,7 +434,7 @@ TEST_F(OstraCalibration, LimitsAskAndUnfitValuesAreRefusedBeforeAnyTraffic)
     Feature().CaliLimitRtdMin = 295;
     Feature().CaliLimit4mAMax = 4.2;
     Feature().CaliLimit4mAMin = 3.8;
-    OstraDevice& device = Start<OstraDevice>();
+    auto& device = Start<OstraDevice>();
     Build();
     Only({&page.m_CaliRtdCH1});
     struct Case
@@ -495,7 +495,7 @@ TEST_F(OstraCalibration, ReadBacksDecodeTheDeviceValues)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + c.layout + " " + c.key);
         Variant(c.type, c.layout, c.chip);
-        OstraDevice& device = Start<OstraDevice>();
+        auto& device = Start<OstraDevice>();
         devsim::RegisterMemory& m = device.Memory();
         m.SetU16(378, 30010);
         m.SetU16(382, 25000);
@@ -549,7 +549,7 @@ TEST_F(OstraCalibration, FixedOutputInterpolatesBetweenTheStoredPoints)
         Variant("RTD", c.layout, c.chip);
         Feature().isLoopPower = QString::fromUtf8(c.loop);
         Feature().IsQarvWispen = c.wispen;
-        OstraDevice& device = Start<OstraDevice>();
+        auto& device = Start<OstraDevice>();
         device.Memory().SetU16(c.read, std::uint16_t(c.v4));
         device.Memory().SetU16(c.read + 2, std::uint16_t(c.v20));
         Build();
@@ -591,7 +591,7 @@ TEST_F(OstraCalibration, TogglesKeepTheirStateOverRebuilds)
 TEST_F(OstraCalibration, AClickInsideAnOperationDoesNothing)
 {
     Variant("RTD", "1In1Out");
-    OstraDevice& device = Start<OstraDevice>();
+    auto& device = Start<OstraDevice>();
     Build();
     ResetLog();
     device.Live().ClearAccesses();
@@ -609,7 +609,7 @@ TEST_F(OstraCalibration, AfterAnUnreturnedRtdCodeNoStoreRunsUntilTheCodeGoesBack
     Variant("TC", "1In1Out");
     Feature().CaliLimit4mAMax = 4.2;
     Feature().CaliLimit4mAMin = 3.8;
-    OstraDevice& device = Start<OstraDevice>();
+    auto& device = Start<OstraDevice>();
     device.Memory().SetU16(272, 0x0510);  // K
     Build();
 
@@ -660,7 +660,7 @@ TEST_F(OstraCalibration, AHalfThatIsNotTakenPutsTheOtherHalfBack)
     Variant("RTD", "1In1Out");
     Feature().CaliLimitRtdMax = 2000;
     Feature().CaliLimitRtdMin = 0;
-    OstraDevice& device = Start<OstraDevice>();
+    auto& device = Start<OstraDevice>();
     Build();
     Only({&page.m_CaliRtdCH1});
     page.m_CaliRtdCH1.m_pEdit->setText(QStringLiteral("1000.00"));
@@ -683,7 +683,7 @@ TEST_F(OstraCalibration, AnEndCommandThatFailsPutsThePointBack)
     Variant("RTD", "1In1Out");
     Feature().CaliLimitRtdMax = 2000;
     Feature().CaliLimitRtdMin = 0;
-    OstraDevice& device = Start<OstraDevice>();
+    auto& device = Start<OstraDevice>();
     Build();
     Only({&page.m_CaliRtdCH1});
     page.m_CaliRtdCH1.m_pEdit->setText(QStringLiteral("1000.00"));

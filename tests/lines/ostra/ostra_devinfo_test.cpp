@@ -18,7 +18,7 @@ protected:
         Build(page);
     }
     ConfigOstraDevInfoDlg page;
-    OstraDevice* device = nullptr;
+    SimulatedDevice<OstraDevice>* device = nullptr;
 };
 
 }  // namespace
@@ -121,7 +121,7 @@ TEST_F(OstraDevInfo, DeviceNumberOfEightDigitsIsRefusedWithoutTraffic)
     for (const char* text : {"10000000", "99999999999"}) {
         Type(page.m_DevID, QString::fromLatin1(text));
         ASSERT_TRUE(page.ValidateAll());  // refused at write time, not in validation
-        device->ResetLog();
+        ResetLog();
         boxes.Clear();
         EXPECT_FALSE(page.WriteAll());
         EXPECT_EQ(LastBox(), std::make_pair(QString("Wrong DeviceID!"), QString("Error")));

@@ -66,7 +66,7 @@ protected:
     int ProgressSteps() const { return progress.value() / progress.StepSize(); }
 
     ConfigOstraInputDlg page;
-    OstraDevice* device = nullptr;
+    SimulatedDevice<OstraDevice>* device = nullptr;
 };
 
 }  // namespace
@@ -195,7 +195,7 @@ TEST_F(OstraInput, DownloadWritesSensorOffsetAndRangesThenTheTables)
     EXPECT_EQ(page.m_TemUpper.UnitText(), k.unit);
     FillRanges("1.5", "600", "-100");
     ASSERT_TRUE(page.ValidateAll()) << boxes.Last().text.toStdString();
-    device->ResetLog();
+    ResetLog();
     ASSERT_TRUE(page.WriteAll());
     EXPECT_EQ(device->Memory().U16(272), 16);
     EXPECT_EQ(device->Memory().U16(332), 2944);  // (1.5 + 10) * 256
@@ -389,7 +389,7 @@ TEST_F(OstraInput, ValuesWhoseRegisterFormDoesNotFitAreRefused)
     sensor.min = -400;
     page.m_Graduation.m_pSelectBox->setChecked(false);
     FillRanges("0", "100", "-350");
-    device->ResetLog();
+    ResetLog();
     EXPECT_FALSE(page.ValidateAll());
     EXPECT_EQ(LastBox(), std::make_pair(page.m_TemLower.m_Caption + Text(kMsgRawDoesNotFit), QString("Error")));
     EXPECT_TRUE(page.m_TemLower.m_pEdit->hasFocus());
@@ -459,14 +459,14 @@ TEST_F(OstraInput, PotentiometerTakesTheClassFirstSensorAndAnUnknownNameSendsNot
     ASSERT_TRUE(page.ReadAll());
     const int first = Class().entries.front().inputTypeCode;
     device->Memory().SetU16(272, static_cast<std::uint16_t>(first + 1));
-    device->ResetLog();
+    ResetLog();
     page.m_Graduation.m_Value = QString::fromUtf8("电位器");
     EXPECT_TRUE(page.m_Graduation.WriteToDevice(&g_DeviceComm));
     EXPECT_EQ(device->WrittenAddresses(), (std::set<unsigned>{272}));
     EXPECT_EQ(device->Memory().U16(272), first);
     EXPECT_EQ(boxes.Count(), 0u);
 
-    device->ResetLog();
+    ResetLog();
     page.m_Graduation.m_Value = QStringLiteral("No such sensor");
     EXPECT_FALSE(page.m_Graduation.WriteToDevice(&g_DeviceComm));
     EXPECT_EQ(LastBox(), std::make_pair(Text(3187), QStringLiteral("Error")));

@@ -46,7 +46,7 @@ protected:
     }
 
     MonitOstraValueDlg page;
-    OstraDevice* device = nullptr;
+    SimulatedDevice<OstraDevice>* device = nullptr;
 };
 
 }  // namespace
@@ -346,7 +346,7 @@ TEST_F(OstraMonitor, SaveStoresOnceAfterTheLastPoint)
     Type(page.m_LowerCH1, "0");
     Type(page.m_UpperCH2, "80");
     Type(page.m_LowerCH2, "20");
-    device->ResetLog();
+    ResetLog();
     EXPECT_TRUE(page.OnSave());
     const auto writes = device->Writes();
     ASSERT_EQ(writes.size(), 5u);
@@ -363,7 +363,7 @@ TEST_F(OstraMonitor, SaveStoresOnceAfterTheLastPoint)
 TEST_F(OstraMonitor, SaveChecksBeforeAnyTraffic)
 {
     Open("Ostra-U2 ");
-    device->ResetLog();
+    ResetLog();
     // No sensor identified yet.
     EXPECT_FALSE(page.OnSave());
     EXPECT_EQ(LastBox(), std::make_pair(Text(3702), QStringLiteral("Info")));
@@ -424,7 +424,7 @@ TEST_F(OstraMonitor, FailureMidwayKeepsThePointsStoredSoFar)
     Tick(page.m_UpperCH2, false);
     Tick(page.m_LowerCH2, false);
     device->Live().Silence(284);
-    device->ResetLog();
+    ResetLog();
     EXPECT_FALSE(page.OnSave());
     EXPECT_EQ(device->WrittenAddresses(), (std::set<unsigned>{286}));
     EXPECT_TRUE(device->WrittenAddresses(13).empty());
@@ -444,7 +444,7 @@ TEST_F(OstraMonitor, ARangeEndWrittenWithoutItsStoreGoesBack)
     Tick(page.m_UpperCH2, false);
     Tick(page.m_LowerCH2, false);
     device->Live().SilenceWrites(284);
-    device->ResetLog();
+    ResetLog();
     page.SaveButton()->click();
     std::vector<std::pair<unsigned, int>> writes;
     for (const devsim::RegularAccess& a : device->Writes())
@@ -477,7 +477,7 @@ TEST_F(OstraMonitor, TicksDuringASaveAreSkippedAndButtonsDuringAPollRefused)
         }
     });
     probe.start(1);
-    device->ResetLog();
+    ResetLog();
     device->Live().ClearAccesses();
     EXPECT_TRUE(page.OnSave());
     EXPECT_TRUE(ticked);

@@ -34,7 +34,7 @@ protected:
             Type(page.m_OutShort, QString::fromLatin1(shrt));
     }
     ConfigOstraOutputDlg page;
-    OstraDevice* device = nullptr;
+    SimulatedDevice<OstraDevice>* device = nullptr;
 };
 
 }  // namespace
@@ -92,7 +92,7 @@ TEST_F(OstraOutput, DownloadWritesCurrentAndVoltageValuesThenCommits)
     ASSERT_TRUE(page.ReadAll());
     Fill("7", "20", "4", "20.5", "3.9", "22.5", "23.5");
     ASSERT_TRUE(page.ValidateAll()) << boxes.Last().text.toStdString();
-    device->ResetLog();
+    ResetLog();
     ASSERT_TRUE(page.WriteAll());
     EXPECT_EQ(device->Memory().ReadStored(334, 2), (devsim::Bytes{10, 10}));
     EXPECT_EQ(device->Memory().StoredU16(396), 20000);
@@ -262,7 +262,7 @@ TEST_F(OstraOutput, ChannelTypeWordOfTheAducm361)
     // Factory: after the commit, the layout's code goes to register 256.
     Open("Ostra-U2 ", "Factory");
     ASSERT_TRUE(page.ReadAll());
-    device->ResetLog();
+    ResetLog();
     ASSERT_TRUE(page.WriteAll());
     const auto writes = device->Writes();
     ASSERT_GE(writes.size(), 2u);
@@ -277,7 +277,7 @@ TEST_F(OstraOutput, ChannelTypeWordOfTheAducm361)
     EXPECT_FALSE(page.ReadAll());
     EXPECT_EQ(LastBox(), std::make_pair(QString("CH Type Error!"), QString("Error")));
     device->Memory().SetU16(256, 22);
-    device->ResetLog();
+    ResetLog();
     EXPECT_TRUE(page.ReadAll());
     EXPECT_TRUE(page.WriteAll());
     EXPECT_EQ(device->WrittenAddresses().count(256), 0u);  // the User release never writes it

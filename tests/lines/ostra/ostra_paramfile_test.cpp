@@ -63,7 +63,7 @@ TEST_F(OstraParamFile, SavedFromADeviceAndOpenedAgainDownloadsTheSameValues)
     g_Selection.version.SOstraQarv.isLoopPower = QStringLiteral("Independent");  // with OutShort
 
     // The first device, configured differently from the factory defaults.
-    OstraDevice& first = Start<OstraDevice>();
+    auto& first = Start<OstraDevice>();
     devsim::RegisterMemory& m = first.Memory();
     m.SetU16(272, 17);  // J
     m.SetU16(274, 4242);
@@ -92,7 +92,7 @@ TEST_F(OstraParamFile, SavedFromADeviceAndOpenedAgainDownloadsTheSameValues)
 
     // The program starts again: no sensor known, a factory-fresh device.
     g_Selection.version.selectedSensor[0] = GraduationEntry{};
-    OstraDevice& second = Start<OstraDevice>();
+    auto& second = Start<OstraDevice>();
     ASSERT_NE(second.Memory().U16(272), 17);
     OstraPages target;
     for (CMyDlgVP* page : target.All())

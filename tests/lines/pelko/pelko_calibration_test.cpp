@@ -27,13 +27,13 @@ protected:
         page.DestroyPage();
         RegularPagesTest::TearDown();
     }
-    PelkoDevice& Open()
+    SimulatedDevice<PelkoDevice>& Open()
     {
         UseModel(QStringLiteral("NabbitPelko-EX"));
-        PelkoDevice& d = Start<PelkoDevice>();
+        auto& d = Start<PelkoDevice>();
         EXPECT_TRUE(page.Create(nullptr));
         page.show();
-        d.ResetLog();
+        ResetLog();
         d.Live().ClearAccesses();
         return d;
     }
@@ -64,7 +64,7 @@ protected:
 
 TEST_F(PelkoCalibration, ItemsAndTheFixedParametersSaveWritesFirst)
 {
-    PelkoDevice& d = Open();
+    auto& d = Open();
     std::vector<QString> keys;
     for (const CSetObjProcess* p : page.m_SetPoints.m_Items) {
         keys.push_back(p->m_Key);
@@ -97,7 +97,7 @@ TEST_F(PelkoCalibration, ItemsAndTheFixedParametersSaveWritesFirst)
 
 TEST_F(PelkoCalibration, LimitsOfThePointsAndTheDeviceNumber)
 {
-    PelkoDevice& d = Open();
+    auto& d = Open();
     struct Case
     {
         CSetObjProcess* point;
@@ -136,7 +136,7 @@ TEST_F(PelkoCalibration, LimitsOfThePointsAndTheDeviceNumber)
         const std::vector<int> before = parameters();
         Only({c.point});
         c.point->m_pEdit->setText(QString::fromLatin1(c.typed));
-        d.ResetLog();
+        ResetLog();
         boxes.Clear();
         page.m_pSave->click();
         EXPECT_EQ(ItemWrites(d), c.writes);
@@ -155,7 +155,7 @@ TEST_F(PelkoCalibration, LimitsOfThePointsAndTheDeviceNumber)
 
 TEST_F(PelkoCalibration, PointsDriveTheirRawValueAndTheArrowsStepIt)
 {
-    PelkoDevice& d = Open();
+    auto& d = Open();
     page.m_Calib4mA.m_pEdit->setText(QStringLiteral("40000"));
     Click(page.m_Calib4mA);
     ASSERT_TRUE(d.OutputDrive());
@@ -175,7 +175,7 @@ TEST_F(PelkoCalibration, PointsDriveTheirRawValueAndTheArrowsStepIt)
                                              std::make_tuple("abc", true, 3182)}) {
         SCOPED_TRACE(typed);
         page.m_Calib20mA.m_pEdit->setText(QString::fromLatin1(typed));
-        d.ResetLog();
+        ResetLog();
         boxes.Clear();
         (up ? page.m_pUp[2] : page.m_pDown[2])->click();
         EXPECT_TRUE(d.Writes().empty());
@@ -189,7 +189,7 @@ TEST_F(PelkoCalibration, PointsDriveTheirRawValueAndTheArrowsStepIt)
 
 TEST_F(PelkoCalibration, OutputKindKeepsTheHighByteAndReadShowsTheDevice)
 {
-    PelkoDevice& d = Open();
+    auto& d = Open();
     page.m_pOutKind->setCurrentIndex(1);
     EXPECT_EQ(ButtonText(page.m_Calib4mA), QStringLiteral("1V"));
     Only({&page.m_OutType});
@@ -226,7 +226,7 @@ TEST_F(PelkoCalibration, OutputKindKeepsTheHighByteAndReadShowsTheDevice)
 
 TEST_F(PelkoCalibration, BackupAndLoadDefaultsSendTheConfirmationCode)
 {
-    PelkoDevice& d = Open();
+    auto& d = Open();
     page.m_pBackup->click();
     EXPECT_EQ(LastBox(), std::make_pair(Text(4162), QStringLiteral("Success")));
     page.m_pLoadDefaults->click();

@@ -56,7 +56,7 @@ protected:
     }
 
     MonitNabbitDlg page;
-    PelkoDevice* device = nullptr;
+    SimulatedDevice<PelkoDevice>* device = nullptr;
 };
 
 }  // namespace

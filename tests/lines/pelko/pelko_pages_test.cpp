@@ -58,7 +58,7 @@ protected:
     ConfigDevInfoDlg info;
     ConfigInputInfoDlg input;
     ConfigOutputInfoDlg output;
-    PelkoDevice* device = nullptr;
+    SimulatedDevice<PelkoDevice>* device = nullptr;
 };
 
 }  // namespace
@@ -68,7 +68,7 @@ TEST_F(PelkoPages, PagesOfBothModels)
     for (const char* model : {"NabbitPelko-EX", "QarvDrell"}) {
         SCOPED_TRACE(model);
         UseModel(QString::fromLatin1(model));
-        PelkoDevice& d = Start<PelkoDevice>();
+        auto& d = Start<PelkoDevice>();
         ConfigDevInfoDlg devInfo;
         ConfigInputInfoDlg in;
         ConfigOutputInfoDlg out;
@@ -137,8 +137,7 @@ TEST_F(PelkoPages, RestoreDefaultsIsOneConfirmedCommand)
 {
     Open();
     device->Memory().Write(PelkoDevice::kDevId, {0, 99});
-    device->ResetLog();
-    repeats.Clear();
+    ResetLog();
     const int before = device->RequestCount();
     EXPECT_TRUE(info.RestoreDefaults());
     EXPECT_TRUE(repeats.CountIs(device->RequestCount(), before + 1));
@@ -439,7 +438,7 @@ TEST_F(PelkoPages, AlarmOutputsThroughTheCalibrationWords)
     device->Memory().SetU16(PelkoDevice::kOutputKind, 0x0301);
     ASSERT_TRUE(output.m_OutType.ReadFromDevice(nullptr));
     device->Memory().SetU16(PelkoDevice::kCalib20mA, 65000);
-    device->ResetLog();
+    ResetLog();
     boxes.Clear();
     EXPECT_FALSE(Download(output.m_LfullWarn, QStringLiteral("24")));
     EXPECT_EQ(boxes.Last().text, output.m_LfullWarn.m_Caption + Text(9103));
@@ -453,7 +452,7 @@ TEST_F(PelkoPages, UnknownOutputKindIsReadBeforeTheFirstAlarmOutputWord)
     Type(output.m_HfullWarn, QStringLiteral("24"));
     output.m_HfullWarn.FetchValue();
     EXPECT_TRUE(output.m_HfullWarn.ValidateValue());  // 0 to 24 while the kind is unknown
-    device->ResetLog();
+    ResetLog();
     EXPECT_FALSE(output.m_HfullWarn.WriteToDevice(nullptr));
     EXPECT_EQ(LastBox(), std::make_pair(Text(3585) + " 0.00~6.00V", QStringLiteral("Error")));
     EXPECT_TRUE(device->Writes().empty());
@@ -492,7 +491,7 @@ TEST_F(PelkoPages, AnOutputOfTheOtherKindStopsThePageBeforeItsFirstWord)
         {"4~20mA", "5", Text(3187)},  // a current device's type, from its file
         {"0~5V", "24", Text(3585) + " 0.00~6.00V"},
     };
-    device->ResetLog();
+    ResetLog();
     for (const Case& c : cases) {
         output.m_OutType.m_Value = QString::fromLatin1(c.outType);
         output.m_HfullWarn.m_Value = QString::fromLatin1(c.alarmOutput);
@@ -546,7 +545,7 @@ TEST_F(PelkoPages, TimesAndCounts)
         {&output.m_FilterCoeffient, "0", Text(3587) + "1~9999", "Error"},
         {&output.m_StartDelayTime, "x", Text(3182), "Error"},
     };
-    device->ResetLog();
+    ResetLog();
     for (const Refused& r : refused) {
         boxes.Clear();
         EXPECT_FALSE(Download(*r.item, QString::fromLatin1(r.text))) << r.text;
@@ -578,7 +577,7 @@ TEST_F(PelkoPages, OutputTypeAndRelayMode)
     output.m_OutType.FetchValue();
     ASSERT_TRUE(output.m_OutType.ValidateValue() && output.m_OutType.WriteToDevice(nullptr));
     EXPECT_EQ(Word(PelkoDevice::kOutType), 256);
-    device->ResetLog();
+    ResetLog();
     output.m_OutType.m_Value = QStringLiteral("0~20mA");
     EXPECT_FALSE(output.m_OutType.WriteToDevice(nullptr));
     EXPECT_EQ(boxes.Last().text, Text(3187));
@@ -593,7 +592,7 @@ TEST_F(PelkoPages, OutputTypeAndRelayMode)
     device->Memory().SetU16(PelkoDevice::kRelayMode, 0x1209);
     ASSERT_TRUE(output.m_Relay1Warn.ReadFromDevice(nullptr));
     EXPECT_EQ(output.m_Relay1Warn.m_Value, "Unknown");
-    device->ResetLog();
+    ResetLog();
     EXPECT_FALSE(output.m_Relay1Warn.WriteToDevice(nullptr));
     EXPECT_TRUE(device->Writes().empty());
     EXPECT_EQ(Word(PelkoDevice::kRelayMode), 0x1209);
@@ -631,7 +630,7 @@ TEST_F(PelkoPages, AlarmPointsAgainstTheRange)
     }
 
     // A value beyond the layout is refused before any word is written.
-    device->ResetLog();
+    ResetLog();
     boxes.Clear();
     output.m_DeadHigh.m_Value = QStringLiteral("80000000");
     EXPECT_FALSE(output.m_DeadHigh.WriteToDevice(nullptr));

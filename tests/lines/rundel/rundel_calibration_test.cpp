@@ -81,7 +81,7 @@ TEST_F(RundelCalibration, SingleOutputRegistersFollowTheChipAndWispenFlag)
         Feature().solutionMCU = QString::fromUtf8(c.chip);
         Feature().IsQarvWispen = c.wispen;
         Feature().isLoopPower = QStringLiteral("Looppower");
-        RundelDevice& device = Start<RundelDevice>();
+        auto& device = Start<RundelDevice>();
         Build();
         EXPECT_EQ(page.m_SetPoints.m_Items.size(), c.points);
         qobject_cast<QPushButton*>(page.m_Cali20mACH1.m_pButton)->click();
@@ -101,7 +101,7 @@ TEST_F(RundelCalibration, ChannelOneStartsInTheTwoToTenVoltRange)
 {
     Feature().numOfCH = QStringLiteral("2In2Out");
     Feature().Add20mAOffset = 15;
-    RundelDevice& device = Start<RundelDevice>();
+    auto& device = Start<RundelDevice>();
     Build();
     EXPECT_EQ(page.m_pRangeCH1->currentIndex(), 2);
     EXPECT_EQ(page.m_pRangeCH2->currentIndex(), 0);
@@ -132,7 +132,7 @@ TEST_F(RundelCalibration, ChannelOneStartsInTheTwoToTenVoltRange)
     // 2.000 in range 0 is outside the 4 mA limits: No stores nothing.
     page.m_Cali4mACH1.m_pEdit->setText(QStringLiteral("2.000"));
     boxes.Answer(MbAnswer::No);
-    device.ResetLog();
+    ResetLog();
     page.m_pSave->click();
     EXPECT_EQ(boxes.Count(), 1u);
     EXPECT_TRUE(device.Writes().empty());
@@ -142,7 +142,7 @@ TEST_F(RundelCalibration, ChannelOneStartsInTheTwoToTenVoltRange)
 TEST_F(RundelCalibration, ASilentDeviceEndsTheSaveWithItsMessagesAndKeepsEarlierPoints)
 {
     Feature().numOfCH = QStringLiteral("2In2Out");
-    RundelDevice& device = Start<RundelDevice>();
+    auto& device = Start<RundelDevice>();
     Build();
     page.m_pRangeCH1->setCurrentIndex(0);
     page.m_Cali4mACH1.m_pEdit->setText(QStringLiteral("4.010"));

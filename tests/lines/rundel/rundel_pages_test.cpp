@@ -23,7 +23,7 @@ protected:
     ConfigRundelDevInfoDlg info;
     ConfigRundelInputDlg input;
     ConfigRundelOutputDlg output;
-    RundelDevice* device = nullptr;
+    SimulatedDevice<RundelDevice>* device = nullptr;
 };
 
 }  // namespace
@@ -94,7 +94,7 @@ TEST_F(RundelPages, DownloadWritesExactlyTheRegistersAndCommits)
     Type(output.m_OutShort, QStringLiteral("23"));
     ASSERT_TRUE(info.ValidateAll());
     ASSERT_TRUE(output.ValidateAll());
-    device->ResetLog();
+    ResetLog();
     ASSERT_TRUE(info.WriteAll());
     ASSERT_TRUE(output.WriteAll());
     EXPECT_EQ(device->Memory().StoredU16(2), 38527);
@@ -147,7 +147,7 @@ TEST_F(RundelPages, LoopPoweredOutputTouchesOnlyTheBreakLevelAndTheCommit)
     ASSERT_TRUE(output.ReadAll());
     Type(output.m_OutBreak, QStringLiteral("5"));
     ASSERT_TRUE(output.ValidateAll());
-    device->ResetLog();
+    ResetLog();
     ASSERT_TRUE(output.WriteAll());
     const auto writes = device->Writes();
     ASSERT_EQ(writes.size(), 2u);
@@ -178,7 +178,7 @@ TEST_F(RundelPages, RangeMessagesAndTheDeviceNumber)
 
     Type(info.m_DevID, QStringLiteral("10000000"));
     ASSERT_TRUE(info.ValidateAll());
-    device->ResetLog();
+    ResetLog();
     boxes.Clear();
     EXPECT_FALSE(info.WriteAll());
     EXPECT_EQ(LastBox(), std::make_pair(QString("Wrong DeviceID!"), QString("Error")));

@@ -27,13 +27,14 @@ protected:
 
     // The model's first version becomes the current one and a relay answers; in "User" the
     // device takes only requests framed by the line's codes.
-    devsim::YelvanDevice& StartYelvan(const char* modelPrefix, const char* release = "Factory")
+    SimulatedDevice<devsim::YelvanDevice>& StartYelvan(const char* modelPrefix, const char* release = "Factory")
     {
         g_FrameInfo.Release = QString::fromLatin1(release);
         UseModel(QString::fromLatin1(modelPrefix));
         g_DeviceComm.ClosePort();
         yelvan.reset();
-        yelvan = std::make_unique<devsim::YelvanDevice>(inst.PortsFolder(), kCom);
+        yelvan = std::make_unique<SimulatedDevice<devsim::YelvanDevice>>(inst.PortsFolder(), kCom);
+        repeats.Clear();
         if (g_FrameInfo.Release == QLatin1String("User"))
             yelvan->SetAuthorisation(195, 60, true);
         PortTypeRecord profile;
@@ -45,6 +46,12 @@ protected:
         EXPECT_EQ(g_Selection.version.seiralPortType, profile.NameID);
         EXPECT_TRUE(g_DeviceComm.OpenPort(kCom, profile));
         return *yelvan;
+    }
+    // The relay's log and the channel's repeats start again.
+    void ResetLog()
+    {
+        static_cast<devsim::YelvanDevice&>(*yelvan).ResetLog();
+        repeats.Clear();
     }
     void BuildAll()
     {
@@ -91,5 +98,5 @@ protected:
     YelvanDevInfoDlg info;
     YelvanInputDlg input;
     YelvanOutputDlg output;
-    std::unique_ptr<devsim::YelvanDevice> yelvan;
+    std::unique_ptr<SimulatedDevice<devsim::YelvanDevice>> yelvan;
 };

@@ -35,13 +35,14 @@ protected:
         g_LocalEntry.typeOfLanguadge.clear();
         RegularPagesTest::TearDown();
     }
-    YelvanDevice& Open(const char* model)
+    SimulatedDevice<YelvanDevice>& Open(const char* model)
     {
         page.DestroyPage();
         UseModel(QString::fromLatin1(model));
         g_DeviceComm.ClosePort();
         device.reset();
-        device = std::make_unique<YelvanDevice>(inst.PortsFolder(), kCom);
+        device = std::make_unique<SimulatedDevice<YelvanDevice>>(inst.PortsFolder(), kCom);
+        repeats.Clear();
         PortTypeRecord profile;
         profile.NameID = QStringLiteral("COMforBrennik");
         profile.BaudRate = 19200;
@@ -52,8 +53,14 @@ protected:
         EXPECT_TRUE(page.Create(nullptr));
         page.show();
         page.KillTimer(TIMER_PAGE_POLL);
-        device->ResetLog();
+        ResetLog();
         return *device;
+    }
+    // The relay's log and the channel's repeats start again.
+    void ResetLog()
+    {
+        static_cast<YelvanDevice&>(*device).ResetLog();
+        repeats.Clear();
     }
     // The counts of a measuring mode, split by 65535 as the device holds them.
     void Count(std::uint8_t command, unsigned low, std::int64_t count, int mode)
@@ -99,7 +106,7 @@ protected:
     }
 
     YelvanCalibrateDlg page;
-    std::unique_ptr<YelvanDevice> device;
+    std::unique_ptr<SimulatedDevice<YelvanDevice>> device;
 };
 
 }  // namespace
@@ -140,7 +147,7 @@ TEST_F(YelvanCalibration, RtdPointMeasuresInRtdModeAndRestoresTheModeWord)
     EXPECT_EQ(LastBox(), std::make_pair(Text(4156), QStringLiteral("error")));
 
     // A count that does not come: the mode word goes back and the device resumes all the same.
-    device->ResetLog();
+    ResetLog();
     device->SilenceAt(10, 260);
     Click(page.m_CaliRtdCH1);
     EXPECT_EQ(Log(), L({"2 272", "2 272", "1 272=64", "10 258", "1 272=8", "13 511=0"}));
@@ -185,7 +192,7 @@ TEST_F(YelvanCalibration, SaveWritesSplitAndScaledValues)
         CSetObjProcess& point = *c.point(page);
         SCOPED_TRACE(point.m_Key.toStdString() + " " + c.typed);
         page.m_pRange->setCurrentIndex(c.range);
-        device->ResetLog();
+        ResetLog();
         boxes.Answer(MbAnswer::Yes);
         EXPECT_TRUE(SaveOnly(point, c.typed));
         EXPECT_EQ(Log(), c.sent);
@@ -236,7 +243,7 @@ TEST_F(YelvanCalibration, CurrentInputPointsUseTheirFixedLimits)
     Click(page.m_Cali4mAInput);
     EXPECT_EQ(page.m_Cali4mAInput.m_pEdit->text(), "6101");
     EXPECT_EQ(Log(), L({"9 318", "13 511=0"}));
-    device->ResetLog();
+    ResetLog();
     EXPECT_TRUE(SaveOnly(page.m_Cali4mAInput, "6101.7"));
     EXPECT_EQ(Log(), L({"2 318", "1 318=6101"}));
     boxes.Answer(MbAnswer::No);
@@ -289,7 +296,7 @@ TEST_F(YelvanCalibration, FixedOutputFromTheStoredPoints)
         SCOPED_TRACE(std::string(c.power) + " " + c.typed);
         g_Selection.version.SYelvan.isLoopPower = QString::fromLatin1(c.power);
         device->SetU16(322, c.c20);
-        device->ResetLog();
+        ResetLog();
         boxes.Clear();
         page.m_pCurrent->setText(QString::fromUtf8(c.typed));
         page.m_pOutput->click();
@@ -318,7 +325,7 @@ TEST_F(YelvanCalibration, ReadBacksScaleTheirRegisters)
 
     // A thermocouple reads no resistance.
     g_Selection.version.SYelvan.inputType = QStringLiteral("TC");
-    device->ResetLog();
+    ResetLog();
     page.PollTick();
     EXPECT_TRUE(page.m_GetValueRtdCH1.m_pEdit->text().isEmpty());
     EXPECT_EQ(Log(), L({"3 382", "2 258", "2 260", "2 262", "2 264", "3 386"}));
@@ -358,7 +365,7 @@ TEST_F(YelvanCalibration, AMeasurementStartingInAMeasuringModeIsRefusedBeforeAny
         for (CSetObjProcess* point : {static_cast<CSetObjProcess*>(&page.m_CaliRtdCH1),
                                       static_cast<CSetObjProcess*>(&page.m_CaliMVCH1)}) {
             SCOPED_TRACE(std::string(c.inputType) + " " + std::to_string(c.word) + " " + point->m_Key.toStdString());
-            device->ResetLog();
+            ResetLog();
             boxes.Clear();
             Click(*point);
             EXPECT_EQ(device->U16(272), c.word);

@@ -93,7 +93,7 @@ TEST_F(YelvanPages, PagesOfTheFourModels)
 
 TEST_F(YelvanPages, UploadAndDownloadOfAnRtdRelay)
 {
-    YelvanDevice& device = StartYelvan("Yelvan-R ");
+    auto& device = StartYelvan("Yelvan-R ");
     BuildAll();
     ASSERT_TRUE(Upload()) << LastBox().first.toStdString();
     EXPECT_EQ(Shown(info.m_DevType), Text(3159));
@@ -120,7 +120,7 @@ TEST_F(YelvanPages, UploadAndDownloadOfAnRtdRelay)
     Type(input.m_AlarmHigh, "100");
     Type(output.m_Relay1Time, "300");
     Choose(output.m_Relay1AlarmState, "AllAlarmWithFRZ");
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(Download()) << LastBox().first.toStdString();
     EXPECT_EQ(device.WrittenAddresses(),
               (Addresses{330, 274, 276, 272, 332, 286, 284, 282, 280, 400, 398, 334, 302, 294, 396, 394, 326, 342,
@@ -147,7 +147,7 @@ TEST_F(YelvanPages, UploadAndDownloadOfAnRtdRelay)
 
 TEST_F(YelvanPages, CurrentLineWithModbusInTheUserRelease)
 {
-    YelvanDevice& device = StartYelvan("Yelvan-A ", "User");
+    auto& device = StartYelvan("Yelvan-A ", "User");
     PresetCurrentDevice(device);
     device.SetU16(336, 0x0501);
     device.SetU16(338, 0x0100);
@@ -167,7 +167,7 @@ TEST_F(YelvanPages, CurrentLineWithModbusInTheUserRelease)
     Choose(info.m_Databit, "8");
     Type(input.m_TemOffset, "0.3");
     Type(input.m_AlarmHigh, "15.5");
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(Download()) << LastBox().first.toStdString();
     EXPECT_EQ(device.Memory().StoredU16(336), 0x0502);
     EXPECT_EQ(device.Memory().StoredU16(338), 0x0000);
@@ -191,7 +191,7 @@ TEST_F(YelvanPages, EveryShownValueIsWrittenFromItsExactDecimal)
             ADD_FAILURE() << text.toStdString() << " gives " << raw << ", not " << expected;
     };
     // A current line: µA, rounded; texts with four decimals meet every half.
-    YelvanDevice& device = StartYelvan("Yelvan-A ", "User");
+    auto& device = StartYelvan("Yelvan-A ", "User");
     PresetCurrentDevice(device);
     BuildAll();
     ASSERT_TRUE(Upload()) << LastBox().first.toStdString();
@@ -231,7 +231,7 @@ TEST_F(YelvanPages, EveryShownTemperatureIsWrittenFromItsWholeDegrees)
 
 TEST_F(YelvanPages, ChecksBeforeAnyWrite)
 {
-    YelvanDevice& device = StartYelvan("Yelvan-R ");
+    auto& device = StartYelvan("Yelvan-R ");
     BuildAll();
     ASSERT_TRUE(Upload());
     struct Case
@@ -261,7 +261,7 @@ TEST_F(YelvanPages, ChecksBeforeAnyWrite)
         {&output.m_OutMin, "20.995", Text(9361), "Error"},  // the 0.01 mA margin
         {&output.m_Relay1Time, "301", Text(3575) + QString::fromUtf8("0～300s"), "Error"},
     };
-    device.ResetLog();
+    ResetLog();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item->m_Key.toStdString() + " " + c.text);
         const QString before = Shown(*c.item);
@@ -293,7 +293,7 @@ TEST_F(YelvanPages, ChecksBeforeAnyWrite)
 
 TEST_F(YelvanPages, FixedRangeCurrentLine)
 {
-    YelvanDevice& device = StartYelvan("Yelvan-C ");
+    auto& device = StartYelvan("Yelvan-C ");
     PresetCurrentDevice(device);
     BuildAll();
     ASSERT_TRUE(Upload()) << LastBox().first.toStdString();
@@ -314,7 +314,7 @@ TEST_F(YelvanPages, FixedRangeCurrentLine)
 
 TEST_F(YelvanPages, WithoutRelaysTheLastItemSetsTheAlarmModes)
 {
-    YelvanDevice& device = StartYelvan("Yelvan-R ");
+    auto& device = StartYelvan("Yelvan-R ");
     g_Selection.version.SYelvan.IsHaveOut = false;
     g_Selection.version.SYelvan.IsHaveRelay = false;
     Build(output);
@@ -327,7 +327,7 @@ TEST_F(YelvanPages, WithoutRelaysTheLastItemSetsTheAlarmModes)
 
 TEST_F(YelvanPages, DeviceTypeFollowsTheModel)
 {
-    YelvanDevice& device = StartYelvan("Yelvan-R ");
+    auto& device = StartYelvan("Yelvan-R ");
     struct Case
     {
         const char* inputType;
@@ -358,7 +358,7 @@ TEST_F(YelvanPages, WithoutAChosenSensorTheLineFormsHold)
 {
     // No sensor chosen (its row unticked, or a code the list lacks): the RTD line's own forms,
     // not the µA forms of a chosen code-0 sensor.
-    YelvanDevice& device = StartYelvan("Yelvan-R ");
+    auto& device = StartYelvan("Yelvan-R ");
     const std::pair<unsigned, std::uint16_t> held[] = {
         {286, 400}, {284, 300}, {282, 3800}, {280, 3200}, {400, 512}, {398, 512}, {332, 0x0100},
     };
@@ -385,7 +385,7 @@ TEST_F(YelvanPages, WithoutAChosenSensorTheLineFormsHold)
     input.m_DeadHigh.m_pSelectBox->setChecked(true);
     Type(input.m_TemOffset, "0");
     Type(input.m_DeadHigh, "3");
-    device.ResetLog();
+    ResetLog();
     ASSERT_TRUE(input.ValidateAll() && input.WriteAll()) << LastBox().first.toStdString();
     EXPECT_EQ(device.WrittenAddresses(), (Addresses{332, 400}));
     EXPECT_EQ(device.Memory().StoredU16(400), 768);
