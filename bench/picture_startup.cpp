@@ -160,7 +160,7 @@ void BM_ModelChoicesImageDataRunsOn(benchmark::State& state)
     }
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons, MbIcon) {
+    SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons, MbIcon, const MbLabels&) {
         return MbAnswer::Ok;
     });
     for (auto _ : state) {
