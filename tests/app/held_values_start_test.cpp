@@ -18,6 +18,7 @@
 #include "lines/dorsalo/CfgDorsaloOutputInfoDlgs.h"
 #include "lines/ostra/ConfigOstraDevInfoDlg.h"
 #include "lines/ostra/ConfigOstraOutputDlg.h"
+#include "lines/ostra/SettingOstraCalibrateDlg.h"
 #include "lines/rundel/ConfigRundelDlgs.h"
 #include "lines/rundel/SettingRundelCalibrateDlg.h"
 #include "lines/wend/ConfigWendOutputInfoDlg.h"
@@ -834,6 +835,81 @@ TEST(HeldValuesByProof, TheFixedNumberProvesNoUnit)
         EXPECT_EQ(ImagesOf(*a1), before[0]);
         EXPECT_FALSE(g_DeviceComm.Held().Holds() || g_DeviceComm.Held().HoldsElsewhere());
         g_DeviceComm.Held().TakeAll();
+    }
+}
+
+// A unit downloaded once in these releases, so known only by the fixed number, whose
+// calibration Save failed with a point held: another downloaded unit, on the owing unit's port
+// or on another, brings the box with the labelled buttons, and "another device" leaves the
+// old point out of it. The owing unit, said to be the one, ends as before its failure.
+TEST(HeldValuesByProof, AFailedCalibrationSaveIsAskedAboutNotPutIntoAnotherUnit)
+{
+    constexpr unsigned kOutLowPoint = 320;  // Ostra-R's 4 mA calibration point
+    const SleepShortened quick;
+    for (const char* release : kFactoryAndTest) {
+        for (const int otherCom : {kCom, kOtherCom}) {
+            SCOPED_TRACE(std::string(release) + ", the other unit on COM" + std::to_string(otherCom));
+            Session s{QString::fromLatin1(release)};
+            const QString folder = s.f.shell.installation.PortsFolder();
+            std::unique_ptr<devsim::Simulator> a = UnitCarrying(kMakeOstra, folder, kCom, 274, 1234567, kOutLowPoint, 4005);
+            std::unique_ptr<devsim::Simulator> b =
+                UnitCarrying(kMakeOstra, folder, kOtherCom, 274, kOstraFixedNumber, kOutLowPoint, 3990);
+            const Images bImages = ImagesOf(*b);
+            ASSERT_TRUE(s.f.shell.Start());
+            ASSERT_TRUE(s.Start("Ostra-R")) << s.f.shell.boxes.Last().text.toStdString();
+            ConfigDlg& tab = s.Uploaded();
+            tab.DownloadButton()->click();
+            ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3106));
+            ASSERT_EQ(StoredNumber(*a, 274), unsigned(kOstraFixedNumber));
+            const Images before = ImagesOf(*a);
+
+            ASSERT_TRUE(s.f.shell.ClickTabOf(&s.f.Dlg().Setting()));
+            auto* page = dynamic_cast<SettingOstraCalibrateDlg*>(s.f.Dlg().Setting().CurrentPage());
+            ASSERT_NE(page, nullptr);
+            page->m_Cali4mACH1.m_pEdit->setText(QStringLiteral("4.010"));
+            page->SelectSetPoints(page->m_pSetPoints, false);
+            page->m_Cali4mACH1.m_pSelectBox->setChecked(true);
+            page->m_Cali4mACH1.EnableItemControls(true);
+            TakenThenSilent(*a, {1, kOutLowPoint}, 3);
+            page->m_pSave->click();
+            ASSERT_TRUE(g_DeviceComm.Held().Holds());
+            a->ClearFaults();
+            const Images failed = ImagesOf(*a);
+            ASSERT_EQ(MemoryOf(*a).U16(kOutLowPoint), 4010);
+            ASSERT_EQ(failed.second, before.second);
+
+            if (otherCom == kCom) {
+                Move(a, kMakeOstra, folder, kOtherCom + 1);
+                Move(b, kMakeOstra, folder, kCom);
+            }
+            s.f.shell.boxes.Clear();
+            s.f.shell.boxes.Answer(kAnotherDevice);
+            EXPECT_TRUE(s.Start("Ostra-R", otherCom)) << s.f.shell.boxes.Last().text.toStdString();
+            ASSERT_EQ(Questions(s.f.shell.boxes), 1u);
+            const RecordedBox question = s.f.shell.boxes.Boxes().front();
+            EXPECT_EQ(question.ButtonTexts(), QuestionButtons(true));
+            EXPECT_TRUE(question.text.contains(CommString(IDS_WHOSE_NUMBER_READ).arg(kOstraFixedNumber) +
+                                               QStringLiteral(" ") + CommString(IDS_WHOSE_NUMBER_SHARED)))
+                << question.text.toStdString();
+            EXPECT_EQ(ImagesOf(*b), bImages);
+            EXPECT_EQ(ImagesOf(*a), failed);
+            EXPECT_EQ(g_DeviceComm.Held().HeldLines().size(), 1);
+
+            if (otherCom == kCom) {
+                b.reset();
+                Move(a, kMakeOstra, folder, kCom);
+            }
+            s.f.shell.boxes.Clear();
+            s.f.shell.boxes.Answer(kPutBackNow);
+            EXPECT_TRUE(s.Start("Ostra-R", kCom)) << s.f.shell.boxes.Last().text.toStdString();
+            EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
+            EXPECT_EQ(ImagesOf(*a), before);
+            if (b) {
+                EXPECT_EQ(ImagesOf(*b), bImages);
+            }
+            EXPECT_FALSE(g_DeviceComm.Held().Holds() || g_DeviceComm.Held().HoldsElsewhere());
+            g_DeviceComm.Held().TakeAll();
+        }
     }
 }
 
