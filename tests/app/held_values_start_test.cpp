@@ -885,8 +885,8 @@ TEST(HeldValuesByProof, AFailedCalibrationSaveIsAskedAboutNotPutIntoAnotherUnit)
             s.f.shell.boxes.Clear();
             s.f.shell.boxes.Answer(kAnotherDevice);
             EXPECT_TRUE(s.Start("Ostra-R", otherCom)) << s.f.shell.boxes.Last().text.toStdString();
-            ASSERT_EQ(Questions(s.f.shell.boxes), 1u);
-            const RecordedBox question = s.f.shell.boxes.Boxes().front();
+            EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
+            const RecordedBox question = s.f.shell.boxes.Boxes().empty() ? RecordedBox{} : s.f.shell.boxes.Boxes().front();
             EXPECT_EQ(question.ButtonTexts(), QuestionButtons(true));
             EXPECT_TRUE(question.text.contains(CommString(IDS_WHOSE_NUMBER_READ).arg(kOstraFixedNumber) +
                                                QStringLiteral(" ") + CommString(IDS_WHOSE_NUMBER_SHARED)))
