@@ -227,7 +227,11 @@ TEST_F(SerialDeviceTest, AnUnpluggedLineIsAnError)
     EXPECT_EQ(device.Read(buffer, sizeof buffer, 10000), -1);
     EXPECT_EQ(device.Write(buffer, sizeof buffer), -1);
     device.Close();
-    EXPECT_FALSE(device.Open(3, SerialSettings{}));
+    // Tests running beside this one may be given the freed terminal's number at once; the link
+    // then leads to their live line, which must not be opened under them.
+    if (!QFile::exists(m_line.SlavePath())) {
+        EXPECT_FALSE(device.Open(3, SerialSettings{}));
+    }
 }
 
 }  // namespace
