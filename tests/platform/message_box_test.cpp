@@ -154,6 +154,11 @@ TEST(MessageBoxReal, LabelledButtonsAnswerSafelyFromTheKeyboard)
             for (QAbstractButton* button : box->buttons())
                 shown.push_back(button->text());
             c.act(*box);
+            // A box the action did not close would wait for ever: end it as a failure.
+            QTimer::singleShot(10000, box, [box] {
+                ADD_FAILURE() << "the box stayed open";
+                box->done(0);
+            });
         });
         EXPECT_EQ(MessageBox(nullptr, QStringLiteral("whose?"), QStringLiteral("Info"), labels), c.expected);
         std::vector<QString> texts;
