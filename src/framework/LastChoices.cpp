@@ -16,6 +16,7 @@ constexpr int kNotSavedId = 9160;
 constexpr int kProtectedId = 9623;
 constexpr int kNotWritableId = 9661;
 constexpr int kLinkedId = 9663;
+constexpr int kRefusedId = 9788;
 
 bool g_ProtectedSaid = false;
 
@@ -34,14 +35,24 @@ bool SaveLastChoices(QWidget* owner)
     if (refusal.kind == SaveRefusal::Failed || refusal.kind == SaveRefusal::None) {
         text = LoadLangString(kNotSavedId).arg(shown, SaveFailureReason(refusal.error));
     } else {
-        // A file kept from this program is a station's choice: said once a run.
+        // A file, link or folder kept from this program is a station's choice: said once a run.
         if (g_ProtectedSaid)
             return false;
         g_ProtectedSaid = true;
-        const int id = refusal.kind == SaveRefusal::Protected     ? kProtectedId
-                       : refusal.kind == SaveRefusal::NotWritable ? kNotWritableId
-                                                                  : kLinkedId;
-        text = LoadLangString(id).arg(shown);
+        switch (refusal.kind) {
+        case SaveRefusal::Protected:
+            text = LoadLangString(kProtectedId).arg(shown);
+            break;
+        case SaveRefusal::NotWritable:
+            text = LoadLangString(kNotWritableId).arg(shown);
+            break;
+        case SaveRefusal::Linked:
+            text = LoadLangString(kLinkedId).arg(shown);
+            break;
+        default:
+            text = LoadLangString(kRefusedId).arg(shown, SaveRefusalReason(refusal));
+            break;
+        }
     }
     MessageBox(owner, text, QStringLiteral("error"), MbButtons::Ok, MbIcon::Warning);
     return false;

@@ -14,10 +14,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -199,20 +203,21 @@ bool IsLeftoverOf(const QString& entry, const QString& stem)
 
 // Every entry of the folder is listed and matched exactly: a name is never a pattern (a
 // "[1]" in it would match other names and miss its own leftovers).
-void RemoveLeftovers(const QDir& dir, const QString& stem)
+void RemoveLeftovers(const QString& dirPath, int dirFd, const QString& stem)
 {
-    const QStringList entries =
-        dir.entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoSymLinks, QDir::Unsorted);
+    const QStringList entries = QDir(dirPath).entryList(
+        QDir::Files | QDir::System | QDir::Hidden | QDir::NoSymLinks, QDir::Unsorted);
     for (const QString& entry : entries) {
         if (!IsLeftoverOf(entry, stem))
             continue;
-        const QByteArray native = QFile::encodeName(dir.filePath(entry));
+        const QByteArray native = QFile::encodeName(entry);
         struct stat info
         {
         };
         // Only a regular file this program could have left.
-        if (::lstat(native.constData(), &info) == 0 && S_ISREG(info.st_mode))
-            ::unlink(native.constData());
+        if (::fstatat(dirFd, native.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            ::unlinkat(dirFd, native.constData(), 0);
     }
 }
 
@@ -246,28 +251,249 @@ int InjectedFault(SaveStep step, const QString& path)
 
 // 0 when the running user may write the file, with its effective ids (root may, except on a
 // read-only file system); else the errno.
-int WriteAccess(const QString& path, const QByteArray& native)
+int WriteAccess(const QString& path, int dirFd, const QByteArray& name)
 {
     if (const int fault = InjectedFault(SaveStep::Access, path))
         return fault;
-    return ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+    return ::faccessat(dirFd, name.constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-// The new file takes the old one's owner and group where the running user may give them
-// (root; a member of the group for the group), else it stays the running user's. The mode is
-// set after, as a change of owner drops the set-id bits.
-void TakeOwnerAndMode(int fd, const struct stat& old)
+// The system follows at most this many links in one name.
+constexpr int kMaxLinks = 40;
+
+// The entry a name leads to through its links, as the system would follow them.
+struct LinkWalk
 {
+    QByteArray target;           // the entry that is not a link
+    struct stat info{};          // its lstat, when found
+    bool found = false;
+    int error = 0;               // why the walk could not end (not ENOENT: a missing end is fine)
+    std::vector<std::pair<QByteArray, uid_t>> links;  // each link passed, and its owner
+};
+
+QByteArray FolderOf(const QByteArray& path)
+{
+    const int slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return ".";
+    return slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+LinkWalk WalkLinks(const QByteArray& path)
+{
+    LinkWalk walk;
+    walk.target = path;
+    for (;;) {
+        if (::lstat(walk.target.constData(), &walk.info) != 0) {
+            if (errno != ENOENT)
+                walk.error = errno;
+            return walk;
+        }
+        if (!S_ISLNK(walk.info.st_mode)) {
+            walk.found = true;
+            return walk;
+        }
+        if (int(walk.links.size()) == kMaxLinks) {
+            walk.error = ELOOP;
+            return walk;
+        }
+        walk.links.emplace_back(walk.target, walk.info.st_uid);
+        char text[4096];
+        const ssize_t n = ::readlink(walk.target.constData(), text, sizeof text);
+        if (n <= 0 || std::size_t(n) == sizeof text) {
+            walk.error = n < 0 ? errno : ENAMETOOLONG;
+            return walk;
+        }
+        // Taken as the system takes it: relative to the link's folder, never tidied (a ".."
+        // after a linked folder is not the folder before it).
+        const QByteArray next(text, int(n));
+        walk.target = next.startsWith('/') ? next : FolderOf(walk.target) + '/' + next;
+    }
+}
+
+// The attributes that protect a file and go with it: its access ACL and the user's own.
+// Security and trusted attributes are the system's to set.
+const char kAccessAcl[] = "system.posix_acl_access";
+
+bool CopiesAttribute(const char* name)
+{
+    return std::strcmp(name, kAccessAcl) == 0 || std::strncmp(name, "user.", 5) == 0;
+}
+
+// The old file, as the save found it: read through a descriptor, or through the descriptor's
+// name in /proc when the running user may write but not read it (its ACL is still there to read).
+class OldFile
+{
+public:
+    OldFile() = default;
+    ~OldFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OldFile(const OldFile&) = delete;
+    OldFile& operator=(const OldFile&) = delete;
+
+    // 0, or the errno; EAGAIN when the name no longer holds the file looked at.
+    int Open(int dirFd, const QByteArray& name, const struct stat& seen)
+    {
+        m_fd = ::openat(dirFd, name.constData(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (m_fd < 0 && (errno == EACCES || errno == EPERM)) {
+            m_fd = ::openat(dirFd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            m_pathOnly = true;
+        }
+        if (m_fd < 0)
+            return errno;
+        struct stat now
+        {
+        };
+        if (::fstat(m_fd, &now) != 0)
+            return errno;
+        if (now.st_dev != seen.st_dev || now.st_ino != seen.st_ino || !S_ISREG(now.st_mode))
+            return EAGAIN;
+        m_info = now;
+        m_procPath = "/proc/self/fd/" + QByteArray::number(m_fd);
+        return 0;
+    }
+    const struct stat& Info() const { return m_info; }
+
+    // The names of its extended attributes, each ended by a NUL; errno on failure.
+    int List(QByteArray* names) const
+    {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const ssize_t size = m_pathOnly ? ::listxattr(m_procPath.constData(), nullptr, 0)
+                                            : ::flistxattr(m_fd, nullptr, 0);
+            if (size < 0)
+                return errno == ENOTSUP ? 0 : errno;
+            names->resize(size);
+            const ssize_t got = m_pathOnly ? ::listxattr(m_procPath.constData(), names->data(), size_t(size))
+                                           : ::flistxattr(m_fd, names->data(), size_t(size));
+            if (got >= 0) {
+                names->resize(got);
+                return 0;
+            }
+            if (errno != ERANGE)
+                return errno;
+        }
+        return ERANGE;
+    }
+    // The value; ENODATA when it is gone since the list.
+    int Get(const char* name, QByteArray* value) const
+    {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const ssize_t size = m_pathOnly ? ::getxattr(m_procPath.constData(), name, nullptr, 0)
+                                            : ::fgetxattr(m_fd, name, nullptr, 0);
+            if (size < 0)
+                return errno;
+            value->resize(size);
+            const ssize_t got = m_pathOnly
+                                    ? ::getxattr(m_procPath.constData(), name, value->data(), size_t(size))
+                                    : ::fgetxattr(m_fd, name, value->data(), size_t(size));
+            if (got >= 0) {
+                value->resize(got);
+                return 0;
+            }
+            if (errno != ERANGE)
+                return errno;
+        }
+        return ERANGE;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_pathOnly = false;
+    QByteArray m_procPath;
+    struct stat m_info
+    {
+    };
+};
+
+// The new file takes the old one's owner and group where the running user may give them
+// (root; a member of the group for the group), else it stays the running user's. Then the
+// mode without its set-id bits (a change of owner drops them, and so does the write), then the
+// ACL and the user attributes; an ACL the folder gave the new file goes when the old had none.
+// An attribute that cannot be copied refuses the save: the file would lose what guards it.
+SaveRefusal TakeWhatProtects(int fd, const OldFile& old, const QString& path)
+{
+    const struct stat& info = old.Info();
     struct stat now
     {
     };
-    if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
-        int given = ::fchown(fd, old.st_uid, old.st_gid);
-        if (given != 0 && now.st_gid != old.st_gid)
-            given = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (::fstat(fd, &now) == 0 && (now.st_uid != info.st_uid || now.st_gid != info.st_gid)) {
+        int given = ::fchown(fd, info.st_uid, info.st_gid);
+        if (given != 0 && now.st_gid != info.st_gid)
+            given = ::fchown(fd, static_cast<uid_t>(-1), info.st_gid);
     }
-    ::fchmod(fd, old.st_mode & 07777);
+    if (::fchmod(fd, info.st_mode & 01777) != 0)
+        return SaveRefusal{SaveRefusal::Failed, errno, {}, 0};
+    QByteArray names;
+    if (const int error = old.List(&names))
+        return SaveRefusal{SaveRefusal::Failed, error, {}, 0};
+    bool hadAcl = false;
+    QByteArray value;
+    for (const char* name = names.constData(); name < names.constData() + names.size();
+         name += std::strlen(name) + 1) {
+        if (!CopiesAttribute(name))
+            continue;
+        const QString shown = QString::fromUtf8(name);
+        int error = old.Get(name, &value);
+        if (error == ENODATA)
+            continue;
+        if (error == 0)
+            error = InjectedFault(SaveStep::Attribute, path);
+        if (error == 0 && ::fsetxattr(fd, name, value.constData(), std::size_t(value.size()), 0) != 0)
+            error = errno;
+        if (error != 0)
+            return SaveRefusal{SaveRefusal::Attribute, error, shown, 0};
+        hadAcl = hadAcl || std::strcmp(name, kAccessAcl) == 0;
+    }
+    if (!hadAcl && ::fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP)
+        return SaveRefusal{SaveRefusal::Attribute, errno, QString::fromLatin1(kAccessAcl), 0};
+    return SaveRefusal{};
 }
+
+// Set last, as the write drops them. Each stays only with the owner or group it names: on a
+// file now another user's it would run as someone else.
+int TakeSetIdBits(int fd, const struct stat& old)
+{
+    const mode_t wanted = old.st_mode & (S_ISUID | S_ISGID);
+    if (wanted == 0)
+        return 0;
+    struct stat now
+    {
+    };
+    if (::fstat(fd, &now) != 0)
+        return errno;
+    mode_t kept = 0;
+    if ((wanted & S_ISUID) && now.st_uid == old.st_uid)
+        kept |= S_ISUID;
+    if ((wanted & S_ISGID) && now.st_gid == old.st_gid)
+        kept |= S_ISGID;
+    if (kept == 0)
+        return 0;
+    return ::fchmod(fd, (old.st_mode & 01777) | kept) == 0 ? 0 : errno;
+}
+
+class DirectoryFd
+{
+public:
+    explicit DirectoryFd(const QByteArray& path)
+        : m_fd(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~DirectoryFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    DirectoryFd(const DirectoryFd&) = delete;
+    DirectoryFd& operator=(const DirectoryFd&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
 
 }  // namespace
 
@@ -296,90 +522,144 @@ bool SaveFileWhole(const QString& path, const char* bytes, std::size_t size, Sav
 {
     SaveRefusal ignored;
     SaveRefusal& why = refusal ? *refusal : ignored;
-    why = SaveRefusal{SaveRefusal::Failed, EINVAL};
+    why = SaveRefusal{SaveRefusal::Failed, EINVAL, {}, 0};
     const auto fail = [&why](int error) {
-        why = SaveRefusal{SaveRefusal::Failed, error};
+        why = SaveRefusal{SaveRefusal::Failed, error, {}, 0};
         return false;
     };
-    QString target = path;
-    const QFileInfo link(path);
-    if (link.isSymLink()) {
-        target = link.canonicalFilePath();
-        if (target.isEmpty())
-            target = link.symLinkTarget();
-    }
-    const QFileInfo info(target);
-    const QDir dir = info.dir();
-    const QString name = info.fileName();
-    if (name.isEmpty())
+    const auto refuse = [&why](SaveRefusal::Kind kind, const QString& where, unsigned type = 0) {
+        why = SaveRefusal{kind, 0, where, type};
         return false;
-    const QByteArray nativeTarget = QFile::encodeName(target);
-    struct stat old
+    };
+    const QByteArray nativePath = QFile::encodeName(path);
+    if (nativePath.isEmpty())
+        return false;
+    // A link is followed only where it cannot lead into a file its maker could not write: the
+    // running user's own link, or one made by the owner of what it leads to. A missing end is
+    // created only through the running user's links.
+    const LinkWalk walk = WalkLinks(nativePath);
+    if (walk.error != 0)
+        return fail(walk.error);
+    const uid_t me = ::geteuid();
+    for (const auto& [link, owner] : walk.links) {
+        if (owner != me && !(walk.found && owner == walk.info.st_uid))
+            return refuse(SaveRefusal::ForeignLink, QFile::decodeName(link));
+    }
+    const QByteArray& nativeTarget = walk.target;
+    const QString target = QFile::decodeName(nativeTarget);
+    const int slash = nativeTarget.lastIndexOf('/');
+    const QByteArray nativeName = slash < 0 ? nativeTarget : nativeTarget.mid(slash + 1);
+    if (nativeName.isEmpty() || nativeName == "." || nativeName == "..")
+        return false;
+    const QByteArray nativeDir = FolderOf(nativeTarget);
+    const QString dirPath = QFile::decodeName(nativeDir);
+    // Everything from here on happens in the folder found now, whatever its name leads to later.
+    const DirectoryFd dir(nativeDir);
+    if (dir.Get() < 0)
+        return fail(errno);
+    struct stat dirInfo
     {
     };
-    const bool exists = ::stat(nativeTarget.constData(), &old) == 0 && S_ISREG(old.st_mode);
-    // Looked at before anything in the folder changes: the rename asks only the folder, so
-    // neither the owner's word (root's rename would not ask either) nor the running user's
-    // access to the file would be.
+    if (::fstat(dir.Get(), &dirInfo) != 0)
+        return fail(errno);
+    struct stat entry
+    {
+    };
+    bool exists = false;
+    if (::fstatat(dir.Get(), nativeName.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0)
+        exists = true;
+    else if (errno != ENOENT)
+        return fail(errno);
+    // A link put there since the walk: nothing proves whose file it leads to now.
+    if (exists && S_ISLNK(entry.st_mode))
+        return fail(EAGAIN);
+    // A FIFO, a socket or a device is somebody's channel, a folder somebody's files: a regular
+    // file in its place would take it from them.
+    if (exists && !S_ISREG(entry.st_mode))
+        return refuse(SaveRefusal::NotRegular, QString(), unsigned(entry.st_mode & S_IFMT));
+    OldFile old;
     if (exists) {
-        if ((old.st_mode & S_IWUSR) == 0) {
-            why = SaveRefusal{SaveRefusal::Protected, 0};
-            return false;
-        }
-        if (const int error = WriteAccess(target, nativeTarget)) {
+        if (const int error = old.Open(dir.Get(), nativeName, entry))
+            return fail(error);
+        const struct stat& info = old.Info();
+        // Looked at before anything in the folder changes: the rename asks only the folder, so
+        // neither the owner's word (root's rename would not ask either) nor the running user's
+        // access to the file would be.
+        if ((info.st_mode & S_IWUSR) == 0)
+            return refuse(SaveRefusal::Protected, QString());
+        if (const int error = WriteAccess(target, dir.Get(), nativeName)) {
             if (error == EACCES || error == EPERM)
-                why = SaveRefusal{SaveRefusal::NotWritable, error};
+                why = SaveRefusal{SaveRefusal::NotWritable, error, {}, 0};
             else
-                why = SaveRefusal{SaveRefusal::Failed, error};
+                why = SaveRefusal{SaveRefusal::Failed, error, {}, 0};
             return false;
         }
         // A new file would leave the other names with the old text.
-        if (old.st_nlink > 1) {
-            why = SaveRefusal{SaveRefusal::Linked, 0};
-            return false;
-        }
+        if (info.st_nlink > 1)
+            return refuse(SaveRefusal::Linked, QString());
     }
-    const QString stem = TemporaryStem(name);
-    RemoveLeftovers(dir, stem);
+    // The folder decides whether its files may be replaced; said as the folder's answer, not
+    // as the file's. Root passes both (a read-only file system says so at the create).
+    const QString shownDir = QFileInfo(dirPath).absoluteFilePath();
+    if (::faccessat(AT_FDCWD, nativeDir.constData(), W_OK | X_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM))
+        return refuse(SaveRefusal::FolderNotWritable, shownDir);
+    if (exists && (dirInfo.st_mode & S_ISVTX) && me != 0 && old.Info().st_uid != me &&
+        dirInfo.st_uid != me)
+        return refuse(SaveRefusal::FolderSticky, shownDir);
+
+    const QString stem = TemporaryStem(QFile::decodeName(nativeName));
+    RemoveLeftovers(dirPath, dir.Get(), stem);
 
     static const char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString temp;
     QByteArray nativeTemp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         QString random;
         for (int i = 0; i < kTempRandom; ++i)
             random += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(62)]);
-        temp = dir.filePath(stem + QLatin1String(kTempInfix) + random + QLatin1String(kTempSuffix));
-        nativeTemp = QFile::encodeName(temp);
+        nativeTemp = QFile::encodeName(stem + QLatin1String(kTempInfix) + random + QLatin1String(kTempSuffix));
         if (const int fault = InjectedFault(SaveStep::Create, target))
             return fail(fault);
-        // 0666 less the umask, as a new file gets; an existing file's mode is kept below.
-        fd = ::open(nativeTemp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                    0666);
+        // 0666 less the umask (or the folder's default ACL), as a new file gets; an existing
+        // file's mode is kept below.
+        fd = ::openat(dir.Get(), nativeTemp.constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno != EEXIST)
             return fail(errno);
     }
     if (fd < 0)
         return fail(EEXIST);
-    if (exists)
-        TakeOwnerAndMode(fd, old);
+    const auto drop = [&](const SaveRefusal& reason) {
+        ::close(fd);
+        ::unlinkat(dir.Get(), nativeTemp.constData(), 0);
+        why = reason;
+        return false;
+    };
+    if (exists) {
+        const SaveRefusal taken = TakeWhatProtects(fd, old, target);
+        if (taken.kind != SaveRefusal::None)
+            return drop(taken);
+    }
     // A full disk or the file-size limit shows in the write or in the sync; either keeps the
     // old file.
     int error = InjectedFault(SaveStep::Write, target);
     if (error == 0)
         error = WriteAll(fd, bytes, size);
+    if (error == 0 && exists)
+        error = TakeSetIdBits(fd, old.Info());
     if (error == 0)
         error = SyncFileData(fd);
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error == 0)
         error = InjectedFault(SaveStep::Rename, target);
-    if (error == 0 && ::rename(nativeTemp.constData(), nativeTarget.constData()) != 0)
+    if (error == 0 &&
+        ::renameat(dir.Get(), nativeTemp.constData(), dir.Get(), nativeName.constData()) != 0)
         error = errno;
     if (error != 0) {
-        ::unlink(nativeTemp.constData());
+        ::unlinkat(dir.Get(), nativeTemp.constData(), 0);
         return fail(error);
     }
     why = SaveRefusal{};

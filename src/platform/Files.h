@@ -53,18 +53,29 @@ struct SaveRefusal
         Protected,    // the file's owner may not write it: it is never replaced, by anyone
         NotWritable,  // the running user may not write the file (another user's): kept
         Linked,       // the file has other names (hard links) a new file would part from it
+        NotRegular,   // the name holds a FIFO, a socket, a device or a folder (type says which)
+        ForeignLink,  // a link of another user's leads to a file that is not theirs (where)
+        Attribute,    // the file's ACL or a user attribute (where) could not be copied (error)
+        FolderNotWritable,  // the running user may not write the folder (where)
+        FolderSticky,       // the folder (where) is sticky and the file another user's
     };
     Kind kind = None;
-    int error = 0;  // the errno of a Failed save
+    int error = 0;  // the errno of a Failed save or of an attribute that could not be copied
+    QString where = QString();  // the link, attribute or folder that refused the save
+    unsigned type = 0;  // the S_IFMT bits of a NotRegular entry
 };
 // Writes the file whole or not at all: the bytes go to "<file>.tessarin-XXXXXX.tmp" beside it,
 // are put on the disk and take the file's name; on any failure the old file stays as it was.
 // A name too long for that temporary one is saved through "<start of the name>~<8 hex
 // digits>.tessarin-XXXXXX.tmp" (TemporaryStem). Leftovers of exactly that pattern beside the
-// file (from a save that was killed) are removed first; no other file is. A link is written
-// through to the file it names. An existing file is replaced only when its owner may write it
-// (whoever runs the program), the running user may write it, and it has no other hard links;
-// the new file keeps its mode, and its owner and group as far as the running user may set them.
+// file (from a save that was killed) are removed first; no other file is.
+// A link is written through to the file it leads to only when the link is the running user's
+// or that file's owner's; a name holding anything but a regular file is never replaced. An
+// existing file is replaced only when its owner may write it (whoever runs the program), the
+// running user may write it, it has no other hard links and the folder lets the running user
+// replace it. The new file keeps its owner and group as far as the running user may set them,
+// its mode, its ACL and user attributes (or the save is refused), and its set-id bits while its
+// owner (group) is the old one.
 bool SaveFileWhole(const QString& path, const char* bytes, std::size_t size,
                    SaveRefusal* refusal = nullptr);
 // The steps of a save a test can make fail as the system would.
@@ -72,6 +83,7 @@ enum class SaveStep
 {
     Access,  // may the running user write the existing file (EACCES: no)
     Create,  // the temporary file beside it
+    Attribute,  // each ACL or user attribute copied from the old file to the new one
     Write,
     Rename,
 };

@@ -122,11 +122,10 @@ QString SaveRefusalText(const QString& path, const SaveRefusal& refusal)
         return LoadLangString(kMsgFileNotWritable).arg(shown);
     case SaveRefusal::Linked:
         return LoadLangString(kMsgFileLinked).arg(shown);
-    case SaveRefusal::None:
-    case SaveRefusal::Failed:
+    default:
         break;
     }
-    return SaveFailureText(LoadLangString(kMsgNotSaved), path, refusal.error);
+    return SaveFailureText(LoadLangString(kMsgNotSaved), path, refusal);
 }
 
 }  // namespace

@@ -182,3 +182,46 @@ TEST(DiskFailures, AWriteProtectedParameterFileIsNotReplaced)
     EXPECT_NE(ReadFileBytes(paramPath), QByteArray("reference"));
     SetFileDialogHandler(previousDialog);
 }
+
+// A refusal names what refused: a parameter file name holding a FIFO on the status line, and a
+// LocalEntry.xml that is another user's link to root's file in the last choices' box (once a
+// run); neither is touched.
+TEST(DiskFailures, ARefusedSaveNamesWhatRefused)
+{
+    ShellFixture shell;
+    devsim::OstraDevice device(shell.installation.PortsFolder(), kCom);
+    ASSERT_NO_FATAL_FAILURE(StartAndUploadOstra(shell));
+    ConfigDlg& tab = shell.Dlg().Config();
+
+    const QString fifo = shell.installation.Path(QStringLiteral("pipe.xml"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const FileDialogHandler previousDialog =
+        SetFileDialogHandler([&](QWidget*, const FileDialogRequest&) { return fifo; });
+    tab.SaveButton()->click();
+    SetFileDialogHandler(previousDialog);
+    EXPECT_EQ(tab.StatusLine()->text(),
+              LoadLangString(9664).arg(LoadLangString(3107), QDir::toNativeSeparators(fifo), LoadLangString(9781)));
+    EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant another user's link";
+    const QString entryPath = QDir::currentPath() + QStringLiteral("/ConfigFile/ConfigXML/LocalEntry.xml");
+    const QString aside = entryPath + QStringLiteral(".root");
+    ASSERT_TRUE(QFile::rename(entryPath, aside));
+    const QByteArray link = QFile::encodeName(entryPath);
+    ASSERT_EQ(::symlink(QFile::encodeName(aside).constData(), link.constData()), 0);
+    ASSERT_EQ(::lchown(link.constData(), 47101, 47101), 0);
+    const QByteArray before = ReadFileBytes(aside);
+    g_LocalEntry.nameOfSeries = QStringLiteral("changed");
+    shell.boxes.Clear();
+    EXPECT_FALSE(SaveLastChoices(&shell.Dlg()));
+    EXPECT_FALSE(SaveLastChoices(&shell.Dlg()));
+    const QString shown = QDir::toNativeSeparators(entryPath);
+    EXPECT_EQ(shell.boxes.Texts(), std::vector<QString>{LoadLangString(9788).arg(shown, LoadLangString(9780).arg(shown))});
+    EXPECT_EQ(ReadFileBytes(aside), before);
+    EXPECT_TRUE(QFileInfo(entryPath).isSymLink());
+    ForgetLastChoicesRefusal();
+    ASSERT_TRUE(QFile::remove(entryPath));
+    ASSERT_TRUE(QFile::rename(aside, entryPath));
+}

@@ -1,11 +1,14 @@
-// What a failed save says, in both languages: its first words, the file and the system's reason.
+// What a failed or refused save says, in both languages: its first words, the file and the
+// system's reason or what refused it.
 #include "framework/LangString.h"
 #include "framework/SaveText.h"
+#include "platform/Files.h"
 #include "platform/LanguageModule.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace save_text {
 
@@ -107,6 +110,80 @@ TEST(SaveText, TheKeptFilesTextsNameTheFile)
         {
             save_text::InLanguage chinese("Chinese");
             EXPECT_EQ(LoadLangString(c.id).arg(path), QString::fromUtf8(c.chinese));
+        }
+    }
+}
+
+// A refusal says what refused: the entry that is no regular file, the link, the attribute or
+// the folder; in the parameter file's status and in the last choices' box, in both languages.
+TEST(SaveText, EachRefusalSaysWhatRefused)
+{
+    const QString path = QStringLiteral("/work/参数.xml");
+    const struct
+    {
+        SaveRefusal refusal;
+        const char* english;
+        const char* chinese;
+    } cases[] = {
+        {{SaveRefusal::NotRegular, 0, {}, S_IFIFO},
+         "it is a named pipe (FIFO), not a regular file; a save replaces only regular files",
+         "它是命名管道（FIFO），不是普通文件；保存只会替换普通文件"},
+        {{SaveRefusal::NotRegular, 0, {}, S_IFSOCK},
+         "it is a socket, not a regular file; a save replaces only regular files",
+         "它是套接字，不是普通文件；保存只会替换普通文件"},
+        {{SaveRefusal::NotRegular, 0, {}, S_IFCHR},
+         "it is a device, not a regular file; a save replaces only regular files",
+         "它是设备，不是普通文件；保存只会替换普通文件"},
+        {{SaveRefusal::NotRegular, 0, {}, S_IFBLK},
+         "it is a device, not a regular file; a save replaces only regular files",
+         "它是设备，不是普通文件；保存只会替换普通文件"},
+        {{SaveRefusal::NotRegular, 0, {}, S_IFDIR},
+         "it is a folder, not a regular file; a save replaces only regular files",
+         "它是文件夹，不是普通文件；保存只会替换普通文件"},
+        {{SaveRefusal::NotRegular, 0, {}, 0},
+         "it is not a regular file; a save replaces only regular files",
+         "它不是普通文件；保存只会替换普通文件"},
+        {{SaveRefusal::ForeignLink, 0, QStringLiteral("/shared/链接.xml"), 0},
+         "the link /shared/链接.xml is another user's and does not lead to a file of theirs, so a save does not "
+         "follow it",
+         "链接 /shared/链接.xml 属于其他用户，且不指向该用户自己的文件，因此保存不会经由它写入"},
+        {{SaveRefusal::Attribute, EACCES, QStringLiteral("user.note"), 0},
+         "its access control list or attribute user.note could not be copied to the new file (Permission "
+         "denied), which would have lost it",
+         "无法将其访问控制列表或属性 user.note 复制到新文件（Permission denied），新文件会失去它"},
+        {{SaveRefusal::FolderNotWritable, 0, QStringLiteral("/work/站"), 0},
+         "the folder /work/站 does not let the user running the program create or replace files in it (no "
+         "write access to the folder)",
+         "文件夹 /work/站 不允许运行本程序的用户在其中创建或替换文件（对该文件夹没有写权限）"},
+        {{SaveRefusal::FolderSticky, 0, QStringLiteral("/tmp"), 0},
+         "the folder /tmp does not let the user running the program replace this file in it (the folder is "
+         "sticky and the file is another user's)",
+         "文件夹 /tmp 不允许运行本程序的用户替换其中的这个文件（该文件夹设有粘滞位，而该文件属于其他用户）"},
+        // A failure keeps the system's reason.
+        {{SaveRefusal::Failed, EROFS, {}, 0}, "the file system is read-only", "文件系统为只读"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.english);
+        {
+            save_text::InLanguage english("English");
+            EXPECT_EQ(SaveRefusalReason(c.refusal), QString::fromUtf8(c.english));
+            EXPECT_EQ(SaveFailureText(LoadLangString(3107), path, c.refusal),
+                      QStringLiteral("The parameter file could not be saved. /work/参数.xml: ") +
+                          QString::fromUtf8(c.english) + QStringLiteral("."));
+            EXPECT_EQ(LoadLangString(9788).arg(path, SaveRefusalReason(c.refusal)),
+                      QStringLiteral("The last choices were not saved to /work/参数.xml: ") +
+                          QString::fromUtf8(c.english) +
+                          QStringLiteral(". Nothing was changed. This is said once a run."));
+        }
+        {
+            save_text::InLanguage chinese("Chinese");
+            EXPECT_EQ(SaveRefusalReason(c.refusal), QString::fromUtf8(c.chinese));
+            EXPECT_EQ(SaveFailureText(LoadLangString(3107), path, c.refusal),
+                      QStringLiteral("参数文件保存失败！/work/参数.xml：") + QString::fromUtf8(c.chinese) +
+                          QStringLiteral("。"));
+            EXPECT_EQ(LoadLangString(9788).arg(path, SaveRefusalReason(c.refusal)),
+                      QStringLiteral("上次的选择未保存到 /work/参数.xml：") + QString::fromUtf8(c.chinese) +
+                          QStringLiteral("。未作任何更改。本次运行只提示这一次。"));
         }
     }
 }

@@ -13,15 +13,23 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <grp.h>
+#include <ostream>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace saves {
 
@@ -339,4 +347,595 @@ TEST(Saves, AFullAndAReadOnlyFileSystemKeepTheOldFile)
               "full: kept, kind 1 error 28, holds old; read-only: kept, kind 1 error 30, holds old; "
               "a new file there: kept, kind 1 error 30, holds <unreadable>");
     EXPECT_EQ(Entries(mountPoint), QStringList{}) << "the mount was the child's only";
+}
+
+namespace saves {
+
+// A third unprivileged user, a member of kOwner's group.
+constexpr uid_t kGroupMate = 47103;
+
+struct Who
+{
+    const char* name;
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;
+};
+const Who kRoot{"root", 0, 0, {}};
+const Who kUserA{"A", kOwner, kGroup, {kGroup}};
+const Who kUserB{"B", kThirdUser, kOtherGroup, {kOtherGroup}};
+const Who kUserC{"C", kGroupMate, kOtherGroup, {kOtherGroup, kGroup}};
+
+// Runs body as the user, in a child process.
+std::string As(const Who& who, const std::function<std::string()>& body)
+{
+    return InChild([&] {
+        if (who.uid != 0 &&
+            (::setgroups(who.groups.size(), who.groups.data()) != 0 ||
+             ::setresgid(who.gid, who.gid, who.gid) != 0 || ::setresuid(who.uid, who.uid, who.uid) != 0))
+            return std::string("could not become ") + who.name;
+        return body();
+    });
+}
+
+std::string Octal(unsigned value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%o", value);
+    return text;
+}
+
+// What became of a save, in words a row can spell out.
+std::string Said(bool saved, const SaveRefusal& refusal)
+{
+    const std::string where = refusal.where.toStdString();
+    switch (refusal.kind) {
+    case SaveRefusal::None:
+        return saved ? "saved" : "refused with no reason";
+    case SaveRefusal::Failed:
+        return "failed " + std::to_string(refusal.error);
+    case SaveRefusal::Protected:
+        return "protected";
+    case SaveRefusal::NotWritable:
+        return "not writable";
+    case SaveRefusal::Linked:
+        return "linked";
+    case SaveRefusal::NotRegular:
+        return "not regular " + Octal(refusal.type);
+    case SaveRefusal::ForeignLink:
+        return "foreign link " + where;
+    case SaveRefusal::Attribute:
+        return "attribute " + where + " " + std::to_string(refusal.error);
+    case SaveRefusal::FolderNotWritable:
+        return "folder not writable " + where;
+    case SaveRefusal::FolderSticky:
+        return "sticky folder " + where;
+    }
+    return "?";
+}
+
+std::string SaveAs(const Who& who, const QString& path, const char* text = "new")
+{
+    return As(who, [&] {
+        SaveRefusal refusal;
+        const bool saved = SaveFileWhole(path, text, std::strlen(text), &refusal);
+        return Said(saved, refusal);
+    });
+}
+
+bool Own(const QString& path, uid_t uid, gid_t gid, mode_t mode)
+{
+    const QByteArray native = QFile::encodeName(path);
+    return ::lchown(native.constData(), uid, gid) == 0 && ::chmod(native.constData(), mode) == 0;
+}
+
+bool MakeFile(const QString& path, const QByteArray& text, uid_t uid, gid_t gid, mode_t mode)
+{
+    return WriteBytes(path, text) && Own(path, uid, gid, mode);
+}
+
+bool MakeFolder(const QString& path, uid_t uid, mode_t mode)
+{
+    return QDir().mkpath(path) && Own(path, uid, uid == 0 ? 0 : kGroup, mode);
+}
+
+bool MakeLink(const QString& link, const QString& target, uid_t owner)
+{
+    const QByteArray native = QFile::encodeName(link);
+    return ::symlink(QFile::encodeName(target).constData(), native.constData()) == 0 &&
+           ::lchown(native.constData(), owner, owner == 0 ? 0 : kOtherGroup) == 0;
+}
+
+struct stat LstatOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        info.st_ino = 0;
+    return info;
+}
+
+QString LinkText(const QString& link)
+{
+    char text[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(link).constData(), text, sizeof text);
+    return n > 0 ? QFile::decodeName(QByteArray(text, int(n))) : QString();
+}
+
+// An extended attribute's value; "<none>" when it has none, "<errno N>" when it cannot be read.
+QByteArray Attribute(const QString& path, const char* name)
+{
+    char value[4096];
+    const ssize_t n = ::lgetxattr(QFile::encodeName(path).constData(), name, value, sizeof value);
+    if (n < 0)
+        return errno == ENODATA ? QByteArray("<none>") : "<errno " + QByteArray::number(errno) + ">";
+    return QByteArray(value, int(n));
+}
+
+int SetAttribute(const QString& path, const char* name, const QByteArray& value)
+{
+    return ::lsetxattr(QFile::encodeName(path).constData(), name, value.constData(),
+                       std::size_t(value.size()), 0) == 0
+               ? 0
+               : errno;
+}
+
+// A POSIX ACL in the system's attribute form: a version, then (tag, permissions, id) entries
+// ordered by tag and id.
+struct AclEntry
+{
+    std::uint16_t tag;
+    std::uint16_t perm;
+    std::uint32_t id;
+    bool operator==(const AclEntry&) const = default;
+};
+constexpr std::uint16_t kUserObj = 0x01, kNamedUser = 0x02, kGroupObj = 0x04, kMask = 0x10,
+                        kOther = 0x20;
+constexpr std::uint32_t kNoId = 0xffffffffu;
+const char kAccessAcl[] = "system.posix_acl_access";
+const char kDefaultAcl[] = "system.posix_acl_default";
+
+QByteArray AclBytes(const std::vector<AclEntry>& entries)
+{
+    QByteArray bytes;
+    const auto put = [&bytes](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.append(char((value >> (8 * i)) & 0xff));
+    };
+    put(2, 4);
+    for (const AclEntry& e : entries) {
+        put(e.tag, 2);
+        put(e.perm, 2);
+        put(e.id, 4);
+    }
+    return bytes;
+}
+
+// The entries read back; empty when the file has no such ACL.
+std::vector<AclEntry> AclOf(const QString& path, const char* name = kAccessAcl)
+{
+    const QByteArray bytes = Attribute(path, name);
+    std::vector<AclEntry> entries;
+    if (bytes.startsWith('<') || bytes.size() < 4)
+        return entries;
+    const auto get = [&bytes](int at, int size) {
+        std::uint32_t value = 0;
+        for (int i = size - 1; i >= 0; --i)
+            value = (value << 8) | std::uint8_t(bytes.at(at + i));
+        return value;
+    };
+    for (int at = 4; at + 8 <= bytes.size(); at += 8)
+        entries.push_back({std::uint16_t(get(at, 2)), std::uint16_t(get(at + 2, 2)), get(at + 4, 4)});
+    return entries;
+}
+
+std::string AclText(const std::vector<AclEntry>& entries)
+{
+    std::string text;
+    for (const AclEntry& e : entries)
+        text += Octal(e.tag) + ":" + std::to_string(e.perm) + ":" +
+                (e.id == kNoId ? std::string("-") : std::to_string(e.id)) + " ";
+    return text;
+}
+
+// The state a refused save must leave untouched, and a saved one partly keeps.
+struct FileState
+{
+    ino_t inode;
+    uid_t owner;
+    gid_t group;
+    unsigned mode;
+    std::string text;
+    std::string acl;
+    std::string note;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState StateOf(const QString& path)
+{
+    const struct stat info = LstatOf(path);
+    return FileState{info.st_ino,
+                     info.st_uid,
+                     info.st_gid,
+                     unsigned(info.st_mode),
+                     S_ISREG(info.st_mode) ? Bytes(path).toStdString() : std::string(),
+                     AclText(AclOf(path)),
+                     S_ISREG(info.st_mode) ? Attribute(path, "user.note").toStdString() : std::string()};
+}
+
+void PrintTo(const FileState& s, std::ostream* out)
+{
+    *out << "inode " << s.inode << " owner " << s.owner << ":" << s.group << " mode " << Octal(s.mode)
+         << " text \"" << s.text << "\" acl " << s.acl << " note " << s.note;
+}
+
+// Whether the file system under the folder keeps ACLs; the reason when it does not.
+std::string AclSupport(const QString& folder)
+{
+    const QString probe = folder + "/acl-probe";
+    if (!WriteBytes(probe, "probe"))
+        return "cannot write a probe file";
+    const int error = SetAttribute(probe, kAccessAcl,
+                                   AclBytes({{kUserObj, 6, kNoId}, {kNamedUser, 6, kThirdUser},
+                                             {kGroupObj, 4, kNoId}, {kMask, 6, kNoId}, {kOther, 4, kNoId}}));
+    QFile::remove(probe);
+    return error == 0 ? std::string() : "the file system keeps no ACLs here (errno " + std::to_string(error) + ")";
+}
+
+}  // namespace saves
+
+// A link is followed only where its maker could have written what it leads to: the running
+// user's own link, or the link of the file's owner. Any other is refused, named, and nothing
+// changes, in a folder anyone may write, sticky or not (the kernel's own guard may be off).
+TEST(Saves, ALinkIsFollowedOnlyWhereItsMakerCouldWrite)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    const struct
+    {
+        const char* what;
+        const Who* linkOwner;
+        const Who* fileOwner;  // null: the link leads nowhere
+        mode_t fileMode;
+        const Who* saver;
+        bool followed;  // else refused, naming the link
+        const char* afterFollowing;  // what a followed save says
+    } cases[] = {
+        {"B's link to root's file, root saves", &kUserB, &kRoot, 0640, &kRoot, false, ""},
+        {"B's link to root's file, A saves", &kUserB, &kRoot, 0644, &kUserA, false, ""},
+        {"B's link to A's file, A saves", &kUserB, &kUserA, 0644, &kUserA, false, ""},
+        {"B's dangling link, root saves", &kUserB, nullptr, 0, &kRoot, false, ""},
+        {"B's link to root's file, B saves", &kUserB, &kRoot, 0640, &kUserB, true, "not writable"},
+        {"A's link to A's file, A saves", &kUserA, &kUserA, 0644, &kUserA, true, "saved"},
+        {"B's link to B's file, root saves", &kUserB, &kUserB, 0600, &kRoot, true, "saved"},
+        {"root's dangling link, root saves", &kRoot, nullptr, 0, &kRoot, true, "saved"},
+        {"A's dangling link, A saves", &kUserA, nullptr, 0, &kUserA, true, "saved"},
+    };
+    for (const mode_t sharedMode : {mode_t(0777), mode_t(01777)}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (sharedMode & S_ISVTX ? ", sticky" : ", not sticky"));
+            QTemporaryDir dir;
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+            const QString shared = dir.filePath("shared");
+            const Who& owner = c.fileOwner ? *c.fileOwner : *c.linkOwner;
+            const QString home = dir.filePath("home");  // the file's owner's own folder
+            ASSERT_TRUE(MakeFolder(shared, 0, sharedMode));
+            ASSERT_TRUE(MakeFolder(home, owner.uid, 0755));
+            const QString file = home + "/file.xml";
+            if (c.fileOwner) {
+                ASSERT_TRUE(MakeFile(file, "old", c.fileOwner->uid, c.fileOwner->gid, c.fileMode));
+            }
+            const QString link = shared + "/LocalEntry.xml";
+            ASSERT_TRUE(MakeLink(link, file, c.linkOwner->uid));
+            const FileState before = StateOf(file);
+            const FileState linkBefore = StateOf(link);
+
+            const std::string said = SaveAs(*c.saver, link);
+            EXPECT_EQ(said, c.followed ? std::string(c.afterFollowing) : "foreign link " + link.toStdString());
+            EXPECT_EQ(StateOf(link), linkBefore) << "the link itself stays";
+            EXPECT_EQ(LinkText(link), file);
+            if (said != "saved") {
+                EXPECT_EQ(StateOf(file), before);
+            } else {
+                const FileState after = StateOf(file);
+                EXPECT_NE(after.inode, before.inode);
+                EXPECT_EQ(after.text, "new");
+                EXPECT_EQ(after.owner, c.fileOwner ? c.fileOwner->uid : c.saver->uid);
+                if (c.fileOwner) {
+                    EXPECT_EQ(after.mode & 07777, c.fileMode);
+                }
+            }
+            EXPECT_EQ(Entries(shared), QStringList{"LocalEntry.xml"});
+            EXPECT_EQ(Entries(home), c.fileOwner || said == "saved" ? QStringList{"file.xml"} : QStringList{});
+        }
+    }
+}
+
+// Every link on the way counts: a link of the saver's own to another user's link to root's
+// file is refused, naming the other user's link; anyone else's save names the first link.
+TEST(Saves, EachLinkOfAChainIsLookedAt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString file = dir.filePath("root.xml");
+    ASSERT_TRUE(MakeFile(file, "old", 0, 0, 0666));
+    const QString middle = dir.filePath("middle.xml");
+    const QString first = dir.filePath("first.xml");
+    ASSERT_TRUE(MakeLink(middle, "root.xml", kUserB.uid));  // relative, as links often are
+    ASSERT_TRUE(MakeLink(first, middle, kUserA.uid));
+    const FileState before = StateOf(file);
+    EXPECT_EQ(SaveAs(kUserA, first), "foreign link " + middle.toStdString());
+    EXPECT_EQ(SaveAs(kRoot, first), "foreign link " + first.toStdString());
+    EXPECT_EQ(SaveAs(kUserB, first), "foreign link " + first.toStdString());
+    EXPECT_EQ(StateOf(file), before);
+    // B's own link is followed: root's file is one anyone may write.
+    EXPECT_EQ(SaveAs(kUserB, middle), "saved");
+    EXPECT_EQ(Bytes(file), QByteArray("new"));
+    EXPECT_EQ(StateOf(file).owner, kThirdUser);
+    EXPECT_EQ(Entries(dir.path()), (QStringList{"first.xml", "middle.xml", "root.xml"}));
+}
+
+// A FIFO, a socket, a device or a folder under the name is kept whoever saves, its owner and
+// root included: a regular file in its place would take it from its user.
+TEST(Saves, AnythingButARegularFileIsKeptForEveryUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString fifo = dir.filePath("fifo.xml");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString socketPath = dir.filePath("socket.xml");
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(socketPath);
+        ASSERT_LT(std::size_t(native.size()), sizeof address.sun_path);
+        std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    const QString folder = dir.filePath("folder.xml");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString device = dir.filePath("device.xml");
+    const bool haveDevice = ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    struct Row
+    {
+        QString path;
+        mode_t type;
+        mode_t mode;
+    };
+    std::vector<Row> rows{{fifo, S_IFIFO, 0600}, {socketPath, S_IFSOCK, 0600}, {folder, S_IFDIR, 0777}};
+    if (haveDevice)
+        rows.push_back({device, S_IFCHR, 0666});
+    else
+        std::printf("No device node could be made here; devices are not tried.\n");
+    for (const Row& row : rows) {
+        ASSERT_TRUE(Own(row.path, kUserB.uid, kUserB.gid, row.mode));
+        const FileState before = StateOf(row.path);
+        for (const Who* saver : {&kRoot, &kUserA, &kUserB}) {
+            SCOPED_TRACE(row.path.toStdString() + " saved by " + saver->name);
+            EXPECT_EQ(SaveAs(*saver, row.path), "not regular " + Octal(row.type));
+            EXPECT_EQ(StateOf(row.path), before);
+        }
+        // Through the saver's own link too.
+        const QString link = dir.filePath("link-to-" + QFileInfo(row.path).fileName());
+        ASSERT_TRUE(MakeLink(link, row.path, kUserB.uid));
+        EXPECT_EQ(SaveAs(kUserB, link), "not regular " + Octal(row.type));
+        EXPECT_EQ(StateOf(row.path), before);
+        ASSERT_TRUE(QFile::remove(link));
+    }
+    QStringList expected{"fifo.xml", "socket.xml"};
+    if (haveDevice)
+        expected.prepend("device.xml");
+    EXPECT_EQ(Entries(dir.path()), expected);
+}
+
+// The saved file keeps its ACL (named users' entries and the mask) and its user attributes,
+// whoever saves it: root, its owner, or the user the ACL lets write it.
+TEST(Saves, TheAclAndUserAttributesAreKept)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    if (const std::string none = AclSupport(dir.path()); !none.empty())
+        GTEST_SKIP() << none;
+    const std::vector<AclEntry> acl{{kUserObj, 6, kNoId},
+                                    {kNamedUser, 6, kThirdUser},
+                                    {kGroupObj, 4, kNoId},
+                                    {kMask, 6, kNoId},
+                                    {kOther, 4, kNoId}};
+    for (const Who* saver : {&kRoot, &kUserA, &kUserB}) {
+        SCOPED_TRACE(saver->name);
+        const QString path = dir.filePath("acl.xml");
+        ASSERT_TRUE(MakeFile(path, "old", kOwner, kGroup, 0644));
+        ASSERT_EQ(SetAttribute(path, kAccessAcl, AclBytes(acl)), 0);
+        ASSERT_EQ(SetAttribute(path, "user.note", "calibrated"), 0);
+        const FileState before = StateOf(path);
+        ASSERT_EQ(before.mode & 07777, 0664u) << "the mask shows as the group's bits";
+
+        EXPECT_EQ(SaveAs(*saver, path), "saved");
+        const FileState after = StateOf(path);
+        EXPECT_NE(after.inode, before.inode);
+        EXPECT_EQ(after.text, "new");
+        EXPECT_EQ(AclOf(path), acl) << AclText(AclOf(path));
+        EXPECT_EQ(after.mode, before.mode);
+        EXPECT_EQ(after.note, "calibrated");
+        // Root gives the file back; a user may not, and keeps the group only as its member.
+        EXPECT_EQ(after.owner, saver == &kUserB ? kThirdUser : kOwner);
+        EXPECT_EQ(after.group, saver == &kUserB ? kOtherGroup : kGroup);
+        ASSERT_TRUE(QFile::remove(path));
+    }
+    EXPECT_EQ(Entries(dir.path()), QStringList{});
+}
+
+// A folder's default ACL gives each new file an ACL; the file saved had none and keeps none.
+// A file first made there takes what the folder gives.
+TEST(Saves, AFoldersDefaultAclGoesWhenTheOldFileHadNone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    if (const std::string none = AclSupport(dir.path()); !none.empty())
+        GTEST_SKIP() << none;
+    const QString old = dir.filePath("old.xml");
+    ASSERT_TRUE(MakeFile(old, "old", kOwner, kGroup, 0644));
+    const std::vector<AclEntry> folderDefault{{kUserObj, 7, kNoId},
+                                              {kNamedUser, 7, kThirdUser},
+                                              {kGroupObj, 5, kNoId},
+                                              {kMask, 7, kNoId},
+                                              {kOther, 5, kNoId}};
+    ASSERT_EQ(SetAttribute(dir.path(), kDefaultAcl, AclBytes(folderDefault)), 0);
+    for (const Who* saver : {&kRoot, &kUserA}) {
+        SCOPED_TRACE(saver->name);
+        EXPECT_EQ(SaveAs(*saver, old), "saved");
+        const FileState after = StateOf(old);
+        EXPECT_EQ(after.acl, "") << "no ACL, as before";
+        EXPECT_EQ(after.mode & 07777, 0644u);
+        EXPECT_EQ(after.owner, kOwner);
+        EXPECT_EQ(after.text, "new");
+    }
+    const QString made = dir.filePath("made.xml");
+    EXPECT_EQ(SaveAs(kUserA, made), "saved");
+    const std::vector<AclEntry> inherited{{kUserObj, 6, kNoId},
+                                          {kNamedUser, 7, kThirdUser},
+                                          {kGroupObj, 5, kNoId},
+                                          {kMask, 6, kNoId},
+                                          {kOther, 4, kNoId}};
+    EXPECT_EQ(AclOf(made), inherited) << AclText(AclOf(made));
+}
+
+// The set-id bits survive the write, each while the file keeps the owner or group it names.
+TEST(Saves, SetIdBitsAreKeptWithTheirOwnerAndGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    const struct
+    {
+        mode_t mode;
+        const Who* saver;
+        mode_t after;
+        uid_t owner;
+    } cases[] = {
+        {06775, &kRoot, 06775, kOwner},
+        {04755, &kUserA, 04755, kOwner},
+        {02775, &kUserA, 02775, kOwner},
+        {06775, &kUserA, 06775, kOwner},
+        // The group's member saves: the file becomes its own, in the same group.
+        {06775, &kUserC, 02775, kGroupMate},
+        {04775, &kUserC, 00775, kGroupMate},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Octal(c.mode) + " saved by " + c.saver->name);
+        QTemporaryDir dir;
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+        const QString path = dir.filePath("p.xml");
+        ASSERT_TRUE(MakeFile(path, "old", kOwner, kGroup, c.mode));
+        EXPECT_EQ(SaveAs(*c.saver, path), "saved");
+        const FileState after = StateOf(path);
+        EXPECT_EQ(after.mode & 07777, c.after);
+        EXPECT_EQ(after.owner, c.owner);
+        EXPECT_EQ(after.group, kGroup);
+        EXPECT_EQ(after.text, "new");
+    }
+}
+
+// An attribute the saver cannot copy refuses the save, naming it; the old file stays whole.
+// One it can copy (an ACL is readable without reading the file) does not.
+TEST(Saves, AnAttributeThatCannotBeCopiedRefusesTheSave)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    // C may write A's file through the group but not read it, nor so its user attribute.
+    const QString noted = dir.filePath("noted.xml");
+    ASSERT_TRUE(MakeFile(noted, "old", kOwner, kGroup, 0620));
+    ASSERT_EQ(SetAttribute(noted, "user.note", "calibrated"), 0);
+    const FileState before = StateOf(noted);
+    EXPECT_EQ(SaveAs(kUserC, noted), "attribute user.note " + std::to_string(EACCES));
+    EXPECT_EQ(StateOf(noted), before);
+    // Root could copy it, but the system refuses (as a full disk would).
+    {
+        FaultyStep faulty(SaveStep::Attribute, ENOSPC);
+        SaveRefusal refusal;
+        EXPECT_FALSE(SaveFileWhole(noted, "new", 3, &refusal));
+        EXPECT_EQ(Said(false, refusal), "attribute user.note " + std::to_string(ENOSPC));
+    }
+    EXPECT_EQ(StateOf(noted), before);
+    EXPECT_EQ(Entries(dir.path()), QStringList{"noted.xml"});
+
+    if (const std::string none = AclSupport(dir.path()); !none.empty())
+        GTEST_SKIP() << none;
+    const QString guarded = dir.filePath("guarded.xml");
+    ASSERT_TRUE(MakeFile(guarded, "old", kOwner, kGroup, 0620));
+    const std::vector<AclEntry> acl{{kUserObj, 6, kNoId},
+                                    {kNamedUser, 2, kThirdUser},
+                                    {kGroupObj, 2, kNoId},
+                                    {kMask, 2, kNoId},
+                                    {kOther, 0, kNoId}};
+    ASSERT_EQ(SetAttribute(guarded, kAccessAcl, AclBytes(acl)), 0);
+    EXPECT_EQ(SaveAs(kUserC, guarded), "saved");
+    EXPECT_EQ(AclOf(guarded), acl) << AclText(AclOf(guarded));
+    EXPECT_EQ(StateOf(guarded).mode & 07777, 0620u);
+    EXPECT_EQ(StateOf(guarded).owner, kGroupMate);
+    EXPECT_EQ(Bytes(guarded), QByteArray("new"));
+}
+
+// The folder's refusal is said as the folder's: one the saver may not write, or a sticky one
+// holding another user's file. Root passes both; the file's owner passes the sticky one.
+TEST(Saves, TheFolderThatStopsASaveIsNamed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString closed = dir.filePath("closed");
+    ASSERT_TRUE(MakeFolder(closed, kOwner, 0555));
+    const QString sticky = dir.filePath("sticky");
+    ASSERT_TRUE(MakeFolder(sticky, 0, 01777));
+    const QString open = dir.filePath("open");
+    ASSERT_TRUE(MakeFolder(open, 0, 0777));
+    const struct
+    {
+        QString path;
+        const Who* owner;  // null: no file there yet
+        mode_t mode;
+        const Who* saver;
+        std::string said;
+    } cases[] = {
+        {closed + "/mine.xml", &kUserA, 0644, &kUserA, "folder not writable " + closed.toStdString()},
+        {closed + "/new.xml", nullptr, 0, &kUserA, "folder not writable " + closed.toStdString()},
+        {sticky + "/theirs.xml", &kUserB, 0666, &kUserA, "sticky folder " + sticky.toStdString()},
+        {sticky + "/theirs2.xml", &kUserB, 0666, &kUserB, "saved"},
+        {sticky + "/theirs3.xml", &kUserB, 0666, &kRoot, "saved"},
+        {sticky + "/mine.xml", &kUserA, 0644, &kUserA, "saved"},
+        {sticky + "/new.xml", nullptr, 0, &kUserA, "saved"},
+        {open + "/theirs.xml", &kUserB, 0666, &kUserA, "saved"},
+        {closed + "/root.xml", &kUserA, 0644, &kRoot, "saved"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString() + " saved by " + c.saver->name);
+        if (c.owner) {
+            // Made by root in the closed folder; the folder is opened only for that.
+            ASSERT_TRUE(MakeFile(c.path, "old", c.owner->uid, c.owner->gid, c.mode));
+        }
+        const FileState before = StateOf(c.path);
+        EXPECT_EQ(SaveAs(*c.saver, c.path), c.said);
+        if (c.said != "saved") {
+            EXPECT_EQ(StateOf(c.path), before);
+        } else {
+            EXPECT_EQ(Bytes(c.path), QByteArray("new"));
+            EXPECT_EQ(StateOf(c.path).owner, c.saver == &kRoot ? c.owner->uid : c.saver->uid);
+        }
+    }
+    EXPECT_EQ(Entries(closed), (QStringList{"mine.xml", "root.xml"}));
+    EXPECT_EQ(Entries(sticky), (QStringList{"mine.xml", "new.xml", "theirs.xml", "theirs2.xml", "theirs3.xml"}));
 }
