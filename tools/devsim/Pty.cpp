@@ -5,14 +5,17 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <stdexcept>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace devsim {
@@ -20,6 +23,23 @@ namespace devsim {
 namespace {
 // Where the system's pseudo-terminals are, as ptsname names them.
 constexpr char kPtyFolder[] = "/dev/pts/";
+// How long a simulator waits for another to finish with the ports folder: the lock is held for
+// a look, an open and a link.
+constexpr auto kFolderLockBound = std::chrono::seconds(5);
+
+std::mutex g_hookMutex;
+PtyStepHook g_hook;
+
+void Step(PtyStep step, const QString& linkPath)
+{
+    PtyStepHook hook;
+    {
+        std::lock_guard guard(g_hookMutex);
+        hook = g_hook;
+    }
+    if (hook)
+        hook(step, linkPath);
+}
 
 [[noreturn]] void Fail(const char* what)
 {
@@ -33,13 +53,83 @@ QByteArray LinkText(const QByteArray& link)
     const ssize_t n = ::readlink(link.constData(), target, sizeof target);
     return n > 0 ? QByteArray(target, int(n)) : QByteArray();
 }
+
+long long ChangeTime(const struct stat& info)
+{
+    return static_cast<long long>(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec;
+}
+
+bool SameEntry(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && ChangeTime(a) == ChangeTime(b);
+}
+
+// The ports folder's advisory lock, held while it lives: simulators look at a name and replace
+// it one at a time. A folder locked past the bound is an error (bounded), or, for a removal
+// that must not throw, goes unlocked (Held() false).
+class FolderLock
+{
+public:
+    FolderLock(const QByteArray& folder, const QString& linkPath, bool mayThrow)
+        : m_fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd < 0) {
+            if (mayThrow)
+                Fail("ports folder");
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + kFolderLockBound;
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+                const int saved = errno;
+                ::close(m_fd);
+                m_fd = -1;
+                if (!mayThrow)
+                    return;
+                if (saved != EWOULDBLOCK) {
+                    errno = saved;
+                    Fail("ports folder lock");
+                }
+                throw std::runtime_error(
+                    (QStringLiteral("another simulator has held the lock of %1 for 5 s; try again")
+                         .arg(QFile::decodeName(folder)))
+                        .toLocal8Bit()
+                        .toStdString());
+            }
+            Step(PtyStep::LockBusy, linkPath);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);  // and so unlocked
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
 }  // namespace
+
+PtyStepHook SetPtyStepHook(PtyStepHook hook)
+{
+    std::lock_guard guard(g_hookMutex);
+    PtyStepHook old = std::move(g_hook);
+    g_hook = std::move(hook);
+    return old;
+}
 
 PtyLink::PtyLink(const QString& portsFolder, int comNumber)
 {
     QDir().mkpath(portsFolder);
     const QString linkPath = QDir(portsFolder).absoluteFilePath(QStringLiteral("com%1").arg(comNumber));
     const QByteArray link = QFile::encodeName(linkPath);
+    const FolderLock folderLock(QFile::encodeName(QDir(portsFolder).absolutePath()), linkPath, true);
     // A name already there is someone's: a technician's link to an adapter (dangling while it is
     // unplugged), another simulator. Only a simulator's leftover, a link to a pseudo-terminal
     // that is gone, is taken over. It is recognised before the new pseudo-terminal is opened,
@@ -62,6 +152,7 @@ PtyLink::PtyLink(const QString& portsFolder, int comNumber)
         }
         leftover = LinkText(link);
     }
+    Step(PtyStep::Looked, linkPath);
 
     m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m_master < 0)
@@ -82,9 +173,11 @@ PtyLink::PtyLink(const QString& portsFolder, int comNumber)
         cfmakeraw(&tio);
         tcsetattr(m_slave, TCSANOW, &tio);
     }
-    // Only the leftover seen above goes: a link put in its place meanwhile stays, and the
-    // symlink below then refuses.
-    if (!leftover.isEmpty() && LinkText(link) == leftover)
+    // Only the leftover seen above goes, known by its inode, not by its text: a link put in its
+    // place meanwhile (by anyone not taking the lock) may well name the same, reused number.
+    // The symlink below then refuses.
+    struct stat now{};
+    if (!leftover.isEmpty() && ::lstat(link.constData(), &now) == 0 && SameEntry(now, there))
         ::unlink(link.constData());
     // symlink() creates or fails: a link made meanwhile by another simulator is never replaced.
     if (::symlink(name, link.constData()) != 0) {
@@ -98,23 +191,34 @@ PtyLink::PtyLink(const QString& portsFolder, int comNumber)
         errno = saved;
         Fail("symlink");
     }
+    struct stat made{};
+    if (::lstat(link.constData(), &made) == 0) {
+        m_linkDevice = made.st_dev;
+        m_linkInode = made.st_ino;
+        m_linkChanged = ChangeTime(made);
+    }
     m_linkPath = linkPath;
     m_replaced = QString::fromLocal8Bit(leftover);
+    Step(PtyStep::Linked, linkPath);
 }
 
 PtyLink::~PtyLink()
 {
-    Close();
+    // The link goes first, while the line is still live: nobody takes a live line's link.
     RemoveLink();
+    Close();
 }
 
 void PtyLink::RemoveLink()
 {
-    // Only while the link is still ours: someone may have put theirs in its place.
+    // Only while the link is still the one made here: someone may have put theirs in its place.
     if (m_linkPath.isEmpty())
         return;
     const QByteArray link = QFile::encodeName(m_linkPath);
-    if (LinkText(link) == QFile::encodeName(m_slavePath))
+    const FolderLock folderLock(QFile::encodeName(QFileInfo(m_linkPath).absolutePath()), m_linkPath, false);
+    struct stat now{};
+    if (::lstat(link.constData(), &now) == 0 && S_ISLNK(now.st_mode) && now.st_dev == m_linkDevice &&
+        now.st_ino == m_linkInode && ChangeTime(now) == m_linkChanged)
         ::unlink(link.constData());
     m_linkPath.clear();
 }
@@ -125,14 +229,24 @@ PtyLink::Mark PtyLink::CheckExclusiveMark()
     int marked = 0;
     if (m_slave < 0 || ::ioctl(m_slave, TIOCGEXCL, &marked) != 0 || marked == 0)
         return Mark::None;
-    // The program holds the lock for as long as it has the line open; a mark without a holder
-    // stays only because its holder was killed. The lock is held here just long enough to clear
-    // it (nobody could open the marked line meanwhile anyway).
+    // The program holds the lock for as long as it has the line open.
     if (::flock(m_slave, LOCK_EX | LOCK_NB) != 0)
         return Mark::Held;
+    // Marked, and nobody holds the lock: a program killed while connected, or one that marks
+    // the line without locking it. Only the line's hang-up tells them apart, and the master sees
+    // it only once this side lets go too: the mark is cleared (so that this side can open the
+    // line again), this side's descriptor dropped, and the hang-up looked for.
     ::ioctl(m_slave, TIOCNXCL);
-    ::flock(m_slave, LOCK_UN);
-    return Mark::Cleared;
+    ::close(m_slave);  // the lock with it
+    pollfd master{m_master, 0, 0};
+    const bool nobody = ::poll(&master, 1, 0) == 1 && (master.revents & POLLHUP);
+    m_slave = ::open(QFile::encodeName(m_slavePath).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (nobody)
+        return Mark::Cleared;
+    // Someone still has it open: the mark is theirs again.
+    if (m_slave >= 0)
+        ::ioctl(m_slave, TIOCEXCL);
+    return Mark::HeldWithoutLock;
 }
 
 void PtyLink::Close()

@@ -653,6 +653,10 @@ int main(int argc, char** argv)
                         com);
         else if (verbose && mark == devsim::PtyLink::Mark::Held && lastMark != mark)
             std::printf("devsim: COM%d is held by a program\n", com);
+        else if (mark == devsim::PtyLink::Mark::HeldWithoutLock && lastMark != mark)
+            std::printf("devsim: COM%d is marked exclusive by a program that has it open without its lock; "
+                        "left marked\n",
+                        com);
         lastMark = mark;
         std::fflush(stdout);
         if (verbose) {
