@@ -466,83 +466,114 @@ void SigExpectNewWhole(devsim::OstraDevice& device, const SigProgram& program)
     }
 }
 
+enum class SigMoment { FirstWrite, AfterTheCommit, InTheTables };
+
+// Waits (bounded) for the program's end while the device keeps answering it; the milliseconds
+// from the last request the device received to the end, or -1 when it did not end.
+qint64 SigEndAfterLastRequest(SigProgram& program, const devsim::OstraDevice& device)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int seen = device.RequestCount();
+    qint64 lastRequest = 0;
+    while (!program.Process().waitForFinished(50)) {
+        if (device.RequestCount() != seen) {
+            seen = device.RequestCount();
+            lastRequest = clock.elapsed();
+        }
+        if (clock.elapsed() - lastRequest > 60000)
+            return -1;
+    }
+    const qint64 end = clock.elapsed();
+    if (device.RequestCount() != seen)
+        lastRequest = end;
+    program.WaitForEnd();
+    return end - lastRequest;
+}
+
+// One download row: the program is asked to end (SIGINT, or the close box) at the moment; the
+// download stops there or finishes, and the program then ends within 2 s of the device's
+// last request (its last reply takes 200 ms of that).
+void SigDownloadRow(const char* name, SigMoment moment, bool closeBox, bool completes)
+{
+    SCOPED_TRACE(name);
+    constexpr unsigned kBound = 2;
+    QTemporaryDir ports;
+    SigSlowDevice slow(ports.path());
+    devsim::OstraDevice& device = slow.device;
+    SigLineView view(device.SlavePath());
+    ASSERT_GE(view.Fd(), 0);
+    SigProgram program(device.SlavePath(), closeBox ? "download-close" : "download", "User", kBound);
+    ASSERT_TRUE(program.WaitFor("uploaded")) << program.Said().constData();
+    const SigImages before = SigTakeImages(device);
+    device.ResetLog();
+    slow.Slow();
+    program.Tell("go");
+
+    const bool reached = SigWaitForWrites(device, [moment](const SigWrites& writes) {
+        switch (moment) {
+        case SigMoment::FirstWrite:
+            return SigCount(writes, 1) >= 1;
+        case SigMoment::AfterTheCommit:
+            return SigCommitted(writes);
+        case SigMoment::InTheTables:
+            return SigCount(writes, 21) >= 70;
+        }
+        return false;
+    });
+    ASSERT_TRUE(reached) << program.Said().constData();
+    if (moment == SigMoment::AfterTheCommit) {
+        ASSERT_EQ(device.TableStarts(), 0);
+    }
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    if (closeBox)
+        program.Tell("close");
+    else
+        program.Signal(SIGINT);
+    const qint64 afterLastRequest = SigEndAfterLastRequest(program, device);
+    const qint64 endMs = sinceAsked.elapsed();
+    std::printf("%s: ended %lld ms after it was asked, %lld ms after the last request\n", name,
+                static_cast<long long>(endMs), static_cast<long long>(afterLastRequest));
+    ASSERT_GE(afterLastRequest, 0) << "it ended";
+    // 2 s, the last reply's 200 ms and the 50 ms this loop looks at the device.
+    EXPECT_LE(afterLastRequest, 2000 + 200 + 50);
+
+    EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.Process().exitCode(), 1) << program.Errors().constData();
+    EXPECT_FALSE(program.Errors().contains("took too long")) << program.Errors().constData();
+    EXPECT_EQ(view.Mark(), 0);
+    EXPECT_TRUE(program.LastChoices().contains(QStringLiteral("<nrComForInstrument>7</nrComForInstrument>")));
+    if (completes) {
+        EXPECT_EQ(program.Told("downloaded"), program.Told("done-text")) << program.Said().constData();
+        SigExpectNewWhole(device, program);
+        // The download ran on for longer than the bound: the bound did not cut it.
+        EXPECT_GT(endMs, qint64(kBound) * 1000);
+    } else {
+        EXPECT_EQ(program.Told("downloaded"), program.Told("stopped-text")) << program.Said().constData();
+        EXPECT_FALSE(SigCommitted(device.Writes()));
+        EXPECT_EQ(device.TableStarts(), 0);
+        EXPECT_TRUE(SigTakeImages(device) == before) << "the old configuration, whole";
+    }
+}
+
 }  // namespace
 
-// Ctrl+C (or the close box) during a slow download ends the program only at a safe point:
-// before the first commit the download stops between items and what it wrote goes back; from
-// the commit on it finishes, tables included, however long that takes past the end's bound
-// (shortened to 2 s here: the bound is for a loop that no longer runs). The device then holds
-// the old configuration or the new one, whole.
-TEST(EndSignals, ADownloadStopsAtASafePointThenTheProgramEnds)
+// Ctrl+C or the close box during a slow download, before its first commit: the download stops
+// between items and what it wrote goes back; the device keeps the old configuration whole.
+TEST(EndSignals, ADownloadAskedToEndBeforeItsCommitStopsAndPutsBack)
 {
-    enum class Moment { FirstWrite, AfterTheCommit, InTheTables };
-    const struct
-    {
-        const char* name;
-        Moment moment;
-        bool closeBox;
-        bool completes;
-    } rows[] = {{"a signal before the commit", Moment::FirstWrite, false, false},
-                {"the close box before the commit", Moment::FirstWrite, true, false},
-                {"a signal after the commit, before the tables", Moment::AfterTheCommit, false, true},
-                {"a signal inside the tables", Moment::InTheTables, false, true}};
-    constexpr unsigned kBound = 2;
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        QTemporaryDir ports;
-        SigSlowDevice slow(ports.path());
-        devsim::OstraDevice& device = slow.device;
-        SigLineView view(device.SlavePath());
-        ASSERT_GE(view.Fd(), 0);
-        SigProgram program(device.SlavePath(), row.closeBox ? "download-close" : "download", "User", kBound);
-        ASSERT_TRUE(program.WaitFor("uploaded")) << program.Said().constData();
-        const SigImages before = SigTakeImages(device);
-        device.ResetLog();
-        slow.Slow();
-        program.Tell("go");
+    SigDownloadRow("a signal before the commit", SigMoment::FirstWrite, false, false);
+    SigDownloadRow("the close box before the commit", SigMoment::FirstWrite, true, false);
+}
 
-        const bool reached = SigWaitForWrites(device, [&row](const SigWrites& writes) {
-            switch (row.moment) {
-            case Moment::FirstWrite:
-                return SigCount(writes, 1) >= 1;
-            case Moment::AfterTheCommit:
-                return SigCommitted(writes);
-            case Moment::InTheTables:
-                return SigCount(writes, 21) >= 70;
-            }
-            return false;
-        });
-        ASSERT_TRUE(reached) << program.Said().constData();
-        if (row.moment == Moment::AfterTheCommit) {
-            ASSERT_EQ(device.TableStarts(), 0);
-        }
-        QElapsedTimer sinceAsked;
-        sinceAsked.start();
-        if (row.closeBox)
-            program.Tell("close");
-        else
-            program.Signal(SIGINT);
-        ASSERT_TRUE(program.WaitForEnd());
-        const qint64 endMs = sinceAsked.elapsed();
-        std::printf("%s: ended %lld ms after it was asked\n", row.name, static_cast<long long>(endMs));
-
-        EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.Process().exitCode(), 1) << program.Errors().constData();
-        EXPECT_FALSE(program.Errors().contains("took too long")) << program.Errors().constData();
-        EXPECT_EQ(view.Mark(), 0);
-        EXPECT_TRUE(program.LastChoices().contains(QStringLiteral("<nrComForInstrument>7</nrComForInstrument>")));
-        if (row.completes) {
-            EXPECT_EQ(program.Told("downloaded"), program.Told("done-text")) << program.Said().constData();
-            SigExpectNewWhole(device, program);
-            // The download ran on for longer than the bound: the bound did not cut it.
-            EXPECT_GT(endMs, qint64(kBound) * 1000);
-        } else {
-            EXPECT_EQ(program.Told("downloaded"), program.Told("stopped-text")) << program.Said().constData();
-            EXPECT_FALSE(SigCommitted(device.Writes()));
-            EXPECT_EQ(device.TableStarts(), 0);
-            EXPECT_TRUE(SigTakeImages(device) == before) << "the old configuration, whole";
-        }
-    }
+// From the commit on, the download finishes, tables included, however long that takes past the
+// end's bound (shortened to 2 s here: the bound is for a loop that no longer runs); the device
+// then holds the new configuration whole.
+TEST(EndSignals, ADownloadAskedToEndAfterItsCommitFinishesThenTheProgramEnds)
+{
+    SigDownloadRow("a signal after the commit, before the tables", SigMoment::AfterTheCommit, false, true);
+    SigDownloadRow("a signal inside the tables", SigMoment::InTheTables, false, true);
 }
 
 // A second signal ends the program at once even while its download runs on to its safe point;
