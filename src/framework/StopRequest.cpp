@@ -20,8 +20,6 @@ Outermost g_outermost;
 
 void RequestStop() { g_requested = true; }
 
-bool StopRequested() { return g_requested; }
-
 void ForgetStopRequest() { g_requested = false; }
 
 StopPoint::StopPoint(const CHeldValues& held)

@@ -11,7 +11,6 @@
 class CHeldValues;
 
 void RequestStop();
-bool StopRequested();
 // The program's own start, and tests that run it more than once.
 void ForgetStopRequest();
 

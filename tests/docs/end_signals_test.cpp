@@ -494,7 +494,7 @@ qint64 SigEndAfterLastRequest(SigProgram& program, const devsim::OstraDevice& de
 // One download row: the program is asked to end (SIGINT, or the close box) at the moment; the
 // download stops there or finishes, and the program then ends within 2 s of the device's
 // last request (its last reply takes 200 ms of that).
-void SigDownloadRow(const char* name, SigMoment moment, bool closeBox, bool completes)
+void SigDownloadRow(const char* name, SigMoment moment, bool closeBox, bool completes, const char* release = "User")
 {
     SCOPED_TRACE(name);
     constexpr unsigned kBound = 2;
@@ -503,7 +503,7 @@ void SigDownloadRow(const char* name, SigMoment moment, bool closeBox, bool comp
     devsim::OstraDevice& device = slow.device;
     SigLineView view(device.SlavePath());
     ASSERT_GE(view.Fd(), 0);
-    SigProgram program(device.SlavePath(), closeBox ? "download-close" : "download", "User", kBound);
+    SigProgram program(device.SlavePath(), closeBox ? "download-close" : "download", release, kBound);
     ASSERT_TRUE(program.WaitFor("uploaded")) << program.Said().constData();
     const SigImages before = SigTakeImages(device);
     device.ResetLog();
@@ -565,6 +565,7 @@ TEST(EndSignals, ADownloadAskedToEndBeforeItsCommitStopsAndPutsBack)
 {
     SigDownloadRow("a signal before the commit", SigMoment::FirstWrite, false, false);
     SigDownloadRow("the close box before the commit", SigMoment::FirstWrite, true, false);
+    SigDownloadRow("a signal before the commit, Factory", SigMoment::FirstWrite, false, false, "Factory");
 }
 
 // From the commit on, the download finishes, tables included, however long that takes past the
