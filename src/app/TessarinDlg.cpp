@@ -15,6 +15,7 @@
 #include "framework/LangString.h"
 #include "framework/LastChoices.h"
 #include "framework/PageOperation.h"
+#include "framework/StopRequest.h"
 #include "platform/BusyGuard.h"
 #include "platform/CodePage.h"
 #include "platform/EndSignals.h"
@@ -309,6 +310,7 @@ bool CTessarinDlg::OnInitDialog()
     g_Multimeter.m_Owner = this;
     g_AutomationAborted = false;
     g_StopWaits = false;
+    ForgetStopRequest();
     ForgetNotes();
     ForgetLastChoicesRefusal();
 
@@ -813,7 +815,11 @@ void CTessarinDlg::closeEvent(QCloseEvent* event)
     // A flow's own box (not a busy wait) may be what is open below us.
     if (ApplicationBusy() || PageOperation::Busy()) {
         // A wait is running in a nested loop below us: the ports and pages it works on must
-        // stay until it has returned. The automation's waits end now, quietly.
+        // stay until it has returned. The device operation stops at its next safe point, a
+        // flow as its Stop makes it, and the automation's waits end now, quietly.
+        RequestStop();
+        if (g_FlowRunning)
+            m_Assistant.OnBnClickedStop();
         g_AutomationAborted = true;
         WakeNestedLoops();
         CloseWhenIdle();
@@ -898,7 +904,7 @@ void CTessarinDlg::OnEndSignal()
     closeEvent(&event);
 }
 
-bool CatchEndSignalsOfTheProgram()
+bool CatchEndSignalsOfTheProgram(unsigned boundSeconds)
 {
     return CatchEndSignals(
         [](int signal) {
@@ -908,7 +914,7 @@ bool CatchEndSignalsOfTheProgram()
                 EndAtOnce(signal);
             window->OnEndSignal();
         },
-        kEndSignalBoundSeconds);
+        boundSeconds);
 }
 
 void CTessarinDlg::DestroyWindow()

@@ -195,11 +195,13 @@ private:
     std::shared_ptr<LoaderState> m_LoaderState;
 };
 
-// How long the end on a signal may take before the process ends at once.
+// How long the program may go without running its event loop, once a signal asked it to end,
+// before the process ends at once.
 constexpr unsigned kEndSignalBoundSeconds = 20;
 // From now on SIGINT, SIGTERM and SIGHUP end the program through the main window's
-// OnEndSignal, or at once while no main window is shown; false when the system refused.
-bool CatchEndSignalsOfTheProgram();
+// OnEndSignal, or at once while no main window is shown; false when the system refused. Tests
+// pass a shorter bound.
+bool CatchEndSignalsOfTheProgram(unsigned boundSeconds = kEndSignalBoundSeconds);
 
 // Index of the tab last shown through SelectTab.
 extern int g_CurrentTab;

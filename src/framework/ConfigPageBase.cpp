@@ -5,6 +5,7 @@
 #include "framework/DeviceChannel.h"
 #include "framework/InputFilter.h"
 #include "framework/PageOperation.h"
+#include "framework/StopRequest.h"
 #include "framework/TextTools.h"
 
 #include <QComboBox>
@@ -97,10 +98,13 @@ void CMyDlgVP::StepProgress()
 bool CMyDlgVP::WriteAll()
 {
     const PageGuard guard(this);
+    StopPoint stop((m_pComm ? m_pComm : DeviceChannel())->Held());
     // By index: a transfer dispatches events, and the list must be re-read after each one.
     for (std::size_t i = 0; i < m_Group.m_Items.size(); ++i) {
         CConfigObjProcess* item = m_Group.m_Items[i];
         if (item->IsSelected()) {
+            if (stop.StopHere())
+                return false;
             bool written = false;
             {
                 // What a failure leaves owed is named as this item names it.
@@ -123,9 +127,12 @@ bool CMyDlgVP::WriteAll()
 bool CMyDlgVP::ReadAll()
 {
     const PageGuard guard(this);
+    StopPoint stop((m_pComm ? m_pComm : DeviceChannel())->Held());
     for (std::size_t i = 0; i < m_Group.m_Items.size(); ++i) {
         CConfigObjProcess* item = m_Group.m_Items[i];
         if (item->IsSelected()) {
+            if (stop.StopHere())
+                return false;
             const bool read = item->ReadFromDevice(m_pComm);
             if (!guard.Alive())
                 return false;

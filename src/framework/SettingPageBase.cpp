@@ -6,6 +6,7 @@
 #include "framework/InputFilter.h"
 #include "framework/LangString.h"
 #include "framework/PageOperation.h"
+#include "framework/StopRequest.h"
 #include "comm/DeviceComm.h"
 
 #include <QAbstractButton>
@@ -16,6 +17,8 @@ namespace {
 
 // The monitoring pages' status after a Save that failed.
 constexpr int kMsgSaveCalibrationFailed = 9530;
+// A Save that stopped on request (the close box, an end signal) before anything was stored.
+constexpr int kMsgSaveStopped = 9772;
 
 QString Pick(const char* english, const char* chinese)
 {
@@ -57,9 +60,10 @@ bool CMySettingDlgVP::SavePoints(CHeldValues::ChangeRecord& record)
     if (m_pProgress)
         m_pProgress->BeginSteps(int(m_SetPoints.m_Items.size()));
     SetStatus(SaveStatusText(SaveStage::Saving));
+    StopPoint stop((m_pComm ? m_pComm : DeviceChannel())->Held());
     const auto failed = [&] {
         record.PutBack();
-        SetStatus(SaveStatusText(SaveStage::Failed));
+        SetStatus(stop.Stopped() ? LoadLangString(kMsgSaveStopped) : SaveStatusText(SaveStage::Failed));
         return false;
     };
     std::vector<CSetObjProcess*> written;
@@ -67,6 +71,8 @@ bool CMySettingDlgVP::SavePoints(CHeldValues::ChangeRecord& record)
         CSetObjProcess* point = m_SetPoints.m_Items[i];
         if (!point->IsChecked())
             continue;
+        if (stop.StopHere())
+            return failed();
         const bool stored = point->WriteToDevice(m_pComm);
         if (!guard.Alive())
             return false;
@@ -77,6 +83,8 @@ bool CMySettingDlgVP::SavePoints(CHeldValues::ChangeRecord& record)
             StepProgress();
     }
     if (!written.empty()) {
+        if (stop.StopHere())
+            return failed();
         const bool stored = StoreAfterPoints(record);
         if (!guard.Alive())
             return false;

@@ -4,6 +4,10 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
 
 #include <cerrno>
 #include <csignal>
@@ -35,7 +39,8 @@ extern "C" void OnEndSignal(int signal)
         EndAtOnce(g_first);
     }
     g_first = signal;
-    // The bound holds even when the UI thread never comes back to read the pipe.
+    // The bound holds even when the UI thread never comes back to read the pipe; while it
+    // runs its loop it keeps pushing the bound on (CatchEndSignals).
     ::alarm(g_boundSeconds);
     const int saved = errno;
     const unsigned char number = static_cast<unsigned char>(signal);
@@ -64,6 +69,12 @@ bool CatchEndSignals(std::function<void(int signal)> onFirst, unsigned boundSeco
             return;
         // One end is enough: later signals are the handler's.
         notifier->setEnabled(false);
+        // The bound is for a program whose loop no longer runs, not for one that is ending an
+        // operation: every tick of its loop (nested ones included) starts the bound anew.
+        ::alarm(g_boundSeconds);
+        auto* rearm = new QTimer(notifier);
+        QObject::connect(rearm, &QTimer::timeout, rearm, [] { ::alarm(g_boundSeconds); });
+        rearm->start(std::chrono::milliseconds(std::min(1000u, g_boundSeconds * 250u)));
         if (g_onFirst)
             g_onFirst(number);
     });

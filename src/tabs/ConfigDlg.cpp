@@ -9,6 +9,7 @@
 #include "framework/LangString.h"
 #include "framework/PageFrame.h"
 #include "framework/PageOperation.h"
+#include "framework/StopRequest.h"
 #include "tabs/ConfigPages.h"
 
 #include <QApplication>
@@ -40,6 +41,9 @@ constexpr int kTablesNotWritten = 9502;
 // What a download's commits stored and its discards dropped, page by page.
 constexpr int kStoredPagesId = 9650;
 constexpr int kDiscardedPagesId = 9651;
+// A transfer that stopped on request (the close box, an end signal) before anything was stored.
+constexpr int kDownloadStoppedId = 9770;
+constexpr int kUploadStoppedId = 9771;
 
 void ShowWrittenMarks(const std::vector<CMyDlgVP*>& pages, bool on)
 {
@@ -658,6 +662,7 @@ bool ConfigDlg::UploadPages()
         steps += ItemCount(page);
     BeginProgress(steps);
     const bool english = English();
+    StopPoint stop(comm->Held());
     for (CMyDlgVP* page : pages) {
         if (ItemCount(page) == 0)
             continue;
@@ -667,7 +672,7 @@ bool ConfigDlg::UploadPages()
         if (!StillCurrent(generation, guard))
             return false;
         if (!read)
-            return Fail(3101);
+            return Fail(stop.Stopped() ? kUploadStoppedId : 3101);
     }
     SetStatus(LoadLangString(comm->Held().Holds() ? IDS_UPLOAD_SHOWS_UNSTORED : 3102));
     CompleteProgress();
@@ -730,6 +735,8 @@ bool ConfigDlg::DownloadPages(DownloadEnd* end)
     // store keeps half a configuration; what a commit stored before the failure keeps its mark.
     CHeldValues::ChangeRecord record(*DeviceChannel());
     DownloadOutcome outcome(DeviceChannel()->Held());
+    // The pages' writes stop between items, as long as nothing of the download is stored.
+    StopPoint stop(DeviceChannel()->Held());
     const bool english = English();
     auto fail = [this, &record, &outcome, english](int textId) {
         record.PutBack();
@@ -756,13 +763,17 @@ bool ConfigDlg::DownloadPages(DownloadEnd* end)
         outcome.Written(page);
         if (!written) {
             ending = DownloadEnd::PutBack;
-            return fail(3104);
+            return fail(stop.Stopped() ? kDownloadStoppedId : 3104);
         }
     }
     // Extra steps (linearisation tables) follow every page's parameters and commit.
     for (CMyDlgVP* page : pages) {
         if (page->ExtraDownloadCount() <= 0)
             continue;
+        if (stop.StopHere()) {
+            ending = DownloadEnd::PutBack;
+            return fail(kDownloadStoppedId);
+        }
         SetStatus(LoadLangString(3105));
         const bool done = page->DownloadExtra();
         if (!StillCurrent(generation, guard))

@@ -13,6 +13,7 @@
 #include "config/ConfigGlobals.h"
 #include "devsim/OstraDevice.h"
 #include "framework/LangString.h"
+#include "lines/ostra/ConfigOstraInputDlg.h"
 #include "lines/ostra/SettingOstraCalibrateDlg.h"
 #include "platform/MessageBox.h"
 #include "platform/Sleep.h"
@@ -20,19 +21,26 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
-#include <memory>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -42,6 +50,7 @@ namespace {
 constexpr char kSigChildLine[] = "TESSARIN_CHILD_LINE";
 constexpr char kSigChildMode[] = "TESSARIN_CHILD_MODE";
 constexpr char kSigChildRelease[] = "TESSARIN_CHILD_RELEASE";
+constexpr char kSigChildBound[] = "TESSARIN_CHILD_BOUND";
 constexpr int kSigRegister = 272;  // the Ostra calibration switch the page puts back
 constexpr char kSigBoxText[] = "connect the reference now";
 
@@ -76,12 +85,15 @@ int SigMark(int fd)
 class SigProgram
 {
 public:
-    SigProgram(const QString& line, const char* mode, const char* release = "Factory")
+    // bound: the seconds of the end's bound (0: the program's own).
+    SigProgram(const QString& line, const char* mode, const char* release = "Factory", unsigned bound = 0)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kSigChildLine), line);
         env.insert(QString::fromLatin1(kSigChildMode), QString::fromLatin1(mode));
         env.insert(QString::fromLatin1(kSigChildRelease), QString::fromLatin1(release));
+        if (bound > 0)
+            env.insert(QString::fromLatin1(kSigChildBound), QString::number(bound));
         m_process.setProcessEnvironment(env);
         m_process.start(QCoreApplication::applicationFilePath(),
                         {QStringLiteral("--gtest_filter=DISABLED_EndSignalChild.RunsTheProgram"),
@@ -129,9 +141,15 @@ public:
     QProcess& Process() { return m_process; }
     const QByteArray& Said() const { return m_said; }
     const QByteArray& Errors() const { return m_errors; }
-    QString LastChoices() const
+    QString LastChoicesPath() const { return m_root + QStringLiteral("/ConfigFile/ConfigXML/LocalEntry.xml"); }
+    QString LastChoices() const { return QString::fromLocal8Bit(ReadFileBytes(LastChoicesPath())); }
+    // The value of the child's line "child: <what> <value>", empty when it said none.
+    QByteArray Told(const QByteArray& what) const
     {
-        return QString::fromLocal8Bit(ReadFileBytes(m_root + QStringLiteral("/ConfigFile/ConfigXML/LocalEntry.xml")));
+        for (const QByteArray& line : m_said.split('\n'))
+            if (line.startsWith("child: " + what + ' '))
+                return line.mid(8 + what.size());
+        return QByteArray();
     }
 
 private:
@@ -177,7 +195,8 @@ TEST(DISABLED_EndSignalChild, RunsTheProgram)
     SigSay("root " + QFile::encodeName(shell.installation.Root()));
     ASSERT_TRUE(QFile::link(line, shell.installation.PortsFolder() + QStringLiteral("/com%1").arg(kCom)));
     ASSERT_TRUE(shell.Start());
-    ASSERT_TRUE(CatchEndSignalsOfTheProgram());
+    const unsigned bound = qEnvironmentVariableIntValue(kSigChildBound);
+    ASSERT_TRUE(bound > 0 ? CatchEndSignalsOfTheProgram(bound) : CatchEndSignalsOfTheProgram());
     shell.Dlg().show();
     if (!SelectModelByName(shell, QStringLiteral("Ostra-R")) || !shell.SelectPort(kCom)) {
         SigSay("failed: COM7 is not listed");
@@ -190,7 +209,50 @@ TEST(DISABLED_EndSignalChild, RunsTheProgram)
         SigSay("failed: no start: " + shell.boxes.Last().text.toUtf8());
         std::_Exit(3);
     }
-    if (mode != QLatin1String("plain")) {
+    if (mode == QLatin1String("download") || mode == QLatin1String("download-close")) {
+        // The configuration as it stands, uploaded, with a new upper range; the parent looks
+        // at the device, says "go", and the download starts in the window's own loop.
+        ConfigDlg& tab = shell.Dlg().Config();
+        auto* input = FindShownPage<ConfigOstraInputDlg>(tab);
+        if (!input) {
+            SigSay("failed: no input page");
+            std::_Exit(3);
+        }
+        tab.OnBnClickedUpload();
+        if (tab.StatusLine()->text() != LoadLangString(3102)) {
+            SigSay("failed: upload: " + tab.StatusLine()->text().toUtf8());
+            std::_Exit(3);
+        }
+        input->m_TemUpper.m_pEdit->setText(QStringLiteral("320"));
+        const GraduationEntry& sensor = g_Selection.version.selectedSensor[0];
+        for (const auto& [name, table] : {std::pair{"table", &sensor.table}, std::pair{"inv", &sensor.invTable},
+                                          std::pair{"cjc", &sensor.cjcTable}}) {
+            QByteArrayList words;
+            for (int word : *table)
+                words << QByteArray::number(word & 0xFFFF);
+            SigSay(QByteArray(name) + ' ' + words.join(','));
+        }
+        SigSay("stopped-text " + LoadLangString(9770).toUtf8());
+        SigSay("done-text " + LoadLangString(3106).toUtf8());
+        SigSay("uploaded");
+        if (SigHear() != "go")
+            std::_Exit(3);
+        QTimer::singleShot(0, &shell.Dlg(), [&tab] {
+            tab.OnBnClickedDownload();
+            SigSay("downloaded " + tab.StatusLine()->text().toUtf8());
+        });
+        if (mode == QLatin1String("download-close")) {
+            // The parent's "close" is the technician's click on the close box.
+            auto* told = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &shell.Dlg());
+            QObject::connect(told, &QSocketNotifier::activated, told, [told, &shell] {
+                char said[64] = {};
+                if (::read(STDIN_FILENO, said, sizeof said - 1) > 0 && QByteArray(said).trimmed() == "close") {
+                    told->setEnabled(false);
+                    shell.Dlg().close();
+                }
+            });
+        }
+    } else if (mode != QLatin1String("plain")) {
         SigSay("connected");
         if (SigHear() != "go")
             std::_Exit(3);
@@ -216,6 +278,13 @@ TEST(DISABLED_EndSignalChild, RunsTheProgram)
         g_CurrentFlow.steps = {MakeStep("Null", "PopOutMsgBox", "ConfigDlg", kSigBoxText)};
         SendMessage(&shell.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
         QTimer::singleShot(0, &shell.Dlg(), [&shell] { shell.Dlg().Assistant().OnBnClickedStart(); });
+    }
+    // Only the end can write the last choices from here on.
+    if (!QFile::remove(shell.installation.Root() + QStringLiteral("/ConfigFile/ConfigXML/LocalEntry.xml"))) {
+        SigSay("failed: the last choices are not there to remove");
+        std::_Exit(3);
+    }
+    if (mode == QLatin1String("box")) {
         auto* poll = new QTimer(&shell.Dlg());
         QObject::connect(poll, &QTimer::timeout, poll, [poll] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -225,7 +294,7 @@ TEST(DISABLED_EndSignalChild, RunsTheProgram)
             }
         });
         poll->start(20);
-    } else {
+    } else if (!mode.startsWith(QLatin1String("download"))) {
         SigSay("ready");
     }
     // As the program's main: the window's end is the process's, with the status of a normal run.
@@ -266,6 +335,7 @@ TEST(EndSignals, EndTheProgramAsClosingDoesWithoutLeavingTheLineMarked)
         device.ClearFaults();
         program.Tell("go");
         ASSERT_TRUE(program.WaitFor("ready")) << program.Said().constData();
+        ASSERT_FALSE(QFile::exists(program.LastChoicesPath()));
 
         program.Signal(row.signal);
         ASSERT_TRUE(program.WaitForEnd()) << "the end is bounded";
@@ -293,6 +363,7 @@ TEST(EndSignals, EveryReleaseEndsWithoutLeavingTheLineMarked)
         ASSERT_GE(view.Fd(), 0);
         SigProgram program(device.SlavePath(), "plain", release);
         ASSERT_TRUE(program.WaitFor("ready")) << program.Said().constData();
+        ASSERT_FALSE(QFile::exists(program.LastChoicesPath()));
         EXPECT_EQ(view.Mark(), 1);
         program.Signal(SIGTERM);
         ASSERT_TRUE(program.WaitForEnd());
@@ -301,6 +372,236 @@ TEST(EndSignals, EveryReleaseEndsWithoutLeavingTheLineMarked)
         EXPECT_EQ(program.Process().exitCode(), 1) << program.Errors().constData();
         EXPECT_TRUE(program.LastChoices().contains(QStringLiteral("<nrComForInstrument>7</nrComForInstrument>")));
     }
+}
+
+namespace {
+
+using SigWrites = std::vector<devsim::RegularAccess>;
+
+int SigCount(const SigWrites& writes, std::uint8_t command)
+{
+    return static_cast<int>(std::count_if(writes.begin(), writes.end(),
+                                           [command](const devsim::RegularAccess& w) { return w.command == command; }));
+}
+
+bool SigCommitted(const SigWrites& writes)
+{
+    return std::any_of(writes.begin(), writes.end(),
+                       [](const devsim::RegularAccess& w) { return w.command == 13 && w.address == 511; });
+}
+
+// Waits (bounded) until the device has carried out writes that reach the moment.
+bool SigWaitForWrites(const devsim::OstraDevice& device, const std::function<bool(const SigWrites&)>& reached)
+{
+    for (;;) {
+        const int seen = device.RequestCount();
+        if (reached(device.Writes()))
+            return true;
+        if (!device.WaitForRequests(seen + 1, 60000))
+            return false;
+    }
+}
+
+// Both images of the device's memory.
+struct SigImages
+{
+    std::vector<std::uint8_t> working;
+    std::vector<std::uint8_t> stored;
+    bool operator==(const SigImages&) const = default;
+};
+
+SigImages SigTakeImages(devsim::OstraDevice& device)
+{
+    return {device.Memory().Read(0, 0x10000), device.Memory().ReadStored(0, 0x10000)};
+}
+
+// The words of a table the child said ("child: table 1,2,3").
+std::vector<std::uint16_t> SigTable(const QByteArray& said)
+{
+    std::vector<std::uint16_t> words;
+    for (const QByteArray& word : said.split(','))
+        if (!word.isEmpty())
+            words.push_back(static_cast<std::uint16_t>(word.toUInt()));
+    return words;
+}
+
+// The Ostra-R of the download rows: 200 ms a reply, tables with words of their own, which no
+// download writes, so that a cleared or part-written table shows.
+class SigSlowDevice
+{
+public:
+    explicit SigSlowDevice(const QString& ports) : device(ports, 7)
+    {
+        for (const auto& region : {devsim::OstraDevice::kTable, devsim::OstraDevice::kInvTable,
+                                   devsim::OstraDevice::kCjcTable})
+            for (unsigned i = 0; i < region.words; ++i)
+                device.Memory().SetU16(region.address + 2 * i, static_cast<std::uint16_t>(0xA000 + i));
+    }
+    void Slow() { device.SetReplyDelay(200); }
+
+    devsim::OstraDevice device;
+};
+
+// The new configuration whole: every value the download wrote is stored as written, the new
+// upper range with it, and each table holds the sensor's words throughout.
+void SigExpectNewWhole(devsim::OstraDevice& device, const SigProgram& program)
+{
+    const SigWrites writes = device.Writes();
+    std::map<unsigned, std::uint16_t> last;
+    for (const devsim::RegularAccess& w : writes)
+        if (w.command == 1)
+            last[w.address] = static_cast<std::uint16_t>(w.data0 << 8 | w.data1);
+    for (const auto& [address, value] : last) {
+        EXPECT_EQ(device.Memory().U16(address), value) << address;
+        EXPECT_EQ(device.Memory().StoredU16(address), value) << address;
+    }
+    EXPECT_EQ(device.Memory().StoredU16(286), 620);
+    EXPECT_EQ(device.TableStarts(), 1);
+    const std::pair<const char*, devsim::OstraDevice::Region> tables[] = {
+        {"table", devsim::OstraDevice::kTable}, {"inv", devsim::OstraDevice::kInvTable},
+        {"cjc", devsim::OstraDevice::kCjcTable}};
+    for (const auto& [name, region] : tables) {
+        const std::vector<std::uint16_t> words = SigTable(program.Told(name));
+        EXPECT_EQ(device.Table(region), words) << name;
+    }
+}
+
+enum class SigMoment { FirstWrite, AfterTheCommit, InTheTables };
+
+// Waits (bounded) for the program's end while the device keeps answering it; the milliseconds
+// from the last request the device received to the end, or -1 when it did not end.
+qint64 SigEndAfterLastRequest(SigProgram& program, const devsim::OstraDevice& device)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int seen = device.RequestCount();
+    qint64 lastRequest = 0;
+    while (!program.Process().waitForFinished(50)) {
+        if (device.RequestCount() != seen) {
+            seen = device.RequestCount();
+            lastRequest = clock.elapsed();
+        }
+        if (clock.elapsed() - lastRequest > 60000)
+            return -1;
+    }
+    const qint64 end = clock.elapsed();
+    if (device.RequestCount() != seen)
+        lastRequest = end;
+    program.WaitForEnd();
+    return end - lastRequest;
+}
+
+// One download row: the program is asked to end (SIGINT, or the close box) at the moment; the
+// download stops there or finishes, and the program then ends within 2 s of the device's
+// last request (its last reply takes 200 ms of that).
+void SigDownloadRow(const char* name, SigMoment moment, bool closeBox, bool completes, const char* release = "User")
+{
+    SCOPED_TRACE(name);
+    constexpr unsigned kBound = 2;
+    QTemporaryDir ports;
+    SigSlowDevice slow(ports.path());
+    devsim::OstraDevice& device = slow.device;
+    SigLineView view(device.SlavePath());
+    ASSERT_GE(view.Fd(), 0);
+    SigProgram program(device.SlavePath(), closeBox ? "download-close" : "download", release, kBound);
+    ASSERT_TRUE(program.WaitFor("uploaded")) << program.Said().constData();
+    const SigImages before = SigTakeImages(device);
+    device.ResetLog();
+    slow.Slow();
+    program.Tell("go");
+
+    const bool reached = SigWaitForWrites(device, [moment](const SigWrites& writes) {
+        switch (moment) {
+        case SigMoment::FirstWrite:
+            return SigCount(writes, 1) >= 1;
+        case SigMoment::AfterTheCommit:
+            return SigCommitted(writes);
+        case SigMoment::InTheTables:
+            return SigCount(writes, 21) >= 70;
+        }
+        return false;
+    });
+    ASSERT_TRUE(reached) << program.Said().constData();
+    if (moment == SigMoment::AfterTheCommit) {
+        ASSERT_EQ(device.TableStarts(), 0);
+    }
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    if (closeBox)
+        program.Tell("close");
+    else
+        program.Signal(SIGINT);
+    const qint64 afterLastRequest = SigEndAfterLastRequest(program, device);
+    const qint64 endMs = sinceAsked.elapsed();
+    std::printf("%s: ended %lld ms after it was asked, %lld ms after the last request\n", name,
+                static_cast<long long>(endMs), static_cast<long long>(afterLastRequest));
+    ASSERT_GE(afterLastRequest, 0) << "it ended";
+    // 2 s, the last reply's 200 ms and the 50 ms this loop looks at the device.
+    EXPECT_LE(afterLastRequest, 2000 + 200 + 50);
+
+    EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.Process().exitCode(), 1) << program.Errors().constData();
+    EXPECT_FALSE(program.Errors().contains("took too long")) << program.Errors().constData();
+    EXPECT_EQ(view.Mark(), 0);
+    EXPECT_TRUE(program.LastChoices().contains(QStringLiteral("<nrComForInstrument>7</nrComForInstrument>")));
+    if (completes) {
+        EXPECT_EQ(program.Told("downloaded"), program.Told("done-text")) << program.Said().constData();
+        SigExpectNewWhole(device, program);
+        // The download ran on for longer than the bound: the bound did not cut it.
+        EXPECT_GT(endMs, qint64(kBound) * 1000);
+    } else {
+        EXPECT_EQ(program.Told("downloaded"), program.Told("stopped-text")) << program.Said().constData();
+        EXPECT_FALSE(SigCommitted(device.Writes()));
+        EXPECT_EQ(device.TableStarts(), 0);
+        EXPECT_TRUE(SigTakeImages(device) == before) << "the old configuration, whole";
+    }
+}
+
+}  // namespace
+
+// Ctrl+C or the close box during a slow download, before its first commit: the download stops
+// between items and what it wrote goes back; the device keeps the old configuration whole.
+TEST(EndSignals, ADownloadAskedToEndBeforeItsCommitStopsAndPutsBack)
+{
+    SigDownloadRow("a signal before the commit", SigMoment::FirstWrite, false, false);
+    SigDownloadRow("the close box before the commit", SigMoment::FirstWrite, true, false);
+    SigDownloadRow("a signal before the commit, Factory", SigMoment::FirstWrite, false, false, "Factory");
+}
+
+// From the commit on, the download finishes, tables included, however long that takes past the
+// end's bound (shortened to 2 s here: the bound is for a loop that no longer runs); the device
+// then holds the new configuration whole.
+TEST(EndSignals, ADownloadAskedToEndAfterItsCommitFinishesThenTheProgramEnds)
+{
+    SigDownloadRow("a signal after the commit, before the tables", SigMoment::AfterTheCommit, false, true);
+    SigDownloadRow("a signal inside the tables", SigMoment::InTheTables, false, true);
+}
+
+// A second signal ends the program at once even while its download runs on to its safe point;
+// the device may then keep part of it, as the README says.
+TEST(EndSignals, ASecondSignalEndsADownloadAtOnce)
+{
+    QTemporaryDir ports;
+    SigSlowDevice slow(ports.path());
+    devsim::OstraDevice& device = slow.device;
+    SigLineView view(device.SlavePath());
+    ASSERT_GE(view.Fd(), 0);
+    SigProgram program(device.SlavePath(), "download", "User", 2);
+    ASSERT_TRUE(program.WaitFor("uploaded")) << program.Said().constData();
+    device.ResetLog();
+    slow.Slow();
+    program.Tell("go");
+    ASSERT_TRUE(SigWaitForWrites(device, [](const SigWrites& writes) { return SigCount(writes, 21) >= 10; }));
+    program.Signal(SIGINT);
+    ASSERT_TRUE(SigWaitForWrites(device, [](const SigWrites& writes) { return SigCount(writes, 21) >= 14; }));
+    program.Signal(SIGINT);
+    ASSERT_TRUE(program.WaitForEnd());
+    EXPECT_EQ(program.Process().exitCode(), 128 + SIGINT) << program.Errors().constData();
+    EXPECT_TRUE(program.Errors().contains("a second signal")) << program.Errors().constData();
+    EXPECT_EQ(view.Mark(), 0);
+    EXPECT_FALSE(program.Said().contains("child: downloaded"));
+    const int tableWords = SigCount(device.Writes(), 21);
+    EXPECT_LT(tableWords, 20) << "ended at once, not after the tables";
 }
 
 // A second signal ends the program at once, while its end still waits for a device that does

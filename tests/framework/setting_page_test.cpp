@@ -2,10 +2,13 @@
 
 #include "config/ConfigGlobals.h"
 #include "framework/CustomControls.h"
+#include "comm/DeviceComm.h"
 #include "framework/DebugPageBase.h"
+#include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
 #include "framework/SettingPageBase.h"
+#include "framework/StopRequest.h"
 #include "platform/NestedLoop.h"
 #include "support/MessageBoxRecorder.h"
 
@@ -255,6 +258,48 @@ TEST_F(SettingPages, PageTakenDownDuringASaveStops)
     EXPECT_FALSE(page.SaveChecked());
     EXPECT_TRUE(page.log.empty());
     EXPECT_TRUE(page.m_SetPoints.m_Items.empty());
+}
+
+// A close or an end signal during a Save stops it between points while the device has stored
+// none of it (what was written goes back, the status says so); from a store on it finishes.
+TEST_F(SettingPages, ASaveStopsOnRequestOnlyBeforeTheDeviceStoresAny)
+{
+    for (const bool storedFirst : {false, true}) {
+        SCOPED_TRACE(storedFirst ? "the first point was stored" : "nothing stored yet");
+        CalibrationPage fresh;
+        ASSERT_TRUE(fresh.Create(nullptr));
+        // The first point asks the stop as the technician closes the window during its write.
+        struct AskingPoint : RecordingSetPoint
+        {
+            bool store = false;
+            bool WriteToDevice(CDeviceComm* comm) override
+            {
+                RecordingSetPoint::WriteToDevice(comm);
+                if (store)
+                    DeviceChannel()->Held().AfterStore(true);
+                RequestStop();
+                return true;
+            }
+        } asking;
+        asking.log = &fresh.log;
+        asking.m_Key = asking.m_Caption = QStringLiteral("First");
+        asking.store = storedFirst;
+        fresh.m_SetPoints.m_Items.insert(fresh.m_SetPoints.m_Items.begin(), &asking);
+        asking.m_pSelectBox = fresh.m_Low.m_pSelectBox;
+
+        const bool saved = fresh.SaveChecked();
+        ForgetStopRequest();
+        if (storedFirst) {
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(fresh.log, (CallLog{"store First", "store Cali4mA", "store Cali12mA", "store Cali20mA"}));
+            EXPECT_EQ(fresh.status->text(), LoadLangString(4152));
+        } else {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(fresh.log, (CallLog{"store First"}));
+            EXPECT_EQ(fresh.status->text(), LoadLangString(9772));
+        }
+        fresh.m_SetPoints.m_Items.erase(fresh.m_SetPoints.m_Items.begin());
+    }
 }
 
 namespace {
