@@ -632,6 +632,8 @@ LRESULT CTessarinDlg::OnMessage(unsigned id, WPARAM wParam, LPARAM lParam)
     case WM_FLOW_STOPPED:
         m_FlowStopped = true;
         return 0;
+    case WM_FLOW_UNSAVED_POINTS:
+        return OnFlowUnsavedPoints(wParam, lParam);
     default:
         return 0;
     }

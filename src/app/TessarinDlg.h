@@ -98,6 +98,8 @@ public:
     LRESULT OnShowAssistant();
     LRESULT OnShowUdpAssistant();
     LRESULT OnRunFlowStep(LPARAM index);
+    // The calibration points of the page shown whose keys a run did not save, by caption and key.
+    LRESULT OnFlowUnsavedPoints(WPARAM savedKeys, LPARAM names);
     LRESULT OnRunUdpCommand();
     LRESULT OnCalibratorReply();
     LRESULT OnMeterRead();

@@ -27,6 +27,7 @@
 #include <QTreeWidgetItem>
 
 #include <array>
+#include <set>
 #include <climits>
 #include <cstdint>
 #include <utility>
@@ -360,8 +361,9 @@ int CTessarinDlg::ReadMultimeter(StepRecord& step, CSetObjProcess* point)
         if (!g_MeterReader.ReadValue(&g_MeterComm, &reading))
             return STEP_METER_FAILED;
     } else if (IsRelease("Factory")) {
-        // Without a meter type nothing is asked, and an old value is no reading.
-        if (g_Multimeter.m_MeterType == 0)
+        // Without a meter type nothing is asked, and an old value is no reading; a port closed
+        // by the flow stays closed until it opens it again.
+        if (g_Multimeter.m_MeterType == 0 || !g_Multimeter.IsOpen())
             return STEP_METER_FAILED;
         g_Multimeter.m_ReadOk = false;
         if (!g_Multimeter.RequestValue())
@@ -520,12 +522,19 @@ int CTessarinDlg::ExecuteControlStep(StepRecord& step)
         return STEP_OK;
     }
     if (action == QLatin1String("SwitchPortForMultimeter")) {
+        // The link the meter is read through: in Factory the meter page's control (the meter
+        // channel there only scans ports), elsewhere the meter channel.
+        const bool factory = IsRelease("Factory");
         if (step.valueRecv == QLatin1String("Close")) {
-            m_pMeterComm->ClosePort();
-            return STEP_OK;
+            if (factory)
+                g_Multimeter.ClosePort();
+            else
+                m_pMeterComm->ClosePort();
+            const bool open = factory ? g_Multimeter.IsOpen() : m_pMeterComm->m_SerialPort.IsOpen();
+            return open ? STEP_FAILED : STEP_OK;
         }
         if (step.valueRecv == QLatin1String("Open"))
-            return m_pMeterComm->Reopen() ? STEP_OK : STEP_FAILED;
+            return (factory ? g_Multimeter.Reopen() : m_pMeterComm->Reopen()) ? STEP_OK : STEP_FAILED;
         return STEP_BAD_DATA;
     }
     if (action == QLatin1String("PopOutMsgBox")) {
@@ -551,6 +560,19 @@ LRESULT CTessarinDlg::OnRunFlowStep(LPARAM index)
     }
     if (!g_AutomationAborted)
         SendMessage(&m_Assistant, WM_FLOW_STEP_RESULT, 0, code);
+    return 0;
+}
+
+LRESULT CTessarinDlg::OnFlowUnsavedPoints(WPARAM savedKeys, LPARAM names)
+{
+    const auto* saved = reinterpret_cast<const std::set<QString>*>(savedKeys);
+    auto* list = reinterpret_cast<QStringList*>(names);
+    CMySettingDlgVP* page = m_Setting.CurrentPage();
+    if (!saved || !list || !page || !page->IsCreated())
+        return 0;
+    for (const CSetObjProcess* point : page->m_pSetPoints->m_Items)
+        if (point->m_IsCalibrationPoint && !saved->contains(point->m_Key))
+            *list << QStringLiteral("%1 (%2)").arg(point->m_Caption, point->m_Key);
     return 0;
 }
 

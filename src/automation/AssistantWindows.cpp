@@ -7,6 +7,7 @@
 #include "config/ConfigGlobals.h"
 #include "config/ConfigXml.h"
 #include "framework/CustomControls.h"
+#include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
@@ -30,6 +31,15 @@ namespace {
 constexpr int kBusyRefusedId = 9150;
 // A held command answered 3 because remote control was switched off.
 constexpr int kSwitchedOffId = 9597;
+// A run that reached its end without saving every calibration point of the page.
+constexpr int kUnsavedPointsId = 9750;
+
+bool IsSaveStep(const StepRecord& step)
+{
+    return step.region == QLatin1String("SettingCalibrate") &&
+           (step.actionCommand == QLatin1String("SaveValueFromScreen") ||
+            step.actionCommand == QLatin1String("SaveValueFromData"));
+}
 
 // A step that takes no time and handles no events: switching the page shown. Every other
 // step waits, asks, reads or may block the window.
@@ -138,6 +148,20 @@ void AutoAssistantDlg::SetStatus(const QString& text)
         m_Status->setText(text);
 }
 
+QString AutoAssistantDlg::UnsavedPointsNote()
+{
+    QStringList names;
+    // A run that calibrated nothing (it only waited, read or wrote the configuration) makes no
+    // claim about the calibration page.
+    if (!m_Calibrated)
+        return QString();
+    if (MessageTarget* host = Host())
+        SendMessage(host, WM_FLOW_UNSAVED_POINTS, WPARAM(&m_SavedPoints), LPARAM(&names));
+    if (names.isEmpty())
+        return QString();
+    return LoadLangString(kUnsavedPointsId).arg(names.join(LanguageIsEnglish() ? QStringLiteral(", ") : QStringLiteral("、")));
+}
+
 bool AutoAssistantDlg::RefuseWhileBusy()
 {
     // A run inside a waiting step or command would share its wait, timer and flags, and one
@@ -213,6 +237,8 @@ bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
     // or page operation is refused meanwhile, a remote command held.
     const AutomationScope automation;
     g_FlowRunning = true;
+    m_SavedPoints.clear();
+    m_Calibrated = false;
     if (selectFirst && m_StepList)
         m_StepList->setCurrentRow(0);
     SetStatus(QStringLiteral("正在进行自动标定..."));
@@ -247,6 +273,12 @@ bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
             break;
         QString text;
         const bool ok = CMeterReader::GetResultText(m_StepResult, &text);
+        if (std::size_t(i) < g_CurrentFlow.steps.size()) {
+            const StepRecord& ran = g_CurrentFlow.steps[std::size_t(i)];
+            m_Calibrated = m_Calibrated || ran.region == QLatin1String("SettingCalibrate");
+            if (ok && IsSaveStep(ran))
+                m_SavedPoints.insert(ran.targetObject);
+        }
         if (m_StepResult == STEP_STOPPED) {
             // A wait that Stop ended: the run is stopped, not failed.
             m_StopRequested = true;
@@ -268,9 +300,19 @@ bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
             break;
         }
         if (i == count - 1) {
-            SetStatus(QStringLiteral("自动标定流程完成！"));
+            // Complete only when no calibration point of the page was left without a save.
+            const QString unsaved = UnsavedPointsNote();
             if (m_Progress)
                 m_Progress->CompleteSteps();
+            if (unsaved.isEmpty()) {
+                SetStatus(QStringLiteral("自动标定流程完成！"));
+            } else {
+                SetStatus(unsaved);
+                paints.Flush();
+                MessageBox(this, unsaved, QStringLiteral("info"));
+                if (host)
+                    SendMessage(host, WM_FLOW_FAILED, 0, STEP_FAILED);
+            }
         }
     }
     g_FlowRunning = false;

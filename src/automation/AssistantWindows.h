@@ -4,6 +4,8 @@
 #include "config/FlowRecords.h"
 #include "framework/PageBase.h"
 
+#include <set>
+
 class CMyListBox;
 class CMyProgressCtrl;
 class QLabel;
@@ -78,6 +80,9 @@ protected:
 private:
     void SetStatus(const QString& text);
     bool RefuseWhileBusy();
+    // After the last step of a run that addressed the calibration page: its calibration points
+    // that the run did not save, as the status and a box name them; empty when there are none.
+    QString UnsavedPointsNote();
 
     QListWidget* m_StepList = nullptr;
     QLabel* m_Status = nullptr;
@@ -86,6 +91,10 @@ private:
     QPushButton* m_Stop = nullptr;
     QPushButton* m_RunSelected = nullptr;
     bool m_CloseAfterRun = false;
+    // The keys of the points a save step of this run stored.
+    std::set<QString> m_SavedPoints;
+    // A step of this run addressed the calibration page.
+    bool m_Calibrated = false;
     // What ran when Stop was pressed (its click may be handled later, the release later still).
     enum class StopPress { None, Idle, Run, Command };
     static StopPress WhatRuns();

@@ -136,3 +136,17 @@ bool CMyMultimeter::ClosePort()
         m_Control->SetPortOpen(false);
     return true;
 }
+
+bool CMyMultimeter::Reopen()
+{
+    if (!m_Control || m_MeterType == 0)
+        return false;
+    if (!m_Control->GetPortOpen())
+        m_Control->SetPortOpen(true);
+    return m_Control->GetPortOpen();
+}
+
+bool CMyMultimeter::IsOpen() const
+{
+    return m_Control && m_Control->GetPortOpen();
+}

@@ -32,6 +32,10 @@ public:
     bool ReadReply(double* out);
     bool ParseReply(const QString& text, double* out) const;
     bool ClosePort();
+    // Opens the port of the last OpenPort again; false without a meter type (no meter was
+    // chosen and tested) or when it does not open.
+    bool Reopen();
+    bool IsOpen() const;
 
     PortTypeRecord m_Settings;
     QString m_Reply;

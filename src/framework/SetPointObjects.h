@@ -52,6 +52,9 @@ public:
     QWidget* m_pRangeCombo = nullptr;
     QWidget* m_pButton = nullptr;
     unsigned char m_FilterKind = 0;
+    // False for a set point that stores no calibration of the device (a check sum, a switch,
+    // an identity, an output the model lacks): a flow need not save it.
+    bool m_IsCalibrationPoint = true;
 };
 
 // The points of a calibration or monitoring page, in the order of checking and saving.

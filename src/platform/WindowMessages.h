@@ -36,6 +36,9 @@ constexpr unsigned WM_START_AUTO_CALIBRATION = WM_USER + 40;
 constexpr unsigned WM_FLOW_FAILED = WM_USER + 41;
 constexpr unsigned WM_FLOW_STOPPED = WM_USER + 42;
 constexpr unsigned WM_FLOW_DONE = WM_USER + 43;
+// wParam: const std::set<QString>* of the keys a run saved; lParam: QStringList* the host fills
+// with the calibration points of the page shown that are not among them.
+constexpr unsigned WM_FLOW_UNSAVED_POINTS = WM_USER + 44;
 constexpr unsigned WM_REMOTE_SOCKET = WM_USER + 100;
 constexpr unsigned WM_UDP_TEXT = WM_USER + 101;
 constexpr unsigned WM_CALIBRATOR_REPLY = WM_USER + 102;

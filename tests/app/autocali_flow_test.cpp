@@ -8,6 +8,10 @@
 #include "config/ConfigGlobals.h"
 #include "devsim/MeterDevice.h"
 #include "devsim/OstraDevice.h"
+#include "framework/LangString.h"
+#include "framework/SetPointObjects.h"
+#include "framework/SettingPageBase.h"
+#include "tabs/SettingDlg.h"
 #include "platform/Sleep.h"
 
 #include <QComboBox>
@@ -95,15 +99,32 @@ TEST(AutoCaliFlow, TheSampleOstraFlowStoresWhatTheMeterRead)
     EXPECT_EQ(f.ostra->Memory().StoredU16(296), storedHigh);
     EXPECT_EQ(f.ostra->Memory().StoredU16(298), storedLow);
 
-    // Without the RTD steps the flow answers 1 once it has run; a meter that then answers
-    // garbage ends it at its first reading with 12, and the stored points stay.
+    // A hand-written flow without the RTD steps stores the outputs, but it leaves the page's RTD
+    // point: it does not say complete, the status and a box name that point, and the control
+    // system gets 3.
     std::erase_if(g_CurrentFlow.steps, [](const StepRecord& step) { return step.targetObject == QLatin1String("CaliRtdCH1"); });
     MeasureOstraOutput(meter, *f.ostra, 0.0040, 0.0200);
+    f.shell.boxes.Clear();
     reply = f.Command(start, 120000);
     ASSERT_TRUE(reply);
-    EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "3");
     EXPECT_EQ(f.ostra->Memory().StoredU16(320), 4000);
     EXPECT_EQ(f.ostra->Memory().StoredU16(322), 20000);
+    auto* page = f.Dlg().Setting().CurrentPage();
+    ASSERT_NE(page, nullptr);
+    QString rtdCaption;
+    for (const CSetObjProcess* point : page->m_pSetPoints->m_Items)
+        if (point->m_Key == QLatin1String("CaliRtdCH1"))
+            rtdCaption = point->m_Caption;
+    const QString note = LoadLangString(9750).arg(rtdCaption + QStringLiteral(" (CaliRtdCH1)"));
+    EXPECT_EQ(Status(f.Dlg()), note);
+    EXPECT_FALSE(Status(f.Dlg()).contains(QLatin1String("Cali4mACH1")));
+    // From the assistant the same: the box, the status, no completion.
+    f.shell.boxes.Clear();
+    f.Dlg().Assistant().OnBnClickedStart();
+    EXPECT_EQ(Status(f.Dlg()), note);
+    ASSERT_FALSE(f.shell.boxes.Texts().empty());
+    EXPECT_EQ(f.shell.boxes.Texts().back(), note);
 
     meter.SetReplyKind(devsim::MeterDevice::Reply::Garbage);
     f.shell.boxes.Clear();

@@ -138,10 +138,10 @@ def ostra(flow="AutoCali_Ostra"):
                 flow=flow)
 
 
-def rundel():
+def rundel(flow="AutoCali_Rundel"):
     return keys("DevInfo_Rundel_Qarv", "Input_Rundel_Qarv", "Output_Rundel_Qarv",
                 cal="SetCalibrate_Rundel_Qarv", debug="DebugGetPara_Rundel_Qarv",
-                check="Feature_Rundel_Qarv", port="COMforRegular", flow="AutoCali_Rundel")
+                check="Feature_Rundel_Qarv", port="COMforRegular", flow=flow)
 
 
 def hesk(flow):
@@ -149,10 +149,10 @@ def hesk(flow):
                 debug="DebugGetPara_Hesk", check="Feature_Hesk", port="COMforRegular", flow=flow)
 
 
-def lumbo():
+def lumbo(flow="AutoCali_Lumbo"):
     return keys("DevInfo_Lumbo", "InputInfo_Lumbo", "OutputInfo_Lumbo", cal="SetCalibrate_Lumbo",
                 debug="DebugGetPara_Lumbo", calc="DebugCalculator_Lumbo", check="Feature_Lumbo",
-                port="COMforRegular", flow="AutoCali_Lumbo")
+                port="COMforRegular", flow=flow)
 
 
 def brennik(flow):
@@ -233,15 +233,15 @@ SERIES = [
         model("Ostra", "R", "Ostra-R 热电阻温度变送器", "Ostra-R RTD transmitter",
               [v("V1.0", ostra(), s_analog("SOstraQarv", "RTD", "C8051F350", "1In1Out", True))]),
         model("Ostra", "T", "Ostra-T 热电偶温度变送器", "Ostra-T thermocouple transmitter",
-              [v("V1.0", ostra(), s_analog("SOstraQarv", "TC", "C8051F350", "1In1Out", True))]),
+              [v("V1.0", ostra("AutoCali_Ostra_TC"), s_analog("SOstraQarv", "TC", "C8051F350", "1In1Out", True))]),
         model("Ostra", "JK", "Ostra-JK K/J型热电偶变送器", "Ostra-JK K/J thermocouple transmitter",
-              [v("V1.0", ostra(), s_analog("SOstraQarv", "JK", "MSP430F149", "1In1Out", True))]),
+              [v("V1.0", ostra("AutoCali_Ostra_TC"), s_analog("SOstraQarv", "JK", "MSP430F149", "1In1Out", True))]),
         model("Ostra", "U2", "Ostra-U2 双通道万能输入变送器", "Ostra-U2 dual universal transmitter",
-              [v("V2.0", ostra(), s_analog("SOstraQarv", "UniV", "Aducm361", "2In2Out", False))]),
+              [v("V2.0", ostra("AutoCali_Ostra_U2"), s_analog("SOstraQarv", "UniV", "Aducm361", "2In2Out", False))]),
         model("Ostra", "U1", "Ostra-U1 万能输入双输出变送器", "Ostra-U1 universal, two outputs",
-              [v("V2.0", ostra(), s_analog("SOstraQarv", "UniV", "C8051F350", "1In2Out", False))]),
+              [v("V2.0", ostra("AutoCali_Ostra_U1"), s_analog("SOstraQarv", "UniV", "C8051F350", "1In2Out", False))]),
         model("Ostra", "P", "Ostra-P 电阻/电位器变送器", "Ostra-P resistance/potentiometer transmitter",
-              [v("V1.0", ostra(), s_analog("SOstraQarv", "R", "C8051F350", "1In1Out", True,
+              [v("V1.0", ostra("AutoCali_Ostra_P"), s_analog("SOstraQarv", "R", "C8051F350", "1In1Out", True,
                                              rtd_limits=(9900.0, 10100.0)))]),
         model("Ostra", "M", "Ostra-M 毫伏变送器", "Ostra-M millivolt transmitter",
               [v("V1.0", ostra("AutoCali_Ostra_mV"),
@@ -250,10 +250,10 @@ SERIES = [
               [v("V1.0", ostra("AutoCali_Ostra_V"),
                  s_analog("SOstraQarv", "RTD", "C8051F350", "1In1Out", False, vol_out=True))]),
         model("Ostra", "TV", "Ostra-TV 热电偶变送器(电压输出)", "Ostra-TV thermocouple transmitter, voltage output",
-              [v("V1.0", ostra("AutoCali_Ostra_V"),
+              [v("V1.0", ostra("AutoCali_Ostra_TV"),
                  s_analog("SOstraQarv", "TC", "C8051F350", "1In1Out", False, vol_out=True))]),
         model("Ostra", "PV", "Ostra-PV 电阻变送器(电压输出)", "Ostra-PV resistance transmitter, voltage output",
-              [v("V1.0", ostra("AutoCali_Ostra_V"),
+              [v("V1.0", ostra("AutoCali_Ostra_PV"),
                  s_analog("SOstraQarv", "R", "C8051F350", "1In1Out", False, vol_out=True,
                           rtd_limits=(9900.0, 10100.0)))]),
         model("Ostra", "W", "Qarv-Wispen 热电阻变送器", "Qarv-Wispen RTD transmitter",
@@ -264,7 +264,7 @@ SERIES = [
         model("Rundel", "1", "Rundel-1 单路输出模块", "Rundel-1 single output module",
               [v("V1.0", rundel(), s_analog("SRundel", "mA", "Aducm361", "1In1Out", True))]),
         model("Rundel", "2", "Rundel-2 双路输出模块", "Rundel-2 dual output module",
-              [v("V1.0", rundel(), s_analog("SRundel", "mA", "C8051F350", "1In2Out", False))]),
+              [v("V1.0", rundel("AutoCali_Rundel_2"), s_analog("SRundel", "mA", "C8051F350", "1In2Out", False))]),
     ]),
     ("Hesk", "信号隔离器", "signal isolators", [
         model("Hesk", "VI", "Hesk-VI 电流/电压隔离器", "Hesk-VI current/voltage isolator",
@@ -278,9 +278,9 @@ SERIES = [
         model("Lumbo", "2", "Lumbo-2 一入二出分配器", "Lumbo-2 one in, two out",
               [v("V1.0", lumbo(), s_lumbo("1In2Out"))]),
         model("Lumbo", "3", "Lumbo-3 一入三出分配器", "Lumbo-3 one in, three out",
-              [v("V1.0", lumbo(), s_lumbo("1In3Out"))]),
+              [v("V1.0", lumbo("AutoCali_Lumbo_3"), s_lumbo("1In3Out"))]),
         model("Lumbo", "4", "Lumbo-4 一入四出分配器", "Lumbo-4 one in, four out",
-              [v("V1.0", lumbo(), s_lumbo("1In4Out"))]),
+              [v("V1.0", lumbo("AutoCali_Lumbo_4"), s_lumbo("1In4Out"))]),
     ]),
     ("Brennik", "智能温度变送器", "smart temperature transmitters", [
         model("Brennik", "R", "Brennik-R 热电阻变送器", "Brennik-R RTD transmitter",
@@ -310,21 +310,21 @@ SERIES = [
         model("Wend", "R", "Wend-R 热电阻变送器", "Wend-R RTD transmitter",
               [v("V1.0", wend(False, False), s_wend("RTD", loop=True))]),
         model("Wend", "T", "Wend-T 热电偶变送器", "Wend-T thermocouple transmitter",
-              [v("V1.0", wend(False, False), s_wend("TC", loop=True))]),
+              [v("V1.0", wend(False, False, "AutoCali_Wend_TC"), s_wend("TC", loop=True))]),
         model("Wend", "U", "Wend-U 双通道万能输入(Modbus, 继电器)", "Wend-U dual universal input, Modbus, relays",
-              [v("V2.0", wend(True, True), s_wend("RTDTC", 2, 2, modbus=True, relay=True))]),
+              [v("V2.0", wend(True, True, "AutoCali_Wend_U"), s_wend("RTDTC", 2, 2, modbus=True, relay=True))]),
         model("Wend", "A", "Wend-A 电流输入报警器", "Wend-A current input alarm",
               # The relay pages take the current-input dead band from the "SOstraQarv"
               # input type, so this version carries that element too.
-              [v("V2.0", wend(True, True, "AutoCali_Wend_Signal"),
+              [v("V2.0", wend(True, True, "AutoCali_Wend_mA"),
                  s_wend("mA", modbus=True, relay=True),
                  feature("SOstraQarv", [("inputType", "mA")], []))]),
         model("Wend", "V", "Wend-V 电压输入双输出", "Wend-V voltage input, two outputs",
-              [v("V2.0", wend(False, False, "AutoCali_Wend_Signal"), s_wend("V", 1, 2))]),
+              [v("V2.0", wend(False, False, "AutoCali_Wend_V"), s_wend("V", 1, 2))]),
         model("Wend", "M", "Wend-M 毫伏输入变送器", "Wend-M millivolt transmitter",
-              [v("V2.0", wend(False, True, "AutoCali_Wend_Signal"), s_wend("mV", relay=True))]),
+              [v("V2.0", wend(False, True, "AutoCali_Wend_mV"), s_wend("mV", relay=True))]),
         model("Wend", "O", "Wend-O 电阻输入变送器", "Wend-O resistance transmitter",
-              [v("V2.0", wend(False, False), s_wend("R"))]),
+              [v("V2.0", wend(False, False, "AutoCali_Wend_R"), s_wend("R"))]),
         # Two firmware generations: the first version's frame bytes are refused by current
         # devices in the "User" release, so identification falls through to the second.
         model("Wend", "RL", "Wend-RL 热电阻变送器(新旧固件)", "Wend-RL RTD transmitter (two firmwares)",

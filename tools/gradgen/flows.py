@@ -80,91 +80,169 @@ def done():
     return [ask("ConfigDlg", "自动标定完成")]
 
 
+# What the meter reads on an output and how its formula brings the reading to the page's
+# scale in the range the page starts in: amperes as milliamperes ("*1000"); volts as volts on a
+# page that starts in a voltage range or stores volts (Rundel CH1, Hesk); an Ostra voltage output
+# read in volts on a page that starts in "0/4-20mA", where 2 V and 10 V are the register's 4 and
+# 20 ("*2").
+CURRENT = ("4mA", "20mA", "*1000")
+
+
+def outputs(channels, quantity=CURRENT, calibrator=False):
+    """Both points of each output channel ("CH1", ...; "" for a page with unnumbered keys)."""
+    low, high, formula = quantity
+    steps = []
+    for ch in channels:
+        # A page whose CH1 keys carry no channel (Dorsalo) still says which channel it drives.
+        label = f"{ch} " if ch else ("CH1 " if len(channels) > 1 else "")
+        if calibrator:
+            steps += calibrator_output(f"CalibOutput4mA{ch}", f"{label}4mA")
+            steps += calibrator_output(f"CalibOutput20mA{ch}", f"{label}20mA")
+        else:
+            steps += output_point(f"Cali4mA{ch}", f"{label}{low}", formula)
+            steps += output_point(f"Cali20mA{ch}", f"{label}{high}", formula)
+    return steps
+
+
+def inputs(points):
+    """Reference inputs: (key, reference, channel or "")."""
+    steps = []
+    for key, ref, ch in points:
+        steps += input_point(key, f"{ch} {ref}" if ch else ref)
+    return steps
+
+
+RTD = "300.1Ω"
+MV = "100mV"
+KOHM = "10kΩ"
+
+
+def ostra_flows():
+    volts = ("2V", "10V", "*2")
+    out = []
+    for name, ins, chans, quantity in [
+        ("AutoCali_Ostra", [("CaliRtdCH1", RTD, "")], ["CH1"], CURRENT),
+        ("AutoCali_Ostra_mV", [("CaliMVCH1", MV, "")], ["CH1"], CURRENT),
+        ("AutoCali_Ostra_TC", [("CaliRtdCH1", RTD, ""), ("CaliMVCH1", MV, "")], ["CH1"], CURRENT),
+        ("AutoCali_Ostra_P", [("CaliRtdCH1", KOHM, "")], ["CH1"], CURRENT),
+        ("AutoCali_Ostra_U1", [("CaliRtdCH1", RTD, ""), ("CaliMVCH1", MV, "")], ["CH1", "CH2"],
+         CURRENT),
+        ("AutoCali_Ostra_U2", [("CaliRtdCH1", RTD, "CH1"), ("CaliRtdCH2", RTD, "CH2"),
+                               ("CaliMVCH1", MV, "CH1"), ("CaliMVCH2", MV, "CH2")],
+         ["CH1", "CH2"], CURRENT),
+        ("AutoCali_Ostra_V", [("CaliRtdCH1", RTD, "")], ["CH1"], volts),
+        ("AutoCali_Ostra_TV", [("CaliRtdCH1", RTD, ""), ("CaliMVCH1", MV, "")], ["CH1"], volts),
+        ("AutoCali_Ostra_PV", [("CaliRtdCH1", KOHM, "")], ["CH1"], volts),
+    ]:
+        check = ["OutHigh"] if ins == [("CaliMVCH1", MV, "")] else ["OutHigh", "OutLow"]
+        out.append((name, "Ostra", [show("SettingDlg")] + inputs(ins)
+                    + outputs(chans, quantity) + config_check(check) + done()))
+    return out
+
+
+def rundel_flows():
+    volts = ("2V", "10V", "")
+    ch1 = outputs(["CH1"], volts)
+    return [
+        ("AutoCali_Rundel", "Rundel", [show("SettingDlg")] + ch1 + config_check(["OutBreak"]) + done()),
+        ("AutoCali_Rundel_2", "Rundel",
+         [show("SettingDlg")] + ch1 + outputs(["CH2"]) + config_check(["OutBreak"]) + done()),
+    ]
+
+
+def hesk_flow(name, ins, outs):
+    steps = [show("SettingDlg")]
+    for source, key, label in ins:
+        steps += source_point(source, key, label)
+    for key, label, formula in outs:
+        steps += output_point(key, label, formula)
+    return (name, "Hesk", steps + done())
+
+
+def lumbo_flow(name, channels):
+    return (name, "Lumbo", [show("SettingDlg")]
+            + source_point("MC620mAOut", "CalibInput20mA", "20mA")
+            + outputs([f"CH{n}" for n in range(1, channels + 1)], calibrator=True) + done())
+
+
+def wend_flow(name, ins, chans, check=()):
+    return (name, "Wend", [show("SettingDlg")] + inputs(ins) + outputs(chans)
+            + (config_check(list(check)) if check else []) + done())
+
+
+def sorrel_flow():
+    steps = [show("SettingDlg")]
+    for n in (1, 2, 3):
+        steps += source_point("MC620mAOut", f"CalibInput20mACH{n}", f"CH{n} 20mA")
+        steps += calibrator_output(f"CalibOutput4mACH{n}", f"CH{n} 4mA")
+        steps += calibrator_output(f"CalibOutput20mACH{n}", f"CH{n} 20mA")
+    return ("AutoCali_Sorrel", "Sorrel", steps + done())
+
+
 def flows():
-    ostra_out = output_point("Cali4mACH1", "4mA") + output_point("Cali20mACH1", "20mA")
-    ostra_v = (output_point("Cali4mACH1", "2V", formula="") +
-               output_point("Cali20mACH1", "10V", formula=""))
     # The Brennik family's pages show the input points of the model's input type only.
-    family_rest = (output_point("Cali4mA", "4mA") + output_point("Cali20mA", "20mA")
-                   + [step("读取温度", "SettingGetValue", "GetValueToData", "GetValuePV")] + done())
+    family_rest = (outputs([""]) + [step("读取温度", "SettingGetValue", "GetValueToData", "GetValuePV")]
+                   + done())
+    dorsalo_rest = (outputs(["", "CH2"]) + [step("读取温度", "SettingGetValue", "GetValueToData", "GetValuePV")]
+                    + done())
     brennik_rest = [measure("CaliMasterVCC12V", "测量12V电源"), save("CaliMasterVCC12V"),
                     measure("CaliMasterVCC3V", "测量3V电源"), save("CaliMasterVCC3V")] + family_rest
-    return [
-        ("AutoCali_Ostra", "Ostra",
-         [show("SettingDlg")] + input_point("CaliRtdCH1", "300.1Ω") + ostra_out
-         + config_check(["OutHigh", "OutLow"]) + done()),
-        ("AutoCali_Ostra_mV", "Ostra",
-         [show("SettingDlg")] + input_point("CaliMVCH1", "100mV") + ostra_out
-         + config_check(["OutHigh"]) + done()),
-        ("AutoCali_Ostra_V", "Ostra",
-         [show("SettingDlg")] + input_point("CaliRtdCH1", "300.1Ω") + ostra_v
-         + config_check(["OutHigh", "OutLow"]) + done()),
-        ("AutoCali_Rundel", "Rundel",
-         [show("SettingDlg")] + ostra_out + config_check(["OutBreak"]) + done()),
-        ("AutoCali_Hesk", "Hesk",
-         [show("SettingDlg")] + source_point("MC64mAOut", "CalibInput4mA", "4mA")
-         + source_point("MC620mAOut", "CalibInput20mA", "20mA")
-         + output_point("CalibOutput4mA", "4mA") + output_point("CalibOutput20mA", "20mA")
-         + done()),
-        ("AutoCali_Hesk_V", "Hesk",
-         [show("SettingDlg")] + source_point("MC61VOut", "CalibInput1V", "1V")
-         + source_point("MC610VOut", "CalibInput10V", "10V")
-         + output_point("CalibOutput1V", "1V", "") + output_point("CalibOutput10V", "10V", "")
-         + done()),
-        ("AutoCali_Hesk_PV", "Hesk",
-         [show("SettingDlg")] + source_point("MC61VOut", "CalibInputP1V", "1V")
-         + source_point("MC610VOut", "CalibInputP10V", "10V")
-         + output_point("CalibOutputP1V", "1V", "") + output_point("CalibOutputP10V", "10V", "")
-         + done()),
-        ("AutoCali_Lumbo", "Lumbo",
-         [show("SettingDlg")] + source_point("MC620mAOut", "CalibInput20mA", "20mA")
-         + calibrator_output("CalibOutput4mACH1", "CH1 4mA")
-         + calibrator_output("CalibOutput20mACH1", "CH1 20mA")
-         + calibrator_output("CalibOutput4mACH2", "CH2 4mA")
-         + calibrator_output("CalibOutput20mACH2", "CH2 20mA") + done()),
+    return ostra_flows() + rundel_flows() + [
+        hesk_flow("AutoCali_Hesk",
+                  [("MC64mAOut", "CalibInput4mA", "4mA"), ("MC620mAOut", "CalibInput20mA", "20mA"),
+                   ("MC61VOut", "CalibInput1V", "1V"), ("MC610VOut", "CalibInput10V", "10V")],
+                  [("CalibOutput4mA", "4mA", "*1000"), ("CalibOutput20mA", "20mA", "*1000"),
+                   ("CalibOutput1V", "1V", ""), ("CalibOutput10V", "10V", "")]),
+        hesk_flow("AutoCali_Hesk_V",
+                  [("MC61VOut", "CalibInput1V", "1V"), ("MC610VOut", "CalibInput10V", "10V")],
+                  [("CalibOutput1V", "1V", ""), ("CalibOutput10V", "10V", "")]),
+        hesk_flow("AutoCali_Hesk_PV",
+                  [("MC61VOut", "CalibInputP1V", "1V"), ("MC610VOut", "CalibInputP10V", "10V")],
+                  [("CalibOutputP1V", "1V", ""), ("CalibOutputP10V", "10V", "")]),
+        lumbo_flow("AutoCali_Lumbo", 2),
+        lumbo_flow("AutoCali_Lumbo_3", 3),
+        lumbo_flow("AutoCali_Lumbo_4", 4),
         ("AutoCali_Brennik_RTD", "Brennik",
-         [show("SettingDlg")] + input_point("CaliRtd", "300.1Ω") + brennik_rest),
+         [show("SettingDlg")] + input_point("CaliRtd", RTD) + brennik_rest),
         ("AutoCali_Brennik_TC", "Brennik",
-         [show("SettingDlg")] + input_point("CaliMV", "100mV") + brennik_rest),
+         [show("SettingDlg")] + input_point("CaliMV", MV) + brennik_rest),
         ("AutoCali_Brennik_TC_CJC", "Brennik",
-         [show("SettingDlg")] + input_point("CaliRtd", "冷端300.1Ω")
-         + input_point("CaliMV", "100mV") + brennik_rest),
+         [show("SettingDlg")] + input_point("CaliRtd", "冷端" + RTD)
+         + input_point("CaliMV", MV) + brennik_rest),
         ("AutoCali_Dorsalo_RTD", "Dorsalo",
-         [show("SettingDlg")] + input_point("CaliRtd", "300.1Ω") + family_rest),
+         [show("SettingDlg")] + input_point("CaliRtd", RTD) + dorsalo_rest),
         ("AutoCali_Dorsalo_TC", "Dorsalo",
-         [show("SettingDlg")] + input_point("CaliRtd", "300.1Ω") + input_point("CaliMV", "100mV")
-         + family_rest),
+         [show("SettingDlg")] + input_point("CaliRtd", RTD) + input_point("CaliMV", MV)
+         + dorsalo_rest),
         ("AutoCali_Nimbo_RTD", "Nimbo",
-         [show("SettingDlg")] + input_point("CaliRtd", "300.1Ω") + family_rest),
+         [show("SettingDlg")] + input_point("CaliRtd", RTD) + family_rest),
         ("AutoCali_Nimbo_TC", "Nimbo",
-         [show("SettingDlg")] + input_point("CaliRtd", "300.1Ω") + input_point("CaliMV", "100mV")
+         [show("SettingDlg")] + input_point("CaliRtd", RTD) + input_point("CaliMV", MV)
          + family_rest),
         ("AutoCali_Cavel", "Cavel",
-         [show("SettingDlg")] + input_point("CaliRtdCH1", "CH1 300.1Ω")
-         + input_point("CaliRtdCH2", "CH2 300.1Ω") + input_point("CaliMVCH1", "CH1 100mV")
-         + input_point("CaliMVCH2", "CH2 100mV") + done()),
-        ("AutoCali_Wend", "Wend",
-         [show("SettingDlg")] + input_point("CaliRtdCH1", "300.1Ω")
-         + output_point("Cali4mACH1", "4mA") + output_point("Cali20mACH1", "20mA")
-         + config_check(["TemUpper"]) + done()),
-        ("AutoCali_Wend_Signal", "Wend",
-         [show("SettingDlg")] + input_point("CaliMVCH1", "CH1")
-         + output_point("Cali4mACH1", "4mA") + output_point("Cali20mACH1", "20mA") + done()),
+         [show("SettingDlg")] + inputs([("CaliRtdCH1", RTD, "CH1"), ("CaliRtdCH2", RTD, "CH2"),
+                                        ("CaliMVCH1", MV, "CH1"), ("CaliMVCH2", MV, "CH2")])
+         + done()),
+        wend_flow("AutoCali_Wend", [("CaliRtdCH1", RTD, "")], ["CH1"], ["TemUpper"]),
+        wend_flow("AutoCali_Wend_TC", [("CaliRtdCH1", RTD, ""), ("CaliMVCH1", MV, "")], ["CH1"],
+                  ["TemUpper"]),
+        wend_flow("AutoCali_Wend_U", [("CaliRtdCH1", RTD, "CH1"), ("CaliMVCH1", MV, "CH1"),
+                                      ("CaliRtdCH2", RTD, "CH2"), ("CaliMVCH2", MV, "CH2")],
+                  ["CH1", "CH2"]),
+        wend_flow("AutoCali_Wend_R", [("CaliRtdCH1", RTD, ""), ("CaliRCH1", "2999Ω", "")], ["CH1"]),
+        wend_flow("AutoCali_Wend_mA", [("CaliMVCH1", "15mA", "")], ["CH1"]),
+        wend_flow("AutoCali_Wend_V", [("CaliMVCH1", "5V", "")], ["CH1", "CH2"]),
+        wend_flow("AutoCali_Wend_mV", [("CaliMVCH1", MV, "")], ["CH1"]),
         ("AutoCali_Yelvan", "Yelvan",
-         [show("SettingDlg")] + input_point("CaliRtdCH1", "300.1Ω")
-         + output_point("Cali4mACH1", "4mA") + output_point("Cali20mACH1", "20mA")
-         + config_check(["TemUpper", "AlarmHigh"]) + done()),
+         [show("SettingDlg")] + input_point("CaliRtdCH1", RTD) + input_point("CaliMVCH1", MV)
+         + outputs(["CH1"]) + config_check(["TemUpper", "AlarmHigh"]) + done()),
         ("AutoCali_Yelvan_TC", "Yelvan",
-         [show("SettingDlg")] + input_point("CaliRtdCH1", "300.1Ω")
-         + input_point("CaliMVCH1", "100mV") + config_check(["TemUpper", "AlarmHigh"]) + done()),
+         [show("SettingDlg")] + input_point("CaliRtdCH1", RTD)
+         + input_point("CaliMVCH1", MV) + config_check(["TemUpper", "AlarmHigh"]) + done()),
         ("AutoCali_Yelvan_mA", "Yelvan",
          [show("SettingDlg")] + source_point("MC64mAOut", "CaliYelvan4mAInput", "4mA")
-         + source_point("MC620mAOut", "CaliYelvan20mAInput", "20mA")
-         + output_point("Cali4mACH1", "4mA") + output_point("Cali20mACH1", "20mA") + done()),
-        ("AutoCali_Sorrel", "Sorrel",
-         [show("SettingDlg")] + source_point("MC620mAOut", "CalibInput20mACH1", "CH1 20mA")
-         + calibrator_output("CalibOutput4mACH1", "CH1 4mA")
-         + calibrator_output("CalibOutput20mACH1", "CH1 20mA") + done()),
+         + source_point("MC620mAOut", "CaliYelvan20mAInput", "20mA") + outputs(["CH1"]) + done()),
+        sorrel_flow(),
         ("AutoCali_JaskPruvo", "Jask-Pruvo",
          config_check(["FirmVer"]) + [wait(500)] + done()),
         ("AutoCali_JaskZindel", "Jask-Zindel",

@@ -217,6 +217,7 @@ bool SetBrennikCalibrateDlg::OnInitDialog()
     m_CaliMasterFlashCRC.m_ReadRegister = 188;
     m_CaliMasterFlashCRC.m_WriteRegister = 102;
     measured(m_CaliMasterFlashCRC, "CaliMasterFlashCRC", 3834, LoadLangString(3834));
+    m_CaliSlaverFlashCRC.m_IsCalibrationPoint = m_CaliMasterFlashCRC.m_IsCalibrationPoint = false;
 
     layout.AddTitle(LoadLangString(4079));
     m_pRange = layout.NewRangeCombo({QStringLiteral("4-20mA"), QStringLiteral("1-5V")});
@@ -252,6 +253,7 @@ bool SetBrennikCalibrateDlg::OnInitDialog()
     m_DiagnoseSwitch.m_Register = 98;
     m_DiagnoseSwitch.m_Command = 11;
     layout.AddSetPoint(this, m_DiagnoseSwitch, SetPointDecl(QStringLiteral("CaliDiagnoseOpen"), 3836, kFilterSignedDecimal));
+    m_DiagnoseSwitch.m_IsCalibrationPoint = false;
     m_pOpenDiagnosis = new QPushButton(LoadLangString(1372), this);
     m_pCloseDiagnosis = new QPushButton(LoadLangString(1156), this);
     layout.AddWidgets({m_pOpenDiagnosis, m_pCloseDiagnosis});

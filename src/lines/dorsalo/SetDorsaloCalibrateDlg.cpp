@@ -146,14 +146,16 @@ bool SetDorsaloCalibrateDlg::OnInitDialog()
     captionOnRange(m_pRangeCH1, m_Cali4mACH1, m_Cali20mACH1);
     layout.AddTitle(LoadLangString(3236));
     m_pRangeCH2 = layout.NewRangeCombo(ranges);
-    output(m_Cali4mACH2, "Cali4mA", 4074, "CH2: 4mA", m_pRangeCH2, 55, 69, 180);
-    output(m_Cali20mACH2, "Cali20mA", 4075, "CH2: 20mA", m_pRangeCH2, 56, 69, 184);
+    // CH2 has keys of its own, so that a flow reaches it as it reaches CH1.
+    output(m_Cali4mACH2, "Cali4mACH2", 4074, "CH2: 4mA", m_pRangeCH2, 55, 69, 180);
+    output(m_Cali20mACH2, "Cali20mACH2", 4075, "CH2: 20mA", m_pRangeCH2, 56, 69, 184);
     captionOnRange(m_pRangeCH2, m_Cali4mACH2, m_Cali20mACH2);
 
     layout.AddTitle(LoadLangString(4081));
     m_DiagnoseSwitch.m_Register = 310;
     m_DiagnoseSwitch.m_Command = 58;
     layout.AddSetPoint(this, m_DiagnoseSwitch, SetPointDecl(QString(), 3836, kFilterSignedDecimal));
+    m_DiagnoseSwitch.m_IsCalibrationPoint = false;
     m_DiagnoseSwitch.m_pSelectBox->setEnabled(false);
     m_pOpenDiagnosis = new QPushButton(LoadLangString(1372), this);
     m_pCloseDiagnosis = new QPushButton(LoadLangString(1156), this);

@@ -182,6 +182,7 @@ bool SettingCalibrateDlg::OnInitDialog()
     m_OutType.m_pEdit = nullptr;
     connect(m_pOutKind, &QComboBox::currentIndexChanged, this, [this](int index) { CaptionPointButtons(index == 1); });
     layout.AddSetPoint(this, m_DevID, SetPointDecl(QStringLiteral("DevID"), 3154, kFilterSignedInteger));
+    m_OutType.m_IsCalibrationPoint = m_DevID.m_IsCalibrationPoint = false;
 
     m_pProgress = new CMyProgressCtrl(this);
     m_pStatus = new QLabel(this);

@@ -335,6 +335,7 @@ bool YelvanCalibrateDlg::OnInitDialog()
     };
     output(m_Cali4mACH1, "Cali4mACH1", 4068, "4mA", 320, 5120, false);
     output(m_Cali20mACH1, "Cali20mACH1", 4069, "20mA", 322, 25600, true);
+    m_Cali4mACH1.m_IsCalibrationPoint = m_Cali20mACH1.m_IsCalibrationPoint = Feature().IsHaveOut;
 
     // Read-back values.
     layout.AddTitle(LoadLangString(4200));

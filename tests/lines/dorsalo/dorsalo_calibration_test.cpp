@@ -40,11 +40,11 @@ protected:
 TEST_F(DorsaloCalibration, EachInputTypeOffersItsPointsAndValues)
 {
     Open("Dorsalo-R");
-    EXPECT_EQ(SetPointKeys(), L({"CaliRtd", "Cali4mA", "Cali20mA", "Cali4mA", "Cali20mA", ""}));
+    EXPECT_EQ(SetPointKeys(), L({"CaliRtd", "Cali4mA", "Cali20mA", "Cali4mACH2", "Cali20mACH2", ""}));
     EXPECT_EQ(ValueKeys(), L({"GetValueCH1AD", "GetValueCH2AD", "GetValueOut", "GetValueOut", "GetValueAlarm",
                               "GetValueRtd", "GetValuePV"}));
     Open("Dorsalo-T");
-    EXPECT_EQ(SetPointKeys(), L({"CaliRtd", "CaliMV", "Cali4mA", "Cali20mA", "Cali4mA", "Cali20mA", ""}));
+    EXPECT_EQ(SetPointKeys(), L({"CaliRtd", "CaliMV", "Cali4mA", "Cali20mA", "Cali4mACH2", "Cali20mACH2", ""}));
     EXPECT_EQ(ValueKeys(), L({"GetValueCH1AD", "GetValueCH2AD", "GetValueOut", "GetValueOut", "GetValueMV",
                               "GetValueAlarm", "GetValueRtd", "GetValuePV", "GetValueCJC"}));
     for (const CSetObjProcess* point : page.m_SetPoints.m_Items)
