@@ -1,6 +1,7 @@
 // Writes the picture target's large seeds, too large to keep in the tree: PNGs whose image data
-// runs on far past their rows, at the sizes given.
-//   picture_seed FOLDER BYTES...   (each size once plain and once interlaced)
+// runs on far past their rows, and 16 x 16 PNGs whose image data begins with empty deflate
+// blocks, at the sizes given.
+//   picture_seed FOLDER BYTES...   (each size: runs on plain and interlaced, empty blocks)
 #include "../tests/support/CraftedPictures.h"
 
 #include <QDir>
@@ -26,13 +27,19 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s: not a size\n", argv[i]);
             return 1;
         }
-        for (const bool interlaced : {false, true}) {
-            const QString name = QStringLiteral("runs-on-%1%2.png")
-                                     .arg(bytes)
-                                     .arg(interlaced ? QStringLiteral("-interlaced") : QString());
-            QFile file(folder.filePath(name));
-            const QByteArray png = RunsOnPng(16, 16, interlaced, qsizetype(bytes));
-            if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size()) {
+        const struct
+        {
+            QString name;
+            QByteArray png;
+        } seeds[] = {
+            {QStringLiteral("runs-on-%1.png").arg(bytes), RunsOnPng(16, 16, false, qsizetype(bytes))},
+            {QStringLiteral("runs-on-%1-interlaced.png").arg(bytes), RunsOnPng(16, 16, true, qsizetype(bytes))},
+            {QStringLiteral("empty-blocks-%1.png").arg(bytes),
+             EmptyBlocksPng(16, 16, qsizetype(bytes) - 4096, EmptyBlock::Dynamic)},
+        };
+        for (const auto& seed : seeds) {
+            QFile file(folder.filePath(seed.name));
+            if (!file.open(QIODevice::WriteOnly) || file.write(seed.png) != seed.png.size()) {
                 std::fprintf(stderr, "%s: cannot write\n", qPrintable(file.fileName()));
                 return 1;
             }

@@ -43,6 +43,8 @@ QString PictureLine(const PictureNote& note)
     case PictureRefusal::InvalidHeader: return LoadLangString(9645).arg(file);
     case PictureRefusal::SizeDiffers: return LoadLangString(9646).arg(file);
     case PictureRefusal::DataRunsOn: return LoadLangString(9647).arg(file);
+    case PictureRefusal::TooManyBlocks: return LoadLangString(9790).arg(file).arg(note.limit);
+    case PictureRefusal::PixelDataShort: return LoadLangString(9791).arg(file);
     case PictureRefusal::None:
     case PictureRefusal::Missing: break;
     }

@@ -9,6 +9,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
 
 namespace {
@@ -19,6 +24,12 @@ constexpr int kAllocationLimitMb = 64;
 
 const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 constexpr qsizetype kPngSignatureBytes = 8;
+
+// What the check of a PNG's image data inflates into, over and over.
+constexpr long long kDiscardWindow = 64 * 1024;
+
+// A file that shrinks by this much once its metadata is dropped gives the rest back.
+constexpr qsizetype kGiveBackBytes = 1024 * 1024;
 
 bool IsChunkLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -48,27 +59,66 @@ void AppendChunk(QByteArray* file, const char* name, const QByteArray& data)
     file->append(sum, 4);
 }
 
-// What a picture needs of a PNG file, in its order: the chunks before the image data (IHDR,
-// PLTE, tRNS), where the image data stands, and the chunks met after its start.
+// The decoder's warnings (Qt's image category) while one file is decoded: the first passes, the
+// rest are dropped, so a file writes at most one line however many chunks it repeats and however
+// often its header is read. Other messages pass untouched. Pictures are decoded on the window's
+// thread, one at a time.
+class OneLibraryLine
+{
+public:
+    OneLibraryLine()
+    {
+        s_Passed = 0;
+        s_Previous = qInstallMessageHandler(&OneLibraryLine::Filter);
+    }
+    ~OneLibraryLine() { qInstallMessageHandler(s_Previous); }
+    OneLibraryLine(const OneLibraryLine&) = delete;
+    OneLibraryLine& operator=(const OneLibraryLine&) = delete;
+
+private:
+    static void Filter(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        const bool library = context.category && qstrcmp(context.category, "qt.gui.imageio") == 0;
+        if (library && s_Passed.fetch_add(1) > 0)
+            return;
+        if (s_Previous)
+            s_Previous(type, context, text);
+    }
+
+    static inline QtMessageHandler s_Previous = nullptr;
+    static inline std::atomic<int> s_Passed = 0;
+};
+
+// What a picture needs of a PNG file, in its order: the chunks before the image data (IHDR, the
+// first PLTE, the first sound tRNS) and every IDAT; an IEND of its own follows them. Nothing
+// after the first IDAT but IDAT reaches the decoder: it ignores a PLTE or tRNS there, with a
+// warning each.
 struct PngParts
 {
-    QByteArray head;  // signature and the chunks before the first IDAT, whole
-    QByteArray tail;  // PLTE and tRNS after the first IDAT, whole
-    std::vector<QByteArrayView> data;  // each IDAT's data, in the file
-    QByteArrayView header;  // IHDR's data
+    struct Chunk
+    {
+        qsizetype at;     // its length field, in the file
+        qsizetype bytes;  // the whole chunk: length, name, data and sum
+        bool data;        // an IDAT
+    };
+    std::vector<Chunk> kept;
+    std::vector<QByteArrayView> data;  // each IDAT's data, where it stands now
+    QByteArrayView header;             // IHDR's data
+    qsizetype beforeData = 0;          // where the first IDAT stands now
 };
 
 enum class PngWalk { Whole, Broken, BrokenChecksum };
 
-// Walks the chunk list to its IEND. Metadata is dropped unread; so are a tRNS after the first
-// and a tRNS whose CRC fails (the decoder would drop them with a warning each: 80,000 of them
-// were 80,000 lines); any other chunk kept must pass its CRC.
+// Walks the chunk list to its IEND. Metadata is dropped unread; so are a second PLTE or tRNS, a
+// tRNS whose CRC fails, and everything after the first IDAT but IDAT (the decoder would drop them
+// with a warning each, or stop on a second PLTE); any other chunk kept must pass its CRC.
 PngWalk WalkPng(const QByteArray& file, PngParts* parts)
 {
     if (!file.startsWith(QByteArrayView(kPngSignature, kPngSignatureBytes)))
         return PngWalk::Broken;
-    parts->head.append(file.constData(), kPngSignatureBytes);
+    bool palette = false;
     bool transparency = false;
+    bool data = false;
     qsizetype at = kPngSignatureBytes;
     for (bool first = true;; first = false) {
         // Length, name and check sum: twelve bytes around the data.
@@ -85,43 +135,79 @@ PngWalk WalkPng(const QByteArray& file, PngParts* parts)
         if (first != (name == "IHDR"))
             return PngWalk::Broken;
         const qsizetype whole = 12 + qsizetype(length);
-        const bool wanted = name == "IHDR" || name == "PLTE" || name == "tRNS" || name == "IDAT";
-        if (wanted) {
-            const bool sound =
-                ChunkCrc(file.constData() + at + 4, 4 + qsizetype(length)) ==
-                qFromBigEndian<quint32>(file.constData() + at + 8 + qsizetype(length));
-            const QByteArrayView data(file.constData() + at + 8, qsizetype(length));
-            if (name == "tRNS") {
-                QByteArray& kept = parts->data.empty() ? parts->head : parts->tail;
-                if (sound && !transparency)
-                    kept.append(file.constData() + at, whole);
-                transparency = transparency || sound;
-            } else if (!sound) {
+        auto sound = [&] {
+            return ChunkCrc(file.constData() + at + 4, 4 + qsizetype(length)) ==
+                   qFromBigEndian<quint32>(file.constData() + at + 8 + qsizetype(length));
+        };
+        bool keep = false;
+        if (name == "IHDR" || name == "IDAT" || (name == "PLTE" && !palette && !data)) {
+            if (!sound())
                 return PngWalk::BrokenChecksum;
-            } else if (name == "IDAT") {
-                parts->data.push_back(data);
-            } else {
-                if (name == "IHDR")
-                    parts->header = data;
-                QByteArray& kept = parts->data.empty() ? parts->head : parts->tail;
-                kept.append(file.constData() + at, whole);
-            }
+            keep = true;
+            palette = palette || name == "PLTE";
+            data = data || name == "IDAT";
+        } else if (name == "tRNS" && !transparency && !data) {
+            keep = transparency = sound();
         }
+        if (keep)
+            parts->kept.push_back({at, whole, name == "IDAT"});
+        if (name == "IHDR")
+            parts->header = QByteArrayView(file.constData() + at + 8, qsizetype(length));
         at += whole;
         if (name == "IEND")
             return PngWalk::Whole;
     }
 }
 
+// Points the parts at the image data where the kept chunks stand in the file.
+void PointAtData(const std::string& file, PngParts* parts)
+{
+    parts->data.clear();
+    parts->beforeData = -1;
+    for (const PngParts::Chunk& chunk : parts->kept) {
+        if (!chunk.data)
+            continue;
+        if (parts->beforeData < 0)
+            parts->beforeData = chunk.at;
+        parts->data.emplace_back(file.data() + chunk.at + 8, chunk.bytes - 12);
+    }
+    parts->header = QByteArrayView();
+}
+
+// Moves the kept chunks together at the file's start, in their order, and ends them with an
+// IEND (the file's own, at least as long, was not kept): the decoder reads the file in place,
+// with its original image data.
+void KeepOnly(std::string* file, PngParts* parts)
+{
+    static const char kEnd[] = "\0\0\0\0IEND\xae\x42\x60\x82";
+    qsizetype to = kPngSignatureBytes;
+    for (PngParts::Chunk& chunk : parts->kept) {
+        if (chunk.at != to)
+            std::memmove(file->data() + to, file->data() + chunk.at, size_t(chunk.bytes));
+        chunk.at = to;
+        to += chunk.bytes;
+    }
+    std::memcpy(file->data() + to, kEnd, 12);
+    to += 12;
+    const bool shrunk = qsizetype(file->size()) - to >= kGiveBackBytes;
+    file->resize(size_t(to));
+    if (shrunk)
+        file->shrink_to_fit();
+    PointAtData(*file, parts);
+}
+
 struct PngHeader
 {
     QSize size;
+    int depth = 0;
+    int colour = 0;
+    bool interlaced = false;
     // The inflated image data: each row of each pass, its filter byte first.
     long long rowBytes = 0;
+    long long rows = 0;  // of all passes
 };
 
-// The header's size and the exact length of the inflated image data; false when the header is
-// not one a PNG may have.
+// The header's size and form; false when the header is not one a PNG may have.
 bool ReadPngHeader(QByteArrayView ihdr, PngHeader* header)
 {
     if (ihdr.size() != 13)
@@ -134,84 +220,125 @@ bool ReadPngHeader(QByteArrayView ihdr, PngHeader* header)
         return false;
     if (ihdr[10] != 0 || ihdr[11] != 0 || (ihdr[12] != 0 && ihdr[12] != 1))
         return false;
-    int channels = 0;
-    switch (colour) {
-    case 0: channels = 1; break;
-    case 2: channels = 3; break;
-    case 3: channels = 1; break;
-    case 4: channels = 2; break;
-    case 6: channels = 4; break;
-    default: return false;
-    }
+    if (colour != 0 && colour != 2 && colour != 3 && colour != 4 && colour != 6)
+        return false;
     const bool small = depth == 1 || depth == 2 || depth == 4;
     const bool depthValid = colour == 0   ? (small || depth == 8 || depth == 16)
                             : colour == 3 ? (small || depth == 8)
                                           : (depth == 8 || depth == 16);
     if (!depthValid)
         return false;
-    const long long bits = (long long)channels * depth;
-    auto rows = [&](long long w, long long h) {
-        return w == 0 || h == 0 ? 0 : h * (1 + (w * bits + 7) / 8);
-    };
     header->size = QSize(int(width), int(height));
-    if (ihdr[12] == 0) {
-        header->rowBytes = rows(width, height);
-        return true;
-    }
+    header->depth = depth;
+    header->colour = colour;
+    header->interlaced = ihdr[12] == 1;
+    return true;
+}
+
+// The length of the inflated image data and its rows, summed over the passes; false when they
+// do not fit the arithmetic (a header no bound lets through gets here).
+bool MeasureImageData(PngHeader* header)
+{
+    const int channels = header->colour == 2 ? 3 : header->colour == 4 ? 2 : header->colour == 6 ? 4 : 1;
+    const long long bits = (long long)channels * header->depth;
     // The seven passes of Adam7: where each starts and how far it steps, across and down.
-    static const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                     {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    static const int adam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                    {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    static const int whole[1][4] = {{0, 0, 1, 1}};
+    const auto& passes = header->interlaced ? adam7 : whole;
+    const int count = header->interlaced ? 7 : 1;
+    const long long width = header->size.width();
+    const long long height = header->size.height();
     header->rowBytes = 0;
-    for (const auto& p : passes) {
-        const long long w = width > quint32(p[0]) ? (width - p[0] + p[2] - 1) / p[2] : 0;
-        const long long h = height > quint32(p[1]) ? (height - p[1] + p[3] - 1) / p[3] : 0;
-        header->rowBytes += rows(w, h);
+    header->rows = 0;
+    for (int p = 0; p < count; ++p) {
+        const int* pass = passes[p];
+        const long long w = width > pass[0] ? (width - pass[0] + pass[2] - 1) / pass[2] : 0;
+        const long long h = height > pass[1] ? (height - pass[1] + pass[3] - 1) / pass[3] : 0;
+        if (w == 0 || h == 0)
+            continue;
+        // Sides below 2^31 and 64 bits a pixel: a row is below 2^38 bytes, its pass may not fit.
+        long long bytes = 0;
+        if (__builtin_mul_overflow(h, 1 + (w * bits + 7) / 8, &bytes) ||
+            __builtin_add_overflow(header->rowBytes, bytes, &header->rowBytes))
+            return false;
+        header->rows += h;
     }
     return true;
 }
 
-enum class Inflated { Exact, RunsOn, Damaged };
+enum class Inflated { Exact, RunsOn, Damaged, TooManyBlocks };
 
-// Inflates the image data into rows, which holds rowBytes + 1: it stops at the first byte past
-// the rows, so a stream that runs on costs no more than one that ends. Exact when the stream
-// ends with the rows and nothing follows it.
-Inflated InflateRows(const std::vector<QByteArrayView>& data, QByteArray* rows, long long* inflated)
+struct InflateCount
+{
+    long long bytes = 0;
+    long long blocks = 0;  // deflate blocks begun
+    long long bound = 0;   // of blocks, where it was broken
+};
+
+// The most deflate blocks the rows may take by the bytes given so far: three a row (a row may
+// be flushed, and a flush adds an empty block), one a kilobyte, and a margin.
+long long BlockBound(long long bytes, long long rows) { return bytes / 1024 + 3 * rows + 64; }
+
+// Inflates the image data into a small window it overwrites, deflate block by block, to the
+// rows and one byte more: a stream that runs on costs no more than one that ends, and one coded
+// in far more blocks than its rows need stops at the bound. Exact when the stream ends with the
+// rows and nothing follows it. rows, when given, holds rowBytes + 1 and receives the data.
+Inflated InflateImageData(const std::vector<QByteArrayView>& data, const PngHeader& header,
+                          QByteArray* rows, InflateCount* count)
 {
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         return Inflated::Damaged;
-    z.next_out = reinterpret_cast<Bytef*>(rows->data());
-    z.avail_out = uInt(rows->size());
+    const long long limit = header.rowBytes + 1;
+    std::vector<Bytef> window(rows ? 0 : size_t(kDiscardWindow));
+    long long produced = 0;
     int status = Z_OK;
-    bool after = false;  // input left once the stream ended
-    for (QByteArrayView chunk : data) {
-        if (status == Z_STREAM_END) {
-            after = after || !chunk.empty();
-            continue;
+    std::size_t next = 0;
+    bool tooMany = false;
+    while (produced < limit) {
+        while (z.avail_in == 0 && next < data.size()) {
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data[next].data()));
+            z.avail_in = uInt(data[next].size());
+            ++next;
         }
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
-        z.avail_in = uInt(chunk.size());
-        while (z.avail_in > 0 && z.avail_out > 0 && status == Z_OK)
-            status = inflate(&z, Z_NO_FLUSH);
-        if (status == Z_STREAM_END)
-            after = after || z.avail_in > 0;
-        if ((status != Z_OK && status != Z_STREAM_END) || z.avail_out == 0)
+        const uInt room = uInt(rows ? limit - produced : std::min(kDiscardWindow, limit - produced));
+        z.next_out = rows ? reinterpret_cast<Bytef*>(rows->data()) + produced : window.data();
+        z.avail_out = room;
+        const uInt given = z.avail_in;
+        status = inflate(&z, Z_BLOCK);
+        produced += room - z.avail_out;
+        if (status != Z_OK)
             break;
+        // Stopped before a block's header: another block begins (the first after the zlib
+        // header; the last block ends into the check sum instead).
+        if ((z.data_type & 128) != 0 && ++count->blocks > BlockBound(produced, header.rows)) {
+            tooMany = true;
+            break;
+        }
+        if (z.avail_in == 0 && next == data.size() && given == 0 && z.avail_out == room)
+            break;  // wants input there is not
     }
-    const long long produced = rows->size() - z.avail_out;
-    *inflated += produced;
+    bool after = z.avail_in > 0;  // input left once the stream ended
+    for (; next < data.size(); ++next)
+        after = after || !data[next].empty();
+    count->bytes += produced;
     inflateEnd(&z);
-    const long long needed = rows->size() - 1;
-    if (produced > needed)
+    if (tooMany) {
+        count->bound = BlockBound(produced, header.rows);
+        return Inflated::TooManyBlocks;
+    }
+    if (produced > header.rowBytes)
         return Inflated::RunsOn;
-    if (status != Z_STREAM_END || produced < needed)
+    if (status != Z_STREAM_END || produced < header.rowBytes)
         return Inflated::Damaged;  // corrupt, cut short, or ends before the rows do
     return after ? Inflated::RunsOn : Inflated::Exact;
 }
 
-// The PNG the decoder reads: the chunks kept, and the rows in one IDAT as a stored stream (no
-// compression to undo twice; the decoder's inflating is a copy).
-bool RebuiltPng(const PngParts& parts, QByteArray rows, QByteArray* file)
+// The PNG the decoder reads when the image data runs on: the chunks before the data, and the
+// rows in one IDAT as a stored stream (no compression to undo twice; the decoder's inflating is
+// a copy).
+bool RebuiltPng(QByteArrayView head, QByteArray rows, QByteArray* file)
 {
     rows.chop(1);
     uLongf bound = compressBound(uLong(rows.size()));
@@ -223,12 +350,118 @@ bool RebuiltPng(const PngParts& parts, QByteArray rows, QByteArray* file)
     stream.truncate(qsizetype(bound));
     rows = QByteArray();
     file->clear();
-    file->reserve(parts.head.size() + stream.size() + parts.tail.size() + 24);
-    file->append(parts.head);
+    file->reserve(head.size() + stream.size() + 24);
+    file->append(head);
     AppendChunk(file, "IDAT", stream);
-    file->append(parts.tail);
     AppendChunk(file, "IEND", QByteArray());
     return true;
+}
+
+struct BmpHeader
+{
+    QSize size;       // the height as a count of rows, whichever way they are stored
+    bool known = false;  // a header form read here (else the decoder's size stands alone)
+    int bits = 0;
+    quint32 compression = 0;
+    qsizetype pixelData = 0;  // where the decoder reads the pixels from
+};
+
+enum class BmpRead { Known, Unknown, Invalid };
+
+// The size, form and pixel data's start of a BMP, read as the decoder reads it: the pixels
+// start at the header's offset when that lies past the header and within the file, else right
+// after the header (the decoder reads there then).
+BmpRead ReadBmpHeader(QByteArrayView file, BmpHeader* header)
+{
+    if (file.size() < 18 || file[0] != 'B' || file[1] != 'M')
+        return BmpRead::Unknown;
+    const quint32 offset = qFromLittleEndian<quint32>(file.data() + 10);
+    const quint32 info = qFromLittleEndian<quint32>(file.data() + 14);
+    long long width = 0;
+    long long height = 0;
+    if (info == 12 && file.size() >= 26) {
+        width = qFromLittleEndian<quint16>(file.data() + 18);
+        height = qFromLittleEndian<quint16>(file.data() + 20);
+        header->bits = qFromLittleEndian<quint16>(file.data() + 24);
+    } else if (info >= 40 && file.size() >= 34) {
+        width = qFromLittleEndian<qint32>(file.data() + 18);
+        height = qFromLittleEndian<qint32>(file.data() + 22);
+        header->bits = qFromLittleEndian<quint16>(file.data() + 28);
+        header->compression = qFromLittleEndian<quint32>(file.data() + 30);
+    } else {
+        return BmpRead::Unknown;
+    }
+    // A negative height stores the rows from the top; a side of 0 or past 2^31 - 1 is none.
+    height = height < 0 ? -height : height;
+    if (width <= 0 || height <= 0 || width > 0x7fffffff || height > 0x7fffffff)
+        return BmpRead::Invalid;
+    header->size = QSize(int(width), int(height));
+    const long long afterHeader = std::min<long long>(14LL + info, file.size());
+    header->pixelData = qsizetype(offset > afterHeader && offset <= file.size() ? offset : afterHeader);
+    header->known = true;
+    return BmpRead::Known;
+}
+
+// Whether run-length pixel data gives every pixel before it stops (at its end-of-bitmap code or
+// the file's end): the decoder leaves what the runs never reach as whatever the memory held.
+// Pixels skipped by an end of line or a move are given (the decoder fills them).
+bool RunsGiveEveryPixel(QByteArrayView runs, long long width, long long height, bool fourBits)
+{
+    const auto* p = reinterpret_cast<const uchar*>(runs.data());
+    const qsizetype n = runs.size();
+    long long x = 0;
+    long long y = 0;
+    auto given = [&] { return y >= height || (y == height - 1 && x >= width); };
+    qsizetype i = 0;
+    while (i + 2 <= n && y < height) {
+        const int count = p[i];
+        const int code = p[i + 1];
+        i += 2;
+        if (count > 0) {
+            x += count;
+        } else if (code == 0) {  // end of line
+            x = 0;
+            ++y;
+        } else if (code == 1) {  // end of bitmap
+            return given();
+        } else if (code == 2) {  // a move right and up
+            if (i + 2 > n)
+                return false;
+            x += p[i];
+            y += p[i + 1];
+            i += 2;
+        } else {  // that many pixels as they stand, padded to a word
+            const qsizetype bytes = fourBits ? (code + 1) / 2 : code;
+            if (bytes + (bytes & 1) > n - i)
+                return false;
+            i += bytes + (bytes & 1);
+            x += code;
+        }
+    }
+    return given();
+}
+
+// Whether a BMP's pixel data holds every pixel its header declares, uncompressed or in runs.
+// Forms the decoder reads in other ways are left to it.
+bool BmpPixelsWhole(QByteArrayView file, const BmpHeader& header)
+{
+    const QByteArrayView pixels = file.sliced(header.pixelData);
+    const long long width = header.size.width();
+    const long long height = header.size.height();
+    switch (header.compression) {
+    case 0:  // as they stand
+    case 3:  // in bit fields
+    case 6: {
+        if (header.bits != 1 && header.bits != 4 && header.bits != 8 && header.bits != 16 &&
+            header.bits != 24 && header.bits != 32)
+            return true;
+        const long long stride = (width * header.bits + 31) / 32 * 4;
+        return pixels.size() / stride >= height;
+    }
+    case 1: return header.bits != 8 || RunsGiveEveryPixel(pixels, width, height, false);
+    case 2: return header.bits != 4 || RunsGiveEveryPixel(pixels, width, height, true);
+    default: return true;
+    }
 }
 
 }  // namespace
@@ -284,6 +517,25 @@ QImage PicturePage::Load(const QString& named, bool premultiplied)
     return entry.premultiplied;
 }
 
+namespace {
+
+// A reader of a picture held in memory.
+struct Reading
+{
+    explicit Reading(const QByteArray& file) : bytes(file), buffer(&bytes)
+    {
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+        reader.setDecideFormatFromContent(true);
+    }
+
+    QByteArray bytes;
+    QBuffer buffer;
+    QImageReader reader;
+};
+
+}  // namespace
+
 QImage PicturePage::Decode(const QString& path)
 {
     auto note = [&](PictureRefusal refusal, long long limit = 0, QSize size = QSize()) {
@@ -299,19 +551,17 @@ QImage PicturePage::Decode(const QString& path)
     case xmltext::Refusal::TooLarge: return note(PictureRefusal::TooLarge, m_Bounds.fileBytes);
     default: return QImage();
     }
+    const OneLibraryLine oneLine;
     const PictureRefusal otherKind =
         m_Formats.contains("png") ? PictureRefusal::NotAPicture : PictureRefusal::NotABitmap;
-    const QByteArray bytes = QByteArray::fromRawData(read.data(), qsizetype(read.size()));
-    const bool png = bytes.startsWith(QByteArrayView(kPngSignature, kPngSignatureBytes));
-    // What the header is read from: a PNG's kept chunks before its image data, then an empty
-    // IDAT (the header reader stops there) and IEND.
-    QByteArray probe = bytes;
+    const bool png = QByteArrayView(read.data(), qsizetype(read.size()))
+                         .startsWith(QByteArrayView(kPngSignature, kPngSignatureBytes));
     PngParts parts;
     PngHeader header;
     if (png) {
         if (!m_Formats.contains("png"))
             return note(otherKind);
-        switch (WalkPng(bytes, &parts)) {
+        switch (WalkPng(QByteArray::fromRawData(read.data(), qsizetype(read.size())), &parts)) {
         case PngWalk::Whole: break;
         case PngWalk::Broken: return note(PictureRefusal::Damaged);
         case PngWalk::BrokenChecksum: return note(PictureRefusal::BrokenChecksum);
@@ -319,62 +569,89 @@ QImage PicturePage::Decode(const QString& path)
         if (!ReadPngHeader(parts.header, &header))
             return note(PictureRefusal::InvalidHeader);
         const QSize size = header.size;
-        if (static_cast<long long>(size.width()) * size.height() > m_Bounds.pixels)
+        if (static_cast<long long>(size.width()) * size.height() > m_Bounds.pixels ||
+            !MeasureImageData(&header))
             return note(PictureRefusal::TooManyPixels, m_Bounds.pixels, size);
         if (size.width() > kPngDecoderMaxSide || size.height() > kPngDecoderMaxSide)
             return note(PictureRefusal::LibraryLimit, kPngDecoderMaxSide, size);
-        probe = parts.head;
-        AppendChunk(&probe, "IDAT", QByteArray());
-        AppendChunk(&probe, "IEND", QByteArray());
+        // No image data: nothing inflates to the rows.
+        if (std::none_of(parts.kept.begin(), parts.kept.end(), [](const auto& c) { return c.data; }))
+            return note(PictureRefusal::DamagedData);
+        KeepOnly(&read, &parts);
     }
 
-    QSize size;
-    QImage::Format format = QImage::Format_Invalid;
-    {
-        QBuffer buffer(&probe);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        reader.setDecideFormatFromContent(true);
-        if (!m_Formats.contains(reader.format()))
-            return note(otherKind);
-        // A PNG's header passed above: what the decoder refuses here is the chunks around it (a
-        // palette picture without its palette, or with two).
-        const PictureRefusal unread = png ? PictureRefusal::Damaged : PictureRefusal::InvalidHeader;
-        size = reader.size();
-        if (!size.isValid() || size.isEmpty())
-            return note(unread);
-        const long long pixels = static_cast<long long>(size.width()) * size.height();
-        if (pixels > m_Bounds.pixels)
-            return note(PictureRefusal::TooManyPixels, m_Bounds.pixels, size);
-        format = reader.imageFormat();
-        if (format == QImage::Format_Invalid)
-            return note(unread);
+    // One reader tells the size and reads the picture: its header is read once.
+    auto reading =
+        std::make_unique<Reading>(QByteArray::fromRawData(read.data(), qsizetype(read.size())));
+    QImageReader* reader = &reading->reader;
+    const QByteArray kind = reader->format();
+    if (!m_Formats.contains(kind))
+        return note(otherKind);
+    BmpHeader bitmap;
+    if (kind == "bmp") {
+        const QByteArrayView file(read.data(), qsizetype(read.size()));
+        if (ReadBmpHeader(file, &bitmap) == BmpRead::Invalid)
+            return note(PictureRefusal::InvalidHeader);
+        if (bitmap.known) {
+            const QSize size = bitmap.size;
+            if (static_cast<long long>(size.width()) * size.height() > m_Bounds.pixels)
+                return note(PictureRefusal::TooManyPixels, m_Bounds.pixels, size);
+            if (!BmpPixelsWhole(file, bitmap))
+                return note(PictureRefusal::PixelDataShort);
+        }
     }
+    // A PNG's header passed above: what the decoder refuses here is the chunks around it (a
+    // palette picture without its palette).
+    const PictureRefusal unread = png ? PictureRefusal::Damaged : PictureRefusal::InvalidHeader;
+    QSize size = reader->size();
+    // The decoder gives a BMP stored from the top a negative height.
+    if (kind == "bmp" && size.height() < 0 && size.height() > std::numeric_limits<int>::min())
+        size.setHeight(-size.height());
+    if (!size.isValid() || size.isEmpty() || (png && size != header.size) ||
+        (bitmap.known && size != bitmap.size))
+        return note(unread);
+    const long long pixels = static_cast<long long>(size.width()) * size.height();
+    if (pixels > m_Bounds.pixels)
+        return note(PictureRefusal::TooManyPixels, m_Bounds.pixels, size);
+    const QImage::Format format = reader->imageFormat();
+    if (format == QImage::Format_Invalid)
+        return note(unread);
     const long long cost = ImageBytes(size, format);
     if (m_Bytes + cost > m_Bounds.pageBytes)
         return note(PictureRefusal::PageFull, m_Bounds.pageBytes, size);
 
-    QByteArray whole = bytes;
     bool ranOn = false;
     if (png) {
-        QByteArray rows(qsizetype(header.rowBytes + 1), Qt::Uninitialized);
-        switch (InflateRows(parts.data, &rows, &m_Inflated)) {
+        // The check costs one inflate into a small window; the decoder then reads the original.
+        InflateCount count;
+        const Inflated checked = InflateImageData(parts.data, header, nullptr, &count);
+        m_Inflated += count.bytes;
+        m_Blocks += count.blocks;
+        switch (checked) {
         case Inflated::Exact: break;
-        case Inflated::RunsOn: ranOn = true; break;
         case Inflated::Damaged: return note(PictureRefusal::DamagedData);
+        case Inflated::TooManyBlocks: return note(PictureRefusal::TooManyBlocks, count.bound);
+        case Inflated::RunsOn: {
+            // The decoder would inflate all of it: it gets exactly the rows instead.
+            ranOn = true;
+            QByteArray rows(qsizetype(header.rowBytes + 1), Qt::Uninitialized);
+            InflateCount again;
+            QByteArray rebuilt;
+            if (InflateImageData(parts.data, header, &rows, &again) != Inflated::RunsOn ||
+                !RebuiltPng(QByteArrayView(read.data(), parts.beforeData), std::move(rows), &rebuilt))
+                return note(PictureRefusal::DamagedData);
+            reading.reset();
+            parts = PngParts();
+            read = std::string();
+            reading = std::make_unique<Reading>(rebuilt);
+            reader = &reading->reader;
+            break;
         }
-        if (!RebuiltPng(parts, std::move(rows), &whole))
-            return note(PictureRefusal::DamagedData);
-        parts = PngParts();
-        read = std::string();
+        }
     }
-    QBuffer buffer(&whole);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    reader.setAllocationLimit(kAllocationLimitMb);
+    reader->setAllocationLimit(kAllocationLimitMb);
     ++m_Decodes;
-    QImage image = reader.read();
+    QImage image = reader->read();
     if (image.isNull())
         return note(PictureRefusal::DamagedData);
     // A header that lied is not believed twice.

@@ -3,9 +3,12 @@
 // to, not what its file weighs (a kilobyte of compressed file can declare a billion pixels), so
 // the header's size is checked against bounds before anything is decoded, and a file named in
 // many spellings is decoded once. A PNG reaches the decoder with only the chunks a picture
-// needs: its metadata (compressed texts, colour profiles) is dropped unread wherever it stands,
-// and its image data is inflated here, never past the size its header gives: the decoder gets
-// a stream of exactly the rows the picture has. A picture that is not shown says why (Notes).
+// needs: its metadata (compressed texts, colour profiles) is dropped unread wherever it stands.
+// Its image data is inflated here first, into a small window it overwrites, never past the size
+// its header gives and in no more deflate blocks than its size can need: the decoder gets the
+// original stream only once it is known to end with the rows (else a stream of exactly the
+// rows). A BMP's pixel data must give every pixel its header declares. A picture that is not
+// shown says why (Notes).
 #include <QImage>
 #include <QList>
 #include <QHash>
@@ -42,6 +45,8 @@ enum class PictureRefusal
     InvalidHeader,  // no valid size or pixel format in the header
     SizeDiffers,    // decoded to another size than the header gave
     DataRunsOn,     // shown, but the image data ran on past its rows and the rest was dropped
+    TooManyBlocks,  // the image data is coded in far more deflate blocks than its rows need (limit)
+    PixelDataShort, // a BMP whose pixel data (or runs) end before every pixel is given
 };
 
 // A picture refused, or shown without part of its file (DataRunsOn); never a missing one.
@@ -70,8 +75,11 @@ public:
     long long DecodedBytes() const { return m_Bytes; }
     // How many files were decoded.
     int Decodes() const { return m_Decodes; }
-    // Bytes of image data this page inflated: at most one past each picture's rows.
+    // Bytes of image data this page's checks inflated: at most one past each picture's rows (a
+    // stream that runs on is inflated once more to its rows, to be rebuilt).
     long long InflatedBytes() const { return m_Inflated; }
+    // Deflate blocks those checks began.
+    long long InflatedBlocks() const { return m_Blocks; }
     // Each file refused, or shown without the data past its rows, once, in the order met.
     const std::vector<PictureNote>& Notes() const { return m_Notes; }
     const PictureBounds& Bounds() const { return m_Bounds; }
@@ -92,6 +100,7 @@ private:
     long long m_Bytes = 0;
     int m_Decodes = 0;
     long long m_Inflated = 0;
+    long long m_Blocks = 0;
     std::vector<PictureNote> m_Notes;
 };
 

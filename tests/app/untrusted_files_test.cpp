@@ -311,6 +311,10 @@ TEST(CraftedPictures, EachPictureNotShownIsSaidNamingTheFileAndWhy)
         {"ConfigFile/Picture/palette.png",
          PngOf(PngHeaderData(16, 16, 8, 3), QByteArray(), PngChunk("IDAT", Deflated(paletteRows))),
          S(9621).arg(native("ConfigFile/Picture/palette.png"))},
+        {"ConfigFile/Picture/blocks.png", EmptyBlocksPng(16, 16, 4096, EmptyBlock::Fixed),
+         S(9790).arg(native("ConfigFile/Picture/blocks.png")).arg(3 * 16 + 64)},
+        {"ConfigFile/Picture/cut.bmp", PatternBmp(13, 7, 24, false).chopped(1),
+         S(9791).arg(native("ConfigFile/Picture/cut.bmp"))},
     };
     ShellFixture shell;
     shell.UseLanguage("English");

@@ -1,6 +1,7 @@
 // A picture's image data is inflated no further than its header's rows and one byte more,
-// however far it runs on; every picture not shown is noted with its file and the reason; a
-// run of duplicate chunks writes at most one line of warning.
+// however far it runs on, and in no more deflate blocks than its rows can need; every picture
+// not shown is noted with its file and the reason; a file writes at most one line of warning;
+// a BMP is shown whichever way its rows are stored, and only when its data gives every pixel.
 #include "platform/Pictures.h"
 #include "support/CraftedPictures.h"
 #include "support/StandardError.h"
@@ -8,6 +9,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace picture_data {
@@ -108,6 +110,10 @@ TEST(PictureData, EveryPictureNotShownIsNotedWithItsReason)
     const QByteArray tall = ZStream(QByteArray(2, '\0').repeated(1000001));
     QByteArray bmpNoWidth = Encoded(plain, "BMP");
     qToLittleEndian(quint32(0), bmpNoWidth.data() + 18);
+    // The largest sides a BMP can give, stored from the top.
+    QByteArray hugeBmp = PatternBmp(1, 1, 32, false);
+    qToLittleEndian(qint32(0x7fffffff), hugeBmp.data() + 18);
+    qToLittleEndian(qint32(-0x7fffffff), hugeBmp.data() + 22);
 
     const struct
     {
@@ -140,8 +146,6 @@ TEST(PictureData, EveryPictureNotShownIsNotedWithItsReason)
          {"png", "bmp"}, {}},
         {"no-palette.png", PngOf(PngHeaderData(16, 16, 8, 3), QByteArray(), paletteData),
          PictureRefusal::Damaged, {"png", "bmp"}, {}},
-        {"two-palettes.png", PngOf(PngHeaderData(16, 16, 8, 3), palette + palette, paletteData),
-         PictureRefusal::Damaged, {"png", "bmp"}, {}},
         {"tall.png", PngOf(PngHeaderData(1, 1000001, 8, 0), QByteArray(), PngChunk("IDAT", tall)),
          PictureRefusal::LibraryLimit, {"png", "bmp"}, QSize(1, 1000001)},
         {"wide.png", PngOf(PngHeaderData(1000001, 1, 8, 0), QByteArray(), PngChunk("IDAT", tall)),
@@ -152,6 +156,9 @@ TEST(PictureData, EveryPictureNotShownIsNotedWithItsReason)
          PictureRefusal::InvalidHeader, {"png", "bmp"}, {}},
         {"colour-5.png", PngOf(PngHeaderData(16, 16, 8, 5), QByteArray(), PngChunk("IDAT", stream)),
          PictureRefusal::InvalidHeader, {"png", "bmp"}, {}},
+        {"huge.png", PngOf(PngHeaderData(0x7fffffff, 0x7fffffff, 16, 6, 1), QByteArray(), PngChunk("IDAT", stream)),
+         PictureRefusal::TooManyPixels, {"png", "bmp"}, QSize(0x7fffffff, 0x7fffffff)},
+        {"huge.bmp", hugeBmp, PictureRefusal::TooManyPixels, {"png", "bmp"}, QSize(0x7fffffff, 0x7fffffff)},
         {"interlace-2.png", PngOf(PngHeaderData(16, 16, 8, 2, 2), QByteArray(), PngChunk("IDAT", stream)),
          PictureRefusal::InvalidHeader, {"png", "bmp"}, {}},
         {"compression-1.png", PngOf(PngHeaderData(16, 16, 8, 2, 0, 1), QByteArray(), PngChunk("IDAT", stream)),
@@ -174,32 +181,44 @@ TEST(PictureData, EveryPictureNotShownIsNotedWithItsReason)
         if (c.refusal == PictureRefusal::LibraryLimit) {
             EXPECT_EQ(page.Notes()[0].limit, kPngDecoderMaxSide);
         }
+        if (c.refusal == PictureRefusal::TooManyPixels) {
+            EXPECT_EQ(page.Notes()[0].limit, PictureBounds().pixels);
+        }
         EXPECT_LE(page.InflatedBytes(), rows.size() + 1);
         EXPECT_EQ(page.DecodedBytes(), 0);
     }
 }
 
-// 80,000 duplicate chunks, before the image data, after it, or with broken sums: the picture is
-// shown (or refused) with at most one line of warning.
+// 80,000 duplicate chunks, before the image data, after it, or with broken sums, and chunks
+// the decoder warns of: the picture is shown with at most one line of warning. Only the first
+// palette counts, and none after the image data.
 TEST(PictureData, ARunOfDuplicateChunksWritesAtMostOneWarningLine)
 {
     QTemporaryDir dir;
     const QByteArray stream = ZStream(RgbRows(16, 16, false, kColour));
     const QByteArray transparent = PngChunk("tRNS", QByteArray(6, '\0'));
     const QByteArray palette = PngChunk("PLTE", QByteArray("\x28\x5a\xa0", 3));
+    const QByteArray otherPalette = PngChunk("PLTE", QByteArray("\x01\x02\x03", 3));
     const QByteArray paletteRows = (QByteArray(1, '\0') + QByteArray(16, '\0')).repeated(16);
+    const QByteArray paletteData = PngChunk("IDAT", ZStream(paletteRows));
+    const QByteArray paletteHeader = PngHeaderData(16, 16, 8, 3);
     const struct
     {
         const char* name;
         QByteArray bytes;
-        bool shown;
     } cases[] = {
-        {"before.png", RgbPng(stream, transparent.repeated(80000)), true},
-        {"after.png", RgbPng(stream, QByteArray(), transparent.repeated(80000)), true},
-        {"broken.png", RgbPng(stream, WithBrokenSum(transparent).repeated(80000)), true},
-        {"palettes.png",
-         PngOf(PngHeaderData(16, 16, 8, 3), palette.repeated(80000), PngChunk("IDAT", ZStream(paletteRows))),
-         false},
+        {"before.png", RgbPng(stream, transparent.repeated(80000))},
+        {"after.png", RgbPng(stream, QByteArray(), transparent.repeated(80000))},
+        {"broken.png", RgbPng(stream, WithBrokenSum(transparent).repeated(80000))},
+        {"palettes.png", PngOf(paletteHeader, palette + otherPalette.repeated(80000), paletteData)},
+        {"palettes-after.png", PngOf(paletteHeader, palette, paletteData, otherPalette.repeated(80000))},
+        {"two-palettes.png", PngOf(paletteHeader, palette + otherPalette, paletteData)},
+        // Read by the decoder, which warns of each: a transparency of the wrong length, and a
+        // palette in a grey picture, in a stream that runs on (whose picture is read twice).
+        {"invalid-transparency.png", RgbPng(stream, PngChunk("tRNS", QByteArray(5, '\0')))},
+        {"runs-on-warned.png",
+         RgbPng(ZStream(RgbRows(16, 16, false, kColour) + QByteArray(100, '\0')),
+                PngChunk("tRNS", QByteArray(5, '\0')))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,14 +229,169 @@ TEST(PictureData, ARunOfDuplicateChunksWritesAtMostOneWarningLine)
         const QImage image = page.Load(path);
         const QStringList lines = error.Lines();
         EXPECT_LE(lines.size(), 1) << lines.mid(0, 3).join('\n').toStdString();
-        EXPECT_EQ(!image.isNull(), c.shown);
-        if (c.shown) {
-            ExpectEveryPixel(image, kColour);
-            EXPECT_TRUE(page.Notes().empty());
-        } else {
-            ASSERT_EQ(page.Notes().size(), 1u);
-            EXPECT_EQ(page.Notes()[0].refusal, PictureRefusal::Damaged);
+        ExpectEveryPixel(image, kColour);
+        for (const PictureNote& note : page.Notes())
+            EXPECT_EQ(note.refusal, PictureRefusal::DataRunsOn);
+    }
+}
+
+// A stream of empty deflate blocks, before the rows or after them, in a small picture or a large
+// compressible one, within the file bound: refused at the block bound, with its own note, long
+// before the blocks are all read.
+TEST(PictureData, ImageDataInFarMoreBlocksThanItsRowsNeedIsRefused)
+{
+    QTemporaryDir dir;
+    const qsizetype bound = PictureBounds().fileBytes - 1024 * 1024;
+    const struct
+    {
+        const char* name;
+        int side;
+        EmptyBlock kind;
+        qsizetype empty;
+        bool afterRows;
+    } cases[] = {
+        {"dynamic-16.png", 16, EmptyBlock::Dynamic, bound, false},
+        {"fixed-16.png", 16, EmptyBlock::Fixed, 64 * 1024, false},
+        {"after-rows-16.png", 16, EmptyBlock::Dynamic, 64 * 1024, true},
+        {"dynamic-2048.png", 2048, EmptyBlock::Dynamic, bound, false},
+        {"fixed-after-rows-2048.png", 2048, EmptyBlock::Fixed, 1024 * 1024, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        const QByteArray png = EmptyBlocksPng(c.side, c.side, c.empty, c.kind, c.afterRows);
+        ASSERT_LE(png.size(), PictureBounds().fileBytes);
+        ASSERT_TRUE(WriteFile(path, png));
+        PicturePage page;
+        EXPECT_TRUE(page.Load(path).isNull());
+        ASSERT_EQ(page.Notes().size(), 1u);
+        EXPECT_EQ(page.Notes()[0].refusal, PictureRefusal::TooManyBlocks);
+        EXPECT_EQ(page.Notes()[0].path, path);
+        // Three blocks a row, one a kilobyte inflated, and 64 more: the bound is broken by one.
+        const long long rows = c.side * (1 + 3LL * c.side);
+        const long long inflated = c.afterRows ? rows : 0;
+        EXPECT_EQ(page.InflatedBytes(), inflated);
+        EXPECT_EQ(page.Notes()[0].limit, inflated / 1024 + 3 * c.side + 64);
+        EXPECT_EQ(page.InflatedBlocks(), page.Notes()[0].limit + 1);
+        EXPECT_EQ(page.DecodedBytes(), 0);
+    }
+}
+
+// Image data coded with fixed codes only, a sync or a full flush after every row, or stored,
+// interlaced or not, at sizes down to a pixel: shown, every pixel as written, and read no
+// further than the rows.
+TEST(PictureData, EveryWayOfCodingTheRowsIsShownExactly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("coded.png"));
+    for (const QSize size : {QSize(1, 1), QSize(7, 5), QSize(1, 40), QSize(97, 61), QSize(640, 48)}) {
+        QImage image(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixel(x, y, PatternColour(x, y));
+        for (const bool interlaced : {false, true}) {
+            for (const RowCoding coding : {RowCoding::Default, RowCoding::Fixed, RowCoding::SyncPerRow,
+                                           RowCoding::FullFlushPerRow, RowCoding::Stored}) {
+                SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height()
+                                                << (interlaced ? " interlaced" : "") << " coding "
+                                                << int(coding));
+                ASSERT_TRUE(WriteFile(path, CodedPng(image, interlaced, coding)));
+                PicturePage page;
+                const QImage shown = page.Load(path);
+                ASSERT_EQ(shown.size(), size);
+                for (int y = 0; y < size.height(); ++y)
+                    for (int x = 0; x < size.width(); ++x)
+                        ASSERT_EQ(shown.pixel(x, y), image.pixel(x, y)) << x << "," << y;
+                EXPECT_TRUE(page.Notes().empty());
+                EXPECT_EQ(page.InflatedBytes(), ImageRows(image, interlaced).size());
+            }
         }
+    }
+}
+
+// BMPs stored from the top, at each depth a BMP has: shown, each pixel as its twin stored from
+// the bottom shows it, and that twin as written.
+TEST(PictureData, BitmapsStoredFromTheTopAreShownExactly)
+{
+    QTemporaryDir dir;
+    for (const int bits : {1, 4, 8, 16, 24, 32}) {
+        for (const QSize size : {QSize(1, 1), QSize(13, 7)}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits " << size.width() << "x" << size.height());
+            const QString top = dir.filePath(QStringLiteral("top.bmp"));
+            const QString bottom = dir.filePath(QStringLiteral("bottom.bmp"));
+            ASSERT_TRUE(WriteFile(top, PatternBmp(size.width(), size.height(), bits, true)));
+            ASSERT_TRUE(WriteFile(bottom, PatternBmp(size.width(), size.height(), bits, false)));
+            PicturePage page;
+            const QImage fromTop = page.Load(top);
+            const QImage fromBottom = page.Load(bottom);
+            ASSERT_EQ(fromTop.size(), size);
+            ASSERT_EQ(fromBottom.size(), size);
+            EXPECT_TRUE(page.Notes().empty());
+            for (int y = 0; y < size.height(); ++y) {
+                for (int x = 0; x < size.width(); ++x) {
+                    ASSERT_EQ(fromTop.pixel(x, y), fromBottom.pixel(x, y)) << x << "," << y;
+                    if (bits == 16)
+                        continue;  // five bits a colour: as the decoder widens them
+                    const QRgb written = bits <= 8 ? PatternPaletteColour(PatternIndex(x, y, bits))
+                                                   : PatternColour(x, y);
+                    ASSERT_EQ(fromBottom.pixel(x, y), written) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// A BMP whose pixel data ends before its last row, or whose runs stop before they give every
+// pixel: refused with its note. Runs that give every pixel are shown.
+TEST(PictureData, BitmapsWithoutEveryPixelAreRefused)
+{
+    QTemporaryDir dir;
+    const QRgb blue = qRgb(0, 0, 255);
+    // Four runs of four blue pixels, each row ended, the last by the end of the bitmap.
+    const QByteArray rows("\x04\x01\x00\x00\x04\x01\x00\x00\x04\x01\x00\x01", 12);
+    auto cut = [](QByteArray bytes, int less) { return bytes.left(bytes.size() - less); };
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        bool shown;
+    } cases[] = {
+        {"24-bits-cut.bmp", cut(PatternBmp(13, 7, 24, false), 1), false},
+        {"8-bits-a-row-short.bmp", cut(PatternBmp(13, 7, 8, false), 16), false},
+        {"1-bit-cut.bmp", cut(PatternBmp(13, 7, 1, false), 1), false},
+        {"top-down-cut.bmp", cut(PatternBmp(13, 7, 32, true), 4), false},
+        {"no-pixel-data.bmp", cut(PatternBmp(13, 7, 24, false), 7 * 40), false},
+        {"runs-whole.bmp", RunLengthBmp(4, 3, rows), true},
+        {"runs-rows-ended.bmp", RunLengthBmp(4, 3, QByteArray("\x04\x01\x00\x00", 4).repeated(3)), true},
+        {"runs-4-bits-whole.bmp",
+         RunLengthBmp(4, 3, QByteArray("\x04\x11\x00\x00\x04\x11\x00\x00\x04\x11\x00\x01", 12), true),
+         true},
+        {"runs-end-early.bmp", RunLengthBmp(4, 3, QByteArray("\x04\x01\x00\x01", 4)), false},
+        {"runs-end-in-the-last-row.bmp", RunLengthBmp(4, 3, rows.left(8) + QByteArray("\x02\x01\x00\x01", 4)),
+         false},
+        {"runs-cut.bmp", RunLengthBmp(4, 3, rows.left(6)), false},
+        {"runs-cut-in-a-literal.bmp", RunLengthBmp(4, 3, rows.left(4) + QByteArray("\x00\x04\x01", 3)), false},
+        {"runs-4-bits-cut.bmp", RunLengthBmp(4, 3, QByteArray("\x04\x11\x00\x00", 4), true), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        ASSERT_TRUE(WriteFile(path, c.bytes));
+        PicturePage page;
+        const QImage image = page.Load(path);
+        if (c.shown) {
+            ASSERT_EQ(image.size(), QSize(4, 3));
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 4; ++x)
+                    ASSERT_EQ(image.pixel(x, y), blue) << x << "," << y;
+            EXPECT_TRUE(page.Notes().empty());
+            continue;
+        }
+        EXPECT_TRUE(image.isNull());
+        ASSERT_EQ(page.Notes().size(), 1u);
+        EXPECT_EQ(page.Notes()[0].refusal, PictureRefusal::PixelDataShort);
+        EXPECT_EQ(page.Notes()[0].path, path);
+        EXPECT_EQ(page.DecodedBytes(), 0);
     }
 }
 
