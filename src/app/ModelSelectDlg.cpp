@@ -1,6 +1,7 @@
 #include "app/ModelSelectDlg.h"
 
 #include "app/FileNotes.h"
+#include "app/HeldValuesQuestion.h"
 #include "app/LanguageModules.h"
 #include "app/TextPageLayout.h"
 #include "automation/AutoSetDlg.h"
@@ -579,19 +580,19 @@ void ModelSelectDlg::OnBnClickedStart()
     g_DeviceComm.Held().EndOperation();
     const QString line = g_Selection.version.typeDlgDevInfo;
     const ModelRecord chosen = *model;
-    CHeldValues::StartQuestion question;
+    StartQuestion question;
     question.port = port;
     question.line = line;
     question.place = DeviceNumberPlaceOf(line);
     question.couldAnswer = [&chosen](const UnstoredChanges& unit) { return CouldPassCheck(chosen, unit); };
     bool numberRead = false;
     std::int32_t unitNumber = 0;
-    const CHeldValues::StartAnswer settled = g_DeviceComm.Held().SettleStart(question, &numberRead, &unitNumber);
-    if (settled != CHeldValues::StartAnswer::Go) {
+    const StartAnswer settled = SettleHeldValuesAtStart(g_DeviceComm.Held(), question, &numberRead, &unitNumber);
+    if (settled != StartAnswer::Go) {
         const bool resumed = !sessionRunning || ResumeSession(before);
         if (sessionRunning && resumed)
             g_DeviceComm.Held().ResumeStarted();
-        if (settled == CHeldValues::StartAnswer::Refused)
+        if (settled == StartAnswer::Refused)
             MessageBox(MainWindow(), LoadLangString(IDS_SWITCH_OFF_AND_ON), QStringLiteral("error"));
         if (!resumed)
             LockAfterLostPort(true);

@@ -1,6 +1,7 @@
 #include "app/TessarinDlg.h"
 
 #include "app/FileNotes.h"
+#include "app/HeldValuesQuestion.h"
 #include "app/LanguageModules.h"
 #include "app/SplashDlg.h"
 #include "automation/MyUdp.h"
@@ -860,7 +861,7 @@ void CTessarinDlg::PutBackBeforeClosing()
     if (op && m_pDeviceComm->Held().Retry() && !elsewhere)
         return;
     // Kept in memory only: each unit that still holds some is named, with what it owes.
-    const QStringList lines = QStringList{LoadLangString(IDS_SWITCH_OFF_AND_ON)} + m_pDeviceComm->Held().HeldLines();
+    const QStringList lines = QStringList{LoadLangString(IDS_SWITCH_OFF_AND_ON)} + HeldLines(m_pDeviceComm->Held());
     MessageBox(this, lines.join(QStringLiteral("\n")), QStringLiteral("error"));
 }
 

@@ -137,10 +137,27 @@ public:
     MessageTarget* m_Owner = nullptr;
     std::vector<int> m_FoundPorts;
     std::vector<std::uint8_t> m_RxBuffer;
-    bool m_Waiting = false;
-    bool m_Busy = false;
+
+    // A primitive runs (its attempts and pauses included); a transaction waits for its reply.
+    bool Busy() const { return m_Busy; }
+    bool Waiting() const { return m_Waiting; }
+    // For tests: the channel taken as busy, as a primitive under way holds it.
+    class BusyForTest
+    {
+    public:
+        explicit BusyForTest(CDeviceComm& comm) : m_Comm(comm), m_Was(std::exchange(comm.m_Busy, true)) {}
+        ~BusyForTest() { m_Comm.m_Busy = m_Was; }
+        BusyForTest(const BusyForTest&) = delete;
+        BusyForTest& operator=(const BusyForTest&) = delete;
+
+    private:
+        CDeviceComm& m_Comm;
+        bool m_Was;
+    };
 
 private:
+    bool m_Waiting = false;
+    bool m_Busy = false;
     struct Plan
     {
         int attempts;
@@ -175,6 +192,7 @@ private:
     PortTypeRecord m_Settings;
     FrameFields m_Frames;
     CHeldValues m_Held;
+    ChannelJournal& m_Journal;  // told of every write and store (the held values)
     const unsigned m_TimerId;
     const unsigned m_NoReplyMs;
     std::uint32_t m_Exchange = 0;  // the exchange whose bytes the current wait takes

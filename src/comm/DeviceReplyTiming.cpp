@@ -14,7 +14,7 @@ CDeviceComm* ChannelOfPort(LPARAM port)
         if (!channel->m_SerialPort.IsOpen() ||
             port != static_cast<LPARAM>(channel->m_SerialPort.m_PortNumber))
             continue;
-        if (!found || (channel->m_Waiting && !found->m_Waiting))
+        if (!found || (channel->Waiting() && !found->Waiting()))
             found = channel;
     }
     return found;

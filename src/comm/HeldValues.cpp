@@ -7,7 +7,6 @@
 #include "platform/MessageBox.h"
 
 #include <algorithm>
-#include <bit>
 #include <optional>
 
 namespace {
@@ -49,13 +48,13 @@ auto FindPlace(List& list, const WriteBack& place)
 
 bool CHeldValues::Write(const WriteBack& place, const std::function<bool()>& write)
 {
-    if (m_PutBackDue && !m_Comm.Quiet() && !m_Comm.m_Busy)
+    if (m_PutBackDue && !m_Comm.Quiet() && !m_Comm.Busy())
         PutBackFirst();
-    if (m_RecordPaused && m_StoreCodes && !m_Comm.m_Busy && IsValueWrite(place)) {
+    if (m_RecordPaused && m_StoreCodes && !m_Comm.Busy() && IsValueWrite(place)) {
         m_CodesSent.push_back(place);
         return write();
     }
-    if (m_Operations == 0 || m_RecordPaused || m_Comm.m_Busy || !IsValueWrite(place))
+    if (m_Operations == 0 || m_RecordPaused || m_Comm.Busy() || !IsValueWrite(place))
         return write();
     // The operation's put-back left a value held: nothing it writes could be stored.
     if (m_HeldRemains && !m_Unstored.held.empty() && !m_Comm.Quiet()) {
@@ -384,31 +383,6 @@ void ForEachNumberWord(const UnitNumberPlace& place, const std::vector<WriteBack
 
 }  // namespace
 
-std::vector<std::int32_t> UnstoredChanges::Numbers() const
-{
-    if (!NumberKnown())
-        return {};
-    const bool words = place.TwoWords();
-    const auto own = static_cast<std::uint32_t>(number);
-    std::vector<std::uint32_t> lows{words ? own & 0xFFFF : own}, highs{words ? own >> 16 : 0};
-    lows.insert(lows.end(), lowInDoubt.begin(), lowInDoubt.end());
-    highs.insert(highs.end(), highInDoubt.begin(), highInDoubt.end());
-    std::vector<std::int32_t> numbers;
-    for (const std::uint32_t high : highs)
-        for (const std::uint32_t low : lows)
-            numbers.push_back(static_cast<std::int32_t>(words ? high << 16 | low : low));
-    for (const std::int32_t n : numbersWritten)
-        if (std::find(numbers.begin(), numbers.end(), n) == numbers.end())
-            numbers.push_back(n);
-    return numbers;
-}
-
-bool UnstoredChanges::Carries(std::int32_t read) const
-{
-    const std::vector<std::int32_t> numbers = Numbers();
-    return std::find(numbers.begin(), numbers.end(), read) != numbers.end();
-}
-
 std::vector<CHeldValues::NumberWord> CHeldValues::NumberWordsSince(std::size_t from) const
 {
     std::vector<NumberWord> written;
@@ -489,7 +463,7 @@ bool CHeldValues::PutBackFirst()
 {
     if (m_PutBackDue) {
         m_PutBackDue = false;
-        if (!m_Unstored.held.empty() && !m_Comm.m_Busy)
+        if (!m_Unstored.held.empty() && !m_Comm.Busy())
             RetryHeld();
         m_HeldRemains = !m_Unstored.held.empty();
     }
@@ -583,7 +557,7 @@ bool CHeldValues::BeforeStore()
     return false;
 }
 
-void CHeldValues::StoreUnconfirmed(std::vector<WriteBack> sent)
+void CHeldValues::StoreUnconfirmed(std::vector<WriteBack> sent, bool)
 {
     // The device may have carried it out: sent once more after a failed operation's put-back.
     if (m_Operations > 0) {
@@ -657,136 +631,40 @@ bool CHeldValues::PutBackNow(UnstoredChanges unit, int port)
     return false;
 }
 
-namespace {
-
-QString ShownValue(const WriteBack& value)
+std::vector<UnstoredChanges> CHeldValues::AllDebts() const
 {
-    if (value.kind == WriteBack::Kind::RegisterFloat)
-        return QString::number(double(std::bit_cast<float>(value.value)), 'g', 7);
-    if (value.kind == WriteBack::Kind::RegisterInt32)
-        return QString::number(static_cast<std::int32_t>(value.value));
-    return QString::number(value.value);
-}
-
-// One held value as the page that wrote it names it: the caption in the language of now and
-// the text the item showed for it; the address and raw value where no item wrote it.
-QString HeldItem(const WriteBack& value)
-{
-    const QString raw = QStringLiteral("%1 = %2").arg(value.address).arg(ShownValue(value));
-    const QString caption = value.captionId > 0 ? CommString(value.captionId).trimmed() : QString();
-    if (caption.isEmpty())
-        return raw;
-    return caption + QLatin1Char(' ') + (value.shown.isEmpty() ? QStringLiteral("(%1)").arg(raw) : value.shown);
-}
-
-QString HeldItems(const UnstoredChanges& unit)
-{
-    QStringList items;
-    for (const WriteBack& value : unit.held)
-        items << HeldItem(value);
-    return items.join(QStringLiteral(", "));
-}
-
-QString UnitLine(const UnstoredChanges& unit)
-{
-    QStringList numbers;
-    for (const std::int32_t n : unit.Numbers())
-        numbers << QString::number(n);
-    const QString number = unit.NumberKnown() ? numbers.join(QStringLiteral(" / ")) : CommString(IDS_NUMBER_UNKNOWN);
-    return CommString(IDS_HELD_UNIT)
-        .arg(unit.port)
-        .arg(unit.model.isEmpty() ? unit.line : unit.model, number, HeldItems(unit));
-}
-
-}  // namespace
-
-QStringList CHeldValues::HeldLines() const
-{
-    QStringList lines;
+    std::vector<UnstoredChanges> debts;
     if (!m_Unstored.held.empty()) {
-        UnstoredChanges started = m_Unstored;
-        if (started.port == 0)
-            started.port = m_Comm.PortNumber();
-        lines << UnitLine(started);
+        debts.push_back(m_Unstored);
+        if (debts.back().port == 0)
+            debts.back().port = m_Comm.PortNumber();
     }
-    for (const UnstoredChanges& unit : m_Units)
-        lines << UnitLine(unit);
-    return lines;
+    debts.insert(debts.end(), m_Units.begin(), m_Units.end());
+    return debts;
 }
 
-MbAnswer CHeldValues::AskWhose(const UnstoredChanges& unit, const StartQuestion& question, const QString& read) const
-{
-    MbLabels labels;
-    // A put-back never goes in another line's framing.
-    if (unit.line == question.line)
-        labels.buttons.push_back({kPutBackNow, CommString(IDS_WHOSE_PUT_BACK)});
-    labels.buttons.push_back({kAnotherDevice, CommString(IDS_WHOSE_ANOTHER)});
-    labels.buttons.push_back({kForgetThem, CommString(IDS_WHOSE_FORGET)});
-    labels.buttons.push_back({kStartNothing, CommString(IDS_WHOSE_CANCEL)});
-    labels.safe = kStartNothing;
-    const QString text = CommString(IDS_WHOSE_HELD_VALUES).arg(question.port).arg(read, UnitLine(unit));
-    return MessageBox(nullptr, text, QStringLiteral("Info"), labels, MbIcon::Question);
-}
-
-CHeldValues::StartAnswer CHeldValues::SettleStart(const StartQuestion& q, bool* numberRead, std::int32_t* number)
+void CHeldValues::BeginStart()
 {
     SaveStarted();
     Park();
     m_PortLine.clear();
     m_NumberPlace = {};
     m_NumberKnown = false;
-    *numberRead = q.place.Known() && ReadUnitNumber(q.place, number);
-    // The owing unit proven by its number: its values go back before anything is stored.
-    if (*numberRead) {
-        std::vector<UnstoredChanges> owing;
-        for (auto it = m_Units.begin(); it != m_Units.end();) {
-            if (it->line == q.line && it->ProvenBy(*number)) {
-                owing.push_back(std::move(*it));
-                it = m_Units.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (std::size_t i = 0; i < owing.size(); ++i) {
-            if (!PutBackNow(std::move(owing[i]), q.port)) {
-                for (std::size_t k = i + 1; k < owing.size(); ++k)
-                    m_Units.push_back(std::move(owing[k]));
-                return StartAnswer::Refused;
-            }
-        }
-    }
-    QString read = !q.place.Known() ? CommString(IDS_WHOSE_LINE_HAS_NO_NUMBER)
-                   : !*numberRead   ? CommString(IDS_WHOSE_NUMBER_UNANSWERED)
-                                    : CommString(IDS_WHOSE_NUMBER_READ).arg(*number);
-    if (*numberRead && !q.place.Identifies(*number))
-        read += QStringLiteral(" ") + CommString(IDS_WHOSE_NUMBER_SHARED);
-    // Held values no number settles, of a unit that could be the one answering: the
-    // technician says whose they are, before anything is stored. A unit of the line none of
-    // whose numbers was read is not the one answering.
-    for (std::size_t i = 0; i < m_Units.size();) {
-        const UnstoredChanges& unit = m_Units[i];
-        const bool sameLine = unit.line == q.line;
-        const bool open = sameLine ? !*numberRead || !unit.NumberKnown() || unit.Carries(*number)
-                                   : q.couldAnswer && q.couldAnswer(unit);
-        if (!open) {
-            ++i;
-            continue;
-        }
-        const MbAnswer answer = AskWhose(unit, q, read);
-        if (answer == kPutBackNow && sameLine) {
-            UnstoredChanges owed = std::move(m_Units[i]);
-            m_Units.erase(m_Units.begin() + std::ptrdiff_t(i));
-            if (!PutBackNow(std::move(owed), q.port))
-                return StartAnswer::Refused;
-        } else if (answer == kAnotherDevice) {
-            ++i;
-        } else if (answer == kForgetThem) {
-            m_Units.erase(m_Units.begin() + std::ptrdiff_t(i));
-        } else {
-            return StartAnswer::Cancelled;
-        }
-    }
-    return StartAnswer::Go;
+}
+
+bool CHeldValues::PutBackDebt(int id, int port)
+{
+    const auto unit = std::find_if(m_Units.begin(), m_Units.end(), [id](const UnstoredChanges& u) { return u.id == id; });
+    if (unit == m_Units.end())
+        return true;
+    UnstoredChanges owed = std::move(*unit);
+    m_Units.erase(unit);
+    return PutBackNow(std::move(owed), port);
+}
+
+void CHeldValues::ForgetDebt(int id)
+{
+    std::erase_if(m_Units, [id](const UnstoredChanges& u) { return u.id == id; });
 }
 
 void CHeldValues::SaveStarted()

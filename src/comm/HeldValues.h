@@ -13,6 +13,8 @@
 //   confirmed, when a later confirmed write or store of the same place by the owing unit
 //   replaces it, or when the technician says so;
 // - the start asks one question (SettleStart) before anything is stored.
+#include "comm/ChannelJournal.h"
+#include "comm/HeldDebts.h"
 #include "platform/MessageBox.h"
 
 #include <QString>
@@ -25,98 +27,7 @@
 
 class CDeviceComm;
 
-// A value to put back into the device: how it is written (the framing's write primitive), where
-// and with which command (Modbus: the write function, and the slave). Register-framing floats
-// carry their bits in value.
-struct WriteBack
-{
-    enum class Kind { RegularU16, RegisterU8, RegisterU16, RegisterInt32, RegisterFloat, ModbusU16 };
-    Kind kind = Kind::RegularU16;
-    int address = 0;
-    std::uint8_t command = 1;
-    std::uint32_t value = 0;
-    std::uint8_t slave = 0;
-    // The page item whose write recorded it: its caption (a language string, so it reads in
-    // the language of the moment it is shown) and the text it shows for this value, unit
-    // included (empty: the item gives none for this place). No item: captionId 0.
-    int captionId = 0;
-    QString shown{};
-
-    bool SamePlace(const WriteBack& other) const
-    {
-        return kind == other.kind && address == other.address && slave == other.slave;
-    }
-};
-
-// Where a line keeps its device number: two Regular words (low, high), one Regular word, two
-// register words or one register integer, read with readCommand (written with the one before).
-struct UnitNumberPlace
-{
-    enum class Kind { None, RegularWords, RegularWord, RegisterWords, RegisterInt32 };
-    Kind kind = Kind::None;
-    int low = -1;
-    int high = -1;
-    std::uint8_t readCommand = 2;
-    // A number the program itself writes into every unit of the line (0: none besides 0).
-    std::int32_t everyUnit = 0;
-    bool Known() const { return kind != Kind::None; }
-    bool TwoWords() const { return kind == Kind::RegularWords || kind == Kind::RegisterWords; }
-    // Whether a unit carrying it is told apart from the others by it.
-    bool Identifies(std::int32_t number) const { return number != 0 && number != everyUnit; }
-};
-
-// The record of the working registers: for every address a value write changed (Regular 1;
-// register 11, 21, 31 and Yelvan's 1; Modbus 6), the value it held before the first write,
-// read before that write is sent. A write counts as a change once it was sent, answered or
-// not. On lines that store by an end command the record lasts until a store or discard is
-// confirmed; on lines whose writes take effect at once it ends with each operation that
-// succeeded. Writes are recorded while an operation (ChangeRecord) is open.
-//
-// Unstored changes: put-backs that were not confirmed. They belong to the unit that owes them
-// for as long as the program runs, whatever port it is on and whatever is started. Every
-// operation (not a poll) first retries those of the unit its start settled, quietly, before
-// its first request; while any remains, a store is refused with a message (the second text
-// when a measurement stored its measuring input type), and so is a value write of an
-// operation whose opening put-back left one. An address the running operation wrote and had
-// confirmed leaves the held list at once; the record still knows its older value.
-struct UnstoredChanges
-{
-    std::vector<WriteBack> held;    // oldest first, one per address
-    std::vector<WriteBack> record;  // the values before the first writes, oldest first
-    bool measuringTypeStored = false;
-    // The unit that owes them: its line (the catalogue's device-information key), the model
-    // it was started as, its number's place, the number it was known by before the failed
-    // operations (unknown when the start could not read it or the line has none), the other
-    // values the failed operations may have left in its number words (a word written whose
-    // put-back, or a store sent after it, was not confirmed) and the numbers they wrote where
-    // any is in doubt, the port where it was last seen, and the framing and frame codes it
-    // answers to.
-    QString line;
-    QString model;
-    UnitNumberPlace place;
-    std::int32_t number = 0;
-    bool numberKnown = false;
-    std::vector<std::uint32_t> lowInDoubt, highInDoubt;  // one-word places: the whole number in low
-    std::vector<std::int32_t> numbersWritten;
-    int port = 0;
-    QString framing;
-    std::uint8_t codeStart = 0;
-    std::uint8_t codeEnd = 0;
-    int id = 0;  // given when it first goes with the other units
-    bool NumberKnown() const { return numberKnown; }
-    bool InDoubt() const { return !lowInDoubt.empty() || !highInDoubt.empty() || !numbersWritten.empty(); }
-    // The numbers it may carry: its own first, the mixes of its words with those in doubt, and
-    // the numbers written where any word is in doubt.
-    std::vector<std::int32_t> Numbers() const;
-    bool Carries(std::int32_t read) const;
-    // Known by this one number, which tells it from every other unit: no box need ask.
-    bool ProvenBy(std::int32_t read) const
-    {
-        return NumberKnown() && !InDoubt() && read == number && place.Identifies(read);
-    }
-};
-
-class CHeldValues
+class CHeldValues final : public ChannelJournal
 {
 public:
     explicit CHeldValues(CDeviceComm& channel) : m_Comm(channel) {}
@@ -126,30 +37,27 @@ public:
     // ---- Asked and told by the channel ----
     // Before a request of a primitive (not one of the put-backs): an operation's first request
     // is preceded by the put-back of what is owed.
-    void BeforeRequest();
+    void BeforeRequest() override;
+    bool OwesHere() const override { return Holds(); }
     // Before a store is sent: false when a held value remains after its put-back (the refusal
     // was shown).
-    bool BeforeStore();
+    bool BeforeStore() override;
     // A value write by a primitive: recorded (its old value read first) while an operation is
     // open; write() sends it.
-    bool Write(const WriteBack& place, const std::function<bool()>& write);
-    // A store (or, store false, a discard) was confirmed; or it went unconfirmed (sent: the
-    // codes that authorised it, then the store itself).
-    void AfterStore(bool store);
-    void StoreUnconfirmed(std::vector<WriteBack> sent);
-    // The codes sent since the last store, taken for the store about to go.
-    std::vector<WriteBack> TakeCodesSent() { return std::exchange(m_CodesSent, {}); }
+    bool Write(const WriteBack& place, const std::function<bool()>& write) override;
+    void AfterStore(bool store) override;
+    void StoreUnconfirmed(std::vector<WriteBack> sent, bool store) override;
+    std::vector<WriteBack> TakeCodesSent() override { return std::exchange(m_CodesSent, {}); }
     // The channel's port changes: the started unit's held values go with the other units'.
-    void PortChanged(int from, int to);
+    void PortChanged(int from, int to) override;
 
     // ---- Asked by the operations ----
     // The started unit holds values; another unit does.
     bool Holds() const { return !m_Unstored.held.empty(); }
     bool HoldsElsewhere() const { return !m_Units.empty(); }
     bool HoldsAny() const { return Holds() || HoldsElsewhere(); }
-    // Every unit with held values: one line each (port, model, number, each item and the value
-    // it goes back to).
-    QStringList HeldLines() const;
+    // Every unit with held values, the started one first (seen on the open port).
+    std::vector<UnstoredChanges> AllDebts() const;
     // Confirmed stores and discards so far.
     int Commits() const { return m_Commits; }
     int Discards() const { return m_Discards; }
@@ -166,31 +74,16 @@ public:
     static bool LineStores();
 
     // ---- The start ----
-    // Asked by a start on its open port before anything is sent but the number read: the
-    // picked line, its number place, and whether another line's unit would pass the picked
-    // model's identity check. A number read at the picked line's place proves a unit of that
-    // line only when it is the unit's one number and tells units apart: its values go back
-    // (refused when they will not go). A unit none of whose numbers was read is not the one
-    // answering. Held values that could belong to the device answering, where no number proves
-    // it, bring one box each, saying what the number read gave, with the answers put back (the
-    // picked line's own only), another device, forget, start nothing.
-    struct StartQuestion
-    {
-        int port = 0;
-        QString line;
-        UnitNumberPlace place;
-        std::function<bool(const UnstoredChanges&)> couldAnswer;
-    };
-    enum class StartAnswer { Go, Refused, Cancelled };
-    // The question's answers: the values go back now (this is the owing unit; offered for the
-    // picked line's own units only), another device (they stay with their unit), forget them
-    // (that unit was switched off and on), start nothing (Enter, Escape, nobody there).
-    static constexpr MbAnswer kPutBackNow = MbAnswer::Retry;
-    static constexpr MbAnswer kAnotherDevice = MbAnswer::Ignore;
-    static constexpr MbAnswer kForgetThem = MbAnswer::Abort;
-    static constexpr MbAnswer kStartNothing = MbAnswer::Cancel;
-    // numberRead and number: the started unit's number, where it was read.
-    StartAnswer SettleStart(const StartQuestion& question, bool* numberRead, std::int32_t* number);
+    // A start on its open port, before anything is sent but the number read: the started
+    // unit's held values go with the other units' (the debts the start decides on), and the
+    // port's device is known by nothing yet.
+    void BeginStart();
+    const std::vector<UnstoredChanges>& Debts() const { return m_Units; }
+    // Puts a unit's held values back now (the start's put-back): false when they will not go
+    // (they stay owed, the unit seen on port).
+    bool PutBackDebt(int id, int port);
+    // The technician says the unit was switched off and on: its values are forgotten.
+    void ForgetDebt(int id);
     // A start that did not go on: the unit started before it is the started one again, with
     // what it holds.
     void ResumeStarted();
@@ -314,9 +207,6 @@ private:
     void SaveStarted();
     // Puts a unit's held values back now; parked again, seen on port, when they will not go.
     bool PutBackNow(UnstoredChanges unit, int port);
-    // The technician's answer on whose held values these are; read: what the start's number
-    // read gave (the number, or the reason there is none).
-    MbAnswer AskWhose(const UnstoredChanges& unit, const StartQuestion& question, const QString& read) const;
     // The box of a held value that stops a store or a write.
     void ShowRefusal();
     void ShowWithNote(const QString& text, const char* caption);

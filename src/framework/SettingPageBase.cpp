@@ -233,7 +233,7 @@ void CMySettingDlgVP::OnTimer(unsigned id)
     const PageGuard guard(this);
     // A poll only reads: it may run between a flow's operations, never inside one, and never
     // on a line that is waiting for a reply.
-    const bool channelBusy = m_pComm && (m_pComm->m_Busy || m_pComm->m_Waiting);
+    const bool channelBusy = m_pComm && (m_pComm->Busy() || m_pComm->Waiting());
     if (!channelBusy) {
         const PageOperation op(PageOperation::Kind::Poll);
         if (op)

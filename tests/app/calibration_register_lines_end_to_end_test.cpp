@@ -168,7 +168,7 @@ TEST(CalibrationEndToEnd, BrennikSelectAllDuringSaveLeavesTheSaveWhole)
     SetBrennikCalibrateDlg::s_SetPointToggle.allSelected = true;  // the click unticks every box
     bool onTheLine = false;
     QTimer::singleShot(0, [&] {
-        onTheLine = PageOperation::Running() && g_DeviceComm.m_Waiting;
+        onTheLine = PageOperation::Running() && g_DeviceComm.Waiting();
         page->m_pSetPointToggle->click();
     });
     page->m_pSave->click();

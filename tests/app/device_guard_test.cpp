@@ -88,7 +88,7 @@ bool ClickWithActionDuringFirstExchange(QPushButton* button, const std::function
 {
     bool onTheLine = false;
     QTimer::singleShot(0, [&] {
-        onTheLine = PageOperation::Running() && g_DeviceComm.m_Waiting;
+        onTheLine = PageOperation::Running() && g_DeviceComm.Waiting();
         action();
     });
     button->click();
@@ -465,7 +465,7 @@ TEST(DeviceGuard, AReadingTypedDuringAPollGoesIn)
     g.f.ostra->SetReplyDelay(2);
     bool polling = false;
     QTimer::singleShot(0, [&] {
-        polling = PageOperation::Running() && g_DeviceComm.m_Waiting;
+        polling = PageOperation::Running() && g_DeviceComm.Waiting();
         QTest::keyClicks(reading, QStringLiteral("4.012"));
     });
     page->OnTimer(TIMER_PAGE_POLL);

@@ -574,7 +574,7 @@ TEST(FlowAssistant, AStopClickedDuringARemoteCalibrationCommandIsSpentOnIt)
             reply = f.Command(command);
             ASSERT_TRUE(stop.Clicked());
         } else {
-            reply = CommandWithStopClicked(f, command, [] { return g_ExecutingSteps > 0 && g_DeviceComm.m_Waiting; });
+            reply = CommandWithStopClicked(f, command, [] { return g_ExecutingSteps > 0 && g_DeviceComm.Waiting(); });
         }
         ASSERT_TRUE(reply);
         EXPECT_EQ(clicks.Clicks(), 1);

@@ -5,6 +5,7 @@
 // again, ends as before the failure, and no other unit gets anything of it.
 #include "AutomationFixture.h"
 
+#include "app/HeldValuesQuestion.h"
 #include "comm/CommStrings.h"
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
@@ -80,9 +81,6 @@ void TakenThenSilent(devsim::Simulator& device, devsim::Simulator::RequestName w
     device.InjectFaultAt(write, Fault::ReplyLost, attempts);
     device.InjectFaultAt(write, Fault::Silence, -1);
 }
-
-constexpr MbAnswer kPutBackNow = CHeldValues::kPutBackNow, kAnotherDevice = CHeldValues::kAnotherDevice,
-                   kForgetThem = CHeldValues::kForgetThem, kStartNothing = CHeldValues::kStartNothing;
 
 // The start's question on whose held values these are.
 std::size_t Questions(const MessageBoxRecorder& boxes)
@@ -748,7 +746,7 @@ TEST(HeldValuesByProof, ANumberInDoubtIsAsked)
                 EXPECT_EQ(Questions(s.f.shell.boxes), 1u) << int(answer);
                 EXPECT_EQ(ImagesOf(*b), bImages);
                 EXPECT_EQ(ImagesOf(*a), aImages);
-                EXPECT_EQ(g_DeviceComm.Held().HeldLines().size(), 1);
+                EXPECT_EQ(HeldLines(g_DeviceComm.Held()).size(), 1);
             }
             if (doubt == Doubt::HighWordNotBack && !s.f.shell.boxes.Boxes().empty()) {
                 const RecordedBox question = s.f.shell.boxes.Boxes().front();
@@ -815,7 +813,7 @@ TEST(HeldValuesByProof, TheFixedNumberProvesNoUnit)
         EXPECT_TRUE(s.Start("Ostra-R", kCom)) << s.f.shell.boxes.Last().text.toStdString();
         EXPECT_EQ(Questions(s.f.shell.boxes), 2u);
         EXPECT_EQ(ImagesOf(*b), bImages);
-        EXPECT_EQ(g_DeviceComm.Held().HeldLines().size(), 2);
+        EXPECT_EQ(HeldLines(g_DeviceComm.Held()).size(), 2);
         b.reset();
         Move(a1, kMakeOstra, folder, kCom);
 
@@ -893,7 +891,7 @@ TEST(HeldValuesByProof, AFailedCalibrationSaveIsAskedAboutNotPutIntoAnotherUnit)
                 << question.text.toStdString();
             EXPECT_EQ(ImagesOf(*b), bImages);
             EXPECT_EQ(ImagesOf(*a), failed);
-            EXPECT_EQ(g_DeviceComm.Held().HeldLines().size(), 1);
+            EXPECT_EQ(HeldLines(g_DeviceComm.Held()).size(), 1);
 
             if (otherCom == kCom) {
                 b.reset();
@@ -1062,7 +1060,7 @@ TEST(HeldValuesByProof, TheQuestionIsSafeAtTheKeyboard)
         for (const devsim::Bytes& request : a->Requests())
             EXPECT_EQ(request.size() >= 2 ? request[1] : 0, 2);
         EXPECT_EQ(ImagesOf(*a), failed);
-        EXPECT_EQ(g_DeviceComm.Held().HeldLines().size(), 1);
+        EXPECT_EQ(HeldLines(g_DeviceComm.Held()).size(), 1);
     }
     g_DeviceComm.Held().TakeAll();
 }

@@ -427,7 +427,7 @@ bool SaveWithActionDuringFirstExchange(QPushButton* save, const std::function<vo
 {
     bool onTheLine = false;
     QTimer::singleShot(0, [&] {
-        onTheLine = PageOperation::Running() && g_DeviceComm.m_Waiting;
+        onTheLine = PageOperation::Running() && g_DeviceComm.Waiting();
         action();
     });
     save->click();

@@ -318,7 +318,7 @@ TEST(FailedStart, ARemoteCommandDuringAStartIsHeldUntilItEnds)
     bool sent = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!sent && g_DeviceComm.m_Waiting)
+        if (!sent && g_DeviceComm.Waiting())
             sent = f.client.Send(StepXml({{"CommandStr", "during"}, {"region", "Config"},
                                           {"actionCommand", "UploadToData"},
                                           {"targetObject", "OutHigh"}}),

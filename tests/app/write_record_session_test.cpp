@@ -10,6 +10,7 @@
 // back to the unit that owes it before anything else, and another unit gets none of it.
 #include "AutomationFixture.h"
 
+#include "app/HeldValuesQuestion.h"
 #include "automation/AssistantWindows.h"
 #include "automation/StepCodes.h"
 #include "comm/DeviceComm.h"
@@ -190,7 +191,7 @@ protected:
         const bool numberInDoubt = g_DeviceComm.Held().Unstored().InDoubt();
         const auto itIsThatUnit = [&] {
             if (numberInDoubt || (!healed && fault.held))
-                f.shell.boxes.Answer(CHeldValues::kPutBackNow);
+                f.shell.boxes.Answer(kPutBackNow);
         };
 
         if (healed)
@@ -250,7 +251,7 @@ protected:
         case FollowUp::HeskThenBack:
             // Hesk's start checks nothing: the technician is asked before it starts, and says
             // another device; the Ostra unit, started again, gets its values back.
-            f.shell.boxes.Answer(CHeldValues::kAnotherDevice);
+            f.shell.boxes.Answer(kAnotherDevice);
             start("Hesk-VI");
             EXPECT_EQ(f.shell.boxes.Count(), fault.held ? 1u : 0u);
             if (fault.held) {
@@ -568,7 +569,7 @@ TEST(HeldValuesAcrossLines, BelongToTheUnitThatOwesThem)
             const auto fresh = images();
             f.shell.boxes.Clear();
             if (row.asks)
-                f.shell.boxes.Answer(CHeldValues::kAnotherDevice);
+                f.shell.boxes.Answer(kAnotherDevice);
             ASSERT_TRUE(SelectModelByName(f.shell, QString::fromLatin1(row.nextModel)) && f.shell.SelectPort(kCom));
             f.shell.ClickStartButton();
             EXPECT_TRUE(g_Session.running);

@@ -40,7 +40,7 @@ TEST_F(ChannelTest, AnExchangeEndsWhileTheDeviceStillStreamsGarbage)
     noise.join();
     EXPECT_FALSE(ok);
     EXPECT_FALSE(noiseOutlastedTheExchange) << "the exchange waited for the noise to end";
-    EXPECT_FALSE(g_DeviceComm.m_Waiting);
+    EXPECT_FALSE(g_DeviceComm.Waiting());
     EXPECT_EQ(boxes.Count(), 0u);
 }
 

@@ -112,7 +112,7 @@ TEST_F(RegisterChannelTest, PrimitivesAndTheirByteOrders)
     EXPECT_EQ(device->Memory().Float(0x10), 2.0f);
 
     EXPECT_EQ(boxes.Count(), 0u);
-    EXPECT_FALSE(g_DeviceComm.m_Busy);
+    EXPECT_FALSE(g_DeviceComm.Busy());
 }
 
 TEST_F(RegisterChannelTest, UserReleaseSendsTheModelsAuthorisationCodes)
@@ -270,7 +270,7 @@ TEST_F(RegisterChannelTest, AllAttemptsFailThenTheClosingMessage)
     EXPECT_FALSE(g_DeviceComm.WriteU8Silent(0, 0, 0));
     EXPECT_EQ(device->RequestCount(), 5);
     EXPECT_EQ(boxes.Count(), 0u);
-    EXPECT_FALSE(g_DeviceComm.m_Busy);
+    EXPECT_FALSE(g_DeviceComm.Busy());
 }
 
 TEST_F(RegisterChannelTest, ReopenFailureShowsBothMessagesAndStops)
@@ -327,7 +327,7 @@ TEST_F(RegisterChannelTest, BusyChannelRefusesWithoutTrafficOrMessage)
     bool nested = true;
     window.onSent = [&] {
         QTimer::singleShot(0, [&] {
-            if (g_DeviceComm.m_Waiting) {
+            if (g_DeviceComm.Waiting()) {
                 tried = true;
                 nested = g_DeviceComm.ReadU8(0x10, 12, nullptr);
             }
@@ -355,7 +355,7 @@ TEST_F(RegisterChannelTest, ClosingThePortEndsTheWaitQuietly)
     EXPECT_EQ(device->RequestCount(), 1);
     EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_FALSE(g_DeviceComm.m_SerialPort.IsOpen()) << "no reopen after a deliberate close";
-    EXPECT_FALSE(g_DeviceComm.m_Busy);
+    EXPECT_FALSE(g_DeviceComm.Busy());
 }
 
 // Quitting ends every event loop of the process for good, so it runs in a child process.
@@ -369,7 +369,7 @@ TEST_F(RegisterChannelTest, QuittingEndsTheWaitQuietly)
             const auto start = Clock::now();
             const bool result = g_DeviceComm.ReadFloat(0x10, 32, nullptr);
             const bool quick = Clock::now() - start < std::chrono::seconds(5);
-            const bool quiet = boxes.Count() == 0 && device->RequestCount() <= 1 && !g_DeviceComm.m_Busy;
+            const bool quiet = boxes.Count() == 0 && device->RequestCount() <= 1 && !g_DeviceComm.Busy();
             std::fprintf(stderr, "result=%d quick=%d quiet=%d\n", result, quick, quiet);
             std::_Exit(!result && quick && quiet ? 0 : 1);
         },

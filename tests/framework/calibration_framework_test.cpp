@@ -207,9 +207,10 @@ TEST_F(CalibrationFramework, PollTicksInsideAnOperationOrOnABusyChannelAreSkippe
     EXPECT_TRUE(page.IsTimerRunning(TIMER_PAGE_POLL));
 
     ASSERT_EQ(page.m_pComm, &g_DeviceComm);
-    g_DeviceComm.m_Busy = true;
-    page.OnTimer(TIMER_PAGE_POLL);
-    g_DeviceComm.m_Busy = false;
+    {
+        const CDeviceComm::BusyForTest busy(g_DeviceComm);
+        page.OnTimer(TIMER_PAGE_POLL);
+    }
     EXPECT_TRUE(page.log.empty());
     EXPECT_TRUE(page.m_Current.IsChecked());
 

@@ -17,7 +17,7 @@ namespace {
 
 using Kind = UnitNumberPlace::Kind;
 
-// The Ostra and Rundel items name their words where they are built.
+// The Ostra and Rundel device-number items take their words from this table.
 constexpr int kOstraLow = 274, kOstraHigh = 276;
 constexpr int kRundelLow = 2, kRundelHigh = 4;
 

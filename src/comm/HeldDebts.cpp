@@ -1,0 +1,46 @@
+#include "comm/HeldDebts.h"
+
+#include <algorithm>
+
+std::vector<std::int32_t> UnstoredChanges::Numbers() const
+{
+    if (!NumberKnown())
+        return {};
+    const bool words = place.TwoWords();
+    const auto own = static_cast<std::uint32_t>(number);
+    std::vector<std::uint32_t> lows{words ? own & 0xFFFF : own}, highs{words ? own >> 16 : 0};
+    lows.insert(lows.end(), lowInDoubt.begin(), lowInDoubt.end());
+    highs.insert(highs.end(), highInDoubt.begin(), highInDoubt.end());
+    std::vector<std::int32_t> numbers;
+    for (const std::uint32_t high : highs)
+        for (const std::uint32_t low : lows)
+            numbers.push_back(static_cast<std::int32_t>(words ? high << 16 | low : low));
+    for (const std::int32_t n : numbersWritten)
+        if (std::find(numbers.begin(), numbers.end(), n) == numbers.end())
+            numbers.push_back(n);
+    return numbers;
+}
+
+bool UnstoredChanges::Carries(std::int32_t read) const
+{
+    const std::vector<std::int32_t> numbers = Numbers();
+    return std::find(numbers.begin(), numbers.end(), read) != numbers.end();
+}
+
+StartDecision DecideStart(const std::vector<UnstoredChanges>& debts, const StartFacts& facts)
+{
+    StartDecision decision;
+    const bool read = facts.read == StartFacts::Read::Number;
+    for (const UnstoredChanges& unit : debts) {
+        const bool sameLine = unit.line == facts.line;
+        if (sameLine && read && unit.ProvenBy(facts.number)) {
+            decision.putBack.push_back(unit.id);
+            continue;
+        }
+        // A unit of the line none of whose numbers was read is not the one answering.
+        const bool open = sameLine ? !read || !unit.NumberKnown() || unit.Carries(facts.number)
+                                   : facts.otherLinePasses && facts.otherLinePasses(unit);
+        (open ? decision.ask : decision.leave).push_back(unit.id);
+    }
+    return decision;
+}

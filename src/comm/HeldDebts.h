@@ -1,0 +1,102 @@
+#pragma once
+// What units owe, as plain data, and whom a start asks about: no channel, no widgets, no
+// globals, so that the start's decision can be tried by table.
+#include "comm/ChannelJournal.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Where a line keeps its device number: two Regular words (low, high), one Regular word, two
+// register words or one register integer, read with readCommand (written with the one before).
+struct UnitNumberPlace
+{
+    enum class Kind { None, RegularWords, RegularWord, RegisterWords, RegisterInt32 };
+    Kind kind = Kind::None;
+    int low = -1;
+    int high = -1;
+    std::uint8_t readCommand = 2;
+    // A number the program itself writes into every unit of the line (0: none besides 0).
+    std::int32_t everyUnit = 0;
+    bool Known() const { return kind != Kind::None; }
+    bool TwoWords() const { return kind == Kind::RegularWords || kind == Kind::RegisterWords; }
+    // Whether a unit carrying it is told apart from the others by it.
+    bool Identifies(std::int32_t number) const { return number != 0 && number != everyUnit; }
+};
+
+// The record of the working registers: for every address a value write changed (Regular 1;
+// register 11, 21, 31 and Yelvan's 1; Modbus 6), the value it held before the first write,
+// read before that write is sent. A write counts as a change once it was sent, answered or
+// not. On lines that store by an end command the record lasts until a store or discard is
+// confirmed; on lines whose writes take effect at once it ends with each operation that
+// succeeded. Writes are recorded while an operation (ChangeRecord) is open.
+//
+// Unstored changes: put-backs that were not confirmed. They belong to the unit that owes them
+// for as long as the program runs, whatever port it is on and whatever is started. Every
+// operation (not a poll) first retries those of the unit its start settled, quietly, before
+// its first request; while any remains, a store is refused with a message (the second text
+// when a measurement stored its measuring input type), and so is a value write of an
+// operation whose opening put-back left one. An address the running operation wrote and had
+// confirmed leaves the held list at once; the record still knows its older value.
+struct UnstoredChanges
+{
+    std::vector<WriteBack> held;    // oldest first, one per address
+    std::vector<WriteBack> record;  // the values before the first writes, oldest first
+    bool measuringTypeStored = false;
+    // The unit that owes them: its line (the catalogue's device-information key), the model
+    // it was started as, its number's place, the number it was known by before the failed
+    // operations (unknown when the start could not read it or the line has none), the other
+    // values the failed operations may have left in its number words (a word written whose
+    // put-back, or a store sent after it, was not confirmed) and the numbers they wrote where
+    // any is in doubt, the port where it was last seen, and the framing and frame codes it
+    // answers to.
+    QString line;
+    QString model;
+    UnitNumberPlace place;
+    std::int32_t number = 0;
+    bool numberKnown = false;
+    std::vector<std::uint32_t> lowInDoubt, highInDoubt;  // one-word places: the whole number in low
+    std::vector<std::int32_t> numbersWritten;
+    int port = 0;
+    QString framing;
+    std::uint8_t codeStart = 0;
+    std::uint8_t codeEnd = 0;
+    int id = 0;  // given when it first goes with the other units
+    bool NumberKnown() const { return numberKnown; }
+    bool InDoubt() const { return !lowInDoubt.empty() || !highInDoubt.empty() || !numbersWritten.empty(); }
+    // The numbers it may carry: its own first, the mixes of its words with those in doubt, and
+    // the numbers written where any word is in doubt.
+    std::vector<std::int32_t> Numbers() const;
+    bool Carries(std::int32_t read) const;
+    // Known by this one number, which tells it from every other unit: no box need ask.
+    bool ProvenBy(std::int32_t read) const
+    {
+        return NumberKnown() && !InDoubt() && read == number && place.Identifies(read);
+    }
+};
+
+// What a start knows when it decides whose held values may be answering: the picked line, its
+// number place, what the number read there gave, and whether a unit of another line could pass
+// the picked model's identity check in this release.
+struct StartFacts
+{
+    enum class Read { NoPlace, NoAnswer, Number };
+    QString line;
+    UnitNumberPlace place;
+    Read read = Read::NoPlace;
+    std::int32_t number = 0;
+    std::function<bool(const UnstoredChanges&)> otherLinePasses;
+};
+
+// Whom the start puts back without a question, whom it asks about (the question offers the
+// put-back only for the picked line's own units) and whom it leaves as they are: unit ids, in
+// the order of the debts.
+struct StartDecision
+{
+    std::vector<int> putBack;
+    std::vector<int> ask;
+    std::vector<int> leave;
+};
+
+StartDecision DecideStart(const std::vector<UnstoredChanges>& debts, const StartFacts& facts);
