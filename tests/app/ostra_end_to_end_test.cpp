@@ -8,6 +8,7 @@
 #include "config/ConfigGlobals.h"
 #include "devsim/OstraDevice.h"
 #include "framework/LangString.h"
+#include "framework/StopRequest.h"
 #include "lines/ostra/ConfigOstraInputDlg.h"
 #include "lines/ostra/SettingOstraCalibrateDlg.h"
 #include "platform/Numbers.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -69,6 +71,51 @@ TEST(OstraEndToEnd, StartUploadChangeTheUpperRangeAndDownload)
     EXPECT_EQ(device.Table(devsim::OstraDevice::kInvTable).size(), sensor.invTable.size());
     EXPECT_EQ(device.TableStarts(), 1);
     EXPECT_EQ(device.Refused(), 0);
+}
+
+// A stop asked while a transfer's first request waits (the close box, an end signal) ends it
+// before the next item: a download puts back what it wrote and stores nothing, an upload reads
+// no further; each says it stopped.
+TEST(OstraEndToEnd, ATransferAskedToStopEndsBeforeItsNextItem)
+{
+    ShellFixture shell(QStringLiteral("User"));
+    devsim::OstraDevice device(shell.installation.PortsFolder(), kCom);
+    ASSERT_TRUE(shell.Start());
+    ASSERT_TRUE(shell.SelectModelByFeature(QStringLiteral("Feature_Ostra_Qarv"), QStringLiteral("C8051F350")));
+    ASSERT_TRUE(shell.SelectPort(kCom));
+    shell.Dlg().ModelSelect().OnBnClickedStart();
+    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ConfigDlg& tab = shell.Dlg().Config();
+    ConfigOstraInputDlg* input = InputPage(tab);
+    ASSERT_NE(input, nullptr);
+    device.ResetRequests();
+    tab.OnBnClickedUpload();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+    const int wholeUpload = device.RequestCount();
+    input->m_TemUpper.m_pEdit->setText(QStringLiteral("320"));
+
+    const std::vector<std::uint8_t> working = device.Memory().Read(0, 0x10000);
+    const std::vector<std::uint8_t> stored = device.Memory().ReadStored(0, 0x10000);
+    const int commits = device.Memory().CommitCount();
+    device.ResetLog();
+    device.ResetRequests();
+    // Handled by the first request's wait.
+    QTimer::singleShot(0, [] { RequestStop(); });
+    tab.OnBnClickedDownload();
+    EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(9770));
+    EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(device.Memory().CommitCount(), commits);
+    EXPECT_EQ(device.TableStarts(), 0);
+    EXPECT_TRUE(device.Memory().Read(0, 0x10000) == working) << "what it wrote went back";
+    EXPECT_TRUE(device.Memory().ReadStored(0, 0x10000) == stored);
+    ForgetStopRequest();
+
+    const int before = device.RequestCount();
+    QTimer::singleShot(0, [] { RequestStop(); });
+    tab.OnBnClickedUpload();
+    EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(9771));
+    EXPECT_LE(device.RequestCount() - before, 2) << "of " << wholeUpload;
+    ForgetStopRequest();
 }
 
 // A sensor text outside the list (pasted, from a file or a remote command) stops the download

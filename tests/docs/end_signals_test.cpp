@@ -184,7 +184,9 @@ private:
 // The program the parent tests drive, in the release named. Modes: "plain" connects Ostra-R on COM7 and says "ready";
 // "held" also leaves the calibration switch held for closing to put back (the parent makes the
 // device refuse its put-back meanwhile); "box" then also runs a flow whose PopOutMsgBox stays
-// open. It then runs until the window ends and ends the process as the program does.
+// open; "hung" stops the window's loop for good; "download" uploads, changes the upper range
+// and downloads when told "go" ("download-close": "close" then clicks the close box). It then
+// runs until the window ends and ends the process as the program does.
 TEST(DISABLED_EndSignalChild, RunsTheProgram)
 {
     const QString line = qEnvironmentVariable(kSigChildLine);
@@ -252,7 +254,7 @@ TEST(DISABLED_EndSignalChild, RunsTheProgram)
                 }
             });
         }
-    } else if (mode != QLatin1String("plain")) {
+    } else if (mode == QLatin1String("held") || mode == QLatin1String("box")) {
         SigSay("connected");
         if (SigHear() != "go")
             std::_Exit(3);
@@ -294,6 +296,13 @@ TEST(DISABLED_EndSignalChild, RunsTheProgram)
             }
         });
         poll->start(20);
+    } else if (mode == QLatin1String("hung")) {
+        // The window's loop stops running for good once it has started.
+        QTimer::singleShot(0, &shell.Dlg(), [] {
+            SigSay("ready");
+            for (;;)
+                ::pause();
+        });
     } else if (!mode.startsWith(QLatin1String("download"))) {
         SigSay("ready");
     }
@@ -575,6 +584,25 @@ TEST(EndSignals, ADownloadAskedToEndAfterItsCommitFinishesThenTheProgramEnds)
 {
     SigDownloadRow("a signal after the commit, before the tables", SigMoment::AfterTheCommit, false, true);
     SigDownloadRow("a signal inside the tables", SigMoment::InTheTables, false, true);
+}
+
+// The bound still ends a program whose loop no longer runs: at once after it, with the line's
+// mark cleared.
+TEST(EndSignals, TheBoundEndsAProgramWhoseLoopNoLongerRuns)
+{
+    QTemporaryDir ports;
+    devsim::OstraDevice device(ports.path(), 7);
+    SigLineView view(device.SlavePath());
+    ASSERT_GE(view.Fd(), 0);
+    SigProgram program(device.SlavePath(), "hung", "User", 2);
+    ASSERT_TRUE(program.WaitFor("ready")) << program.Said().constData();
+    EXPECT_EQ(view.Mark(), 1);
+    program.Signal(SIGINT);
+    ASSERT_TRUE(program.WaitForEnd());
+    EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.Process().exitCode(), 128 + SIGINT) << program.Errors().constData();
+    EXPECT_TRUE(program.Errors().contains("the end took too long")) << program.Errors().constData();
+    EXPECT_EQ(view.Mark(), 0);
 }
 
 // A second signal ends the program at once even while its download runs on to its safe point;
