@@ -316,6 +316,9 @@ TEST(FlowAssistant, AStopQueuedWhileAStepBlocksEndsTheRunAfterThatStep)
     EXPECT_TRUE(f.gateway.Texts().empty());
     assistant.StartButton()->click();
     EXPECT_EQ(f.gateway.Texts().size(), 1u);
+    // That run measured a point and saved none: it named the page's points it left.
+    EXPECT_TRUE(Status(f.Dlg()).contains(QLatin1String("(Cali4mACH1)"))) << Status(f.Dlg()).toStdString();
+    f.shell.boxes.Clear();
 
     // The blocking step second to last: the last step does not run, and the Stop is spent on
     // this run, so the next one runs every step.
