@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -683,29 +684,32 @@ TEST(EndSignals, TheSimulatorClearsAKilledProgramsMarkOnly)
     };
     ASSERT_TRUE(waitForDevsim(" device on COM7")) << devsim.readAllStandardError().constData();
     const QString line = QFileInfo(ports.filePath(QStringLiteral("com7"))).symLinkTarget();
-    SigLineView view(line);
-    ASSERT_GE(view.Fd(), 0);
+    std::optional<SigLineView> view(std::in_place, line);
+    ASSERT_GE(view->Fd(), 0);
 
     {
         SigProgram killed(line, "plain");
         ASSERT_TRUE(killed.WaitFor("ready")) << killed.Said().constData();
         // The simulator has looked at the held line and left it alone.
         ASSERT_TRUE(waitForDevsim("COM7 is held by a program")) << said.constData();
-        EXPECT_EQ(view.Mark(), 1);
+        EXPECT_EQ(view->Mark(), 1);
         EXPECT_FALSE(said.contains("cleared"));
+        // The simulator clears a mark only on a line nobody else has open.
+        view.reset();
         killed.Signal(SIGKILL);
         ASSERT_TRUE(killed.WaitForEnd());
     }
     ASSERT_TRUE(waitForDevsim("cleared")) << said.constData();
-    EXPECT_EQ(view.Mark(), 0);
+    view.emplace(line);
+    EXPECT_EQ(view->Mark(), 0);
 
     SigProgram next(line, "plain");
     ASSERT_TRUE(next.WaitFor("ready")) << next.Said().constData() << next.Errors().constData();
-    EXPECT_EQ(view.Mark(), 1);
+    EXPECT_EQ(view->Mark(), 1);
     next.Signal(SIGTERM);
     ASSERT_TRUE(next.WaitForEnd());
     EXPECT_EQ(next.Process().exitCode(), 1);
-    EXPECT_EQ(view.Mark(), 0);
+    EXPECT_EQ(view->Mark(), 0);
     EXPECT_EQ(said.count("cleared"), 1) << said.constData();
     devsim.terminate();
     EXPECT_TRUE(devsim.waitForFinished(30000));
