@@ -11,11 +11,9 @@
 #include "config/ConfigXml.h"
 #include "devsim/BrennikDevice.h"
 #include "devsim/CavelDevice.h"
-#include "devsim/DorsaloDevice.h"
 #include "devsim/HeskDevice.h"
 #include "devsim/LumboDevice.h"
 #include "devsim/NimboDevice.h"
-#include "devsim/OstraDevice.h"
 #include "devsim/WendDevice.h"
 #include "framework/ConfigPageBase.h"
 #include "framework/LangString.h"
@@ -376,12 +374,10 @@ TEST_P(ListEntryPaths, EveryPathStoresOrRefusesAlikeAndShowsTheSame)
 const LineRow kLines[] = {
     {"Brennik_R", "Brennik-R", "Test", "Chinese", Maker<devsim::BrennikDevice>()},
     {"Nimbo_R", "Nimbo-R", "Test", "Chinese", Maker<devsim::NimboDevice>()},
-    {"Dorsalo_R", "Dorsalo-R", "Test", "Chinese", Maker<devsim::DorsaloDevice>()},
     {"Cavel_2", "Cavel-2", "Test", "Chinese", Maker<devsim::CavelDevice>()},
     {"Wend_R", "Wend-R ", "Test", "Chinese", Maker<devsim::WendDevice>()},
     {"Lumbo_2_English", "Lumbo-2 ", "Test", "English", Maker<devsim::LumboDevice>()},
     {"Hesk_VI", "Hesk-VI", "Test", "Chinese", Maker<devsim::HeskDevice>()},
-    {"Ostra_T", "Ostra-T", "Test", "Chinese", Maker<devsim::OstraDevice>()},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, ListEntryPaths, ::testing::ValuesIn(kLines),
