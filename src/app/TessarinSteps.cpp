@@ -24,6 +24,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QTreeWidgetItem>
 
 #include <array>
@@ -184,6 +186,88 @@ private:
     CConfigObjProcess::Kept m_Raw;
 };
 
+// What every shown page shows beside a step's item: unit labels, lists in their order with the
+// entry each shows, and tree lines. A hook of the item (a sensor's unit list and labels) changes
+// them; a step that does not end done leaves them as they were.
+class PagesAsShown
+{
+public:
+    explicit PagesAsShown(const std::vector<CMyDlgVP*>& pages) : m_Pages(pages)
+    {
+        for (CMyDlgVP* page : pages)
+            for (CConfigObjProcess* item : page->m_Group.m_Items)
+                m_Items.push_back(Taken(item));
+    }
+
+    // Only onto the pages it was taken from, while their controls stand (not after a rebuild).
+    void PutBack(const std::vector<CMyDlgVP*>& pages) const
+    {
+        if (pages != m_Pages)
+            return;
+        for (const Item& shown : m_Items) {
+            CConfigObjProcess* item = shown.item;
+            if (shown.unitLabel && item->m_pUnit == shown.unitLabel && item->m_pUnit->text() != shown.unit)
+                item->m_pUnit->setText(shown.unit);
+            if (QComboBox* combo = shown.combo; combo && combo == item->m_pCombo) {
+                QStringList list;
+                for (int i = 0; i < combo->count(); ++i)
+                    list << combo->itemText(i);
+                if (list != shown.list || combo->currentIndex() != shown.entry) {
+                    const QSignalBlocker quiet(combo);
+                    if (list != shown.list) {
+                        combo->clear();
+                        combo->addItems(shown.list);
+                    }
+                    combo->setCurrentIndex(shown.entry);
+                    if (shown.entry < 0) {
+                        if (combo->isEditable())
+                            combo->setEditText(shown.text);
+                        else
+                            combo->setPlaceholderText(shown.placeholder);
+                    }
+                }
+            }
+            item->SetTreeText(shown.line);
+        }
+    }
+
+private:
+    struct Item
+    {
+        CConfigObjProcess* item = nullptr;
+        QPointer<QLabel> unitLabel;
+        QPointer<QComboBox> combo;
+        QString unit;
+        QStringList list;
+        int entry = -1;
+        QString text;
+        QString placeholder;
+        QString line;
+    };
+
+    static Item Taken(CConfigObjProcess* item)
+    {
+        Item shown;
+        shown.item = item;
+        shown.unitLabel = item->m_pUnit;
+        shown.combo = item->m_pCombo;
+        if (item->m_pUnit)
+            shown.unit = item->m_pUnit->text();
+        if (QComboBox* combo = item->m_pCombo) {
+            for (int i = 0; i < combo->count(); ++i)
+                shown.list << combo->itemText(i);
+            shown.entry = combo->currentIndex();
+            shown.text = combo->currentText();
+            shown.placeholder = combo->placeholderText();
+        }
+        shown.line = item->m_TreeItem ? item->m_TreeItem->text(0) : QString();
+        return shown;
+    }
+
+    std::vector<CMyDlgVP*> m_Pages;
+    std::vector<Item> m_Items;
+};
+
 // The number of the last exchange the page's channel started.
 std::uint32_t LastExchange(const CMySettingDlgVP* page)
 {
@@ -245,6 +329,20 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
     }
     if (!upload && !download)
         return STEP_UNKNOWN_COMMAND;
+    // A list's text names its entry, in the entry's own spelling, before anything looks at it;
+    // an entry the page would not offer (a unit unfit for the sensor shown) is refused as Open
+    // refuses it, before anything changes.
+    QString received = step.valueRecv;
+    if (action == QLatin1String("DownloadFromData")) {
+        const FileValueOf nothingElse = [](const QString&) -> const QString* { return nullptr; };
+        if (MatchListText(*item, step.valueRecv, ListTextSource::Step, nothingElse, &received) != ListTextMatch::Taken) {
+            if (item->m_pCombo)
+                FocusControl(item->m_pCombo);
+            MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
+            m_Config.ShowStatusText(LoadLangString(3104));
+            return STEP_DOWNLOAD_FAILED;
+        }
+    }
     const ConfigDlg::Ticks ticks = m_Config.ShownTicks();
     m_Config.SelectOnly(item);
     if (action == QLatin1String("UploadToScreen"))
@@ -265,7 +363,11 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
         // The line takes the value only once the download is done: a refused one never widens
         // the tree, not even while its message is up.
         const ItemAsShown before(item, ticks);
-        item->m_Value = step.valueRecv;
+        const std::vector<CMyDlgVP*> pages = m_Config.ShownPages();
+        const PagesAsShown pagesBefore(pages);
+        const QPointer<QLabel> mark = item->m_pWrittenMark;
+        const bool marks = !mark.isNull();
+        item->m_Value = received;
         item->ForgetRaw();
         item->ShowValue();
         const QString newLine = item->m_TreeItem ? item->m_TreeItem->text(0) : QString();
@@ -274,8 +376,15 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
         const bool done = m_Config.DownloadInOperation(&end);
         // The tab may have been rebuilt meanwhile; only a parameter still shown is touched.
         item = m_Config.FindParameter(step.targetObject);
-        if (item && ConfigDlg::LeftAsBefore(end)) {
+        // The item shows what the device holds: its value goes back exactly when it was put
+        // back or never stored, as its own written mark says (a part of the download may have
+        // been stored, or discarded); the controls of a rebuilt tab are left alone.
+        bool putBack = false;
+        if (item && !done)
+            putBack = marks ? mark && item->m_pWrittenMark == mark && mark->isHidden() : ConfigDlg::LeftAsBefore(end);
+        if (putBack) {
             before.PutBack(item);
+            pagesBefore.PutBack(m_Config.ShownPages());
         } else if (item && item->m_TreeItem && item->m_TreeItem->text(0) == before.Line()) {
             // An edit's line shows what the check left in it (a rewrite may equal the old line).
             if (item->m_pEdit)

@@ -17,6 +17,8 @@ constexpr int IDS_MIXED_VALUES = 9501;
 constexpr int IDS_SWITCH_OFF_AND_ON = 9503;
 // Every value went back, but the store sent again went unanswered or was refused.
 constexpr int IDS_STORE_MAY_HAVE_GONE_IN = 9510;
+// The same with nothing to put back: a confirmed store had kept what the operation wrote.
+constexpr int IDS_STORED_BEFORE_STORE_AGAIN = 9723;
 // An upload whose put-back left a value held: what it shows includes changes not stored.
 constexpr int IDS_UPLOAD_SHOWS_UNSTORED = 9511;
 

@@ -659,10 +659,11 @@ bool CDeviceComm::ModbusWriteReg(int slave, int function, int reg, int value)
     });
 }
 
-bool CDeviceComm::ModbusWriteNoWait(int slave, int function, int reg, int value)
+CDeviceComm::SaveReply CDeviceComm::ModbusWriteNoWait(int slave, int function, int reg, int value)
 {
     if (m_Busy)
-        return false;
+        return SaveReply::NotSent;
+    SaveReply reply = SaveReply::NotSent;
     RunPrimitive({1, 0, false, true, 0, ""},
                  [&] {
                      SetModbusHeader(m_Frames.modbus, slave, function);
@@ -670,8 +671,17 @@ bool CDeviceComm::ModbusWriteNoWait(int slave, int function, int reg, int value)
                      m_Frames.modbus.writeRequest[2] = static_cast<std::uint8_t>(value >> 8);
                      m_Frames.modbus.writeRequest[3] = static_cast<std::uint8_t>(value);
                  },
-                 [&] { Transact(CurrentFraming()); return true; }, nullptr);
-    return true;
+                 [&] {
+                     if (Transact(CurrentFraming()) && m_Frames.modbus.replyFunction == function)
+                         reply = SaveReply::Done;
+                     else if (IsModbusException(m_RxBuffer, static_cast<std::uint8_t>(function)))
+                         reply = SaveReply::Refused;
+                     else
+                         reply = SaveReply::NoAnswer;
+                     return true;
+                 },
+                 nullptr);
+    return reply;
 }
 
 // ---- Regular framing primitives ----

@@ -63,7 +63,11 @@ public:
     bool ModbusReadReg(int slave, int function, int reg, std::uint16_t* out);
     bool ModbusReadRegs(int slave, int count, int function, int start, std::vector<std::uint16_t>* out);
     bool ModbusWriteReg(int slave, int function, int reg, int value);
-    bool ModbusWriteNoWait(int slave, int function, int reg, int value);
+    // A save request, sent once: how the device answered it. A normal reply carried it out,
+    // an exception reply refused it; no reply (or one that is neither) leaves it unknown (a
+    // unit may be busy storing). Unsent: NotSent.
+    enum class SaveReply { Done, Refused, NoAnswer, NotSent };
+    SaveReply ModbusWriteNoWait(int slave, int function, int reg, int value);
 
     // Regular framing.
     bool RegularReadPair(int address, std::uint8_t command, std::uint8_t* high, std::uint8_t* low);

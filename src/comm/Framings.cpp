@@ -143,6 +143,14 @@ bool ParseModbusReply(ByteView rx, ModbusFields& fields)
     return true;
 }
 
+bool IsModbusException(ByteView rx, std::uint8_t function)
+{
+    if (rx.size() != 5 || rx[1] != (function | 0x80))
+        return false;
+    const Bytes all(rx.begin(), rx.end());
+    return CalcCrc16(all, 0, 2) == rx[3] * 256 + rx[4];
+}
+
 Bytes BuildMeterRequest(const MeterExchangeRecord& exchange)
 {
     Bytes frame(2 + exchange.command.size());

@@ -80,6 +80,9 @@ bool IsModbusReadFunction(std::uint8_t function);
 // Stores the two check bytes into the request group it used.
 Bytes BuildModbusRequest(ModbusFields& fields);
 bool ParseModbusReply(ByteView rx, ModbusFields& fields);
+// rx is a whole exception reply to a request with this function (function | 0x80, a code, a
+// good check sum).
+bool IsModbusException(ByteView rx, std::uint8_t function);
 
 // Multimeter text framings: CR, LF and the command bytes.
 struct MeterExchangeRecord

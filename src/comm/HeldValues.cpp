@@ -241,9 +241,10 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
         return false;
     }
     // Every value went back but the store sent again was not confirmed: it may have stored
-    // the new ones.
+    // the new ones. With none to go back, a confirmed store had kept them before.
     const int id = m_MeasuringType                    ? IDS_UNSTORED_MEASURING_TYPE
-                   : valuesBack && !stores.empty()    ? IDS_STORE_MAY_HAVE_GONE_IN
+                   : valuesBack && !stores.empty()    ? (values.empty() ? IDS_STORED_BEFORE_STORE_AGAIN
+                                                                        : IDS_STORE_MAY_HAVE_GONE_IN)
                    : lineStores                       ? IDS_PUT_BACK_FAILED
                                                       : IDS_MIXED_VALUES;
     c.ShowWithNote(CommString(id), "error");

@@ -12,6 +12,7 @@
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <utility>
 
 namespace {
 
@@ -277,4 +278,23 @@ void CMyDlgVP::keyPressEvent(QKeyEvent* event)
         return;
     }
     CPageDialog::keyPressEvent(event);
+}
+
+namespace {
+QStringList& DownloadNotes()
+{
+    static QStringList notes;
+    return notes;
+}
+}  // namespace
+
+void NoteForDownload(const QString& text)
+{
+    if (!DownloadNotes().contains(text))
+        DownloadNotes() << text;
+}
+
+QStringList TakeDownloadNotes()
+{
+    return std::exchange(DownloadNotes(), {});
 }

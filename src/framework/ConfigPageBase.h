@@ -40,6 +40,10 @@ public:
     // only): the note a transfer shows when it passes the page's ticked items by. Such a page
     // takes no part in validation, uploads or downloads.
     virtual QString OffDeviceNote() const { return QString(); }
+    // True on a page whose every value write carries its own store (the item's write ends
+    // with the device's commit): an item written is an item stored. Elsewhere a commit stores
+    // what was written before it.
+    virtual bool CommitsEachItem() const { return false; }
     // True when the page has an item a transfer would take (no select box, or a ticked one).
     bool HasSelectedItems() const;
 
@@ -67,5 +71,10 @@ protected:
 bool FilterConfigCharacter(unsigned char kind, QLineEdit* edit, QChar character);
 // Applies a calibration-page filter kind (3 and 4 are both signed decimal).
 bool FilterSetPointCharacter(unsigned char kind, QLineEdit* edit, QChar character);
+// What an item's write learnt that its download's closing status says (a save the device did
+// not answer): noted during the write, taken by the download.
+void NoteForDownload(const QString& text);
+QStringList TakeDownloadNotes();
+
 // Forgets every control of an item (its page's window is being taken down).
 void ForgetControls(CConfigObjProcess* item);

@@ -375,6 +375,37 @@ QString ListEntry::OtherText() const
     return text;
 }
 
+ListTextMatch MatchListText(const CConfigObjProcess& item, const QString& text, ListTextSource source,
+                            const FileValueOf& file, QString* value)
+{
+    *value = text;
+    const auto* combo = dynamic_cast<const CObjComboProcess*>(&item);
+    if (!combo || text.isEmpty() || text.compare(kUnknownValue, Qt::CaseInsensitive) == 0)
+        return ListTextMatch::Taken;
+    const bool fromFile = source == ListTextSource::File;
+    QStringList current, other, shown;
+    const bool lists = combo->LanguageLists(&current, &other);
+    for (int i = 0; item.m_pCombo && i < item.m_pCombo->count(); ++i)
+        shown << item.m_pCombo->itemText(i);
+    if (!lists && (fromFile || shown.isEmpty()))
+        return ListTextMatch::Taken;
+    // The entry's own spelling in either list before another spelling in any.
+    const QStringList& whole = lists ? current : shown;
+    if (!whole.contains(text) && !shown.contains(text)) {
+        int at = combo->EntryNamed(whole, text, fromFile);
+        if (at >= 0)
+            *value = whole[at];
+        else if ((at = combo->EntryNamed(shown, text, fromFile)) >= 0)
+            *value = shown[at];
+        else if (fromFile && (at = combo->EntryNamed(other, text, true)) >= 0)
+            *value = current[at];
+        else
+            return fromFile ? ListTextMatch::NoEntry : ListTextMatch::Taken;
+    }
+    const QStringList offered = combo->OfferedTexts(file);
+    return offered.isEmpty() || offered.contains(*value) ? ListTextMatch::Taken : ListTextMatch::NotOffered;
+}
+
 // Date items.
 
 void CObjDatePickerProcess::ParseDate(const QString& value, int* year, int* month, int* day)

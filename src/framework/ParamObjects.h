@@ -208,6 +208,23 @@ private:
     std::vector<ListEntry> m_Entries;
 };
 
+// Where a text for a list comes from. A parameter file (Open, the defaults) may differ from the
+// entry in runs of white space and may name the other language's entry; a flow step or a
+// remote command names the entry in the interface language, in its own spelling or, where the
+// list allows it, another letter case.
+enum class ListTextSource { File, Step };
+enum class ListTextMatch {
+    Taken,       // value holds the entry's own text (or the text as it stands: the item takes
+                 // typed values, or keeps no list to match)
+    NoEntry,     // no entry of the list is named
+    NotOffered,  // an entry, but one the page would not offer (a unit unfit for the sensor)
+};
+// The one matcher of a text from elsewhere with an item's list: value gets the entry's own
+// text, so every hook and check sees what the list shows, as if the technician had picked it.
+// A step's text that names no entry is left as it stands for the page's checks; Open refuses it.
+ListTextMatch MatchListText(const CConfigObjProcess& item, const QString& text, ListTextSource source,
+                            const FileValueOf& file, QString* value);
+
 class CObjDatePickerProcess : public CConfigObjProcess
 {
 public:

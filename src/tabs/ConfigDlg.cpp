@@ -44,6 +44,8 @@ constexpr int kDiscardedPagesId = 9651;
 // A transfer that stopped on request (the close box, an end signal) before anything was stored.
 constexpr int kDownloadStoppedId = 9770;
 constexpr int kUploadStoppedId = 9771;
+// A page of which the commits stored some items: the page and those items.
+constexpr int kPartlyStoredId = 9720;
 
 void ShowWrittenMarks(const std::vector<CMyDlgVP*>& pages, bool on)
 {
@@ -60,8 +62,20 @@ bool ShowsWrittenMark(const CMyDlgVP* page)
     return false;
 }
 
+// An item's caption as a status names it (without its colon).
+QString CaptionName(const CConfigObjProcess* item)
+{
+    QString caption = item->m_Caption.trimmed();
+    while (caption.endsWith(QLatin1Char(':')) || caption.endsWith(QChar(0xFF1A)))
+        caption.chop(1);
+    return caption.trimmed();
+}
+
 // The device's commit stores everything written since the last commit or discard, and the
 // discard drops the same set: each one the device confirms settles the pages written before it.
+// A page counts as stored only when every value written on it was: on a page that commits each
+// item with its write, a write that failed after some of them leaves the page partly stored,
+// its items written named.
 class DownloadOutcome
 {
 public:
@@ -69,10 +83,12 @@ public:
         : m_Held(held), m_Commits(held.Commits()), m_Discards(held.Discards())
     {
     }
-    // After a page's write, whether it went through or not.
-    void Written(CMyDlgVP* page)
+    // After a page's write, whether it went through (whole) or not.
+    void Written(CMyDlgVP* page, bool whole)
     {
         m_Pending.push_back(page);
+        if (!whole && page->CommitsEachItem())
+            m_Partly = page;
         Settle();
     }
     void Settle()
@@ -82,34 +98,54 @@ public:
             return;
         // The commit item ends its page: a commit there covers the whole page.
         const bool stored = commits != m_Commits;
-        for (CMyDlgVP* page : m_Pending)
-            if (ShowsWrittenMark(page))
+        for (CMyDlgVP* page : m_Pending) {
+            if (!ShowsWrittenMark(page))
+                continue;
+            if (stored && page == m_Partly)
+                m_PartlyStored.push_back(page);
+            else
                 (stored ? m_Stored : m_Discarded).push_back(page);
+        }
         if (!stored)
             ShowWrittenMarks(m_Pending, false);
         m_Pending.clear();
+        m_Partly = nullptr;
         m_Commits = commits;
         m_Discards = discards;
     }
     // The download failed: what no commit covered was put back.
     void Failed() { ShowWrittenMarks(std::exchange(m_Pending, {}), false); }
 
-    bool AnyStored() const { return !m_Stored.empty(); }
+    bool AnyStored() const { return !m_Stored.empty() || !m_PartlyStored.empty(); }
     bool AnyDiscarded() const { return !m_Discarded.empty(); }
-    // The stored and the discarded pages by name, each part its own sentence.
+    // The stored and the discarded pages by name, each part its own sentence; a page partly
+    // stored with the items stored.
     QStringList Parts(bool english) const
     {
         QStringList parts;
-        const auto names = [english](const std::vector<CMyDlgVP*>& pages) {
+        const QString comma = english ? QStringLiteral(", ") : QStringLiteral("、");
+        const auto name = [english](const CMyDlgVP* page) {
+            return english ? page->m_Group.m_NameEn : page->m_Group.m_NameCn;
+        };
+        const auto names = [&](const std::vector<CMyDlgVP*>& pages) {
             QStringList list;
             for (CMyDlgVP* page : pages)
-                list << (english ? page->m_Group.m_NameEn : page->m_Group.m_NameCn);
-            return list.join(english ? QStringLiteral(", ") : QStringLiteral("、"));
+                list << name(page);
+            return list;
         };
-        if (AnyStored())
-            parts << LoadLangString(kStoredPagesId).arg(names(m_Stored));
+        if (AnyStored()) {
+            QStringList list = names(m_Stored);
+            for (const CMyDlgVP* page : m_PartlyStored) {
+                QStringList items;
+                for (const CConfigObjProcess* item : page->m_Group.m_Items)
+                    if (item->m_pWrittenMark && !item->m_pWrittenMark->isHidden())
+                        items << CaptionName(item);
+                list << LoadLangString(kPartlyStoredId).arg(name(page), items.join(comma));
+            }
+            parts << LoadLangString(kStoredPagesId).arg(list.join(comma));
+        }
         if (AnyDiscarded())
-            parts << LoadLangString(kDiscardedPagesId).arg(names(m_Discarded));
+            parts << LoadLangString(kDiscardedPagesId).arg(names(m_Discarded).join(comma));
         return parts;
     }
 
@@ -118,7 +154,9 @@ private:
     int m_Commits;
     int m_Discards;
     std::vector<CMyDlgVP*> m_Pending;  // written since the last commit or discard
+    CMyDlgVP* m_Partly = nullptr;      // of them, a page that commits each item and failed
     std::vector<CMyDlgVP*> m_Stored;
+    std::vector<CMyDlgVP*> m_PartlyStored;
     std::vector<CMyDlgVP*> m_Discarded;
 };
 }  // namespace
@@ -738,14 +776,21 @@ bool ConfigDlg::DownloadPages(DownloadEnd* end)
     // The pages' writes stop between items, as long as nothing of the download is stored.
     StopPoint stop(DeviceChannel()->Held());
     const bool english = English();
-    auto fail = [this, &record, &outcome, english](int textId) {
+    // Notes the items' writes leave (a save's answer) close the status.
+    TakeDownloadNotes();
+    const auto withNotes = [](QString text) {
+        for (const QString& note : TakeDownloadNotes())
+            text = WithNote(text, note);
+        return text;
+    };
+    auto fail = [this, &record, &outcome, english, &withNotes](int textId) {
         record.PutBack();
         outcome.Failed();
         QString text = LoadLangString(textId);
         if (textId == 3104)
             for (const QString& part : outcome.Parts(english))
                 text = WithNote(text, part);
-        SetStatus(text);
+        SetStatus(withNotes(text));
         BeginProgress(0);
         return false;
     };
@@ -760,9 +805,10 @@ bool ConfigDlg::DownloadPages(DownloadEnd* end)
         const bool written = page->WriteAll();
         if (!StillCurrent(generation, guard))
             return false;
-        outcome.Written(page);
+        outcome.Written(page, written);
         if (!written) {
-            ending = DownloadEnd::PutBack;
+            // Stored in part, the device keeps that part: only the rest went back.
+            ending = outcome.AnyStored() ? DownloadEnd::Failed : DownloadEnd::PutBack;
             return fail(stop.Stopped() ? kDownloadStoppedId : 3104);
         }
     }
@@ -786,17 +832,18 @@ bool ConfigDlg::DownloadPages(DownloadEnd* end)
     // Every commit or discard the device confirmed is told: all stored, all discarded (the
     // commit question answered No), or which pages each kept.
     if (!outcome.AnyDiscarded()) {
-        SetStatus(WithNote(LoadLangString(3106), PassedByNote(pages)));
+        SetStatus(withNotes(WithNote(LoadLangString(3106), PassedByNote(pages))));
     } else if (!outcome.AnyStored()) {
-        SetStatus(LoadLangString(IDS_DISCARDED_KEPT_STORED));
+        SetStatus(withNotes(LoadLangString(IDS_DISCARDED_KEPT_STORED)));
     } else {
         const QStringList parts = outcome.Parts(english);
-        SetStatus(WithNote(WithNote(parts.front(), parts.back()), PassedByNote(pages)));
+        SetStatus(withNotes(WithNote(WithNote(parts.front(), parts.back()), PassedByNote(pages))));
     }
     CompleteProgress();
     m_HideNotice->start(kNoticeHideMs);
-    ending = DownloadEnd::Done;
-    return true;
+    // What the device discarded was not downloaded: not done, and nothing goes back.
+    ending = outcome.AnyDiscarded() ? DownloadEnd::Discarded : DownloadEnd::Done;
+    return ending == DownloadEnd::Done;
 }
 
 CConfigObjProcess* ConfigDlg::FindParameter(const QString& key, CMyDlgVP** owner) const

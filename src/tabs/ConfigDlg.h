@@ -92,9 +92,11 @@ public:
     bool UploadInOperation();
     // How a download ended. Refused: a page's check turned the values down; TurnedAway: the
     // device holds what a failed operation left (only its put-back was tried); PutBack: it
-    // failed at or after its first write and what it wrote went back (or is held to go back
-    // before anything is stored); Failed: any other end (a part stored, the tab rebuilt).
-    enum class DownloadEnd { Done, Refused, TurnedAway, PutBack, Failed };
+    // failed at or after its first write, nothing was stored and what it wrote went back (or
+    // is held to go back before anything is stored); Discarded: it went through, but the
+    // device discarded a part (a commit question answered No) and kept its stored values
+    // there; Failed: any other end (a part stored, the tab rebuilt).
+    enum class DownloadEnd { Done, Refused, TurnedAway, PutBack, Discarded, Failed };
     // The device holds what it held before the download, or will once its held values go back.
     static bool LeftAsBefore(DownloadEnd end)
     {

@@ -68,35 +68,12 @@ bool RestoresOnDevice(const QString& model)
     return model == QLatin1String("NabbitPelko-EX") || model == QLatin1String("QarvDrell");
 }
 
-// The value a combo takes from a file: the entry of its list in the interface language that
-// the text names, else the entry at the same place of that list when the other language's
-// list names it, always in the entry's own spelling; false when neither list has it, or when
-// the page would not offer the entry once the file's other values are in (a unit unfit for the
-// file's sensor). The list shown may hold only a part of the whole until an earlier value of
-// the file is shown. Only a combo that takes typed values without a list, empty values and
-// "Unknown" pass as they are.
+// The value a combo takes from a file (MatchListText); false when no entry of either
+// language's list is named, or when the page would not offer the entry once the file's other
+// values are in (a unit unfit for the file's sensor).
 bool ListValueOf(const CConfigObjProcess& item, const QString& text, const FileValueOf& file, QString* value)
 {
-    *value = text;
-    const auto* combo = dynamic_cast<const CObjComboProcess*>(&item);
-    QStringList current, other;
-    if (!combo || text.isEmpty() || text.compare(kUnknownValue, Qt::CaseInsensitive) == 0 ||
-        !combo->LanguageLists(&current, &other))
-        return true;
-    QStringList shown;
-    for (int i = 0; item.m_pCombo && i < item.m_pCombo->count(); ++i)
-        shown << item.m_pCombo->itemText(i);
-    if (const int at = combo->EntryNamed(current, text, true); at >= 0) {
-        *value = current[at];
-    } else if (const int atShown = combo->EntryNamed(shown, text, true); atShown >= 0) {
-        *value = shown[atShown];
-    } else if (const int atOther = combo->EntryNamed(other, text, true); atOther >= 0) {
-        *value = current[atOther];
-    } else {
-        return false;
-    }
-    const QStringList offered = combo->OfferedTexts(file);
-    return offered.isEmpty() || offered.contains(*value);
+    return MatchListText(item, text, ListTextSource::File, file, value) == ListTextMatch::Taken;
 }
 
 // Why a parameter file was not read: a file over a bound is named with the bound it broke, a

@@ -6,21 +6,31 @@
 #include "ShellFixture.h"
 
 #include "config/ConfigGlobals.h"
+#include "AutomationFixture.h"
+#include "automation/StepCodes.h"
 #include "devsim/BrennikDevice.h"
+#include "devsim/CavelDevice.h"
 #include "devsim/DorsaloDevice.h"
 #include "devsim/NimboDevice.h"
 #include "devsim/WendDevice.h"
 #include "framework/LangString.h"
 #include "lines/brennik/CfgBrennikOutputInfoDlg.h"
+#include "lines/cavel/CfgCavelDevInfoDlg.h"
+#include "lines/cavel/ConfigCavelInputDlg.h"
+#include "lines/nimbo/CfgNimboInputInfoDlg.h"
+#include "platform/CodePage.h"
+#include "platform/WindowMessages.h"
 #include "lines/dorsalo/CfgDorsaloOutputInfoDlgs.h"
 #include "lines/nimbo/CfgNimboOutputInfoDlg.h"
 #include "lines/wend/ConfigWendOutputInfoDlg.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -271,5 +281,141 @@ INSTANTIATE_TEST_SUITE_P(
         ControlRow{"WendOneOutputNo", "Wend-R ", Make<devsim::WendDevice>, OutHighOf<ConfigWendOutputInfoDlg>,
                    MbAnswer::No}),
     [](const ::testing::TestParamInfo<ControlRow>& info) { return std::string(info.param.name); });
+
+// ---- Wend-U by a flow step and a remote command ----
+
+// The same download of every page by a flow step and by a remote command, output 2's commit
+// question answered No (at the keyboard, or by nobody): not done on either path, the status
+// names what was stored and what discarded, and nothing goes back (output 1 stays stored).
+class WendDiscardByStep : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(WendDiscardByStep, NotDoneAndNothingPutBack)
+{
+    const bool remote = GetParam();
+    SleepShortened fast;
+    AutomationFixture f(QStringLiteral("Test"));
+    devsim::WendDevice device(f.shell.installation.PortsFolder(), kCom);
+    StartAndUpload(f.shell, "Wend-U ");
+    ConfigDlg& tab = f.Dlg().Config();
+    auto* output = FindShownPage<ConfigWendOutputInfoDlg>(tab);
+    auto* output2 = FindShownPage<ConfigWendOutputInfoDlg2>(tab);
+    ASSERT_TRUE(output && output2);
+    RetypeLine(output->m_OutHigh.m_pEdit, QStringLiteral("19.5"));
+    RetypeLine(output2->m_OutHigh.m_pEdit, QStringLiteral("18.5"));
+    int code = 0;
+    f.shell.boxes.Clear();
+    if (remote) {
+        f.EnableRemote();
+        const auto reply = f.Command(StepXml({{"region", "Config"},
+                                              {"actionCommand", "DownloadFromScreen"},
+                                              {"targetObject", "AllObject"}}));
+        ASSERT_TRUE(reply);
+        code = ReplyField(*reply, "statusCode").toInt();
+    } else {
+        f.shell.boxes.Answer(MbAnswer::No);
+        g_CurrentFlow.steps = {MakeStep("Config", "DownloadFromScreen", "AllObject")};
+        f.Dlg().Assistant().m_StepResult = 0;
+        SendMessage(&f.Dlg(), WM_RUN_FLOW_STEP, 0, 0);
+        code = f.Dlg().Assistant().m_StepResult;
+    }
+    EXPECT_EQ(code, STEP_DOWNLOAD_FAILED);
+    namespace w = devsim::wend;
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(w::kOut1.outHigh), 19.5f);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(w::kOut2.outHigh), 20.0f);
+    EXPECT_EQ(Working(device), Stored(device));
+    const QString status = tab.StatusLine()->text();
+    EXPECT_FALSE(status.startsWith(LoadLangString(3104))) << status.toStdString();
+    EXPECT_TRUE(status.contains(LoadLangString(9650).arg(Names(OnDevice(PagesUpTo(tab, output)))))) << status.toStdString();
+    EXPECT_TRUE(status.contains(LoadLangString(9651).arg(Names(OnDevice({output2}))))) << status.toStdString();
+    EXPECT_TRUE(MarkShown(output->m_OutHigh));
+    EXPECT_FALSE(MarkShown(output2->m_OutHigh));
+    EXPECT_EQ(output2->m_OutHigh.m_pEdit->text(), QStringLiteral("18.500")) << "the pages keep the value sent";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, WendDiscardByStep, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Remote" : "FlowStep"; });
+
+// ---- Cavel: each item commits with its write ----
+
+// Unit and both offsets changed, one item's write silenced in turn: the status names the items
+// stored before it, with the page as stored in part, and the device's stored image has exactly
+// those.
+struct CavelRow
+{
+    const char* name;
+    const char* language;
+    int silenced;  // the input page's item, in page order; 5: none
+};
+
+class CavelItemCommits : public ::testing::TestWithParam<CavelRow>
+{
+};
+
+TEST_P(CavelItemCommits, StatusNamesTheItemsStored)
+{
+    const CavelRow& row = GetParam();
+    ShellFixture shell(QStringLiteral("User"));
+    shell.UseLanguage(row.language);
+    devsim::CavelDevice device(shell.installation.PortsFolder(), kCom);
+    StartAndUpload(shell, "Cavel-2 ");
+    ConfigDlg& tab = shell.Dlg().Config();
+    auto* info = FindShownPage<CfgCavelDevInfoDlg>(tab);
+    auto* input = FindShownPage<ConfigCavelInputDlg>(tab);
+    ASSERT_TRUE(info && input);
+    const Image before = Stored(device);
+    const int unit = input->m_PvUnit.m_pCombo->currentIndex();
+    ASSERT_GE(unit, 0);
+    input->m_PvUnit.m_pCombo->setCurrentIndex((unit + 1) % input->m_PvUnit.m_pCombo->count());
+    RetypeLine(input->m_TemOffsetCH1.m_pEdit, QStringLiteral("1.5"));
+    RetypeLine(input->m_TemOffsetCH2.m_pEdit, QStringLiteral("2.5"));
+    const std::vector<CConfigObjProcess*> items = {&input->m_PvUnit, &input->m_CH1Graduation, &input->m_TemOffsetCH1,
+                                                   &input->m_CH2Graduation, &input->m_TemOffsetCH2};
+    namespace c = devsim::cavel;
+    const std::pair<std::uint8_t, unsigned> writes[] = {
+        {11, c::PvUnit}, {21, c::SensorCodeCH1}, {31, c::TemOffsetCH1}, {21, c::SensorCodeCH2}, {31, c::TemOffsetCH2}};
+    if (row.silenced < 5)
+        device.SilenceAt(writes[row.silenced].first, writes[row.silenced].second);
+    shell.boxes.Clear();
+    tab.DownloadButton()->click();
+
+    // The device: what came before the silenced item is stored, the rest as it was.
+    const int k = row.silenced;
+    EXPECT_EQ(device.Memory().ReadStored(c::PvUnit, 1) != std::vector<std::uint8_t>(before.begin() + c::PvUnit, before.begin() + c::PvUnit + 1),
+              k > 0);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(c::TemOffsetCH1), k > 2 ? 1.5f : 0.0f);
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(c::TemOffsetCH2), k > 4 ? 2.5f : 0.0f);
+    EXPECT_EQ(Working(device), Stored(device));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(MarkShown(*items[static_cast<std::size_t>(i)]), i < k) << i;
+
+    const QString comma = English() ? QStringLiteral(", ") : QStringLiteral("\u3001");
+    QString expected;
+    if (k == 5) {
+        expected = LoadLangString(3106);
+    } else if (k == 0) {
+        expected = LoadLangString(3104);
+    } else {
+        QStringList names;
+        for (int i = 0; i < k; ++i) {
+            QString caption = items[static_cast<std::size_t>(i)]->m_Caption.trimmed();
+            while (caption.endsWith(QLatin1Char(':')) || caption.endsWith(QChar(0xFF1A)))
+                caption.chop(1);
+            names << caption.trimmed();
+        }
+        const QString pages = Names({info}) + comma + LoadLangString(9720).arg(Names({input}), names.join(comma));
+        expected = Joined({LoadLangString(3104), LoadLangString(9650).arg(pages)});
+    }
+    EXPECT_EQ(tab.StatusLine()->text().toStdString(), expected.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CavelItemCommits,
+    ::testing::Values(CavelRow{"UnitSilenced", "Chinese", 0}, CavelRow{"CH1SensorSilenced", "Chinese", 1},
+                      CavelRow{"CH1OffsetSilenced", "English", 2}, CavelRow{"CH2SensorSilenced", "English", 3},
+                      CavelRow{"CH2OffsetSilenced", "Chinese", 4}, CavelRow{"CH2OffsetSilencedEnglish", "English", 4},
+                      CavelRow{"NoneSilenced", "Chinese", 5}),
+    [](const ::testing::TestParamInfo<CavelRow>& info) { return std::string(info.param.name); });
 
 }  // namespace download_outcome_test

@@ -549,7 +549,7 @@ TEST_F(ModbusChannelTest, Primitives)
     EXPECT_EQ(regs, (std::vector<std::uint16_t>{10, 20, 30}));
     ASSERT_TRUE(g_DeviceComm.ModbusWriteReg(1, 6, 0x0105, 0xBEEF));
     EXPECT_EQ(device->Holding(0x0105), 0xBEEF);
-    ASSERT_TRUE(g_DeviceComm.ModbusWriteNoWait(1, 6, 0x0106, 5));
+    ASSERT_EQ(g_DeviceComm.ModbusWriteNoWait(1, 6, 0x0106, 5), CDeviceComm::SaveReply::Done);
     EXPECT_EQ(device->Holding(0x0106), 5);
     EXPECT_EQ(boxes.Count(), 0u);
 }
@@ -573,10 +573,29 @@ TEST_F(ModbusChannelTest, FailuresRetryWithoutReopen)
     EXPECT_EQ(device->RequestCount(), 2 + repeats.Count());
     EXPECT_EQ(Shown(), (Boxes{{Text(3176), "error"}}));
 
-    boxes.Clear();
-    device->InjectFault(Fault::Silence, -1);
-    EXPECT_TRUE(g_DeviceComm.ModbusWriteNoWait(1, 6, 0, 1)) << "its outcome is ignored";
-    EXPECT_EQ(boxes.Count(), 0u);
+    // A save goes once, whatever comes back; an exception refuses it, silence leaves it open,
+    // and a reply that is neither is no answer either.
+    device->SetStandardByteCount(false);
+    const struct
+    {
+        Fault fault;
+        CDeviceComm::SaveReply reply;
+    } kSaves[] = {
+        {Fault::ModbusException, CDeviceComm::SaveReply::Refused},
+        {Fault::Silence, CDeviceComm::SaveReply::NoAnswer},
+        {Fault::WrongCommand, CDeviceComm::SaveReply::NoAnswer},
+        {Fault::None, CDeviceComm::SaveReply::Done},
+    };
+    for (const auto& row : kSaves) {
+        boxes.Clear();
+        device->ResetRequests();
+        device->ClearFaults();
+        if (row.fault != Fault::None)
+            device->InjectFault(row.fault);
+        EXPECT_EQ(g_DeviceComm.ModbusWriteNoWait(1, 6, 0, 1), row.reply) << FaultName(row.fault).toStdString();
+        EXPECT_EQ(device->RequestCount(), 1) << FaultName(row.fault).toStdString();
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
 }
 
 TEST_F(ChannelTest, MeterQueriesOnTheMeterChannel)

@@ -2,7 +2,9 @@
 // Configuration pages for tests of the tab: items that talk to an in-memory device (a map of
 // key to value text) and log every read, write and extra step, so a test sees the order of
 // the traffic, what failed and what the progress bar showed at each step.
+#include "comm/DeviceComm.h"
 #include "framework/ConfigPageBase.h"
+#include "framework/DeviceChannel.h"
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
@@ -21,6 +23,10 @@ struct FakeDevice
     QMap<QString, QString> values;
     QStringList log;         // "R key", "W key", "X page" (an extra step)
     QString failOn;          // the log entry that fails ("W OutHigh")
+    // Log entries after which the device confirms a store, or a discard, of everything written
+    // before (as a page's commit item would).
+    QStringList commitAfter;
+    QStringList discardAfter;
     std::vector<int> progressAtStep;  // progress bar value at each logged step
     CMyProgressCtrl* progress = nullptr;
     // Runs inside every transfer, as the nested loop of a slow device would.
@@ -33,7 +39,11 @@ struct FakeDevice
             progressAtStep.push_back(progress->value());
         if (duringTransfer)
             duringTransfer();
-        return entry != failOn;
+        if (entry == failOn)
+            return false;
+        if (commitAfter.contains(entry) || discardAfter.contains(entry))
+            DeviceChannel()->Held().AfterStore(commitAfter.contains(entry));
+        return true;
     }
 };
 

@@ -348,6 +348,47 @@ TEST_F(ConfigTabTest, DeviceFailureStopsTheDownloadAndLeavesTheNoticeShown)
     EXPECT_TRUE(RunNestedLoopUntil([&] { return !m_Tab->DownloadNotice()->isVisible(); }, 20000));
 }
 
+// A download that fails after a commit stored its first pages ends Failed, not put back: the
+// status names what was stored and those pages keep their marks. One the device discarded in
+// part is no success either, and puts nothing back.
+TEST_F(ConfigTabTest, ADownloadStoredInPartEndsFailedAndOneDiscardedIsNotDone)
+{
+    MakeBrennikTab();
+    m_Device.values = {{"DevType", "RTD"}, {"DevID", "17"}, {"TemUpper", "100"},
+                       {"TemLower", "0"},  {"OutHigh", "20"}, {"OutLow", "4"}};
+    ASSERT_TRUE(m_Tab->UploadAllPages());
+    const auto download = [this] {
+        const PageOperation op;
+        ConfigDlg::DownloadEnd end = ConfigDlg::DownloadEnd::Done;
+        const bool done = m_Tab->DownloadInOperation(&end);
+        return std::make_pair(done, end);
+    };
+    const auto marked = [this](Id id) { return P(id)->Item(0).m_pWrittenMark->isVisibleTo(P(id)); };
+
+    m_Device.failOn = QStringLiteral("W OutHigh");
+    EXPECT_EQ(download(), std::make_pair(false, ConfigDlg::DownloadEnd::PutBack));
+    EXPECT_EQ(m_Tab->StatusLine()->text(), S(3104));
+
+    m_Device.commitAfter = QStringList{QStringLiteral("W TemLower")};
+    EXPECT_EQ(download(), std::make_pair(false, ConfigDlg::DownloadEnd::Failed));
+    EXPECT_EQ(m_Tab->StatusLine()->text(), S(3104) + " " + S(9650).arg("Device, Input"));
+    EXPECT_TRUE(marked(Id::CfgBrennikDevInfoDlg));
+    EXPECT_TRUE(marked(Id::CfgBrennikInputInfoDlg));
+    EXPECT_FALSE(marked(Id::CfgBrennikOutputInfoDlg));
+
+    m_Device.failOn.clear();
+    m_Device.commitAfter.clear();
+    m_Device.discardAfter = QStringList{QStringLiteral("W DownloadConfirm")};
+    EXPECT_EQ(download(), std::make_pair(false, ConfigDlg::DownloadEnd::Discarded));
+    EXPECT_EQ(m_Tab->StatusLine()->text(), S(9542));
+    EXPECT_FALSE(marked(Id::CfgBrennikDevInfoDlg));
+
+    m_Device.discardAfter.clear();
+    m_Device.commitAfter = QStringList{QStringLiteral("W DownloadConfirm")};
+    EXPECT_EQ(download(), std::make_pair(true, ConfigDlg::DownloadEnd::Done));
+    EXPECT_EQ(m_Tab->StatusLine()->text(), S(3106));
+}
+
 TEST_F(ConfigTabTest, AFailureRightAfterASuccessKeepsTheNoticeShown)
 {
     MakeBrennikTab();

@@ -19,6 +19,8 @@ public:
 
     bool OnInitDialog() override;
     bool WriteAll() override;
+    // Each value item's write ends with the page's commit.
+    bool CommitsEachItem() const override { return true; }
 
     // The listed sensors: entries 0 to 10 of catalogue group 3 (as many as the data has).
     static std::vector<const GraduationEntry*> ListedSensors();

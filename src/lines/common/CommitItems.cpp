@@ -92,14 +92,14 @@ bool CCommitItem::Ask(CDeviceComm* comm, int yesFailureId)
         Inform(3258);
         return true;
     }
-    // Nobody answered for a remote command: the download it asked for did not happen.
-    const bool unattended = BoxesUnattended();
+    // The discard is this item's write done: the download ends discarded (not done) from
+    // what the device confirmed, whoever answered.
     if (!SendDiscard(comm)) {
         InformFailure(comm, 3259);
         return false;
     }
     Inform(3260);
-    return !unattended;
+    return true;
 }
 
 bool CCommitItem::WriteToDevice(CDeviceComm* comm)

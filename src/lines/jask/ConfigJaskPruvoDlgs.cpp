@@ -5,6 +5,7 @@
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
 #include "lines/jask/JaskRegisters.h"
+#include "lines/jask/JaskSave.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/Sleep.h"
@@ -347,7 +348,7 @@ bool CfgJaskPruvoOutptInfo::CObjDownloadConfirm::WriteToDevice(CDeviceComm* comm
     if (!JaskTypeIs(kUlmetra)) {
         BlockingSleep(kPruvoPauseMs);
         CDeviceComm* channel = comm ? comm : &g_DeviceComm;
-        if (!channel->ModbusWriteNoWait(kPruvoSlave, 6, kPruvoSave, kPruvoSaveValue))
+        if (!SaveAndTell(channel, kPruvoSlave, kPruvoSave, kPruvoSaveValue))
             return false;
     }
     if (g_Selection.version.typeDlgInput == QLatin1String("InputInfo_Jask_Zindel"))

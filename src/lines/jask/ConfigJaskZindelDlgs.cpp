@@ -7,6 +7,7 @@
 #include "framework/PageLayout.h"
 #include "lines/common/RegularItems.h"
 #include "lines/jask/JaskRegisters.h"
+#include "lines/jask/JaskSave.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/QuotedText.h"
@@ -147,7 +148,7 @@ bool CfgJaskZindelInputInfoDlg::CObjDownloadConfirm::ReadFromDevice(CDeviceComm*
 bool CfgJaskZindelInputInfoDlg::CObjDownloadConfirm::WriteToDevice(CDeviceComm* comm)
 {
     CDeviceComm* channel = comm ? comm : &g_DeviceComm;
-    return channel->ModbusWriteNoWait(kZindelSlave, 6, kZindelSave, kZindelSaveValue);
+    return SaveAndTell(channel, kZindelSlave, kZindelSave, kZindelSaveValue);
 }
 
 CfgJaskZindelInputInfoDlg::CfgJaskZindelInputInfoDlg(QWidget* parent) : CMyDlgVP(170, parent) {}

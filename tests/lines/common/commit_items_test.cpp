@@ -143,10 +143,11 @@ TEST_F(CommitItems, NoDiscardsAndADiscardIsASuccess)
     EXPECT_FLOAT_EQ(device.Memory().Float(devsim::brennik::TemOffset), 0.0f);  // restored
 }
 
-TEST_F(CommitItems, NobodyToAnswerDiscardsAndTheDownloadFails)
+TEST_F(CommitItems, NobodyToAnswerDiscardsAsANo)
 {
-    // A remote command's download: the question is not shown, nothing uncommitted is kept and
-    // the download is no success.
+    // A remote command's download: the question is not shown and the device discards, as on a
+    // No; the download that holds the item ends discarded from the confirmed discard (the
+    // configuration tab's test), not from the item's write.
     UseModel(QStringLiteral("Brennik-R "));
     g_FrameInfo.Release = QStringLiteral("User");
     auto& device = Start<BrennikDevice>();
@@ -155,7 +156,7 @@ TEST_F(CommitItems, NobodyToAnswerDiscardsAndTheDownloadFails)
     SetUnattendedNoticeSink([&](QWidget*, const QString& text, const QString&) { notices.push_back(text); });
     {
         const UnattendedBoxes unattended;
-        EXPECT_FALSE(Download(page));
+        EXPECT_TRUE(Download(page));
     }
     SetUnattendedNoticeSink(nullptr);
     EXPECT_TRUE(EventsAre(E{"value", "discard"})) << Log();

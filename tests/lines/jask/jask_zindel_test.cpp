@@ -212,16 +212,22 @@ TEST_F(JaskZindelPages, TextsOutsideTheListsAndEmptyPartnersAreRefusedBeforeAnyW
     EXPECT_TRUE(device.WrittenRegisters().empty());
 }
 
-TEST_F(JaskZindelPages, SaveIsNotAwaitedAndAFailedWriteStops)
+TEST_F(JaskZindelPages, ARefusedSaveFailsTheWriteAndAFailedWriteStops)
 {
     auto& device = Open();
     ASSERT_TRUE(Upload({&info, &input}));
-    // The save's own outcome does not matter.
+    // The save goes once; refused with an exception, the page's write fails, with no box of
+    // its own (the download's status says it).
     device.InjectFaultAt(6, jask::kZindelSave, devsim::Fault::ModbusException);
-    ASSERT_TRUE(input.WriteAll());
+    EXPECT_FALSE(input.WriteAll());
     EXPECT_EQ(device.Log().back().reg, 512);
     EXPECT_TRUE(device.Log().back().refused);
     EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_FALSE(TakeDownloadNotes().isEmpty());
+    // Unanswered, it is no refusal.
+    device.InjectFaultAt(6, jask::kZindelSave, devsim::Fault::Silence);
+    EXPECT_TRUE(input.WriteAll());
+    EXPECT_EQ(TakeDownloadNotes(), QStringList{Text(9722)});
 
     // A failed write ends the download before the save.
     ResetLog();
