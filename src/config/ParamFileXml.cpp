@@ -1,9 +1,15 @@
 #include "config/ConfigXml.h"
 #include "config/XmlFields.h"
 
+#include <QByteArray>
+#include <string>
+
 using namespace xmlfields;
 
 namespace {
+
+constexpr const char* kRawAttribute = "raw";
+constexpr const char* kConversionAttribute = "conversion";
 
 // One parameter as Save writes it.
 TiXmlElement* ParamElement(const QString& key, const QString& value)
@@ -31,8 +37,14 @@ bool CConfigXml::SaveParamFile(const QString& path, ParamFileRecord record,
     auto* root = new TiXmlElement("Model");
     root->SetAttribute("Model", ToFileText(record.modelName));
     document.LinkEndChild(root);
-    for (const ParamPair& pair : record.params)
-        root->LinkEndChild(ParamElement(pair.key, pair.value));
+    for (const ParamPair& pair : record.params) {
+        TiXmlElement* element = ParamElement(pair.key, pair.value);
+        if (pair.hasRaw) {
+            element->SetAttribute(kRawAttribute, std::to_string(pair.raw).c_str());
+            element->SetAttribute(kConversionAttribute, ToFileText(pair.conversion).c_str());
+        }
+        root->LinkEndChild(element);
+    }
     return SaveDocument(path, document, refusal);
 }
 
@@ -70,8 +82,20 @@ bool CConfigXml::LoadParamFile(const QString& path, ParamFileRecord& record,
     record.modelName = FromFileText(first->Value());
     // Each element goes once its pair holds its text: a file of long values is not held twice.
     for (TiXmlElement* e = root->FirstChildElement(); e;) {
-        record.params.push_back({DecodeElementName(FromFileText(e->Value())),
-                                 ParamValue(*e)});
+        ParamPair pair{DecodeElementName(FromFileText(e->Value())), ParamValue(*e)};
+        // A raw that is no whole number is no raw: the text alone counts.
+        const char* raw = e->Attribute(kRawAttribute);
+        const char* conversion = e->Attribute(kConversionAttribute);
+        if (raw && conversion) {
+            bool ok = false;
+            const qlonglong number = QByteArray(raw).toLongLong(&ok);
+            if (ok) {
+                pair.hasRaw = true;
+                pair.raw = number;
+                pair.conversion = FromFileText(conversion);
+            }
+        }
+        record.params.push_back(std::move(pair));
         TiXmlElement* next = e->NextSiblingElement();
         root->RemoveChild(e);
         e = next;

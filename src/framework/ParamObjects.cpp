@@ -166,6 +166,11 @@ bool CConfigObjProcess::KeptRaw(const QString& conversion, std::int64_t* raw) co
     return true;
 }
 
+bool CConfigObjProcess::ShowRaw(std::int64_t)
+{
+    return false;
+}
+
 void CConfigObjProcess::SetUnitText(const QString& unit)
 {
     if (!m_pUnit)
@@ -251,10 +256,12 @@ bool CObjComboProcess::ShowValue()
         const int index = m_Value == kUnknownValue ? -1 : EntryNamed(shown, m_Value);
         m_pCombo->setCurrentIndex(index);
         if (index < 0) {
+            // An empty value is no unknown one: it shows empty, so the page and a file keep it so.
+            // A fixed combo given an empty placeholder selects its first entry: a blank one.
             if (m_pCombo->isEditable())
-                m_pCombo->setEditText(kUnknownValue);
+                m_pCombo->setEditText(m_Value.isEmpty() ? QString() : kUnknownValue);
             else
-                m_pCombo->setPlaceholderText(kUnknownValue);
+                m_pCombo->setPlaceholderText(m_Value.isEmpty() ? QStringLiteral(" ") : kUnknownValue);
         }
     }
     UpdateTreeTextByCaption();

@@ -117,6 +117,10 @@ public:
     bool KeptRaw(const QString& conversion, std::int64_t* raw) const;
     // A value put in from elsewhere (a parameter file, a flow or remote step) is converted.
     void ForgetRaw() { m_Kept = {}; }
+    // Shows a raw as a read that found it would, and keeps it: the text and conversion it
+    // gives are the item's then. False, changing nothing, when the item keeps no raw or its
+    // place cannot hold this one.
+    virtual bool ShowRaw(std::int64_t raw);
 
     struct Kept
     {

@@ -110,9 +110,9 @@ QString SaveRefusalText(const QString& path, const SaveRefusal& refusal)
 bool ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord& record,
                       const std::function<void()>& step, RefusedListText* refused)
 {
-    std::map<QString, std::vector<const QString*>> values;
+    std::map<QString, std::vector<const ParamPair*>> values;
     for (const ParamPair& pair : record.params)
-        values[pair.key].push_back(&pair.value);
+        values[pair.key].push_back(&pair);
     std::map<QString, int> sharing;
     for (CMyDlgVP* page : pages)
         for (CConfigObjProcess* item : page->m_Group.m_Items)
@@ -125,12 +125,13 @@ bool ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord
         CConfigObjProcess* item;
         QString value;
         std::size_t pairs;
+        const ParamPair* pair;
     };
     std::vector<Taken> taken;
     std::map<QString, int> seen;
     const FileValueOf fileValue = [&values](const QString& key) -> const QString* {
         auto it = values.find(key);
-        return it == values.end() ? nullptr : it->second.back();
+        return it == values.end() ? nullptr : &it->second.back()->value;
     };
     for (CMyDlgVP* page : pages) {
         for (CConfigObjProcess* item : page->m_Group.m_Items) {
@@ -140,14 +141,15 @@ bool ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord
                 continue;
             const auto& pairs = it->second;
             const bool oneEach = static_cast<int>(pairs.size()) == sharing[item->m_Key];
-            const QString& text = oneEach ? *pairs[static_cast<std::size_t>(k)] : *pairs.back();
+            const ParamPair& pair = oneEach ? *pairs[static_cast<std::size_t>(k)] : *pairs.back();
+            const QString& text = pair.value;
             QString value;
             if (!ListValueOf(*item, text, fileValue, &value)) {
                 if (refused)
                     *refused = {item, text};
                 return false;
             }
-            taken.push_back({page, item, value, pairs.size()});
+            taken.push_back({page, item, value, pairs.size(), &pair});
         }
     }
 
@@ -161,6 +163,20 @@ bool ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord
                     step();
         }
         page->ShowAllValues();
+    }
+    // Once every value is in and shown (units, sensors and types settled), a raw the file kept
+    // becomes the item's kept raw again when it shows as exactly the file's text under the
+    // same conversion: an unchanged download then writes what the source unit held. A text
+    // edited by hand, or a raw that does not give it, is converted from the text as it stands.
+    for (const Taken& t : taken) {
+        if (!t.pair->hasRaw)
+            continue;
+        const QString text = t.item->m_Value;
+        if (t.item->ShowRaw(t.pair->raw) && t.item->m_Value == text &&
+            t.item->KeptState().conversion == t.pair->conversion)
+            continue;
+        t.item->m_Value = text;
+        t.item->ForgetRaw();
     }
     return true;
 }
@@ -231,7 +247,14 @@ bool ConfigDlg::SaveParamFile()
     BeginProgress(steps);
     for (CMyDlgVP* page : pages) {
         for (CConfigObjProcess* item : page->m_Group.m_Items) {
-            record.params.push_back({item->m_Key, item->m_Value});
+            ParamPair pair{item->m_Key, item->m_Value};
+            // The raw the text shows, so a file copies a unit's values as it holds them.
+            if (const auto& kept = item->KeptState(); kept.held && kept.text == item->m_Value) {
+                pair.hasRaw = true;
+                pair.raw = kept.raw;
+                pair.conversion = kept.conversion;
+            }
+            record.params.push_back(std::move(pair));
             if (m_Progress)
                 m_Progress->StepIt();
         }

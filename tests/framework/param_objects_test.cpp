@@ -127,6 +127,32 @@ TEST_F(ParamObjects, ComboValueOutsideTheListShowsUnknownAndFailsValidation)
     EXPECT_FALSE(item.WriteToDevice(nullptr));
 }
 
+// An empty value shows empty and is fetched back empty, in an editable combo and a fixed one,
+// so a page and a parameter file never turn it into "Unknown".
+TEST_F(ParamObjects, EmptyComboValueStaysEmpty)
+{
+    for (const bool editable : {true, false}) {
+        SCOPED_TRACE(editable ? "editable" : "fixed");
+        CObjComboProcess item;
+        QComboBox combo(&page);
+        combo.setEditable(editable);
+        combo.addItems({QStringLiteral("Pt100"), QStringLiteral("Cu50")});
+        item.m_pCombo = &combo;
+        item.m_Caption = QStringLiteral("Sensor");
+        item.m_Value = QStringLiteral("Ni1000");
+        item.ShowValue();
+        item.FetchValue();
+        EXPECT_EQ(item.m_Value, kUnknownValue);
+        item.m_Value.clear();
+        item.ShowValue();
+        EXPECT_EQ(combo.currentIndex(), -1);
+        EXPECT_TRUE(combo.currentText().isEmpty());
+        EXPECT_TRUE(combo.placeholderText().trimmed().isEmpty() || editable);
+        item.FetchValue();
+        EXPECT_EQ(item.m_Value, QString());
+    }
+}
+
 TEST_F(ParamObjects, ListOnlyComboTakesExactlyOneOfItsEntries)
 {
     CObjComboProcess item;

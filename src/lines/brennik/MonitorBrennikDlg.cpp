@@ -3,6 +3,7 @@
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
 #include "framework/LangString.h"
+#include "lines/brennik/BrennikRegisters.h"
 
 bool MonitBrennikValueDlg::s_SelectAll = false;
 
@@ -76,6 +77,13 @@ bool MonitBrennikValueDlg::OnInitDialog()
     EnableSetPoints(&m_SetPoints, true);
     FinishLayout(layout, true, 4080);
     return true;
+}
+
+void MonitBrennikValueDlg::ReadUnits()
+{
+    // The process value and the range limits are in the device's PV unit; the cold junction
+    // stays in ℃, as the device holds it.
+    ReadPvUnitLabels(m_pComm, brennik::kPvUnit, {&m_PV}, {&m_CaliTemUpper, &m_CaliTemLower});
 }
 
 bool MonitBrennikValueDlg::MaySave()

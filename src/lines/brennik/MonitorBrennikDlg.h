@@ -37,4 +37,5 @@ public:
 protected:
     bool& SelectAllFlag() override { return s_SelectAll; }
     bool MaySave() override;
+    void ReadUnits() override;
 };

@@ -11,9 +11,7 @@
 
 #include <QComboBox>
 
-namespace {
-
-const std::vector<CodeText>& UnitCodes()
+const std::vector<CodeText>& CavelUnitCodes()
 {
     const QString ohm = QString(QChar(0x03A9));
     static const std::vector<CodeText> codes = {
@@ -23,6 +21,8 @@ const std::vector<CodeText>& UnitCodes()
     };
     return codes;
 }
+
+namespace {
 
 // The first n entries of catalogue group g, as many as there are.
 std::vector<const GraduationEntry*> Entries(std::size_t group, std::size_t n)
@@ -174,7 +174,7 @@ bool ConfigCavelInputDlg::CObjCommit::WriteToDevice(CDeviceComm* comm)
 
 ConfigCavelInputDlg::ConfigCavelInputDlg(QWidget* parent) : CMyDlgVP(188, parent)
 {
-    m_PvUnit.SetRegister(cavel::kPvUnit, CCodeComboItem::Width::Byte, UnitCodes());
+    m_PvUnit.SetRegister(cavel::kPvUnit, CCodeComboItem::Width::Byte, CavelUnitCodes());
 }
 
 ConfigCavelInputDlg::~ConfigCavelInputDlg() = default;

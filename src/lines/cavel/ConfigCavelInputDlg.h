@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+// The PV unit codes (register 60) and their texts.
+const std::vector<CodeText>& CavelUnitCodes();
+
 class ConfigCavelInputDlg : public CMyDlgVP
 {
     Q_OBJECT

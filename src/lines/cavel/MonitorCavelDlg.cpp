@@ -1,6 +1,7 @@
 #include "lines/cavel/MonitorCavelDlg.h"
 
 #include "comm/DeviceComm.h"
+#include "lines/cavel/ConfigCavelInputDlg.h"
 #include "platform/Numbers.h"
 
 bool MonitCavelValueDlg::s_SelectAll = false;
@@ -34,6 +35,20 @@ bool MonitCavelValueDlg::OnInitDialog()
     value(m_CJCCH2, "GetValueCJCCH2", 4224, celsius);
     FinishLayout(layout, false);
     return true;
+}
+
+void MonitCavelValueDlg::ReadUnits()
+{
+    // Both process values are in the one PV unit; offsets and cold junctions stay in ℃.
+    std::uint8_t code = 0;
+    if (!m_pComm || !m_pComm->ReadU8(cavel::kPvUnit, 12, &code))
+        return;
+    QString unit;
+    for (const CodeText& c : CavelUnitCodes())
+        if (c.code == code)
+            unit = c.text;
+    m_PVCH1.SetUnitText(unit);
+    m_PVCH2.SetUnitText(unit);
 }
 
 bool MonitCavelValueDlg::CObjChannelValue::ReadFromDevice(CDeviceComm* comm)

@@ -42,4 +42,5 @@ public:
 
 protected:
     bool& SelectAllFlag() override { return s_SelectAll; }
+    void ReadUnits() override;
 };

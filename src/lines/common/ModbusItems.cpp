@@ -91,6 +91,15 @@ QString CModbusScaledItem::TextOf(std::uint16_t raw) const
     return RawToDecimal(value, {1, 0, scale, 1});
 }
 
+bool CModbusScaledItem::ShowRaw(std::int64_t raw)
+{
+    if (raw < 0 || raw > 0xFFFF)
+        return false;
+    m_Value = TextOf(static_cast<std::uint16_t>(raw));
+    KeepRaw(raw, Conversion());
+    return true;
+}
+
 QString CModbusScaledItem::Conversion() const
 {
     return QStringLiteral("%1|%2|%3|%4").arg(m_Site.Current().reg).arg(Scale()).arg(m_Signed).arg(UnitText());

@@ -67,6 +67,7 @@ public:
     // does not fit.
     bool RawOf(const QString& shown, int* raw) const;
     QString TextOf(std::uint16_t raw) const;
+    bool ShowRaw(std::int64_t raw) override;
 
     ModbusSite m_Site;
     bool m_Signed = false;

@@ -14,6 +14,30 @@
 #include <QPushButton>
 #include <cmath>
 
+void CMonitorPage::showEvent(QShowEvent* event)
+{
+    m_UnitsRead = false;
+    MyMoniValueDlgVP::showEvent(event);
+}
+
+void CMonitorPage::RefreshUnits()
+{
+    m_UnitsRead = true;
+    ReadUnits();
+}
+
+void CMonitorPage::PollTick()
+{
+    // Once per showing, so a silent device costs one reply window, not one a tick.
+    if (!m_UnitsRead) {
+        const PageGuard guard(this);
+        RefreshUnits();
+        if (!guard.Alive() || !isVisible())
+            return;
+    }
+    MyMoniValueDlgVP::PollTick();
+}
+
 bool CMonitorPage::PollValues()
 {
     const PageGuard guard(this);

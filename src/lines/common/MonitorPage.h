@@ -26,6 +26,10 @@ public:
     // As the base, except that a failing read of an item without a box (a state the others
     // use) ends the poll like a ticked item's, and a value unticked during its read is not shown.
     bool PollValues() override;
+    // The first poll after the page is shown reads the units the device reports its values in
+    // (ReadUnits), whether values are ticked or not; a unit changed since shows at the next
+    // showing.
+    void PollTick() override;
 
     QPushButton* SelectAllButton() const { return m_pSelectAllButton; }
     QPushButton* SaveButton() const { return m_pSaveButton; }
@@ -39,6 +43,11 @@ protected:
     virtual void AfterSelectAll() {}
     // Save: the page's own precondition (a sensor chosen); true to go on.
     virtual bool MaySave() { return true; }
+    // Reads the units of the device's values and labels the values and set points with them.
+    virtual void ReadUnits() {}
+    // ReadUnits now, standing for the first poll's.
+    void RefreshUnits();
+    void showEvent(QShowEvent* event) override;
 
     // Lays out the section titles and the bottom controls and wires the boxes and buttons.
     void AddTitle(PageLayout& layout, int stringId);
@@ -55,6 +64,9 @@ protected:
 
     QPushButton* m_pSelectAllButton = nullptr;
     QPushButton* m_pSaveButton = nullptr;
+
+private:
+    bool m_UnitsRead = false;
 };
 
 // The text of an unticked partner set point as a number: empty reads 0; false (after message

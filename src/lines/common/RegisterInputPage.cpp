@@ -5,6 +5,7 @@
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
 #include "lines/common/LineStrings.h"
+#include "lines/common/UnitScales.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/QuotedText.h"
@@ -29,8 +30,9 @@ long long PlainInteger(const CConfigObjProcess& item)
 
 bool CSensorRangeItem::CheckLimits(double value)
 {
+    // The value is in the PV unit its label shows, the sensor's limits in the sensor's unit.
     const GraduationEntry& sensor = RegisterSensor();
-    if (InsideRange(value, sensor.min, sensor.max))
+    if (InsideRange(ToBaseUnit(value, UnitText()), ToBaseUnit(sensor.min, sensor.unit), ToBaseUnit(sensor.max, sensor.unit)))
         return true;
     ShowRangeError(*this, sensor.strDisplay.trimmed().isEmpty()
                               ? LoadLangString(kMsgChooseSensorFirst)
@@ -74,6 +76,13 @@ bool CRegisterInputPage::OnInitDialog()
     });
     layout.Add(this, m_PvUnit, ItemDecl("pvUnit", 3328, ItemControl::Combo, kFilterReadOnly));
     m_PvUnit.SetList({kCelsius});
+    // The offset and the range are in the device's PV unit: their labels follow it, however it
+    // changes (read, choice, file, remote command).
+    m_PvUnit.m_OnUnit = [this](const QString& unit) { Relabel(unit); };
+    QObject::connect(m_PvUnit.m_pCombo, &QComboBox::activated, this, [this] {
+        UpdateTreeItemText(QStringLiteral("pvUnit"));
+        Relabel(m_PvUnit.m_pCombo->currentText());
+    });
     layout.Add(this, m_TemOffset, ItemDecl("TemOffset", 3317, ItemControl::Edit, kFilterSignedDecimal, kCelsius));
     layout.Add(this, m_TemUpper, ItemDecl("TemUpper", 3303, ItemControl::Edit, kFilterSignedDecimal, kCelsius));
     layout.Add(this, m_TemLower, ItemDecl("TemLower", 3304, ItemControl::Edit, kFilterSignedDecimal, kCelsius));
@@ -84,6 +93,13 @@ bool CRegisterInputPage::OnInitDialog()
     AddInputNote(layout, this, "Only available for TC input", "(仅TC输入时有效)");
     SelectAll(true);
     return true;
+}
+
+void CRegisterInputPage::Relabel(const QString& unit)
+{
+    for (CConfigObjProcess* item : {static_cast<CConfigObjProcess*>(&m_TemOffset), static_cast<CConfigObjProcess*>(&m_TemUpper),
+                                    static_cast<CConfigObjProcess*>(&m_TemLower)})
+        item->SetUnitText(unit);
 }
 
 bool CRegisterInputPage::ValidateAll()
@@ -97,8 +113,11 @@ bool CRegisterInputPage::ValidateAll()
         MessageBox(nullptr, LoadLangString(3553), QStringLiteral("error"));
         return false;
     }
+    // The span in ℃ against the sensor's minimum span in its own unit.
     const GraduationEntry& sensor = RegisterSensor();
-    if (static_cast<double>(sensor.rangeMin) > static_cast<double>(upper - lower)) {
+    const QString unit = m_TemUpper.UnitText();
+    const double span = ToBaseUnit(static_cast<double>(upper), unit) - ToBaseUnit(static_cast<double>(lower), unit);
+    if (static_cast<float>(SpanToBaseUnit(sensor.rangeMin, sensor.unit)) > static_cast<float>(span)) {
         MessageBox(nullptr,
                    QuotedText(sensor.strDisplay) + LoadLangString(3420) + CFormat("%.3f", static_cast<double>(sensor.rangeMin))
                        + QuotedText(sensor.unit),

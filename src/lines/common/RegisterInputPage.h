@@ -17,7 +17,8 @@ struct InputPageSpec
     bool crossCheck;
 };
 
-// TemUpper and TemLower: within the range of the sensor in slot 2 (caption, 3422, ",", sensor).
+// TemUpper and TemLower: within the range of the sensor in slot 2 (caption, 3422, ",", sensor),
+// compared in ℃ from the unit each is labelled with.
 class CSensorRangeItem : public CRegisterFloatItem
 {
 protected:
@@ -46,5 +47,7 @@ public:
     CSwitchCjcItem m_SwitchCJC;
 
 private:
+    // The labels of the values in the PV unit.
+    void Relabel(const QString& unit);
     InputPageSpec m_Spec;
 };

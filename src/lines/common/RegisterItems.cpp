@@ -222,6 +222,14 @@ void CRegisterFloatItem::Show(float value)
     KeepRaw(std::bit_cast<std::uint32_t>(value), Conversion());
 }
 
+bool CRegisterFloatItem::ShowRaw(std::int64_t raw)
+{
+    if (raw < 0 || raw > 0xFFFFFFFFLL)
+        return false;
+    Show(std::bit_cast<float>(static_cast<std::uint32_t>(raw)));
+    return true;
+}
+
 bool CRegisterFloatItem::ReadFromDevice(CDeviceComm* comm)
 {
     float value = 0;

@@ -104,6 +104,7 @@ public:
     // The value text of a float: its exact value to the format's places, halves away from zero.
     QString TextOf(float value) const;
     QString ShownTextOf(const WriteBack& value) const override;
+    bool ShowRaw(std::int64_t raw) override;
 
     int m_Address = 0;
 

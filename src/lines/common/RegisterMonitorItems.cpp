@@ -6,11 +6,14 @@
 #include "framework/LangString.h"
 #include "framework/PageOperation.h"
 #include "lines/common/RegisterCalibration.h"
+#include "lines/common/RegisterItems.h"
 #include "lines/common/RegularItems.h"
+#include "lines/common/UnitScales.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/QuotedText.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <cmath>
 #include <limits>
@@ -51,8 +54,44 @@ bool CRangeLimitPoint::WriteToDevice(CDeviceComm* comm)
 
 bool CRangeLimitPoint::CheckLimits()
 {
+    // The sensor's limits in the unit the point is labelled with.
     const GraduationEntry& sensor = g_Selection.version.selectedSensor[std::size_t(m_SensorSlot)];
-    return CheckRange(sensor.max, sensor.min);
+    const QString unit = PointUnit(*this);
+    return CheckRange(FromBaseUnit(ToBaseUnit(sensor.max, sensor.unit), unit),
+                      FromBaseUnit(ToBaseUnit(sensor.min, sensor.unit), unit));
+}
+
+QString RegisterPvUnitText(std::uint8_t code)
+{
+    for (const PvUnitCode& c : RegisterPvUnits())
+        if (c.code == code)
+            return c.text;
+    return QString();
+}
+
+QString PointUnit(const CSetObjProcess& point)
+{
+    const auto* label = qobject_cast<const QLabel*>(point.m_pUnit);
+    return label ? label->text() : QString();
+}
+
+void SetPointUnit(CSetObjProcess& point, const QString& unit)
+{
+    if (auto* label = qobject_cast<QLabel*>(point.m_pUnit))
+        label->setText(unit);
+}
+
+void ReadPvUnitLabels(CDeviceComm* comm, int address, std::initializer_list<CConfigObjProcess*> values,
+                      std::initializer_list<CSetObjProcess*> points)
+{
+    std::uint8_t code = 0;
+    if (!comm || !comm->ReadU8(address, 12, &code))
+        return;
+    const QString unit = RegisterPvUnitText(code);
+    for (CConfigObjProcess* value : values)
+        value->SetUnitText(unit);
+    for (CSetObjProcess* point : points)
+        SetPointUnit(*point, unit);
 }
 
 bool RangeValue(const CSetObjProcess& point, float* value, bool emptyIsZero)
@@ -89,7 +128,10 @@ bool CheckRangePair(CSetObjProcess& upper, CSetObjProcess& lower, const Graduati
             MessageBox(nullptr, orderMessage, QStringLiteral("error"));
         return false;
     }
-    if (sensor.rangeMin > up - low) {
+    // The span in the base unit, each point from the unit it is labelled with, against the
+    // sensor's minimum span in its own unit.
+    const double span = ToBaseUnit(up, PointUnit(upper)) - ToBaseUnit(low, PointUnit(lower));
+    if (static_cast<float>(SpanToBaseUnit(sensor.rangeMin, sensor.unit)) > static_cast<float>(span)) {
         const QString text = QuotedText(sensor.strDisplay)
                              + (LanguageIsEnglish() ? QStringLiteral("Min range is") : QString::fromUtf8("的最小量程为"))
                              + CFormat("%.3f", double(sensor.rangeMin)) + QuotedText(sensor.unit);

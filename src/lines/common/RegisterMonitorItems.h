@@ -7,6 +7,9 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <initializer_list>
+
 struct GraduationEntry;
 
 // Shown instead of a value while the alarm code is not 0.
@@ -34,7 +37,7 @@ bool ReadFloatWithAlarm(CDeviceComm* comm, int address, int alarmRegister, QStri
 
 // A range limit: measuring reads the present process value (a float register), storing writes
 // the float to its own register and then sends the store command (0, 91, 0). Checked against the
-// limits of the sensor in one selected-sensor slot.
+// limits of the sensor in one selected-sensor slot, in the unit the point is labelled with.
 class CRangeLimitPoint : public CSetObjProcess
 {
 public:
@@ -60,6 +63,19 @@ bool RangeValue(const CSetObjProcess& point, float* value, bool emptyIsZero);
 // The checks of a range pair after the base's: every ticked point's value fits a float; lower
 // not above upper (orderMessage, caption "error"; an empty message fails without a box); the
 // span at least the sensor's minimum span (its display text, "Min range is", the span and its
-// unit). The unticked partner's last text counts, an empty one as 0.
+// unit). The unticked partner's last text counts, an empty one as 0. Each point is taken in the
+// unit it is labelled with.
 bool CheckRangePair(CSetObjProcess& upper, CSetObjProcess& lower, const GraduationEntry& sensor,
                     const QString& orderMessage);
+
+// The unit label's text of a point, and a new one.
+QString PointUnit(const CSetObjProcess& point);
+void SetPointUnit(CSetObjProcess& point, const QString& unit);
+
+// The text of a PV unit code of the register-framing input pages; empty for a code outside
+// their table (no unit is claimed that the device did not report).
+QString RegisterPvUnitText(std::uint8_t code);
+// Reads the PV unit byte at address (command 12) and labels every value and point with its
+// text; a failed read changes nothing.
+void ReadPvUnitLabels(CDeviceComm* comm, int address, std::initializer_list<CConfigObjProcess*> values,
+                      std::initializer_list<CSetObjProcess*> points);

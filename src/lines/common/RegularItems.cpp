@@ -118,6 +118,15 @@ bool CRegularValueItem::ReadFromDevice(CDeviceComm* comm)
     return true;
 }
 
+bool CRegularValueItem::ShowRaw(std::int64_t raw)
+{
+    if (!FitsU16(raw))
+        return false;
+    m_Value = FromRaw(static_cast<int>(raw));
+    KeepRaw(raw, Conversion());
+    return true;
+}
+
 QString CRegularValueItem::Conversion() const
 {
     return QString::number(m_Address) + QLatin1Char('|') + UnitText();

@@ -68,6 +68,7 @@ public:
     // The raw form of a value text, exact on its digits; false when it leaves 64 bits.
     virtual bool ToRaw(const QString& text, long long* raw) const = 0;
     QString ShownTextOf(const WriteBack& value) const override;
+    bool ShowRaw(std::int64_t raw) override;
 
     int m_Address = 0;
 

@@ -3,6 +3,7 @@
 #include "config/ConfigGlobals.h"
 #include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
+#include "lines/dorsalo/DorsaloRegisters.h"
 
 bool MonitDorsaloValueDlg::s_SelectAll = false;
 
@@ -77,6 +78,13 @@ bool MonitDorsaloValueDlg::OnInitDialog()
     EnableSetPoints(&m_SetPoints, true);
     FinishLayout(layout, true, 3608);
     return true;
+}
+
+void MonitDorsaloValueDlg::ReadUnits()
+{
+    // The process value and the range limits are in the device's PV unit; the cold junction
+    // stays in ℃, as the device holds it.
+    ReadPvUnitLabels(m_pComm, dorsalo::kPvUnit, {&m_PV}, {&m_CaliTemUpper, &m_CaliTemLower});
 }
 
 bool MonitDorsaloValueDlg::MaySave()

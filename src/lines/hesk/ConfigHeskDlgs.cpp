@@ -166,6 +166,14 @@ void CHeskLimitItem::Show(int word)
     KeepRaw(word, Conversion());
 }
 
+bool CHeskLimitItem::ShowRaw(std::int64_t raw)
+{
+    if (raw < 0 || raw > 0xFFFF)
+        return false;
+    Show(static_cast<int>(raw));
+    return true;
+}
+
 bool CHeskLimitItem::WordToWrite(int* word)
 {
     std::int64_t kept = 0;

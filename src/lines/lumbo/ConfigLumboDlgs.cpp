@@ -190,6 +190,14 @@ void CLumboLimitItem::Show(int word)
     KeepRaw(word, UnitText());
 }
 
+bool CLumboLimitItem::ShowRaw(std::int64_t raw)
+{
+    if (raw < 0 || raw > 0xFFFF)
+        return false;
+    Show(static_cast<int>(raw));
+    return true;
+}
+
 bool CLumboLimitItem::ReadFromDevice(CDeviceComm* comm)
 {
     int raw = 0;

@@ -58,6 +58,7 @@ public:
     bool ReadFromDevice(CDeviceComm* comm) override;
     bool WriteToDevice(CDeviceComm* comm) override;
     bool ValidateValue() override;
+    bool ShowRaw(std::int64_t raw) override;
     bool Current() const;
     // The register word of a value text (either unit); false when it does not fit.
     static bool RawOf(const QString& text, int* word);

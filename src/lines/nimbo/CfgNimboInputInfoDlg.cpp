@@ -6,6 +6,7 @@
 #include "lines/common/ComboItems.h"
 #include "lines/common/LineStrings.h"
 #include "lines/common/RegisterInputPage.h"
+#include "lines/common/UnitScales.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/QuotedText.h"
@@ -43,28 +44,12 @@ CfgNimboInputInfoDlg::CObjResisOffset::CObjResisOffset()
 
 double CfgNimboInputInfoDlg::ToBaseUnit(double value, const QString& unit)
 {
-    // Temperatures to ℃ by the inverse of the device's own formulas (273.16, 527.69).
-    if (unit == kFahrenheit)
-        return (value - 32.0) * 5.0 / 9.0;
-    if (unit == QLatin1String("K"))
-        return value - 273.16;
-    if (unit == QLatin1String("R"))
-        return (value - 527.69) * 5.0 / 9.0;
-    if (unit == kKiloOhm || unit == QLatin1String("V"))
-        return value * 1000.0;
-    if (unit == kMegaOhm)
-        return value * 1000000.0;
-    return value;  // ℃, Ω, mV
+    return ::ToBaseUnit(value, unit);
 }
 
 double CfgNimboInputInfoDlg::SpanToBaseUnit(double span, const QString& unit)
 {
-    // A difference takes the scale only: a kelvin is a degree Celsius, ℉ and R are 5/9 of one.
-    if (unit == kFahrenheit || unit == QLatin1String("R"))
-        return span * 5.0 / 9.0;
-    if (unit == QLatin1String("K"))
-        return span;
-    return ToBaseUnit(span, unit);
+    return ::SpanToBaseUnit(span, unit);
 }
 
 QStringList CfgNimboInputInfoDlg::FamilyList(const QString& unit, bool byChoice)

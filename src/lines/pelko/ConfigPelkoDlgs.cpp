@@ -657,6 +657,14 @@ void ConfigOutputInfoDlg::CObjInputErrorOnTime::Show(long long ticks)
     KeepRaw(ticks, QString());
 }
 
+bool ConfigOutputInfoDlg::CObjInputErrorOnTime::ShowRaw(std::int64_t raw)
+{
+    if (raw < 0 || raw > 0xFFFFFFFFLL)
+        return false;
+    Show(raw);
+    return true;
+}
+
 bool ConfigOutputInfoDlg::CObjInputErrorOnTime::WriteToDevice(CDeviceComm* comm)
 {
     long long tenths = 0, ticks = 0;
@@ -770,6 +778,15 @@ void ConfigOutputInfoDlg::CAlarmOutputItem::Show(long long setting, bool current
 {
     m_Value = Text(setting);
     KeepRaw(setting, current ? kMilliAmps : kVolts);
+}
+
+bool ConfigOutputInfoDlg::CAlarmOutputItem::ShowRaw(std::int64_t raw)
+{
+    // Kept under the kind the device was last found to have, as a read keeps it.
+    if (!FitsU16(raw) || g_PelkoOutputTypeCode == kPelkoKindUnknown)
+        return false;
+    Show(raw, CurrentKind());
+    return true;
 }
 
 bool ConfigOutputInfoDlg::CAlarmOutputItem::CheckRange(double value)

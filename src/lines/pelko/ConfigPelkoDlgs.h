@@ -193,6 +193,7 @@ public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;
+        bool ShowRaw(std::int64_t raw) override;
         static QString Text(long long ticks);
 
     private:
@@ -216,6 +217,7 @@ public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;
+        bool ShowRaw(std::int64_t raw) override;
         // Once the kind is known: the value lies in that kind's range (else its message).
         bool FitsKind();
         ConfigOutputInfoDlg* m_pPage = nullptr;

@@ -81,6 +81,14 @@ void CWendRelayPage::CObjRelayTime::Show(int milliseconds)
     KeepRaw(held, QString());
 }
 
+bool CWendRelayPage::CObjRelayTime::ShowRaw(std::int64_t raw)
+{
+    if (raw < 0 || raw > 0xFFFFFFFFLL)
+        return false;
+    Show(static_cast<int>(static_cast<std::uint32_t>(raw)));
+    return true;
+}
+
 bool CWendRelayPage::CObjRelayTime::ValidateValue()
 {
     long long seconds = 0;

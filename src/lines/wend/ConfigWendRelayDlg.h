@@ -55,6 +55,7 @@ public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;
+        bool ShowRaw(std::int64_t raw) override;
 
     private:
         // Whole seconds of the milliseconds the device holds.

@@ -165,8 +165,20 @@ bool MonitWendValueDlg::OnInitDialog()
     return true;
 }
 
+QString MonitWendValueDlg::ColdJunctionUnit(int code)
+{
+    return code >= 33 && code <= 35 ? UnitText(code) : QString::fromUtf8("℃");
+}
+
 void MonitWendValueDlg::AfterSelectAll()
 {
+    RefreshUnits();
+}
+
+void MonitWendValueDlg::ReadUnits()
+{
+    // Each channel's process value and range limits in its own unit byte; channel 1's cold
+    // junction in the unit the page converts it to, channel 2's in ℃ as the device holds it.
     int code = 0;
     const PageGuard guard(this);
     if (!ReadByte(m_pComm, kCH1.unitCode, &code) || !guard.Alive())
@@ -175,9 +187,13 @@ void MonitWendValueDlg::AfterSelectAll()
     SetLabel(m_UpperCH1.m_pUnit, text);
     SetLabel(m_LowerCH1.m_pUnit, text);
     SetLabel(m_PVCH1.m_pUnit, text);
-    const bool temperatureCode = (code >= 32 && code <= 35) || UnitText(code) == QString::fromUtf8("℃");
-    if (Is("TC") && temperatureCode)
-        SetLabel(m_CJCCH1.m_pUnit, text);
+    SetLabel(m_CJCCH1.m_pUnit, ColdJunctionUnit(code));
+    if (!TwoInputs() || !ReadByte(m_pComm, kCH2.unitCode, &code) || !guard.Alive())
+        return;
+    const QString second = UnitText(code);
+    SetLabel(m_UpperCH2.m_pUnit, second);
+    SetLabel(m_LowerCH2.m_pUnit, second);
+    SetLabel(m_PVCH2.m_pUnit, second);
 }
 
 bool MonitWendValueDlg::MaySave()
@@ -316,5 +332,7 @@ bool MonitWendValueDlg::CObjValue::ReadCJC(CDeviceComm* comm)
     default: break;
     }
     m_Value = CFormat("%.3f", c);
+    // The label says the unit the value was converted to, whatever the sensor type.
+    SetLabel(m_pUnit, ColdJunctionUnit(unit));
     return true;
 }

@@ -67,9 +67,13 @@ public:
 
     // The text of a unit code; unlisted codes read "℃".
     static QString UnitText(int code);
+    // The unit channel 1's cold junction is shown in for a unit code: the code's temperature
+    // unit, else ℃ (the device's own).
+    static QString ColdJunctionUnit(int code);
 
 protected:
     bool& SelectAllFlag() override { return s_SelectAll; }
     void AfterSelectAll() override;
     bool MaySave() override;
+    void ReadUnits() override;
 };

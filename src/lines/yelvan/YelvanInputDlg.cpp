@@ -280,6 +280,14 @@ void YelvanInputDlg::CValueItem::Show(std::uint16_t raw)
     KeepRaw(raw, Conversion());
 }
 
+bool YelvanInputDlg::CValueItem::ShowRaw(std::int64_t raw)
+{
+    if (raw < 0 || raw > 0xFFFF)
+        return false;
+    Show(static_cast<std::uint16_t>(raw));
+    return true;
+}
+
 bool YelvanInputDlg::CValueItem::WriteToDevice(CDeviceComm* comm)
 {
     std::int64_t kept = 0;

@@ -54,6 +54,7 @@ public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;
+        bool ShowRaw(std::int64_t raw) override;
         // The register form of a value; false when it does not fit the register.
         virtual bool ToRaw(const QString& text, int* raw) const = 0;
         virtual QString FromRaw(std::uint16_t raw) const = 0;

@@ -140,6 +140,15 @@ bool YelvanOutputDlg::CCurrentItem::ReadFromDevice(CDeviceComm* comm)
     return true;
 }
 
+bool YelvanOutputDlg::CCurrentItem::ShowRaw(std::int64_t raw)
+{
+    if (raw < 0 || raw > 0xFFFF)
+        return false;
+    m_Value = RawToDecimal(raw, {1, 0, 1000, 1});
+    KeepRaw(raw, QString());
+    return true;
+}
+
 bool YelvanOutputDlg::CCurrentItem::MicroampRaw(std::int64_t* raw) const
 {
     if (KeptRaw(QString(), raw))
@@ -256,6 +265,15 @@ void YelvanOutputDlg::CObjRelay1Time::Show(int high, int low)
 {
     m_Value = RawToDecimal(high * 100 + low, {1, 0, 1000, 0});
     KeepRaw(high * 65536LL + low, QString());
+}
+
+bool YelvanOutputDlg::CObjRelay1Time::ShowRaw(std::int64_t raw)
+{
+    // The high and the low word, each a register of its own.
+    if (raw < 0 || raw > 0xFFFFFFFFLL)
+        return false;
+    Show(static_cast<int>(raw / 65536), static_cast<int>(raw % 65536));
+    return true;
 }
 
 bool YelvanOutputDlg::CObjRelay1Time::WriteToDevice(CDeviceComm* comm)

@@ -30,6 +30,7 @@ public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;
+        bool ShowRaw(std::int64_t raw) override;
 
     protected:
         // The register form of the value text, or the register read or written last while
@@ -131,6 +132,7 @@ public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;
+        bool ShowRaw(std::int64_t raw) override;
 
     private:
         void Show(int high, int low);

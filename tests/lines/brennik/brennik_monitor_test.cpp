@@ -41,8 +41,9 @@ TEST_F(BrennikMonitor, AllTickedPollOfAThermocouple)
     device->Live().ScriptU16(178, {0, 0, 0, 0, 0, 3});
     page.OnSelectAll();
     EXPECT_EQ(page.SelectAllButton()->text(), Text(3053));
+    // The first poll after the page is shown reads the PV unit (107) first.
     Poll();
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{180, 178, 148, 178, 144, 178, 164, 178, 160, 178, 168}));
+    EXPECT_EQ(Reads(), (std::vector<unsigned>{107, 180, 178, 148, 178, 144, 178, 164, 178, 160, 178, 168}));
     EXPECT_EQ(Shown(page.m_Diagnosis), Text(4092));
     EXPECT_EQ(Shown(page.m_Alarm), "NORMAL");
     EXPECT_EQ(Shown(page.m_PV), "25.500");
@@ -73,7 +74,7 @@ TEST_F(BrennikMonitor, ResistanceRowOfAnotherInputTypeShowsOnlyTheAlarm)
     g_Selection.version.SBrennik.inputType = QStringLiteral("mV");
     Tick(page.m_RTD, true);
     Poll();
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{178}));
+    EXPECT_EQ(Reads(), (std::vector<unsigned>{107, 178}));
     EXPECT_EQ(Shown(page.m_RTD), Text(3830));
     device->Memory().SetU16(178, 2);
     Poll();

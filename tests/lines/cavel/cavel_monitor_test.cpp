@@ -17,8 +17,10 @@ TEST_F(CavelMonitor, RowsFollowEachChannelsSensorClass)
                                                 "GetValuePVCH2RTD", "GetValueRTDCH2", "GetValueMVCH2", "GetValueCJCCH2"}));
     EXPECT_TRUE(page.m_SetPoints.m_Items.empty());
     EXPECT_EQ(page.SaveButton(), nullptr);
-    // Nothing ticked after creation, rows enabled: nothing is read.
+    // Nothing ticked after creation, rows enabled: only the PV unit is read, once.
     EXPECT_TRUE(page.m_RTDCH2.m_pEdit->isEnabled());
+    Poll();
+    EXPECT_EQ(Reads(), std::vector<unsigned>{60});
     Poll();
     EXPECT_TRUE(device->Live().Accesses().empty());
 

@@ -119,25 +119,25 @@ const std::vector<ReadBackCase>& Cases()
          {{"Debug4mACH1", U("CH1：2V"), "4.000"}, {"Debug20mACH1", U("CH1：10V"), "20.000"},
           {"Debug4mACH2", U("CH2：4mA"), "4.000"}, {"Debug20mACH2", U("CH2：20mA"), "20.000"}},
          Regular({32, 34, 36, 38})},
-        // A bipolar input: signed from 32767 on, no voltage points (six reads, eight rows).
+        // A bipolar input: signed from 32767 on, its points at +1 V and +10 V, no voltage points (six reads, eight rows).
         {"Hesk bipolar input", "DebugGetPara_Hesk", false,
          [](ModelVersionRecord& v) { v.SHesk.inputType = "PV"; v.SHesk.outputType = "mA"; },
          [](RegisterMemory& m) {
              m.SetU16(290, 65535); m.SetU16(292, 32767); m.SetU16(302, 4000); m.SetU16(304, 20000);
              m.SetU16(306, 2500); m.SetU16(308, 25000);
          },
-         {{"DebugInput4mA", "-10V", "-1"}, {"DebugInput20mA", "10V", "-32769"}, {"DebugInput1V", "1V", LoadLangString(3830)},
+         {{"DebugInput4mA", "1V", "-1"}, {"DebugInput20mA", "10V", "-32769"}, {"DebugInput1V", "1V", LoadLangString(3830)},
           {"DebugInput10V", "10V", LoadLangString(3830)}, {"DebugOutput4mA", "4mA", "4.000"},
           {"DebugOutput20mA", "20mA", "20.000"}, {"DebugOutput1V", "1V", "1.000"},
           {"DebugOutput10V", "10V", "10.000"}},
          Regular({290, 292, 302, 304, 306, 308})},
         {"Hesk bipolar output", "DebugGetPara_Hesk", false,
          [](ModelVersionRecord& v) { v.SHesk.inputType = "mA"; v.SHesk.outputType = "PV"; },
-         [](RegisterMemory& m) { m.SetU16(282, 4000); m.SetU16(284, 32766); m.SetU16(310, 32766); m.SetU16(312, 65535); },
+         [](RegisterMemory& m) { m.SetU16(282, 4000); m.SetU16(284, 32766); m.SetU16(310, 32766); m.SetU16(312, 65534); },
          {{"DebugInput4mA", "4mA", "4000"}, {"DebugInput20mA", "20mA", "32766"}, {"DebugInput1V", "1V", "0"},
-          {"DebugInput10V", "10V", "0"}, {"DebugOutput4mA", "-10V", "32.766"},
-          {"DebugOutput20mA", "10V", "-0.001"}, {"DebugOutput1V", "1V", LoadLangString(3830)},
-          {"DebugOutput10V", "10V", LoadLangString(3830)}},
+          {"DebugInput10V", "10V", "0"}, {"DebugOutput4mA", "1V", "13.106"},
+          {"DebugOutput20mA", "10V", "-0.001"}, {"DebugOutput1V", "1V", LoadLangString(9740)},
+          {"DebugOutput10V", "10V", LoadLangString(9740)}},
          Regular({282, 284, 286, 288, 310, 312})},
         {"Lumbo three outputs", "DebugGetPara_Lumbo", false,
          [](ModelVersionRecord& v) { v.SLumbo.numOfCH = "1In3Out"; },

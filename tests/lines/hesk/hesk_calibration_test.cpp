@@ -5,6 +5,8 @@
 
 #include "devsim/HeskDevice.h"
 #include "framework/PageOperation.h"
+#include "framework/PageLayout.h"
+#include "lines/hesk/DebugHeskDlg.h"
 #include "lines/hesk/SetHeskCalibrateDlg.h"
 #include "platform/Sleep.h"
 
@@ -221,6 +223,44 @@ TEST_F(HeskCalibration, OutputPointsDriveTheirCodeAndStoreTheReadingTimesTheirFa
         EXPECT_EQ(page.m_pStatus->text(), Text(4152));
         page.DestroyPage();
     }
+}
+
+// The read-back shows a bipolar output's points at the scale and beside the points they were
+// stored at: 1/2500 V, +1 V and +10 V; its voltage rows say they are not used on this output.
+TEST_F(HeskCalibration, ReadBackShowsTheBipolarOutputPointsAsStored)
+{
+    auto& d = Open("mA", "PV");
+    for (const auto& [key, typed] : {std::pair{"CalibOutputP1V", "1.0004"}, std::pair{"CalibOutputP10V", "10.002"}}) {
+        CSetObjProcess* p = Find(key);
+        ASSERT_NE(p, nullptr);
+        Click(*p);
+        p->m_pEdit->setText(QString::fromLatin1(typed));
+        Only({p});
+        page.m_pSave->click();
+        ASSERT_EQ(page.m_pStatus->text(), Text(4152));
+    }
+    EXPECT_EQ(d.Memory().U16(310), 2501);
+    EXPECT_EQ(d.Memory().U16(312), 25005);
+
+    LanguageModule chinese;
+    ASSERT_TRUE(chinese.Load(QStringLiteral("Chinese"), QCoreApplication::applicationDirPath()));
+    for (const bool inEnglish : {true, false}) {
+        SCOPED_TRACE(inEnglish ? "English" : "Chinese");
+        SetResourceModule(inEnglish ? &english : &chinese);
+        DebugHeskGetParaDlg readBack;
+        ASSERT_TRUE(readBack.Create(nullptr));
+        ASSERT_TRUE(readBack.OnBnClickedUploadPara());
+        const auto row = [&](CReadBackItem& item) {
+            return std::pair{PageLayout::RowLabel(item), item.m_pEdit->text()};
+        };
+        EXPECT_EQ(row(readBack.m_Output4mA), std::pair(QStringLiteral("1V"), QStringLiteral("1.000")));
+        EXPECT_EQ(row(readBack.m_Output20mA), std::pair(QStringLiteral("10V"), QStringLiteral("10.002")));
+        EXPECT_EQ(row(readBack.m_Output1V), std::pair(QStringLiteral("1V"), Text(9740)));
+        EXPECT_EQ(row(readBack.m_Output10V), std::pair(QStringLiteral("10V"), Text(9740)));
+        EXPECT_EQ(Text(9740), inEnglish ? QStringLiteral("Not used on this output") : QString::fromUtf8("此输出不使用"));
+        readBack.DestroyPage();
+    }
+    SetResourceModule(&english);
 }
 
 TEST_F(HeskCalibration, EverySaveEndsWithTheExitCommand)

@@ -562,10 +562,10 @@ TEST_F(WendPages, SecondRelayPageSendsAndMarksNothing)
     Type(page.m_Relay2Time, "12");
     ASSERT_TRUE(page.ReadAll());
     EXPECT_EQ(Shown(page.m_Relay2Time), "12");
-    // Ticked and empty, as an upload leaves them (the lists show "Unknown"): nothing stops a
+    // Ticked and empty, as an upload leaves them (the lists show nothing): nothing stops a
     // download, nothing is sent, no box is shown.
     page.ShowAllValues();
-    ASSERT_EQ(page.m_Relay1AlarmState.m_pCombo->currentText(), kUnknownValue);
+    ASSERT_EQ(page.m_Relay1AlarmState.m_pCombo->currentText(), QString());
     EXPECT_TRUE(page.ValidateAll());
     ASSERT_TRUE(page.WriteAll());
     EXPECT_EQ(boxes.Count(), 0u);
