@@ -5,9 +5,12 @@
 #include "comm/DeviceComm.h"
 #include "comm/DeviceReplyTiming.h"
 #include "config/ConfigGlobals.h"
+#include "platform/LanguageModule.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 
 namespace bench {
 
@@ -45,10 +48,35 @@ inline void CloseChannel()
     g_DeviceComm.m_Owner = nullptr;
 }
 
+// The program's texts come from the language modules beside the executable; without them it
+// shows empty texts and refuses a window Download, and a figure would time another program.
+// The reason, or nullptr when both load.
+inline const char* MissingLanguageModule()
+{
+    for (const char* name : {"Chinese", "English"}) {
+        LanguageModule module;
+        if (!module.Load(QString::fromLatin1(name)))
+            return "a language module does not load beside the benchmark";
+    }
+    return nullptr;
+}
+
+// For a main: false, said on standard error, when a language module does not load.
+inline bool LanguageModulesLoad()
+{
+    if (const char* missing = MissingLanguageModule()) {
+        std::fprintf(stderr, "%s\n", missing);
+        return false;
+    }
+    return true;
+}
+
 inline int RunOffscreen(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!LanguageModulesLoad())
+        return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,6 +11,7 @@
 #include "SampleInstallation.h"
 
 #include "app/SplashDlg.h"
+#include "BenchSupport.h"
 #include "app/TessarinDlg.h"
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
@@ -386,6 +387,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    if (!bench::LanguageModulesLoad())
+        return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     g_Started.reset();

@@ -1,9 +1,12 @@
-// What a flow step costs beyond its own work: 1000 ShowWindow steps run by the flow assistant
-// (which handles input and Stop after every step and paints at a pace) against the same 1000
-// steps called directly, on one tab and switching the tab at every step. Run it on the
-// offscreen platform and on an X display (QT_QPA_PLATFORM=xcb with DISPLAY set): the shown
-// window is painted on both. "run_ms" and "alone_ms" are medians of one batch of 1000 steps;
-// "ratio" is run / alone (target: at most 1.5 without tab switches).
+// What a flow step costs beyond its own work: 1000 quick steps run by the flow assistant (which
+// handles input and Stop after every step and paints at a pace) against the same 1000 steps
+// called directly, on one tab and switching the tab at every page switch. The steps are
+// ShowWindow only, or ShowWindow alternating with Wait 0 (mixed). Run it on the offscreen
+// platform and on an X display (QT_QPA_PLATFORM=xcb with DISPLAY set): the shown window is
+// painted on both. "run_ms" and "alone_ms" are medians of one batch of 1000 steps; "ratio" is
+// run / alone (target: at most 1.5 without tab switches); "ms_per_step" is run / 1000 (target
+// for mixed flows: at most 0.5 on one tab, 1.5 with tab switches).
+#include "BenchSupport.h"
 #include "app/TessarinDlg.h"
 #include "automation/AssistantWindows.h"
 #include "automation/StepCodes.h"
@@ -100,14 +103,20 @@ struct Program
 
 Program* g_Program = nullptr;
 
-std::vector<StepRecord> Steps(bool switching)
+std::vector<StepRecord> Steps(bool switching, bool mixed)
 {
     std::vector<StepRecord> steps(kSteps);
+    int shown = 0;
     for (int i = 0; i < kSteps; ++i) {
         StepRecord& step = steps[std::size_t(i)];
         step.region = QStringLiteral("Null");
-        step.actionCommand = QStringLiteral("ShowWindow");
-        step.targetObject = switching && i % 2 == 1 ? QStringLiteral("DebugDlg") : QStringLiteral("ConfigDlg");
+        if (mixed && i % 2 == 1) {
+            step.actionCommand = QStringLiteral("Wait");
+            step.valueRecv = QStringLiteral("0");
+        } else {
+            step.actionCommand = QStringLiteral("ShowWindow");
+            step.targetObject = switching && shown++ % 2 == 1 ? QStringLiteral("DebugDlg") : QStringLiteral("ConfigDlg");
+        }
         step.CommandStr = step.actionCommand;
     }
     return steps;
@@ -127,9 +136,10 @@ void BM_ShowWindowSteps(benchmark::State& state)
         return;
     }
     const bool switching = state.range(0) != 0;
+    const bool mixed = state.range(1) != 0;
     CTessarinDlg& dlg = *g_Program->dlg;
     g_CurrentFlow.name = QStringLiteral("bench");
-    g_CurrentFlow.steps = Steps(switching);
+    g_CurrentFlow.steps = Steps(switching, mixed);
     std::vector<double> alone, run;
     bool failed = false;
     for (auto _ : state) {
@@ -151,9 +161,17 @@ void BM_ShowWindowSteps(benchmark::State& state)
     state.counters["alone_ms"] = Median(alone);
     state.counters["run_ms"] = Median(run);
     state.counters["ratio"] = Median(run) / std::max(Median(alone), 1e-9);
-    state.SetLabel(QGuiApplication::platformName().toStdString() + (switching ? ", tab switches" : ", one tab"));
+    state.counters["ms_per_step"] = Median(run) / kSteps;
+    state.SetLabel(QGuiApplication::platformName().toStdString() + (switching ? ", tab switches" : ", one tab") +
+                   (mixed ? ", mixed with Wait 0" : ", ShowWindow only"));
 }
-BENCHMARK(BM_ShowWindowSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_ShowWindowSteps)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
 
 }  // namespace
 
@@ -161,6 +179,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    if (!bench::LanguageModulesLoad())
+        return 1;
     benchmark::Initialize(&argc, argv);
     {
         Program program;

@@ -7,6 +7,7 @@
 // without XML from the control system's own address, also at 5,000 a second) the same command
 // is timed again: every command is to be answered within 10 ms of its unflooded round trip;
 // "ui_cpu_us_per_stray" is what one stray datagram costs the user-interface thread.
+#include "BenchSupport.h"
 #include "app/TessarinDlg.h"
 #include "automation/MyUdp.h"
 #include "comm/DeviceComm.h"
@@ -338,6 +339,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    if (!bench::LanguageModulesLoad())
+        return 1;
     benchmark::Initialize(&argc, argv);
     {
         Program program;

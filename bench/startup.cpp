@@ -3,6 +3,7 @@
 // timer; the counter "above_floor_ms" is what the program adds to it (loading the files on
 // the loader thread, the language modules, the tabs and the first port scan).
 // "rss_mb" is the resident memory of the process after the start.
+#include "BenchSupport.h"
 #include "app/TessarinDlg.h"
 #include "platform/MessageBox.h"
 #include "SampleInstallation.h"
@@ -77,6 +78,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    if (!bench::LanguageModulesLoad())
+        return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -597,6 +597,9 @@ int CTessarinDlg::ExecuteControlStep(StepRecord& step)
         int ms = 0;
         if (!ReadMilliseconds(step.valueRecv, INT_MAX, &ms))
             return STEP_BAD_DATA;
+        // Nothing to wait for: what came meanwhile is handled after the step, as after any.
+        if (ms == 0)
+            return STEP_OK;
         m_WaitActive = true;
         SetTimer(TIMER_WAIT_STEP, unsigned(ms));
         RunNestedLoopUntil([this] { return !m_WaitActive || g_AutomationAborted; });

@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/NestedLoop.h"
+#include "platform/Numbers.h"
 #include "platform/PaintPacing.h"
 #include "platform/QuotedText.h"
 
@@ -41,11 +42,19 @@ bool IsSaveStep(const StepRecord& step)
             step.actionCommand == QLatin1String("SaveValueFromData"));
 }
 
-// A step that takes no time and handles no events: switching the page shown. Every other
-// step waits, asks, reads or may block the window.
+// A step that returns at once: switching the page shown, a Wait or ThreadSleep of 0. Every
+// other step waits for a person or a device, opens a box or may block the window.
 bool IsQuickStep(const StepRecord& step)
 {
-    return step.region == QLatin1String("Null") && step.actionCommand == QLatin1String("ShowWindow");
+    if (step.region != QLatin1String("Null"))
+        return false;
+    const QString& action = step.actionCommand;
+    if (action == QLatin1String("ShowWindow"))
+        return true;
+    if (action != QLatin1String("Wait") && action != QLatin1String("ThreadSleep"))
+        return false;
+    int used = 0;
+    return CParseInteger(step.valueRecv, &used) == 0 && used > 0;
 }
 
 }  // namespace
@@ -251,13 +260,11 @@ bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
             m_Progress->StepIt();
         if (m_StepList)
             m_StepList->setCurrentRow(i);
-        // The window and this one are painted before every step, so that nothing waits or
-        // asks over a page it has not shown; only a page switch that follows another quick
-        // step is left to the pace.
+        // The window and this one are painted as the run begins and before a step that blocks,
+        // so that nothing waits or asks over a page it has not shown; what quick steps change
+        // is left to the pace.
         const std::vector<StepRecord>& steps = g_CurrentFlow.steps;
-        const bool quickAfterQuick = i > start && std::size_t(i) < steps.size() &&
-                                     IsQuickStep(steps[std::size_t(i)]) && IsQuickStep(steps[std::size_t(i - 1)]);
-        if (!quickAfterQuick)
+        if (i == start || std::size_t(i) >= steps.size() || !IsQuickStep(steps[std::size_t(i)]))
             paints.Flush();
         m_StepDone = false;
         m_StepResult = 0;

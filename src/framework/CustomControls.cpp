@@ -124,6 +124,26 @@ bool CMyTabCtrl::MayShow(int index, std::initializer_list<const QWidget*> always
            != alwaysOpen.end();
 }
 
+namespace {
+
+// QProgressBar paints a visible change at once, between a device's reply and the next request;
+// the paint is asked for instead, and comes with the window's while the device is waited for.
+// (With updates off already, nothing is painted anyway.)
+void ShowPosition(QProgressBar& bar, int position)
+{
+    if (position == bar.value())
+        return;
+    if (!bar.updatesEnabled()) {
+        bar.setValue(position);
+        return;
+    }
+    bar.setUpdatesEnabled(false);
+    bar.setValue(position);
+    bar.setUpdatesEnabled(true);  // asks for the paint
+}
+
+}  // namespace
+
 CMyProgressCtrl::CMyProgressCtrl(QWidget* parent) : QProgressBar(parent)
 {
     setTextVisible(false);
@@ -134,18 +154,18 @@ bool CMyProgressCtrl::BeginSteps(int n)
     // An empty page list still makes one (unused) step rather than a division by zero.
     m_Step = 32768 / std::max(n, 1);
     setRange(0, 0x7FFF);
-    setValue(0);
+    ShowPosition(*this, 0);
     return true;
 }
 
 void CMyProgressCtrl::StepIt()
 {
-    setValue(std::min(value() + m_Step, maximum()));
+    ShowPosition(*this, std::min(value() + m_Step, maximum()));
 }
 
 bool CMyProgressCtrl::CompleteSteps()
 {
-    setValue(0x7FFF);
+    ShowPosition(*this, 0x7FFF);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "comm/DeviceComm.h"
 #include "framework/DeviceChannel.h"
+#include "platform/PaintPacing.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -135,6 +136,8 @@ PageOperation::~PageOperation()
         DeviceChannel()->Held().EndOperation();
         Unlock();
     }
+    // Its bars and values were only asked to be painted: the last of them shows as it ends.
+    PaintWhatWasAsked();
     TellEnd();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/MessageBox.h"
 
 #include "platform/FittedMessageBox.h"
+#include "platform/PaintPacing.h"
 #include "platform/UiThread.h"
 
 #include <QMessageBox>
@@ -179,6 +180,9 @@ MbAnswer ShowOnUiThread(QWidget* owner, const QString& text, const QString& capt
             AnswerUnattended(owner, g_questionRefusal ? g_questionRefusal(text) : text, caption, MbButtons::Ok);
         return AnswerUnattended(owner, text, caption, buttons, labels);
     }
+    // Device work only asks for its paints: what it showed up to here is on the screen
+    // before the box stands over it.
+    PaintWhatWasAsked();
     MessageBoxHandler handler;
     {
         std::lock_guard lock(g_handlerMutex);

@@ -32,6 +32,14 @@ void Deliver(std::vector<QPointer<QObject>>& targets, QEvent::Type type)
 
 }  // namespace
 
+void PaintWhatWasAsked()
+{
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
 PaintPacing::PaintPacing()
 {
     m_SincePaint.start();
@@ -78,7 +86,7 @@ void PaintPacing::Flush()
     Deliver(m_Layouts, QEvent::LayoutRequest);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     Deliver(m_Paints, QEvent::UpdateRequest);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    PaintWhatWasAsked();
     m_SincePaint.restart();
     m_Holding = holding;
 }

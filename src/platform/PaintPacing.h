@@ -37,3 +37,7 @@ private:
     std::vector<QPointer<QObject>> m_Layouts;
     std::vector<QPointer<QObject>> m_Paints;
 };
+
+// Lays out and paints, now, what was asked for and waits in the queue: the window shows the
+// end of an operation when it returns, and what stood when a box opens over it. UI thread.
+void PaintWhatWasAsked();

@@ -101,10 +101,8 @@ void MonitNabbitDlg::OnSelectAll()
     if (s_SelectAll)
         return;
     for (CConfigObjProcess* item : m_Values.m_Items) {
-        if (item->m_pEdit) {
+        if (item->m_pEdit)
             item->m_pEdit->setText(QStringLiteral("  "));
-            item->m_pEdit->repaint();
-        }
     }
 }
 
