@@ -4,8 +4,9 @@
 // full, each start in a fresh process (this program run again), so that no earlier start's heap
 // counts. "rss_mib" is the resident memory once the window is shown, "peak_mib" the high-water
 // mark, "heap_mib" what the allocator has handed out and not had back then, "free_mib" what it
-// holds free; "kib_per_model" is the resident memory above the sample's over the models added
-// (target: at most 35 KiB a model at 250 and at 1,000 models). With
+// holds free (pages given back to the system included: mallinfo2 still counts them);
+// "kib_per_model" is the resident memory above the sample's over the models added (target: at
+// most 35 KiB a model at 250 and at 1,000 models). With
 // TESSARIN_BENCH_STARTUP_MODELS=N set it is one start of N models (45: the sample), the window
 // left standing at the end, for a heap profiler: heaptrack bench_startup_models.
 #include "BenchSupport.h"

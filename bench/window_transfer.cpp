@@ -99,9 +99,11 @@ struct Program
         const QString link = ports + QStringLiteral("/com%1").arg(kCom);
         for (int i = 0; i < 500 && !QFileInfo::exists(link); ++i)
             QThread::msleep(10);
-        SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons, MbIcon, const MbLabels&) {
+        // The download's commit question is answered Yes: a No discards what was written and
+        // the round is not a download.
+        SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons buttons, MbIcon, const MbLabels&) {
             ++g_Boxes;
-            return MbAnswer::Ok;
+            return buttons == MbButtons::YesNo || buttons == MbButtons::YesNoCancel ? MbAnswer::Yes : MbAnswer::Ok;
         });
         dlg = std::make_unique<CTessarinDlg>();
         SetMainWindow(dlg.get());
@@ -158,7 +160,7 @@ struct Round
 };
 
 // One press of the button, timed from the click to the tab's return. (A question the download
-// asks is answered at once.)
+// asks is answered at once, Yes.)
 bool Press(ConfigDlg& tab, QPushButton* button, const QString& done, Round* round)
 {
     const std::uint32_t before = g_DeviceComm.m_SerialPort.CurrentExchange();

@@ -39,6 +39,9 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 
 int g_CurrentTab = 0;
@@ -376,6 +379,11 @@ bool CTessarinDlg::OnInitDialog()
                            &m_DefaultFeature);
     setWindowTitle(g_FrameInfo.Title);
     qApp->installEventFilter(this);
+    // Parsing the catalogue frees far more than it keeps (about 70 KiB a model, mostly in the
+    // loader thread's arena); the allocator would hold it for the whole session.
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
     // What the start-up did without (last choices set aside, a splash or pictures refused).
     SayNotes(this);
     return true;
