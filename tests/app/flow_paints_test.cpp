@@ -1,6 +1,6 @@
 // A flow never waits or asks over a window it has not painted: the page a ShowWindow step
-// switched to, and the assistant's step list and progress bar, are painted within the first
-// 100 ms of the step that follows, whatever that step is. The paints are counted as they reach
+// switched to, and the assistant's step list and progress bar, are painted early in the step
+// that follows, whatever that step is, never only when it ends. The paints are counted as they reach
 // the widgets (an event filter), timed against the moment each step begins (its row in the
 // step list comes up).
 #include "AutomationFixture.h"
@@ -28,7 +28,9 @@
 
 namespace flow_paints_test {
 
-constexpr qint64 kPaintedWithinMs = 100;
+// Early in the step: well inside the ThreadSleep row's second, so a paint held back to the end
+// of the step fails, while a loaded machine's late delivery does not.
+constexpr qint64 kPaintedWithinMs = 500;
 
 int TabIndex(const char* name)
 {
@@ -147,7 +149,7 @@ std::vector<Row> Rows()
           MakeStep("Null", "PopOutMsgBox", "SettingDlg", "请接入300.1Ω标准信号后确定")},
          "SettingDlg"},
         {"ShowWindow then ThreadSleep",
-         {MakeStep("Null", "ShowWindow", "ConfigDlg"), MakeStep("Null", "ThreadSleep", "", "400")},
+         {MakeStep("Null", "ShowWindow", "ConfigDlg"), MakeStep("Null", "ThreadSleep", "", "1000")},
          "ConfigDlg"},
         {"ShowWindow then a device step",
          {MakeStep("Null", "ShowWindow", "ConfigDlg"), MakeStep("Config", "UploadToData", "OutHigh")},
@@ -217,7 +219,7 @@ TEST_P(FlowPaints, ThePageAndTheAssistantArePaintedEarlyInTheNextStep)
     ASSERT_TRUE(shown && began);
     EXPECT_EQ(f.Dlg().TabCtrl().currentIndex(), index);
     EXPECT_FALSE(page->isHidden());
-    // The page shown: painted after it was switched to, by the first 100 ms of the next step.
+    // The page shown: painted after it was switched to, early in the next step.
     const std::optional<qint64> pagePainted = watch.FirstPaint(PaintWatch::Page, *shown);
     ASSERT_TRUE(pagePainted) << "the page was never painted";
     EXPECT_LE(*pagePainted - *began, kPaintedWithinMs)

@@ -59,16 +59,24 @@ ino_t InodeOf(const QString& path)
 // A simulator's leftover: a link to a pseudo-terminal that is gone (its number free again).
 QByteArray MakeLeftover(const QString& link)
 {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    char name[128] = {};
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
-        ::ptsname_r(master, name, sizeof name) != 0)
-        return QByteArray();
-    ::close(master);
-    if (QFileInfo::exists(QString::fromLocal8Bit(name)) ||
-        ::symlink(name, QFile::encodeName(link).constData()) != 0)
-        return QByteArray();
-    return QByteArray(name);
+    // Tests running beside this one may take the freed number at once: try another.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        char name[128] = {};
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+            ::ptsname_r(master, name, sizeof name) != 0) {
+            if (master >= 0)
+                ::close(master);
+            return QByteArray();
+        }
+        ::close(master);
+        if (QFileInfo::exists(QString::fromLocal8Bit(name)))
+            continue;
+        if (::symlink(name, QFile::encodeName(link).constData()) != 0)
+            return QByteArray();
+        return QByteArray(name);
+    }
+    return QByteArray();
 }
 
 // A simulator set up on another thread: the link it made, or why it refused.
