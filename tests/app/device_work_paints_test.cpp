@@ -7,6 +7,7 @@
 
 #include "automation/StepCodes.h"
 #include "config/ConfigGlobals.h"
+#include "framework/ConfigPageBase.h"
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
 #include "platform/NestedLoop.h"
@@ -16,6 +17,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>

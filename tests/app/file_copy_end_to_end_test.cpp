@@ -26,7 +26,9 @@
 #include "platform/Files.h"
 #include "platform/Sleep.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
