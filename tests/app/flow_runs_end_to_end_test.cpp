@@ -10,11 +10,17 @@
 #include "automation/AssistantWindows.h"
 #include "automation/AutoSetDlg.h"
 #include "config/ConfigGlobals.h"
+#include "devsim/BrennikDevice.h"
+#include "devsim/CavelDevice.h"
+#include "devsim/DorsaloDevice.h"
 #include "devsim/HeskDevice.h"
 #include "devsim/LumboDevice.h"
 #include "devsim/MeterDevice.h"
+#include "devsim/NimboDevice.h"
 #include "devsim/OstraDevice.h"
 #include "devsim/SorrelDevice.h"
+#include "devsim/WendDevice.h"
+#include "devsim/YelvanDevice.h"
 #include "framework/LangString.h"
 #include "framework/SetPointObjects.h"
 #include "framework/SettingPageBase.h"
@@ -32,11 +38,19 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
 
 constexpr int kLimitQuestionId = 3183;
+
+// A drive of a device on the register framing: its command (55 the low point, 56 the high one)
+// and the channel byte it carries, apart from any register address.
+constexpr unsigned RegisterDrive(unsigned command, unsigned channel = 0)
+{
+    return 0x10000u | command << 8 | channel;
+}
 
 // The simulated device of a row, whichever line it is.
 class Rig
@@ -44,17 +58,20 @@ class Rig
 public:
     virtual ~Rig() = default;
     virtual devsim::RegisterMemory& Memory() = 0;
-    // The register of the output drive the device holds.
+    // The output drive the device holds: the register driven, or a RegisterDrive.
     virtual std::optional<unsigned> Driven() const = 0;
     virtual void Prepare() = 0;
+    // The reference named in text (a box asking for it, a point's button) is connected.
+    virtual void Connect(const QString& text) = 0;
 };
 
 template <class Device>
 class DeviceRig : public Rig
 {
 public:
-    DeviceRig(const QString& ports, std::function<void(Device&)> prepare)
-        : m_Device(ports, AutomationFixture::kOstraCom), m_Prepare(std::move(prepare))
+    DeviceRig(const QString& ports, std::function<void(Device&)> prepare,
+              std::function<void(Device&, const QString&)> connect)
+        : m_Device(ports, AutomationFixture::kOstraCom), m_Prepare(std::move(prepare)), m_Connect(std::move(connect))
     {
     }
     devsim::RegisterMemory& Memory() override { return m_Device.Memory(); }
@@ -63,6 +80,12 @@ public:
         if constexpr (requires { m_Device.OutputDrive(); }) {
             if (const auto drive = m_Device.OutputDrive())
                 return drive->address;
+        } else if constexpr (std::is_base_of_v<devsim::RegisterMapDevice, Device>) {
+            if (const auto drive = m_Device.Output())
+                return RegisterDrive(drive->command, drive->value[0]);
+        } else if constexpr (std::is_same_v<Device, devsim::YelvanDevice>) {
+            if (const auto drive = m_Device.Output())
+                return drive->first;
         }
         return std::nullopt;
     }
@@ -71,19 +94,30 @@ public:
         if (m_Prepare)
             m_Prepare(m_Device);
     }
+    void Connect(const QString& text) override
+    {
+        if (m_Connect)
+            m_Connect(m_Device, text);
+    }
 
 private:
     Device m_Device;
     std::function<void(Device&)> m_Prepare;
+    std::function<void(Device&, const QString&)> m_Connect;
 };
 
 // An output point read with the meter: the register driven and stored, and per run the meter's
-// reading (volts or amperes) and the word the device must hold.
+// reading (volts or amperes) and the word the device must hold. A register-framed line stores
+// milliamperes as a float (stored / 1000) and names its drive apart (drive).
 struct MeterPoint
 {
     unsigned reg;
     double reading[2];
     int stored[2];
+    bool isFloat = false;
+    unsigned drive = 0;  // 0: reg is driven
+
+    unsigned Drive() const { return drive ? drive : reg; }
 };
 
 struct Row
@@ -105,9 +139,12 @@ struct Row
 };
 
 template <class Device>
-std::function<std::unique_ptr<Rig>(const QString&)> Make(std::function<void(Device&)> prepare = {})
+std::function<std::unique_ptr<Rig>(const QString&)> Make(std::function<void(Device&)> prepare = {},
+                                                         std::function<void(Device&, const QString&)> connect = {})
 {
-    return [prepare](const QString& ports) { return std::make_unique<DeviceRig<Device>>(ports, prepare); };
+    return [prepare, connect](const QString& ports) {
+        return std::make_unique<DeviceRig<Device>>(ports, prepare, connect);
+    };
 }
 
 Row MakeRow(const char* name, const char* model, const char* flow,
@@ -242,6 +279,122 @@ Row SorrelRow()
     return row;
 }
 
+// A current output of the register framing: the drives 55 and 56 with the channel byte, the
+// points stored as floats in mA. A second channel the device drives apart reads 4.006 / 19.994
+// mA, then 3.993 / 20.007 mA, so that one channel's reading never passes for the other's.
+std::vector<MeterPoint> FloatCurrent(unsigned low, unsigned high, unsigned channel = 0)
+{
+    std::vector<MeterPoint> points = channel == 0 ? Current(low, high)
+                                                  : std::vector<MeterPoint>{{low, {0.004006, 0.003993}, {4006, 3993}},
+                                                                            {high, {0.019994, 0.020007}, {19994, 20007}}};
+    points[0].drive = RegisterDrive(55, channel);
+    points[1].drive = RegisterDrive(56, channel);
+    for (MeterPoint& point : points)
+        point.isFloat = true;
+    return points;
+}
+
+bool NamesReference(const QString& text, const char* reference)
+{
+    return text.contains(QString::fromUtf8(reference));
+}
+
+// Brennik counts: CH1 and CH2 giving 300.000 Ω on an RTD input; on a thermocouple input CH1
+// alone gives the cold junction's 299.999 Ω (4195000) and CH2 the 100.031 mV (8386000).
+Row BrennikRow(const char* name, const char* model, const char* flow, std::int32_t ch1, std::int32_t ch2)
+{
+    return MakeRow(name, model, flow, Make<devsim::BrennikDevice>([ch1, ch2](devsim::BrennikDevice& d) {
+                       d.Memory().SetI32(devsim::brennik::CountCH1, ch1);
+                       d.Memory().SetI32(devsim::brennik::CountCH2, ch2);
+                   }),
+                   FloatCurrent(devsim::brennik::CaliOut4mA, devsim::brennik::CaliOut20mA));
+}
+
+// The Dorsalo input reads what the connected reference gives in one register.
+Row DorsaloRow(const char* name, const char* model, const char* flow)
+{
+    return MakeRow(name, model, flow,
+                   Make<devsim::DorsaloDevice>({},
+                                               [](devsim::DorsaloDevice& d, const QString& text) {
+                                                   if (NamesReference(text, "300.1Ω"))
+                                                       d.Memory().SetFloat(devsim::dorsalo::CaliValue, 300.05f);
+                                                   else if (NamesReference(text, "100mV"))
+                                                       d.Memory().SetFloat(devsim::dorsalo::CaliValue, 100.02f);
+                                               }),
+                   Join(FloatCurrent(devsim::dorsalo::Cali4mACH1, devsim::dorsalo::Cali20mACH1),
+                        FloatCurrent(devsim::dorsalo::Cali4mACH2, devsim::dorsalo::Cali20mACH2)));
+}
+
+// The Nimbo reading by the sensor class the page switches to: RTD (class 0, or 3 for a
+// thermocouple's cold junction) or millivolts (class 1).
+Row NimboRow(const char* name, const char* model, const char* flow)
+{
+    return MakeRow(name, model, flow, Make<devsim::NimboDevice>([](devsim::NimboDevice& d) {
+                       using namespace devsim::nimbo;
+                       d.Memory().SetFloat(Reading, -1.0f);
+                       for (std::uint8_t rtd : {0, 3})
+                           d.ScriptByMode(Reading, {SensorCodeHigh}, {rtd}, {300.0625f});
+                       d.ScriptByMode(Reading, {SensorCodeHigh}, {1}, {100.0125f});
+                   }),
+                   FloatCurrent(devsim::nimbo::CaliOut4mA, devsim::nimbo::CaliOut20mA));
+}
+
+// Each Cavel channel reads whichever reference is connected to it.
+Row CavelRow()
+{
+    return MakeRow("Cavel_2", "Cavel-2", "AutoCali_Cavel",
+                   Make<devsim::CavelDevice>({}, [](devsim::CavelDevice& d, const QString& text) {
+                       const unsigned reg = text.contains(QLatin1String("CH2")) ? devsim::cavel::ReadingCH2
+                                                                                : devsim::cavel::ReadingCH1;
+                       if (NamesReference(text, "300.1Ω"))
+                           d.Memory().SetFloat(reg, reg == devsim::cavel::ReadingCH1 ? 300.25f : 299.875f);
+                       else if (NamesReference(text, "100mV"))
+                           d.Memory().SetFloat(reg, reg == devsim::cavel::ReadingCH1 ? 100.125f : 99.875f);
+                   }));
+}
+
+// The Wend reading by the bytes the page switches (input 1's class and code, input 2's mode):
+// the RTD point's two series, the second input of CH1 (millivolts, mA, V by class), the
+// resistance and CH2's millivolts; CH2's RTD point reads its own register.
+Row WendRow(const char* name, const char* model, const char* flow, bool twoOutputs)
+{
+    std::vector<MeterPoint> meter = FloatCurrent(devsim::wend::Cali4mACH1, devsim::wend::Cali20mACH1, 0);
+    if (twoOutputs)
+        meter = Join(meter, FloatCurrent(devsim::wend::Cali4mACH2, devsim::wend::Cali20mACH2, 1));
+    return MakeRow(name, model, flow, Make<devsim::WendDevice>([](devsim::WendDevice& d) {
+                       using namespace devsim::wend;
+                       const std::vector<unsigned> modes{SensorHigh1, SensorLow1, 64};
+                       d.Memory().SetFloat(Reading, -1.0f);
+                       d.ScriptByMode(Reading, modes, {0, 1, 0}, {300.25f});
+                       d.ScriptByMode(Reading, modes, {0, 4, 0}, {150.25f});
+                       d.ScriptByMode(Reading, modes, {1, 1, 0}, {100.02f});
+                       d.ScriptByMode(Reading, modes, {4, 1, 0}, {15.003f});
+                       d.ScriptByMode(Reading, modes, {5, 1, 0}, {5.0012f});
+                       d.ScriptByMode(Reading, modes, {0, 0, 0}, {2999.5f});
+                       d.ScriptByMode(Reading, modes, {0, 1, 1}, {99.98f});
+                       d.Memory().SetFloat(CaliRtdCH2, 300.2f);
+                   }),
+                   meter);
+}
+
+// Yelvan: counts of 300.10 Ω in the RTD mode, a millivolt count of 100, the input-current
+// readings of the 4 and 20 mA points; the outputs' words in µA.
+Row YelvanRow(const char* name, const char* model, const char* flow, bool output)
+{
+    return MakeRow(name, model, flow, Make<devsim::YelvanDevice>([](devsim::YelvanDevice& d) {
+                       const auto count = [&](std::uint8_t command, unsigned low, std::int64_t n, int mode) {
+                           d.SetReading(command, low, std::uint16_t(n % 65535), mode);
+                           d.SetReading(command, low + 2, std::uint16_t(n / 65535), mode);
+                       };
+                       count(10, 258, 1000000, 64);
+                       count(10, 262, 1048568, 64);
+                       count(11, 262, 100, 128);
+                       d.SetReading(9, 318, 6100);
+                       d.SetReading(9, 350, 30500);
+                   }),
+                   output ? Current(320, 322) : std::vector<MeterPoint>{});
+}
+
 Row TestRelease(Row row)
 {
     row.release = "Test";
@@ -272,6 +425,26 @@ std::vector<Row> Rows()
         LumboRow("Lumbo_3", "Lumbo-3", "AutoCali_Lumbo_3", 3),
         LumboRow("Lumbo_4", "Lumbo-4", "AutoCali_Lumbo_4", 4),
         SorrelRow(),
+        BrennikRow("Brennik_R", "Brennik-R ", "AutoCali_Brennik_RTD", 4000000, 4195027),
+        BrennikRow("Brennik_T", "Brennik-T ", "AutoCali_Brennik_TC", 4000000, 8386000),
+        BrennikRow("Brennik_TX", "Brennik-TX", "AutoCali_Brennik_TC_CJC", 4195000, 8386000),
+        DorsaloRow("Dorsalo_R", "Dorsalo-R", "AutoCali_Dorsalo_RTD"),
+        DorsaloRow("Dorsalo_T", "Dorsalo-T", "AutoCali_Dorsalo_TC"),
+        NimboRow("Nimbo_R", "Nimbo-R", "AutoCali_Nimbo_RTD"),
+        NimboRow("Nimbo_T", "Nimbo-T", "AutoCali_Nimbo_TC"),
+        CavelRow(),
+        WendRow("Wend_R", "Wend-R ", "AutoCali_Wend", false),
+        WendRow("Wend_RL", "Wend-RL", "AutoCali_Wend", false),
+        WendRow("Wend_T", "Wend-T ", "AutoCali_Wend_TC", false),
+        WendRow("Wend_U", "Wend-U", "AutoCali_Wend_U", true),
+        WendRow("Wend_A", "Wend-A", "AutoCali_Wend_mA", false),
+        WendRow("Wend_V", "Wend-V", "AutoCali_Wend_V", true),
+        WendRow("Wend_M", "Wend-M", "AutoCali_Wend_mV", false),
+        WendRow("Wend_O", "Wend-O", "AutoCali_Wend_R", false),
+        YelvanRow("Yelvan_R", "Yelvan-R", "AutoCali_Yelvan", true),
+        YelvanRow("Yelvan_T", "Yelvan-T", "AutoCali_Yelvan_TC", false),
+        YelvanRow("Yelvan_A", "Yelvan-A", "AutoCali_Yelvan_mA", true),
+        YelvanRow("Yelvan_C", "Yelvan-C", "AutoCali_Yelvan_mA", true),
         TestRelease(MakeRow("Rundel_2_Test", "Rundel-2", "AutoCali_Rundel_2", Make<devsim::RundelDevice>(),
                             Join(Volts(32, 34), Current(36, 38)))),
         TestRelease(OstraRow("Ostra_RV_Test", "Ostra-RV", "AutoCali_Ostra_V", Volts(320, 322))),
@@ -330,17 +503,25 @@ TEST_P(FlowRun, CalibratesEveryPointAtTheDevicesScale)
     meter.MeasureFrom([&row, &run, device]() -> std::optional<double> {
         const std::optional<unsigned> driven = device->Driven();
         for (const MeterPoint& point : row.meter)
-            if (driven && *driven == point.reg)
+            if (driven && *driven == point.Drive())
                 return point.reading[run];
         return std::nullopt;
     });
 
     const auto checkStored = [&](int r) {
         std::vector<std::string> faults;
-        for (const MeterPoint& point : row.meter)
-            if (rig->Memory().U16(point.reg) != point.stored[r])
+        for (const MeterPoint& point : row.meter) {
+            if (point.isFloat) {
+                const float expected = float(point.stored[r] / 1000.0);
+                if (rig->Memory().StoredFloat(point.reg) != expected)
+                    faults.push_back("register " + std::to_string(point.reg) + " stores " +
+                                     std::to_string(rig->Memory().StoredFloat(point.reg)) + ", not " +
+                                     std::to_string(expected));
+            } else if (rig->Memory().U16(point.reg) != point.stored[r]) {
                 faults.push_back("register " + std::to_string(point.reg) + " holds " +
                                  std::to_string(rig->Memory().U16(point.reg)) + ", not " + std::to_string(point.stored[r]));
+            }
+        }
         if (row.stored)
             row.stored(rig->Memory(), r, &faults);
         std::string list;
@@ -348,6 +529,9 @@ TEST_P(FlowRun, CalibratesEveryPointAtTheDevicesScale)
             list += fault + "\n";
         EXPECT_TRUE(faults.empty()) << "run " << r << ":\n" << list;
     };
+
+    // The technician connects each reference a box asks for.
+    f.shell.boxes.OnShow([device](const RecordedBox& box) { device->Connect(box.text); });
 
     // The technician's run from the assistant.
     f.gateway.ScriptValues(row.calibrator[0]);
@@ -370,6 +554,7 @@ TEST_P(FlowRun, CalibratesEveryPointAtTheDevicesScale)
         if (!point->m_IsCalibrationPoint || IsOutputKey(point->m_Key))
             continue;
         SCOPED_TRACE(point->m_Key.toStdString());
+        rig->Connect(qobject_cast<QAbstractButton*>(point->m_pButton)->text());
         const std::vector<std::uint8_t> stored = rig->Memory().ReadStored(0, 0x20000);
         const std::vector<std::uint8_t> working = rig->Memory().Read(0, 0x20000);
         qobject_cast<QAbstractButton*>(point->m_pButton)->click();
