@@ -133,8 +133,9 @@ struct Row
     // The calibrator's answers to the output measurements, per run, and what they leave.
     std::vector<std::string> calibrator[2];
     std::function<void(devsim::RegisterMemory&, int run, std::vector<std::string>*)> stored;
-    // The page's RTD points cannot come inside the sample's limits from the simulated
-    // transmitter's counts: their question is expected (and Yes stores them).
+    // The Ostra page's RTD points cannot come inside the sample's limits (295-305 Ω): from two
+    // 16-bit counts its formula gives at least 1200.40 Ω with the sample's rtdCoef 1 (counts 0
+    // and 65535), whatever the transmitter. Their question is expected (and Yes stores them).
     bool rtdQuestions = false;
 };
 
