@@ -40,7 +40,8 @@ void MeasureOstraOutput(devsim::MeterDevice& meter, const devsim::OstraDevice& o
     });
 }
 
-// Starts the Ostra, scripts its RTD counts and makes the Keithley the tested meter.
+// Starts the Ostra, scripts RTD counts that read far from the 300.1 Ω reference (outside the
+// sample's limits) and makes the Keithley the tested meter.
 bool StartOstraWithMeter(AutomationFixture& f, devsim::MeterDevice& meter)
 {
     if (!f.StartWithOstra())
@@ -78,9 +79,11 @@ TEST(AutoCaliFlow, TheSampleOstraFlowStoresWhatTheMeterRead)
     EXPECT_FALSE(f.Dlg().m_FlowFailed);
     EXPECT_EQ(f.ostra->Memory().StoredU16(320), 4012);
     EXPECT_EQ(f.ostra->Memory().StoredU16(322), 19987);
-    // (524280 - 30000) / (2 x 60000 - 30000) x 30010 hundredths, as high x 65535 + low: outside
-    // the sample's RTD limits, so the page asked and the default answer stored it.
-    const int rtd = int((524280.0 - 30000) / 90000.0 * 30010);
+    // (524280 - 30000) / (2 x 60000 - 30000) x 30010 x rtdCoef hundredths, as high x 65535 +
+    // low: outside the sample's RTD limits, so the page asked and the default answer stored it.
+    const int rtd = int((524280.0 - 30000) / 90000.0 * 30010 * g_Selection.version.SOstraQarv.rtdCoef);
+    EXPECT_FALSE(rtd >= g_Selection.version.SOstraQarv.CaliLimitRtdMin * 100 &&
+                 rtd <= g_Selection.version.SOstraQarv.CaliLimitRtdMax * 100);
     EXPECT_EQ(f.ostra->Memory().StoredU16(296) * 65535 + f.ostra->Memory().StoredU16(298), rtd);
     std::vector<QString> texts = f.shell.boxes.Texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), QStringLiteral("请接入300.1Ω标准信号后确定")), texts.end());

@@ -1,10 +1,10 @@
 // Each sample flow on each layout it serves, run end to end in the "Factory" release (and in
 // "Test" where the meter is read another way): the simulated device, the reference meter
 // reading what the device drives in the channel's own quantity with a small known error, and
-// the calibrator gateway. The run ends complete without a limit question on an output, every
-// output point holds the meter's or the calibrator's reading at the device's scale, and every
-// input point holds what the page stores when its measure button is pressed by hand on the same
-// signal. The control system's StartAutoCali then runs the same flow once more.
+// the calibrator gateway. The run ends complete without a limit question, every output point
+// holds the meter's or the calibrator's reading at the device's scale, and every input point
+// holds what the page stores when its measure button is pressed by hand on the same signal.
+// The control system's StartAutoCali then runs the same flow once more and answers 1.
 #include "AutomationFixture.h"
 
 #include "automation/AssistantWindows.h"
@@ -33,6 +33,9 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -133,10 +136,6 @@ struct Row
     // The calibrator's answers to the output measurements, per run, and what they leave.
     std::vector<std::string> calibrator[2];
     std::function<void(devsim::RegisterMemory&, int run, std::vector<std::string>*)> stored;
-    // The Ostra page's RTD points cannot come inside the sample's limits (295-305 Ω): from two
-    // 16-bit counts its formula gives at least 1200.40 Ω with the sample's rtdCoef 1 (counts 0
-    // and 65535), whatever the transmitter. Their question is expected (and Yes stores them).
-    bool rtdQuestions = false;
 };
 
 template <class Device>
@@ -160,23 +159,43 @@ Row MakeRow(const char* name, const char* model, const char* flow,
     return row;
 }
 
-// Counts of the simulated Ostra: RTD counts (questioned, as above), 100 mV in the sensor's own
-// measuring mode, and for a resistance input the 10 kΩ counts in the resistance mode 67.
-void OstraCounts(devsim::OstraDevice& d, bool twoInputs, bool resistance)
+// The second RTD count with which the Ostra page's formula, (524280 - ad1) / (2 ad2 - ad1) x
+// 30010 x rtdCoef hundredths, reads about ohms at the model's rtdCoef; a coefficient with which
+// no 16-bit count reads near the 300.1 Ω reference fails here.
+std::uint16_t RtdCount(int ad1, double ohms)
 {
-    if (resistance) {
+    const double coef = g_Selection.version.SOstraQarv.rtdCoef;
+    const double ad2 = ((524280.0 - ad1) * coef * 300.1 / ohms + ad1) / 2;
+    if (!(ad2 >= 0 && ad2 <= 65535))
+        ADD_FAILURE() << "no 16-bit count reads " << ohms << " Ω with rtdCoef " << coef;
+    return std::uint16_t(std::lround(std::clamp(ad2, 0.0, 65535.0)));
+}
+
+// The inputs of an Ostra page: a 300.1 Ω point on one channel or two, a 10 kΩ point, or
+// millivolts alone.
+enum class OstraInputs { Rtd, TwoRtd, Resistance, Millivolt };
+
+// Counts of the simulated Ostra: RTD counts of the 300.1 Ω reference read a little off (CH1
+// 300.3 Ω, CH2 299.9 Ω, so that one channel's value never passes for the other's), 100 mV in
+// the sensor's own measuring mode, and for a resistance input the 10 kΩ counts in the
+// resistance mode 67.
+void OstraCounts(devsim::OstraDevice& d, OstraInputs inputs)
+{
+    if (inputs == OstraInputs::Resistance) {
         d.Memory().SetU16(272, 67);
         d.SetCount(10, 358, 67, 1000);
         d.SetCount(10, 360, 67, 65535);
         return;
     }
     const std::uint8_t mode = std::uint8_t(d.Memory().U16(272) & 0xFF);
-    d.SetCount(10, 358, 64, 30000);
-    d.SetCount(10, 360, 64, 60000);
+    if (inputs != OstraInputs::Millivolt) {
+        d.SetCount(10, 358, 64, 30000);
+        d.SetCount(10, 360, 64, RtdCount(30000, 300.3));
+    }
     d.SetCount(11, 360, mode, 52428);
-    if (twoInputs) {
-        d.SetCount(10, 264, 64, 30000);
-        d.SetCount(10, 266, 64, 60000);
+    if (inputs == OstraInputs::TwoRtd) {
+        d.SetCount(10, 264, 64, 20000);
+        d.SetCount(10, 266, 64, RtdCount(20000, 299.9));
         d.SetCount(11, 266, mode, 52428);
     }
 }
@@ -202,14 +221,12 @@ std::vector<MeterPoint> Join(std::vector<MeterPoint> a, const std::vector<MeterP
 }
 
 Row OstraRow(const char* name, const char* model, const char* flow, std::vector<MeterPoint> meter,
-             bool twoInputs = false, bool resistance = false)
+             OstraInputs inputs = OstraInputs::Rtd)
 {
-    Row row = MakeRow(name, model, flow, Make<devsim::OstraDevice>([twoInputs, resistance](devsim::OstraDevice& d) {
-                          OstraCounts(d, twoInputs, resistance);
-                      }),
-                      std::move(meter));
-    row.rtdQuestions = !resistance && QByteArray(model) != "Ostra-M";
-    return row;
+    return MakeRow(name, model, flow, Make<devsim::OstraDevice>([inputs](devsim::OstraDevice& d) {
+                       OstraCounts(d, inputs);
+                   }),
+                   std::move(meter));
 }
 
 Row HeskRow(const char* name, const char* model, const char* flow, std::vector<MeterPoint> meter)
@@ -408,13 +425,14 @@ std::vector<Row> Rows()
         OstraRow("Ostra_R", "Ostra-R ", "AutoCali_Ostra", Current(320, 322)),
         OstraRow("Ostra_T", "Ostra-T ", "AutoCali_Ostra_TC", Current(320, 322)),
         OstraRow("Ostra_JK", "Ostra-JK", "AutoCali_Ostra_TC", Current(320, 322)),
-        OstraRow("Ostra_U2", "Ostra-U2", "AutoCali_Ostra_U2", Join(Current(320, 322), Current(288, 290)), true),
+        OstraRow("Ostra_U2", "Ostra-U2", "AutoCali_Ostra_U2", Join(Current(320, 322), Current(288, 290)),
+                 OstraInputs::TwoRtd),
         OstraRow("Ostra_U1", "Ostra-U1", "AutoCali_Ostra_U1", Join(Current(320, 322), Current(288, 290))),
-        OstraRow("Ostra_P", "Ostra-P ", "AutoCali_Ostra_P", Current(320, 322), false, true),
-        OstraRow("Ostra_M", "Ostra-M", "AutoCali_Ostra_mV", Current(320, 322)),
+        OstraRow("Ostra_P", "Ostra-P ", "AutoCali_Ostra_P", Current(320, 322), OstraInputs::Resistance),
+        OstraRow("Ostra_M", "Ostra-M", "AutoCali_Ostra_mV", Current(320, 322), OstraInputs::Millivolt),
         OstraRow("Ostra_RV", "Ostra-RV", "AutoCali_Ostra_V", Volts(320, 322)),
         OstraRow("Ostra_TV", "Ostra-TV", "AutoCali_Ostra_TV", Volts(320, 322)),
-        OstraRow("Ostra_PV", "Ostra-PV", "AutoCali_Ostra_PV", Volts(320, 322), false, true),
+        OstraRow("Ostra_PV", "Ostra-PV", "AutoCali_Ostra_PV", Volts(320, 322), OstraInputs::Resistance),
         OstraRow("Qarv_Wispen", "Qarv-Wispen", "AutoCali_Ostra", Current(320, 322, 12)),
         MakeRow("Rundel_1", "Rundel-1", "AutoCali_Rundel", Make<devsim::RundelDevice>(), Volts(36, 38)),
         MakeRow("Rundel_2", "Rundel-2", "AutoCali_Rundel_2", Make<devsim::RundelDevice>(),
@@ -541,11 +559,8 @@ TEST_P(FlowRun, CalibratesEveryPointAtTheDevicesScale)
     f.Dlg().Assistant().OnBnClickedStart();
     EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程完成！")) << f.shell.boxes.Last().text.toStdString();
     EXPECT_FALSE(f.Dlg().m_FlowFailed);
-    for (const RecordedBox& box : f.shell.boxes.Boxes()) {
-        if (box.text.startsWith(LoadLangString(kLimitQuestionId))) {
-            EXPECT_TRUE(row.rtdQuestions) << "a limit question: " << box.text.toStdString();
-        }
-    }
+    for (const RecordedBox& box : f.shell.boxes.Boxes())
+        EXPECT_FALSE(box.text.startsWith(LoadLangString(kLimitQuestionId))) << "a limit question: " << box.text.toStdString();
     checkStored(0);
 
     // Every input point holds what its measure button and Save give on the same signal.
@@ -572,11 +587,6 @@ TEST_P(FlowRun, CalibratesEveryPointAtTheDevicesScale)
     f.gateway.ScriptValues(row.calibrator[1]);
     const auto reply = f.Command(StepXml({{"region", "Null"}, {"actionCommand", "StartAutoCali"}}), 60000);
     ASSERT_TRUE(reply);
-    if (row.rtdQuestions) {
-        // Nobody answers the RTD point's question: it is not stored and the run answers 3.
-        EXPECT_EQ(ReplyField(*reply, "statusCode"), "3");
-        return;
-    }
     EXPECT_EQ(ReplyField(*reply, "statusCode"), "1") << Status(f.Dlg()).toStdString();
     checkStored(1);
 }

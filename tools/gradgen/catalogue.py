@@ -37,6 +37,16 @@ def limits(**kw):
 
 # ---------------------------------------------------------------- feature records
 
+# The Ostra page measures its 300.1 Ω point as (524280 - AD1) / (2 AD2 - AD1) x 300.10 Ω x
+# rtdCoef. With 16-bit counts a positive ratio is at least 4 (AD1 0, AD2 65535), so with
+# rtdCoef 1 no device reads inside the 295-305 Ω limits. 0.125 puts the nominal at a ratio of
+# 8, AD2 = (524280 + 7 AD1) / 16, which every AD1 reaches with AD2 in mid-range (about 32768
+# to 61439). The 10 kΩ point (input type "R") keeps 1: its ratio is 1 at AD2 = 65535, reading
+# 10000.00; Ostra-M has no resistance point.
+RTD_POINT_COEF = 0.125
+RTD_POINT_TYPES = ("RTD", "TC", "JK", "UniV")
+
+
 def s_analog(tag, input_type, mcu, layout, loop, vol_out=False, wispen=False, add20=0,
              rtd_limits=(295.0, 305.0), gain=2, relay=False, modbus=False):
     attrs = [("inputType", input_type), ("solutionMCU", mcu), ("numOfCH", layout),
@@ -44,7 +54,8 @@ def s_analog(tag, input_type, mcu, layout, loop, vol_out=False, wispen=False, ad
              ("IsHaveRelay", relay), ("IsHaveModbus", modbus), ("IsHaveOut", True),
              ("IsVolOut", vol_out), ("Add20mAOffset", add20), ("IsIOConst", "false"),
              ("IsQarvWispen", "yes" if wispen else "no")]
-    children = [("mVOffset", 0), ("rtdOffset", 0), ("mVCoef", 1.0), ("rtdCoef", 1.0),
+    rtd_coef = RTD_POINT_COEF if tag == "SOstraQarv" and input_type in RTD_POINT_TYPES else 1.0
+    children = [("mVOffset", 0), ("rtdOffset", 0), ("mVCoef", 1.0), ("rtdCoef", rtd_coef),
                 ("constLow", 0), ("constHigh", 0)]
     children += limits(MV=(110000.0, 140000.0), Rtd=rtd_limits, **{"4mA": (3.8, 4.2)},
                        **{"20mA": (19.6, 20.4), "2V": (0.9, 2.1), "10V": (4.8, 10.2)})
