@@ -149,6 +149,24 @@ CMyProgressCtrl::CMyProgressCtrl(QWidget* parent) : QProgressBar(parent)
     setTextVisible(false);
 }
 
+void CMyProgressCtrl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect frame = rect().adjusted(0, 0, -1, -1);
+    painter.fillRect(rect(), palette().color(QPalette::Base));
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(frame);
+    const long long span = (long long)maximum() - minimum();
+    if (span <= 0 || value() <= minimum())
+        return;
+    const QRect inside = frame.adjusted(1, 1, 0, 0);
+    const int filled = int(inside.width() * ((long long)value() - minimum()) / span);
+    QRect chunk(inside.topLeft(), QSize(filled, inside.height()));
+    if (layoutDirection() == Qt::RightToLeft)
+        chunk.moveRight(inside.right());
+    painter.fillRect(chunk, palette().color(QPalette::Highlight));
+}
+
 bool CMyProgressCtrl::BeginSteps(int n)
 {
     // An empty page list still makes one (unused) step rather than a division by zero.

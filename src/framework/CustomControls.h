@@ -87,6 +87,11 @@ public:
     bool CompleteSteps();
     int StepSize() const { return m_Step; }
 
+protected:
+    // A plain frame and chunk: the style's striped chunk costs a paint that outlasts a fast
+    // device's reply, delaying the next request.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     int m_Step = 32768;
 };
