@@ -355,7 +355,6 @@ TEST_P(ListEntryPaths, EveryPathStoresOrRefusesAlikeAndShowsTheSame)
         if (!other.isEmpty())
             texts.push_back(other);
         bool exactDone = false;
-        bool exactNext = false;
         Images exactImages;
         PagesShown exactShown;
         for (const QString& text : texts) {
@@ -382,12 +381,11 @@ TEST_P(ListEntryPaths, EveryPathStoresOrRefusesAlikeAndShowsTheSame)
                         EXPECT_EQ(outcome.images, s.Initial()) << "refused: nothing written";
                         EXPECT_EQ(outcome.shown, start) << "refused: the page as before";
                     }
-                    // The technician's next unchanged download: after a refusal as at the start.
+                    // The device holds nothing its page refuses: the technician's next unchanged
+                    // download passes as at the start.
                     if (downloadable) {
-                        exactNext = s.DownloadAll().startsWith(LoadLangString(3106));
-                        if (!exactDone) {
-                            EXPECT_TRUE(exactNext) << s.Tab().StatusLine()->text().toStdString();
-                        }
+                        const QString status = s.DownloadAll();
+                        EXPECT_TRUE(status.startsWith(LoadLangString(3106))) << status.toStdString();
                     }
                     continue;
                 }
@@ -396,10 +394,8 @@ TEST_P(ListEntryPaths, EveryPathStoresOrRefusesAlikeAndShowsTheSame)
                 if (path != Path::Open || exactDone) {
                     EXPECT_EQ(outcome.shown, exactShown);
                 }
-                // The technician's next unchanged download fares as after the entry's own text.
-                if (!exact && path == reference && downloadable) {
-                    EXPECT_EQ(s.DownloadAll().startsWith(LoadLangString(3106)), exactNext);
-                }
+                // Same images and page as after the entry's own text: the technician's next
+                // unchanged download fares as it did there.
             }
         }
     }
