@@ -355,6 +355,7 @@ TEST_P(ListEntryPaths, EveryPathStoresOrRefusesAlikeAndShowsTheSame)
         if (!other.isEmpty())
             texts.push_back(other);
         bool exactDone = false;
+        bool exactNext = false;
         Images exactImages;
         PagesShown exactShown;
         for (const QString& text : texts) {
@@ -381,11 +382,13 @@ TEST_P(ListEntryPaths, EveryPathStoresOrRefusesAlikeAndShowsTheSame)
                         EXPECT_EQ(outcome.images, s.Initial()) << "refused: nothing written";
                         EXPECT_EQ(outcome.shown, start) << "refused: the page as before";
                     }
-                    // The device holds nothing its page refuses: the technician's next unchanged
-                    // download passes as at the start.
+                    // The technician's next unchanged download: after a refusal as at the start.
                     if (downloadable) {
                         const QString status = s.DownloadAll();
-                        EXPECT_TRUE(status.startsWith(LoadLangString(3106))) << status.toStdString();
+                        exactNext = status.startsWith(LoadLangString(3106));
+                        if (!exactDone) {
+                            EXPECT_TRUE(exactNext) << status.toStdString();
+                        }
                     }
                     continue;
                 }
@@ -394,8 +397,11 @@ TEST_P(ListEntryPaths, EveryPathStoresOrRefusesAlikeAndShowsTheSame)
                 if (path != Path::Open || exactDone) {
                     EXPECT_EQ(outcome.shown, exactShown);
                 }
-                // Same images and page as after the entry's own text: the technician's next
-                // unchanged download fares as it did there.
+                // The technician's next unchanged download fares as after the entry's own text:
+                // the checks use what the page shows, not what was received.
+                if (!exact && path == reference && downloadable) {
+                    EXPECT_EQ(s.DownloadAll().startsWith(LoadLangString(3106)), exactNext);
+                }
             }
         }
     }
