@@ -488,6 +488,11 @@ struct UnitRow
     bool offered;
 };
 
+void PrintTo(const UnitRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class NimboUnits : public ::testing::TestWithParam<UnitRow>
 {
 };
