@@ -114,6 +114,9 @@ struct LineRow
     std::function<std::unique_ptr<devsim::Simulator>(const QString& ports)> make;
     // Only the lists of the last page: the page whose download differs by release.
     bool lastPageOnly = false;
+    // Open besides the steps: a line whose pages the release does not change opens alike in
+    // User and Test, and is opened in User only.
+    bool open = true;
     Preset preset = {};  // the device before the first upload, once the model is known
     // Entries tried beside each list's first other entry (key, entry's own text).
     std::vector<std::pair<const char*, const char*>> extra = {};
@@ -341,7 +344,9 @@ TEST_P(ListEntryPaths, EveryPathStoresOrRefusesAlikeAndShowsTheSame)
     ASSERT_FALSE(cases.empty());
 
     // The first path is the one the others are held against.
-    std::vector<Path> paths{Path::FlowStep, Path::Open};
+    std::vector<Path> paths{Path::FlowStep};
+    if (row.open)
+        paths.push_back(Path::Open);
     if (s.RemoteLink())
         paths.insert(paths.begin(), Path::Remote);
     const Path reference = paths.front();
@@ -448,22 +453,22 @@ constexpr const char* kThermocoupleR = "R(0\xEF\xBD\x9E" "1768\xE2\x84\x83)";
 constexpr const char* kNimboPt1000 = "Pt1000(-200\xEF\xBD\x9E" "850\xE2\x84\x83)";
 
 // Every line in User (flow step and Open: the control system's link is closed there) and in
-// Test (the remote command besides); in Factory, which stores as Test does, the lines whose
-// download differs from User's (the codes and the commit in place of the question) over the
-// page that carries it, the last.
-#define ROW(name, model, language, device, ...)                                                          \
-    LineRow{name, model, "User", language, Maker<device>(), false, __VA_ARGS__},                       \
-        LineRow{name "_Test", model, "Test", language, Maker<device>(), false, __VA_ARGS__}
+// Test (the remote command besides; Open again only where the download differs from User's: the
+// codes and the commit in place of the question); in Factory, which stores as Test does, those
+// lines over the page that carries it, the last.
+#define ROW(name, model, language, device, openInTest, ...)                                              \
+    LineRow{name, model, "User", language, Maker<device>(), false, true, __VA_ARGS__},                 \
+        LineRow{name "_Test", model, "Test", language, Maker<device>(), false, openInTest, __VA_ARGS__}
 const LineRow kLines[] = {
-    ROW("Brennik_R", "Brennik-R", "Chinese", devsim::BrennikDevice, {}, {}),
-    ROW("Brennik_T", "Brennik-T", "Chinese", devsim::BrennikDevice, BrennikK(), {{"Graduation", kThermocoupleR}}),
-    ROW("Dorsalo_R", "Dorsalo-R", "Chinese", devsim::DorsaloDevice, {}, {}),
-    ROW("Ostra_T", "Ostra-T", "Chinese", devsim::OstraDevice, OstraK(), {{"Graduation", kThermocoupleR}}),
-    ROW("Nimbo_R", "Nimbo-R", "Chinese", devsim::NimboDevice, {}, {{"Graduation", kNimboPt1000}}),
-    ROW("Cavel_2", "Cavel-2", "Chinese", devsim::CavelDevice, {}, {}),
-    ROW("Wend_R", "Wend-R ", "Chinese", devsim::WendDevice, {}, {}),
-    ROW("Lumbo_2_English", "Lumbo-2 ", "English", devsim::LumboDevice, {}, {}),
-    ROW("Hesk_VI", "Hesk-VI", "Chinese", devsim::HeskDevice, {}, {}),
+    ROW("Brennik_R", "Brennik-R", "Chinese", devsim::BrennikDevice, true, {}, {}),
+    ROW("Brennik_T", "Brennik-T", "Chinese", devsim::BrennikDevice, true, BrennikK(), {{"Graduation", kThermocoupleR}}),
+    ROW("Dorsalo_R", "Dorsalo-R", "Chinese", devsim::DorsaloDevice, true, {}, {}),
+    ROW("Ostra_T", "Ostra-T", "Chinese", devsim::OstraDevice, false, OstraK(), {{"Graduation", kThermocoupleR}}),
+    ROW("Nimbo_R", "Nimbo-R", "Chinese", devsim::NimboDevice, true, {}, {{"Graduation", kNimboPt1000}}),
+    ROW("Cavel_2", "Cavel-2", "Chinese", devsim::CavelDevice, false, {}, {}),
+    ROW("Wend_R", "Wend-R ", "Chinese", devsim::WendDevice, true, {}, {}),
+    ROW("Lumbo_2_English", "Lumbo-2 ", "English", devsim::LumboDevice, false, {}, {}),
+    ROW("Hesk_VI", "Hesk-VI", "Chinese", devsim::HeskDevice, false, {}, {}),
     {"Brennik_R_Factory", "Brennik-R", "Factory", "Chinese", Maker<devsim::BrennikDevice>(), true},
     {"Dorsalo_R_Factory", "Dorsalo-R", "Factory", "Chinese", Maker<devsim::DorsaloDevice>(), true},
     {"Nimbo_R_Factory", "Nimbo-R", "Factory", "Chinese", Maker<devsim::NimboDevice>(), true},
