@@ -419,3 +419,45 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CavelRow>& info) { return std::string(info.param.name); });
 
 }  // namespace download_outcome_test
+
+namespace download_outcome_test {
+
+// ---- Nimbo: a commit answered only after the codes ----
+
+// Factory and Test send the codes and a commit, then the commit item's own: a device that
+// answers a commit only right after the codes stores everything at the first and leaves the
+// second unanswered. The download fails, but nothing had to go back: the status names every
+// page as stored and the box says the values were stored, not restored.
+class NimboCommitAfterCodes : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(NimboCommitAfterCodes, StatusNamesTheStoredPagesAndTheBoxSaysNothingWentBack)
+{
+    ShellFixture shell(QString::fromLatin1(GetParam()));
+    devsim::NimboDevice device(shell.installation.PortsFolder(), kCom);
+    device.SetCommitNeedsCodes(true);
+    StartAndUpload(shell, "Nimbo-R ");
+    ConfigDlg& tab = shell.Dlg().Config();
+    auto* output = FindShownPage<CfgNimboOutputInfoDlg>(tab);
+    ASSERT_NE(output, nullptr);
+    RetypeLine(output->m_OutHigh.m_pEdit, QStringLiteral("19.5"));
+    shell.boxes.Clear();
+    tab.DownloadButton()->click();
+
+    EXPECT_FLOAT_EQ(device.Memory().StoredFloat(devsim::nimbo::OutHigh), 19.5f);
+    EXPECT_EQ(Working(device), Stored(device));
+    const QString status = tab.StatusLine()->text();
+    EXPECT_TRUE(status.startsWith(LoadLangString(3104))) << status.toStdString();
+    EXPECT_TRUE(status.contains(LoadLangString(9650).arg(Names(OnDevice(tab.ShownPages()))))) << status.toStdString();
+    const std::vector<QString> boxes = shell.boxes.Texts();
+    const QString texts = QStringList(boxes.begin(), boxes.end()).join(QLatin1Char('\n'));
+    EXPECT_FALSE(texts.contains(LoadLangString(9510))) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(LoadLangString(9723))) << texts.toStdString();
+    EXPECT_EQ(output->m_OutHigh.m_pEdit->text(), QStringLiteral("19.500")) << "nothing went back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, NimboCommitAfterCodes, ::testing::Values("Factory", "Test"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+}  // namespace download_outcome_test

@@ -1,18 +1,23 @@
 // The Jask lines through the real main window: start communication with a simulated device
 // (no identity check), upload, change a value, download, and find it saved in the device.
+#include "AutomationFixture.h"
 #include "ShellFixture.h"
+
+#include "automation/StepCodes.h"
 
 #include "config/ConfigGlobals.h"
 #include "devsim/JaskDevice.h"
 #include "framework/LangString.h"
 #include "lines/jask/ConfigJaskPruvoDlgs.h"
 #include "lines/jask/ConfigJaskZindelDlgs.h"
+#include "lines/jask/JaskRegisters.h"
 #include "config/ConfigXml.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/Sleep.h"
 
 #include <algorithm>
+#include <string>
 
 #include <QApplication>
 #include <QComboBox>
@@ -244,3 +249,140 @@ TEST_F(JaskEndToEnd, PruvoFileSavedInChineseOpensAndDownloadsInEnglish)
     EXPECT_EQ(output->m_RelayMode.m_pCombo->currentText(), QStringLiteral("Simultaneous"));
     EXPECT_EQ(output->m_AlarmMode.m_pCombo->currentText(), QStringLiteral("Over T Alarm"));
 }
+
+// ---- The save's answer ----
+
+namespace {
+
+enum class SaveAnswer { Done, Exception, Silent };
+
+struct SaveRow
+{
+    const char* name;
+    const char* model;
+    devsim::JaskDevice::Model device;
+    const char* key;      // a ticked edit the download writes
+    int reg;              // its register, the value in tenths
+    SaveAnswer answer;
+};
+
+void PrintTo(const SaveRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class JaskSaveAnswers : public ::testing::TestWithParam<SaveRow>
+{
+};
+
+}  // namespace
+
+// The save the device answers stored the values: done. An exception refuses it: the download
+// fails, what it wrote goes back, the status says the device kept its stored values, and a
+// step's item is as before. No answer is no refusal: done, with the status saying that only an
+// upload after switching off and on confirms it. The Ulmetra Pruvo sends no save and stores
+// every write: done. The same by a remote command and by the technician's download.
+TEST_P(JaskSaveAnswers, StatusBoxAndImagesSayWhatTheDeviceStored)
+{
+    const SaveRow& row = GetParam();
+    SetSleepScale(0.01);
+    AutomationFixture f(QStringLiteral("Factory"));
+    devsim::JaskDevice device(f.shell.installation.PortsFolder(), kCom, row.device);
+    ASSERT_TRUE(f.shell.Start());
+    ASSERT_TRUE(SelectModel(f.shell, QString::fromLatin1(row.model)));
+    ASSERT_TRUE(f.shell.SelectPort(kCom));
+    f.Dlg().ModelSelect().OnBnClickedStart();
+    ASSERT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+    f.EnableRemote();
+    ConfigDlg& tab = f.Dlg().Config();
+    const auto reg = static_cast<std::uint16_t>(row.reg);
+    const std::uint16_t before = device.StoredHolding(reg);
+    const bool saves = row.device != devsim::JaskDevice::Model::PruvoUlmetra;
+    const int saveReg = row.device == devsim::JaskDevice::Model::Zindel ? jask::kZindelSave : jask::kPruvoSave;
+    const QString key = QString::fromLatin1(row.key);
+
+    for (const bool remote : {true, false}) {
+        SCOPED_TRACE(remote ? "remote" : "download");
+        ASSERT_TRUE(device.SetHolding(reg, before));
+        tab.OnBnClickedUpload();
+        ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << f.shell.boxes.Last().text.toStdString();
+        CConfigObjProcess* item = tab.FindParameter(key);
+        ASSERT_NE(item, nullptr);
+        const QString shown = item->m_Value;
+        const std::uint16_t value = static_cast<std::uint16_t>(before - 5);
+        const QString text = QString::number(value / 10.0, 'f', 1);
+        if (row.answer == SaveAnswer::Exception)
+            device.InjectFaultAt(6, static_cast<unsigned>(saveReg), devsim::Fault::ModbusException);
+        else if (row.answer == SaveAnswer::Silent)
+            device.InjectFaultAt(6, static_cast<unsigned>(saveReg), devsim::Fault::Silence);
+        device.ResetLog();
+        const int savesBefore = device.Saves();
+        f.shell.boxes.Clear();
+        int code = 0;
+        if (remote) {
+            const std::string target = key.toStdString();
+            const std::string recv = text.toStdString();
+            const auto reply = f.Command(StepXml({{"region", "Config"},
+                                                  {"actionCommand", "DownloadFromData"},
+                                                  {"targetObject", target.c_str()},
+                                                  {"valueRecv", recv.c_str()}}));
+            ASSERT_TRUE(reply);
+            code = ReplyField(*reply, "statusCode").toInt();
+        } else {
+            tab.SelectOnly(item);
+            item->m_pEdit->setText(text);
+            tab.OnBnClickedDownload();
+        }
+        const QString status = tab.StatusLine()->text();
+        // One save, carried out only when answered; none without a save command.
+        const std::vector<devsim::JaskDevice::Access> log = device.Log();
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [&](const devsim::JaskDevice::Access& a) { return a.function == 6 && a.reg == saveReg; }),
+                  saves && row.answer != SaveAnswer::Silent ? 1 : 0);
+        EXPECT_EQ(device.Saves() - savesBefore, saves && row.answer == SaveAnswer::Done ? 1 : 0);
+        EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+        switch (row.answer) {
+        case SaveAnswer::Done:
+            EXPECT_EQ(status, LoadLangString(3106));
+            EXPECT_EQ(device.StoredHolding(reg), value);
+            if (remote) {
+                EXPECT_EQ(code, STEP_OK_DATA);
+            }
+            break;
+        case SaveAnswer::Exception:
+            EXPECT_TRUE(status.startsWith(LoadLangString(3104))) << status.toStdString();
+            EXPECT_TRUE(status.contains(LoadLangString(9721))) << status.toStdString();
+            EXPECT_EQ(device.Holding(reg), before) << "what it wrote went back";
+            EXPECT_EQ(device.StoredHolding(reg), before);
+            if (remote) {
+                EXPECT_EQ(code, STEP_DOWNLOAD_FAILED);
+                EXPECT_EQ(item->m_Value, shown);
+            }
+            break;
+        case SaveAnswer::Silent:
+            EXPECT_TRUE(status.startsWith(LoadLangString(3106))) << status.toStdString();
+            EXPECT_TRUE(status.contains(LoadLangString(9722))) << status.toStdString();
+            EXPECT_EQ(device.Holding(reg), value);
+            EXPECT_EQ(device.StoredHolding(reg), before) << "the save never reached it";
+            if (remote) {
+                EXPECT_EQ(code, STEP_OK_DATA);
+            }
+            break;
+        }
+        EXPECT_FALSE(status.contains(LoadLangString(9722)) && row.answer != SaveAnswer::Silent);
+        device.ClearFaults();
+    }
+    SetSleepScale(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, JaskSaveAnswers,
+    ::testing::Values(
+        SaveRow{"PruvoV_Answered", "Jask-Pruvo-V ", devsim::JaskDevice::Model::PruvoVorlant, "AlarmUpper", jask::kAlarmUpper.standard, SaveAnswer::Done},
+        SaveRow{"PruvoV_Exception", "Jask-Pruvo-V ", devsim::JaskDevice::Model::PruvoVorlant, "AlarmUpper", jask::kAlarmUpper.standard, SaveAnswer::Exception},
+        SaveRow{"PruvoV_Silent", "Jask-Pruvo-V ", devsim::JaskDevice::Model::PruvoVorlant, "AlarmUpper", jask::kAlarmUpper.standard, SaveAnswer::Silent},
+        SaveRow{"PruvoU_NoSave", "Jask-Pruvo-U ", devsim::JaskDevice::Model::PruvoUlmetra, "AlarmUpper", jask::kAlarmUpper.ulmetra, SaveAnswer::Done},
+        SaveRow{"Zindel_Answered", "Jask-Zindel ", devsim::JaskDevice::Model::Zindel, "InputUpper", jask::kInputUpper, SaveAnswer::Done},
+        SaveRow{"Zindel_Exception", "Jask-Zindel ", devsim::JaskDevice::Model::Zindel, "InputUpper", jask::kInputUpper, SaveAnswer::Exception},
+        SaveRow{"Zindel_Silent", "Jask-Zindel ", devsim::JaskDevice::Model::Zindel, "InputUpper", jask::kInputUpper, SaveAnswer::Silent}),
+    [](const ::testing::TestParamInfo<SaveRow>& info) { return std::string(info.param.name); });

@@ -11,14 +11,17 @@
 #include "config/ConfigXml.h"
 #include "devsim/BrennikDevice.h"
 #include "devsim/CavelDevice.h"
+#include "devsim/DorsaloDevice.h"
 #include "devsim/HeskDevice.h"
 #include "devsim/LumboDevice.h"
 #include "devsim/NimboDevice.h"
+#include "devsim/OstraDevice.h"
 #include "devsim/WendDevice.h"
 #include "framework/ConfigPageBase.h"
 #include "framework/LangString.h"
 #include "lines/common/RegisterItems.h"
 #include "lines/nimbo/CfgNimboInputInfoDlg.h"
+#include "lines/ostra/ConfigOstraInputDlg.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/WindowMessages.h"
@@ -82,15 +85,6 @@ std::ostream& operator<<(std::ostream& out, const ItemShown& item)
 
 using PagesShown = std::vector<ItemShown>;
 
-// The same with each list as a set: a unit list's order follows whether the sensor or the unit
-// was shown last, which differs between a step (the one item) and Open (every item).
-PagesShown AsSets(PagesShown shown)
-{
-    for (ItemShown& item : shown)
-        item.list.sort();
-    return shown;
-}
-
 PagesShown ShownOf(ConfigDlg& tab)
 {
     PagesShown shown;
@@ -109,6 +103,8 @@ PagesShown ShownOf(ConfigDlg& tab)
     return shown;
 }
 
+using Preset = std::function<void(devsim::Simulator&)>;
+
 struct LineRow
 {
     const char* name;
@@ -116,7 +112,20 @@ struct LineRow
     const char* release;
     const char* language;
     std::function<std::unique_ptr<devsim::Simulator>(const QString& ports)> make;
+    // Only the lists of the last page: the page whose download differs by release.
+    bool lastPageOnly = false;
+    // Open besides the steps: a line whose pages the release does not change opens alike in
+    // User and Test, and is opened in User only.
+    bool open = true;
+    Preset preset = {};  // the device before the first upload, once the model is known
+    // Entries tried beside each list's first other entry (key, entry's own text).
+    std::vector<std::pair<const char*, const char*>> extra = {};
 };
+
+void PrintTo(const LineRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 template <class Device>
 std::function<std::unique_ptr<devsim::Simulator>(const QString&)> Maker()
@@ -153,7 +162,7 @@ public:
         m_Device = row.make(f.shell.installation.PortsFolder());
     }
 
-    // beforeUpload presets the device once the model is known.
+    // beforeUpload presets the device once the model is known, after the row's own preset.
     bool Start(const std::function<void()>& beforeUpload = {})
     {
         if (!f.shell.Start() || !SelectModelByName(f.shell, QString::fromLatin1(m_Row.model)) || !f.shell.SelectPort(kCom))
@@ -161,12 +170,18 @@ public:
         f.Dlg().ModelSelect().OnBnClickedStart();
         if (f.shell.boxes.Count() != 0)
             return false;
-        f.EnableRemote();
+        if (RemoteLink())
+            f.EnableRemote();
+        if (m_Row.preset)
+            m_Row.preset(*m_Device);
         if (beforeUpload)
             beforeUpload();
         m_Initial = ImagesOf(*m_Device);
         return Upload();
     }
+
+    // The control system's link is open in the Factory and Test releases only.
+    bool RemoteLink() const { return QLatin1String(m_Row.release) != QLatin1String("User"); }
 
     ConfigDlg& Tab() { return f.Dlg().Config(); }
     devsim::Simulator& Device() { return *m_Device; }
@@ -210,7 +225,12 @@ public:
             const QString file = f.shell.installation.Path(QStringLiteral("entry.xml"));
             ParamFileRecord record;
             record.modelName = g_Selection.modelName;
-            record.params = {{key, text}};
+            // A key two pages share stands once for each, in page order: the item a step
+            // reaches takes the text, the other keeps what it shows.
+            CConfigObjProcess* target = Tab().FindParameter(key);
+            for (CMyDlgVP* page : Tab().ShownPages())
+                if (CConfigObjProcess* item = page->m_Group.Find(key))
+                    record.params.push_back({key, item == target ? text : item->m_Value});
             EXPECT_TRUE(CConfigXml::SaveParamFile(file, record));
             const FileDialogHandler previous =
                 SetFileDialogHandler([&file](QWidget*, const FileDialogRequest&) { return file; });
@@ -262,11 +282,11 @@ private:
 };
 
 // The items a step reaches: a list on a page the device holds, found by its key.
-std::vector<CObjComboProcess*> ReachableLists(ConfigDlg& tab)
+std::vector<CObjComboProcess*> ReachableLists(ConfigDlg& tab, bool lastPageOnly)
 {
     std::vector<CObjComboProcess*> lists;
     for (CMyDlgVP* page : tab.ShownPages()) {
-        if (!page->OffDeviceNote().isEmpty())
+        if (!page->OffDeviceNote().isEmpty() || (lastPageOnly && page != tab.ShownPages().back()))
             continue;
         for (CConfigObjProcess* item : page->m_Group.m_Items) {
             auto* combo = dynamic_cast<CObjComboProcess*>(item);
@@ -305,7 +325,7 @@ TEST_P(ListEntryPaths, EveryPathStoresOrRefusesAlikeAndShowsTheSame)
     ASSERT_EQ(ShownOf(s.Tab()), start);
 
     std::vector<std::pair<QString, QString>> cases;  // key, entry text
-    for (CObjComboProcess* item : ReachableLists(s.Tab())) {
+    for (CObjComboProcess* item : ReachableLists(s.Tab(), row.lastPageOnly)) {
         for (int i = 0; i < item->m_pCombo->count(); ++i) {
             const QString entry = item->m_pCombo->itemText(i);
             if (!entry.isEmpty() && entry != item->m_Value) {
@@ -314,7 +334,23 @@ TEST_P(ListEntryPaths, EveryPathStoresOrRefusesAlikeAndShowsTheSame)
             }
         }
     }
+    for (const auto& [key, entry] : row.extra) {
+        CConfigObjProcess* item = s.Tab().FindParameter(QString::fromUtf8(key));
+        ASSERT_TRUE(item && item->m_pCombo) << key;
+        ASSERT_GE(item->m_pCombo->findText(QString::fromUtf8(entry), Qt::MatchExactly | Qt::MatchCaseSensitive), 0)
+            << entry;
+        cases.emplace_back(QString::fromUtf8(key), QString::fromUtf8(entry));
+    }
     ASSERT_FALSE(cases.empty());
+
+    // The first path is the one the others are held against.
+    std::vector<Path> paths{Path::FlowStep};
+    if (row.open)
+        paths.push_back(Path::Open);
+    if (s.RemoteLink())
+        paths.insert(paths.begin(), Path::Remote);
+    const Path reference = paths.front();
+
     for (const auto& [key, entry] : cases) {
         CConfigObjProcess* item = s.Tab().FindParameter(key);
         ASSERT_NE(item, nullptr);
@@ -329,7 +365,7 @@ TEST_P(ListEntryPaths, EveryPathStoresOrRefusesAlikeAndShowsTheSame)
         PagesShown exactShown;
         for (const QString& text : texts) {
             const bool exact = text == entry;
-            for (Path path : {Path::Remote, Path::FlowStep, Path::Open}) {
+            for (Path path : paths) {
                 SCOPED_TRACE(key.toStdString() + " = " + text.toStdString() + " by " + PathName(path));
                 ASSERT_TRUE(s.Reset());
                 ASSERT_EQ(ShownOf(s.Tab()), start);
@@ -343,27 +379,32 @@ TEST_P(ListEntryPaths, EveryPathStoresOrRefusesAlikeAndShowsTheSame)
                     }
                     continue;
                 }
-                if (exact && path == Path::Remote) {
+                if (exact && path == reference) {
                     exactDone = outcome.done;
                     exactImages = outcome.images;
                     exactShown = outcome.shown;
                     if (!exactDone) {
                         EXPECT_EQ(outcome.images, s.Initial()) << "refused: nothing written";
                         EXPECT_EQ(outcome.shown, start) << "refused: the page as before";
-                    } else if (downloadable) {
-                        exactNext = s.DownloadAll().startsWith(LoadLangString(3106));
+                    }
+                    // The technician's next unchanged download: after a refusal as at the start.
+                    if (downloadable) {
+                        const QString status = s.DownloadAll();
+                        exactNext = status.startsWith(LoadLangString(3106));
+                        if (!exactDone) {
+                            EXPECT_TRUE(exactNext) << status.toStdString();
+                        }
                     }
                     continue;
                 }
                 EXPECT_EQ(outcome.done, exactDone);
                 EXPECT_EQ(outcome.images, exactImages);
-                if (path != Path::Open) {
+                if (path != Path::Open || exactDone) {
                     EXPECT_EQ(outcome.shown, exactShown);
-                } else if (exactDone) {
-                    EXPECT_EQ(AsSets(outcome.shown), AsSets(exactShown));
                 }
-                // The technician's next unchanged download fares as after the entry's own text.
-                if (!exact && path == Path::Remote && exactDone && downloadable) {
+                // The technician's next unchanged download fares as after the entry's own text:
+                // the checks use what the page shows, not what was received.
+                if (!exact && path == reference && downloadable) {
                     EXPECT_EQ(s.DownloadAll().startsWith(LoadLangString(3106)), exactNext);
                 }
             }
@@ -371,14 +412,69 @@ TEST_P(ListEntryPaths, EveryPathStoresOrRefusesAlikeAndShowsTheSame)
     }
 }
 
+// A thermocouple model's device holds K from 0 to 100 ℃.
+Preset BrennikK()
+{
+    return [](devsim::Simulator& device) {
+        const GraduationGroup* group = CSensorItem::MatchingGroup();
+        ASSERT_NE(group, nullptr);
+        for (const GraduationEntry& entry : group->entries) {
+            if (entry.type != QLatin1String("K"))
+                continue;
+            const int code = entry.inputTypeCode;
+            devsim::RegisterMemory& memory = MemoryOf(device);
+            memory.SetU8(code / 256 == 0 ? devsim::brennik::SensorCodeA : devsim::brennik::SensorCodeB,
+                         static_cast<std::uint8_t>(code % 256));
+            memory.SetU8(devsim::brennik::SensorClass, static_cast<std::uint8_t>(code / 256));
+            return;
+        }
+        FAIL() << "no K";
+    };
+}
+
+Preset OstraK()
+{
+    return [](devsim::Simulator& device) {
+        const GraduationGroup* group = ConfigOstraInputDlg::SensorClass();
+        ASSERT_NE(group, nullptr);
+        for (const GraduationEntry& entry : group->entries) {
+            if (entry.type == QLatin1String("K")) {
+                MemoryOf(device).SetU16(272, static_cast<std::uint16_t>(entry.inputTypeCode));
+                return;
+            }
+        }
+        FAIL() << "no K";
+    };
+}
+
+// R needs a span of 500 ℃: refused over 0 to 100 ℃, in its own spelling and in another case.
+constexpr const char* kThermocoupleR = "R(0\xEF\xBD\x9E" "1768\xE2\x84\x83)";
+// A sensor of the same family, stored: the PV unit list keeps one order on every path.
+constexpr const char* kNimboPt1000 = "Pt1000(-200\xEF\xBD\x9E" "850\xE2\x84\x83)";
+
+// Every line in User (flow step and Open: the control system's link is closed there) and in
+// Test (the remote command besides; Open again only where the download differs from User's: the
+// codes and the commit in place of the question); in Factory, which stores as Test does, those
+// lines over the page that carries it, the last.
+#define ROW(name, model, language, device, openInTest, ...)                                              \
+    LineRow{name, model, "User", language, Maker<device>(), false, true, __VA_ARGS__},                 \
+        LineRow{name "_Test", model, "Test", language, Maker<device>(), false, openInTest, __VA_ARGS__}
 const LineRow kLines[] = {
-    {"Brennik_R", "Brennik-R", "Test", "Chinese", Maker<devsim::BrennikDevice>()},
-    {"Nimbo_R", "Nimbo-R", "Test", "Chinese", Maker<devsim::NimboDevice>()},
-    {"Cavel_2", "Cavel-2", "Test", "Chinese", Maker<devsim::CavelDevice>()},
-    {"Wend_R", "Wend-R ", "Test", "Chinese", Maker<devsim::WendDevice>()},
-    {"Lumbo_2_English", "Lumbo-2 ", "Test", "English", Maker<devsim::LumboDevice>()},
-    {"Hesk_VI", "Hesk-VI", "Test", "Chinese", Maker<devsim::HeskDevice>()},
+    ROW("Brennik_R", "Brennik-R", "Chinese", devsim::BrennikDevice, true, {}, {}),
+    ROW("Brennik_T", "Brennik-T", "Chinese", devsim::BrennikDevice, true, BrennikK(), {{"Graduation", kThermocoupleR}}),
+    ROW("Dorsalo_R", "Dorsalo-R", "Chinese", devsim::DorsaloDevice, true, {}, {}),
+    ROW("Ostra_T", "Ostra-T", "Chinese", devsim::OstraDevice, false, OstraK(), {{"Graduation", kThermocoupleR}}),
+    ROW("Nimbo_R", "Nimbo-R", "Chinese", devsim::NimboDevice, true, {}, {{"Graduation", kNimboPt1000}}),
+    ROW("Cavel_2", "Cavel-2", "Chinese", devsim::CavelDevice, false, {}, {}),
+    ROW("Wend_R", "Wend-R ", "Chinese", devsim::WendDevice, true, {}, {}),
+    ROW("Lumbo_2_English", "Lumbo-2 ", "English", devsim::LumboDevice, false, {}, {}),
+    ROW("Hesk_VI", "Hesk-VI", "Chinese", devsim::HeskDevice, false, {}, {}),
+    {"Brennik_R_Factory", "Brennik-R", "Factory", "Chinese", Maker<devsim::BrennikDevice>(), true},
+    {"Dorsalo_R_Factory", "Dorsalo-R", "Factory", "Chinese", Maker<devsim::DorsaloDevice>(), true},
+    {"Nimbo_R_Factory", "Nimbo-R", "Factory", "Chinese", Maker<devsim::NimboDevice>(), true},
+    {"Wend_R_Factory", "Wend-R ", "Factory", "Chinese", Maker<devsim::WendDevice>(), true},
 };
+#undef ROW
 
 INSTANTIATE_TEST_SUITE_P(Lines, ListEntryPaths, ::testing::ValuesIn(kLines),
                          [](const ::testing::TestParamInfo<LineRow>& info) { return std::string(info.param.name); });
@@ -396,6 +492,11 @@ struct UnitRow
     const char* unit;
     bool offered;
 };
+
+void PrintTo(const UnitRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class NimboUnits : public ::testing::TestWithParam<UnitRow>
 {

@@ -78,7 +78,7 @@ bool CRegisterInputPage::OnInitDialog()
     m_PvUnit.SetList({kCelsius});
     // The offset and the range are in the device's PV unit: their labels follow it, however it
     // changes (read, choice, file, remote command).
-    m_PvUnit.m_OnUnit = [this](const QString& unit) { Relabel(unit); };
+    m_PvUnit.m_OnUnit = [this](const QString& unit, bool) { Relabel(unit); };
     QObject::connect(m_PvUnit.m_pCombo, &QComboBox::activated, this, [this] {
         UpdateTreeItemText(QStringLiteral("pvUnit"));
         Relabel(m_PvUnit.m_pCombo->currentText());

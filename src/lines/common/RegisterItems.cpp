@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -473,15 +474,17 @@ bool CPvUnitItem::ReadFromDevice(CDeviceComm* comm)
     if (!RegisterChannel(comm)->ReadU8(m_Address, 12, &code))
         return false;
     m_Value = TextOf(code);
+    m_ShowingRead = true;
     return true;
 }
 
 bool CPvUnitItem::ShowValue()
 {
+    const bool read = std::exchange(m_ShowingRead, false);
     std::uint8_t code = 0;
     if (CodeOf(m_Value, &code)) {
         if (m_OnUnit)
-            m_OnUnit(m_Value);
+            m_OnUnit(m_Value, read);
         // A unit of the table that the list lacks joins it, so it shows and writes back as read.
         if (m_pCombo && m_pCombo->findText(m_Value, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
             m_pCombo->addItem(m_Value);

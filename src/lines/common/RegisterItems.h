@@ -215,10 +215,12 @@ public:
     QString TextOf(std::uint8_t code) const;
     bool LetterCaseMatters() const override { return true; }
 
-    // Runs after a read or a value from elsewhere changed the unit (the Nimbo labels follow it).
-    std::function<void(const QString&)> m_OnUnit;
+    // Runs after a read or a value from elsewhere changed the unit (the Nimbo labels follow
+    // it); read is true when the unit shown is the one just read from the device.
+    std::function<void(const QString& unit, bool read)> m_OnUnit;
 
 private:
+    bool m_ShowingRead = false;
     int m_Address;
     const std::vector<PvUnitCode>* m_Table;
 };

@@ -105,7 +105,7 @@ void CfgNimboInputInfoDlg::Relabel(const QString& unit)
         item->SetUnitText(unit);
 }
 
-void CfgNimboInputInfoDlg::FollowFamily(const QString& unit, bool byChoice)
+void CfgNimboInputInfoDlg::FollowFamily(const QString& unit, bool byChoice, bool keepOrder)
 {
     const QStringList list = FamilyList(unit, byChoice);
     if (!m_PvUnit.m_pCombo)
@@ -115,6 +115,13 @@ void CfgNimboInputInfoDlg::FollowFamily(const QString& unit, bool byChoice)
         current << m_PvUnit.m_pCombo->itemText(i);
     if (current == list || (list.isEmpty() && !byChoice))
         return;
+    if (keepOrder) {
+        QStringList sorted = current, family = list;
+        sorted.sort();
+        family.sort();
+        if (sorted == family)
+            return;
+    }
     m_PvUnit.SetList(list);
     m_PvUnit.CObjComboProcess::ShowValue();
 }
@@ -144,8 +151,10 @@ bool CfgNimboInputInfoDlg::OnInitDialog()
     layout.Add(this, m_PvUnit, ItemDecl("pvUnit", 3328, ItemControl::Combo, kFilterReadOnly));
     m_PvUnit.SetList({kCelsius, kFahrenheit, QStringLiteral("R"), QStringLiteral("K"), kOhm, kKiloOhm, kMegaOhm,
                       QStringLiteral("mV"), QStringLiteral("V")});
-    m_PvUnit.m_OnUnit = [this](const QString& unit) {
-        FollowFamily(unit, false);
+    // A read orders the list as the device's units; a unit from a file or a step leaves the
+    // order the sensor gave it, as after the technician's own choice of sensor.
+    m_PvUnit.m_OnUnit = [this](const QString& unit, bool read) {
+        FollowFamily(unit, false, !read);
         Relabel(unit);
     };
     QObject::connect(m_PvUnit.m_pCombo, &QComboBox::activated, this, [this] {

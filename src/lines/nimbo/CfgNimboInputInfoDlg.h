@@ -97,5 +97,6 @@ private:
     // The unit labels of TemOffset, TemUpper and TemLower.
     void Relabel(const QString& unit);
     // The PV unit list of the unit's family, when it has one.
-    void FollowFamily(const QString& unit, bool byChoice);
+    // A unit from elsewhere (a file, a step) keeps a list that already holds its family.
+    void FollowFamily(const QString& unit, bool byChoice, bool keepOrder = false);
 };
