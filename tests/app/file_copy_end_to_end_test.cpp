@@ -272,9 +272,17 @@ INSTANTIATE_TEST_SUITE_P(LinesAndReleases, FileCopyByRelease,
                                     std::get<1>(info.param);
                          });
 
+// The file's texts against its raws, and its empty lists, in every release.
+class FileCopyInRelease : public ::testing::TestWithParam<const char*>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Releases, FileCopyInRelease, ::testing::ValuesIn(file_copy::kReleases),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 // The texts of one file, edited by hand: the relay delay's text wins over its raw, a raw that
 // does not give its text is ignored, and a file without raws converts every text as before.
-TEST(FileCopyEndToEnd, TheFilesTextWinsOverARawThatDoesNotShowIt)
+TEST_P(FileCopyInRelease, TheFilesTextWinsOverARawThatDoesNotShowIt)
 {
     file_copy::NoPauses fast;
     QTemporaryDir folder;
@@ -282,7 +290,7 @@ TEST(FileCopyEndToEnd, TheFilesTextWinsOverARawThatDoesNotShowIt)
     const QString saved = folder.filePath(QStringLiteral("saved.xml"));
     QString path = saved;
     const file_copy::FileAnswer answer(path);
-    ShellFixture shell(QStringLiteral("Factory"));
+    ShellFixture shell(QString::fromLatin1(GetParam()));
     devsim::WendDevice device(shell.installation.PortsFolder(), kCom);
     devsim::RegisterMemory& m = device.Memory();
     ASSERT_NO_FATAL_FAILURE(file_copy::Start(shell, "Wend-U "));
@@ -335,7 +343,7 @@ TEST(FileCopyEndToEnd, TheFilesTextWinsOverARawThatDoesNotShowIt)
 
 // A Hesk file whose input type was changed by hand keeps the voltage limits' raws: under the
 // current type they are other values, so they are converted from their texts.
-TEST(FileCopyEndToEnd, AHeskTypeChangedInTheFileConvertsTheLimitsFromTheirTexts)
+TEST_P(FileCopyInRelease, AHeskTypeChangedInTheFileConvertsTheLimitsFromTheirTexts)
 {
     file_copy::NoPauses fast;
     QTemporaryDir folder;
@@ -343,7 +351,7 @@ TEST(FileCopyEndToEnd, AHeskTypeChangedInTheFileConvertsTheLimitsFromTheirTexts)
     QString path = folder.filePath(QStringLiteral("hesk.xml"));
     const file_copy::FileAnswer answer(path);
     using Hesk = devsim::HeskDevice;
-    ShellFixture shell(QStringLiteral("Factory"));
+    ShellFixture shell(QString::fromLatin1(GetParam()));
     Hesk device(shell.installation.PortsFolder(), kCom);
     devsim::RegisterMemory& m = device.Memory();
     m.SetU16(Hesk::kTypes, 0x0101);             // voltage in, voltage out
@@ -385,14 +393,14 @@ TEST(FileCopyEndToEnd, AHeskTypeChangedInTheFileConvertsTheLimitsFromTheirTexts)
 
 // The second relay page of a two-input Wend holds nothing the device has: its empty lists stay
 // empty through Save, Open and Save again.
-TEST(FileCopyEndToEnd, EmptyListsStayEmptyThroughTheFile)
+TEST_P(FileCopyInRelease, EmptyListsStayEmptyThroughTheFile)
 {
     file_copy::NoPauses fast;
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     QString path = folder.filePath(QStringLiteral("first.xml"));
     const file_copy::FileAnswer answer(path);
-    ShellFixture shell(QStringLiteral("Factory"));
+    ShellFixture shell(QString::fromLatin1(GetParam()));
     devsim::WendDevice device(shell.installation.PortsFolder(), kCom);
     ASSERT_NO_FATAL_FAILURE(file_copy::Start(shell, "Wend-U "));
     ASSERT_NO_FATAL_FAILURE(file_copy::Upload(shell));
