@@ -231,7 +231,13 @@ const CopyLine kLines[] = {
     {"Brennik", "Brennik-R ", &CopyByFile<devsim::BrennikDevice>, {}, {114, 115}},
     {"Nimbo", "Nimbo-R ", &CopyByFile<devsim::NimboDevice>, {}, {130, 131}},
     {"Dorsalo", "Dorsalo-R ", &CopyByFile<devsim::DorsaloDevice>, {}, {1, 2}},
-    {"Cavel", "Cavel-2 ", &CopyByFile<devsim::CavelDevice>, {}, {}},
+    // Offsets held finer than their places (the defaults, 0, are exact).
+    {"Cavel", "Cavel-2 ", &CopyByFile<devsim::CavelDevice>,
+     [](devsim::RegisterMemory& m) {
+         m.SetFloat(devsim::cavel::TemOffsetCH1, 1.23456f);
+         m.SetFloat(devsim::cavel::TemOffsetCH2, -0.98765f);
+     },
+     {}},
     {"Sorrel", "Sorrel-3 ", &CopyByFile<devsim::SorrelDevice>, {}, {}, true},
     {"Yelvan", "Yelvan-R ", &CopyByFile<devsim::YelvanDevice>,
      [](devsim::RegisterMemory& m) {
