@@ -1,14 +1,16 @@
-// The debug tab through the real main window in the "Factory" release: start communication with
-// a simulated device of each family, upload its read-back page and compare with what the device
-// holds; the calculators the model's version names.
+// The debug tab through the real main window in the "Factory" release (the Hesk-PV in "Test"
+// too): start communication with a simulated device of each family, upload its read-back page and
+// compare with what the device holds; the calculators the model's version names.
 #include "ShellFixture.h"
 
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
 #include "devsim/DorsaloDevice.h"
+#include "devsim/HeskDevice.h"
 #include "devsim/LineIdentity.h"
 #include "devsim/OstraDevice.h"
 #include "framework/LangString.h"
+#include "framework/PageLayout.h"
 #include "lines/common/ReadBackItems.h"
 #include "lines/dorsalo/DebugDorsaloDlg.h"
 #include "tabs/DebugCalculatorFreq.h"
@@ -180,6 +182,57 @@ TEST_F(DebugEndToEnd, EveryFamilyUploadsWhatTheDeviceHolds)
         EXPECT_FALSE(page->isHidden());
         Upload(page);
         EXPECT_EQ(Shown(page, f.key), f.text);
+    }
+}
+
+// The Hesk-PV, both sides bipolar, in both releases with the debug tab: the output's points as
+// the calibration stored them (1/2500 V, calibrated at +1 V and +10 V), each row named by its
+// point; the voltage rows say they are not used on this output, and on the input not measured.
+TEST_F(DebugEndToEnd, HeskPvReadBackShowsThePointsAtTheirStoredScale)
+{
+    for (const char* release : {"Factory", "Test"}) {
+        SCOPED_TRACE(release);
+        g_DeviceComm.ClosePort();
+        device.reset();
+        owned.reset();
+        owned = std::make_unique<ShellFixture>(QString::fromLatin1(release));
+        auto hesk = std::make_unique<devsim::HeskDevice>(owned->installation.PortsFolder(), kCom);
+        hesk->Memory().SetU16(310, 2501);   // 1.0004 V
+        hesk->Memory().SetU16(312, 25005);  // 10.002 V
+        device = std::move(hesk);
+        ASSERT_TRUE(owned->Start());
+        ASSERT_TRUE(SelectModelByName(*owned, QStringLiteral("Hesk-PV")));
+        ASSERT_TRUE(owned->SelectPort(kCom));
+        owned->Dlg().ModelSelect().OnBnClickedStart();
+        ASSERT_EQ(owned->boxes.Count(), 0u) << owned->boxes.Last().text.toStdString();
+        CMyDebugGetParaDlgVP* page = owned->Dlg().Debug().CurrentPage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_NO_FATAL_FAILURE(Upload(page));
+        struct Row
+        {
+            const char* key;
+            const char* label;
+            QString text;  // empty: the input's counts, not checked here
+        };
+        const Row rows[] = {
+            {"DebugInput4mA", "1V", {}},
+            {"DebugInput20mA", "10V", {}},
+            {"DebugInput1V", "1V", LoadLangString(3830)},
+            {"DebugInput10V", "10V", LoadLangString(3830)},
+            {"DebugOutput4mA", "1V", QStringLiteral("1.000")},
+            {"DebugOutput20mA", "10V", QStringLiteral("10.002")},
+            {"DebugOutput1V", "1V", LoadLangString(9740)},
+            {"DebugOutput10V", "10V", LoadLangString(9740)},
+        };
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.key);
+            CConfigObjProcess* item = page->m_Group.Find(QString::fromLatin1(r.key));
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(PageLayout::RowLabel(*item), QString::fromLatin1(r.label));
+            if (!r.text.isEmpty()) {
+                EXPECT_EQ(Shown(page, r.key), r.text);
+            }
+        }
     }
 }
 

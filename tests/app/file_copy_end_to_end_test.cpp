@@ -1,9 +1,9 @@
 // Copying a unit's set-up by parameter file, as the factory does for a batch: upload a unit that
 // holds its values more finely than the pages show, save, open the file in a freshly started
 // program connected to another unit, download, and find the source unit's values in the other
-// one. Then the file's texts against its raws: a text edited by hand wins, a raw that does not
-// show as its text is ignored, a file without raws reads as before, a file whose type was edited
-// by hand converts its limits from their texts.
+// one, for every line in every release. Then the file's texts against its raws: a text edited by
+// hand wins, a raw that does not show as its text is ignored, a file without raws reads as
+// before, a file whose type was edited by hand converts its limits from their texts.
 #include "ShellFixture.h"
 
 #include "config/ConfigGlobals.h"
@@ -37,6 +37,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace file_copy {
@@ -68,12 +71,18 @@ public:
     NoPauses& operator=(const NoPauses&) = delete;
 };
 
-void Start(ShellFixture& shell, const char* model)
+// noReadBack: the line has no read-back page, which a "Factory" or "Test" start says.
+void Start(ShellFixture& shell, const char* model, bool noReadBack = false)
 {
     ASSERT_TRUE(shell.Start());
     ASSERT_TRUE(SelectModelByName(shell, QString::fromUtf8(model)));
     ASSERT_TRUE(shell.SelectPort(kCom));
     shell.Dlg().ModelSelect().OnBnClickedStart();
+    if (noReadBack && g_FrameInfo.Release != QLatin1String("User")) {
+        ASSERT_EQ(shell.boxes.Count(), 1u) << shell.boxes.Last().text.toStdString();
+        ASSERT_EQ(shell.boxes.Last().text, LoadLangString(3850));
+        shell.boxes.Clear();
+    }
     ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
     ASSERT_EQ(g_CurrentPort, kCom);
 }
@@ -160,18 +169,22 @@ bool WriteAll(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// One line's copy: the source unit's presets and the part of the image the comparison skips (the
-// write-authorisation code registers a Factory download writes).
-struct Copy
+// One line's copy: the source unit's presets, the registers a "Factory" or "Test" download writes
+// its write-authorisation codes to (the comparison skips them there), whether the line has no
+// read-back page, and what both simulated units need beyond their defaults.
+struct CopyLine
 {
-    const char* release;
+    const char* name;
     const char* model;
+    void (*copy)(const CopyLine& line, const char* release);
     std::function<void(devsim::RegisterMemory&)> presets;
-    std::vector<std::size_t> skipped;
+    std::vector<std::size_t> codes;
+    bool noReadBack = false;
+    std::function<void(devsim::RegisterDevice&)> setup = {};
 };
 
 template <class Device>
-void CopyByFile(const Copy& copy)
+void CopyByFile(const CopyLine& line, const char* release)
 {
     NoPauses fast;
     QTemporaryDir folder;
@@ -180,12 +193,14 @@ void CopyByFile(const Copy& copy)
     FileAnswer answer(path);
     std::vector<std::uint8_t> source;
     {
-        ShellFixture shell(QString::fromLatin1(copy.release));
+        ShellFixture shell(QString::fromLatin1(release));
         Device device(shell.installation.PortsFolder(), kCom);
-        ASSERT_NO_FATAL_FAILURE(Start(shell, copy.model));
+        if (line.setup)
+            line.setup(device);
+        ASSERT_NO_FATAL_FAILURE(Start(shell, line.model, line.noReadBack));
         FinerFloats(shell.Dlg().Config(), device.Memory());
-        if (copy.presets)
-            copy.presets(device.Memory());
+        if (line.presets)
+            line.presets(device.Memory());
         device.Memory().Commit();
         ASSERT_NO_FATAL_FAILURE(Upload(shell));
         ASSERT_NO_FATAL_FAILURE(Save(shell));
@@ -193,77 +208,87 @@ void CopyByFile(const Copy& copy)
     }
     ASSERT_TRUE(ReadAll(path).contains(" raw=\""));
 
-    ShellFixture shell(QString::fromLatin1(copy.release));
+    ShellFixture shell(QString::fromLatin1(release));
     Device device(shell.installation.PortsFolder(), kCom);
-    ASSERT_NO_FATAL_FAILURE(Start(shell, copy.model));
+    if (line.setup)
+        line.setup(device);
+    ASSERT_NO_FATAL_FAILURE(Start(shell, line.model, line.noReadBack));
     ASSERT_NO_FATAL_FAILURE(Open(shell));
     TickAll(shell.Dlg().Config());
     ASSERT_NO_FATAL_FAILURE(Download(shell));
     std::vector<std::size_t> changed = Changed(source, device.Memory().ReadStored(0, kImage));
-    std::erase_if(changed, [&](std::size_t at) {
-        return std::find(copy.skipped.begin(), copy.skipped.end(), at) != copy.skipped.end();
-    });
+    if (QLatin1String(release) != QLatin1String("User"))
+        std::erase_if(changed, [&](std::size_t at) {
+            return std::find(line.codes.begin(), line.codes.end(), at) != line.codes.end();
+        });
     EXPECT_EQ(changed, std::vector<std::size_t>{});
 }
 
+// The values of the table the technicians met, plus every float the pages show.
+const CopyLine kLines[] = {
+    {"Wend", "Wend-U ", &CopyByFile<devsim::WendDevice>,
+     [](devsim::RegisterMemory& m) { m.SetI32(devsim::wend::Relay1Time, 1500); }, {1, 2}},
+    {"Brennik", "Brennik-R ", &CopyByFile<devsim::BrennikDevice>, {}, {114, 115}},
+    {"Nimbo", "Nimbo-R ", &CopyByFile<devsim::NimboDevice>, {}, {130, 131}},
+    {"Dorsalo", "Dorsalo-R ", &CopyByFile<devsim::DorsaloDevice>, {}, {1, 2}},
+    // Offsets held finer than their places (the defaults, 0, are exact).
+    {"Cavel", "Cavel-2 ", &CopyByFile<devsim::CavelDevice>,
+     [](devsim::RegisterMemory& m) {
+         m.SetFloat(devsim::cavel::TemOffsetCH1, 1.23456f);
+         m.SetFloat(devsim::cavel::TemOffsetCH2, -0.98765f);
+     },
+     {}},
+    {"Sorrel", "Sorrel-3 ", &CopyByFile<devsim::SorrelDevice>, {}, {}, true},
+    {"Yelvan", "Yelvan-R ", &CopyByFile<devsim::YelvanDevice>,
+     [](devsim::RegisterMemory& m) {
+         m.SetU16(yelvan::kAlarmHigh, 3855);
+         m.SetU16(yelvan::kDeadHigh, 600);
+         m.SetU16(yelvan::kDeadLow, 700);
+         m.SetU16(yelvan::kTemOffset, 300);
+         m.SetU16(yelvan::kRelayTimeHigh, 55);
+         m.SetU16(yelvan::kRelayTimeLow, 0);
+     },
+     {},
+     false,
+     // The "User" release frames the requests with the line's own codes.
+     [](devsim::RegisterDevice& d) { d.SetAuthorisation(195, 60, false); }},
+};
+
+const char* const kReleases[] = {"User", "Factory", "Test"};
+
 }  // namespace file_copy
 
-// The values of the table the technicians met, plus every float the pages show.
-TEST(FileCopyEndToEnd, WendRelayDelayAndBothOutputsCopyAsHeld)
+// Every line in every release: the "User" download asks before it commits and frames its
+// requests with the line's codes, "Factory" and "Test" write the codes to their registers.
+class FileCopyByRelease : public ::testing::TestWithParam<std::tuple<int, const char*>>
 {
-    file_copy::CopyByFile<devsim::WendDevice>(
-        {"Factory", "Wend-U ", [](devsim::RegisterMemory& m) { m.SetI32(devsim::wend::Relay1Time, 1500); }, {1, 2}});
+};
+
+TEST_P(FileCopyByRelease, EveryLineCopiesAsHeld)
+{
+    const file_copy::CopyLine& line = file_copy::kLines[std::get<0>(GetParam())];
+    line.copy(line, std::get<1>(GetParam()));
 }
 
-TEST(FileCopyEndToEnd, BrennikCopiesAsHeld)
-{
-    file_copy::CopyByFile<devsim::BrennikDevice>({"Factory", "Brennik-R ", {}, {114, 115}});
-}
+INSTANTIATE_TEST_SUITE_P(LinesAndReleases, FileCopyByRelease,
+                         ::testing::Combine(::testing::Range(0, int(std::size(file_copy::kLines))),
+                                            ::testing::ValuesIn(file_copy::kReleases)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, const char*>>& info) {
+                             return std::string(file_copy::kLines[std::get<0>(info.param)].name) + "_" +
+                                    std::get<1>(info.param);
+                         });
 
-TEST(FileCopyEndToEnd, NimboCopiesAsHeld)
+// The file's texts against its raws, and its empty lists, in every release.
+class FileCopyInRelease : public ::testing::TestWithParam<const char*>
 {
-    file_copy::CopyByFile<devsim::NimboDevice>({"Factory", "Nimbo-R ", {}, {130, 131}});
-}
+};
 
-TEST(FileCopyEndToEnd, DorsaloCopiesAsHeld)
-{
-    file_copy::CopyByFile<devsim::DorsaloDevice>({"Factory", "Dorsalo-R ", {}, {1, 2}});
-}
-
-TEST(FileCopyEndToEnd, CavelCopiesAsHeld)
-{
-    file_copy::CopyByFile<devsim::CavelDevice>({"Factory", "Cavel-2 ", {}, {}});
-}
-
-// In the User release: the Factory start says the line has no read-back page.
-TEST(FileCopyEndToEnd, SorrelCopiesAsHeld)
-{
-    file_copy::CopyByFile<devsim::SorrelDevice>({"User", "Sorrel-3 ", {}, {}});
-}
-
-TEST(FileCopyEndToEnd, YelvanAlarmsDeadBandsOffsetAndDelayCopyAsHeld)
-{
-    file_copy::CopyByFile<devsim::YelvanDevice>({"Factory", "Yelvan-R ",
-                                                 [](devsim::RegisterMemory& m) {
-                                                     m.SetU16(yelvan::kAlarmHigh, 3855);
-                                                     m.SetU16(yelvan::kDeadHigh, 600);
-                                                     m.SetU16(yelvan::kDeadLow, 700);
-                                                     m.SetU16(yelvan::kTemOffset, 300);
-                                                     m.SetU16(yelvan::kRelayTimeHigh, 55);
-                                                     m.SetU16(yelvan::kRelayTimeLow, 0);
-                                                 },
-                                                 {}});
-}
-
-// In the User release too, where the download asks before it commits.
-TEST(FileCopyEndToEnd, BrennikCopiesAsHeldInTheUserRelease)
-{
-    file_copy::CopyByFile<devsim::BrennikDevice>({"User", "Brennik-R ", {}, {}});
-}
+INSTANTIATE_TEST_SUITE_P(Releases, FileCopyInRelease, ::testing::ValuesIn(file_copy::kReleases),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // The texts of one file, edited by hand: the relay delay's text wins over its raw, a raw that
 // does not give its text is ignored, and a file without raws converts every text as before.
-TEST(FileCopyEndToEnd, TheFilesTextWinsOverARawThatDoesNotShowIt)
+TEST_P(FileCopyInRelease, TheFilesTextWinsOverARawThatDoesNotShowIt)
 {
     file_copy::NoPauses fast;
     QTemporaryDir folder;
@@ -271,7 +296,7 @@ TEST(FileCopyEndToEnd, TheFilesTextWinsOverARawThatDoesNotShowIt)
     const QString saved = folder.filePath(QStringLiteral("saved.xml"));
     QString path = saved;
     const file_copy::FileAnswer answer(path);
-    ShellFixture shell(QStringLiteral("Factory"));
+    ShellFixture shell(QString::fromLatin1(GetParam()));
     devsim::WendDevice device(shell.installation.PortsFolder(), kCom);
     devsim::RegisterMemory& m = device.Memory();
     ASSERT_NO_FATAL_FAILURE(file_copy::Start(shell, "Wend-U "));
@@ -324,7 +349,7 @@ TEST(FileCopyEndToEnd, TheFilesTextWinsOverARawThatDoesNotShowIt)
 
 // A Hesk file whose input type was changed by hand keeps the voltage limits' raws: under the
 // current type they are other values, so they are converted from their texts.
-TEST(FileCopyEndToEnd, AHeskTypeChangedInTheFileConvertsTheLimitsFromTheirTexts)
+TEST_P(FileCopyInRelease, AHeskTypeChangedInTheFileConvertsTheLimitsFromTheirTexts)
 {
     file_copy::NoPauses fast;
     QTemporaryDir folder;
@@ -332,7 +357,7 @@ TEST(FileCopyEndToEnd, AHeskTypeChangedInTheFileConvertsTheLimitsFromTheirTexts)
     QString path = folder.filePath(QStringLiteral("hesk.xml"));
     const file_copy::FileAnswer answer(path);
     using Hesk = devsim::HeskDevice;
-    ShellFixture shell(QStringLiteral("Factory"));
+    ShellFixture shell(QString::fromLatin1(GetParam()));
     Hesk device(shell.installation.PortsFolder(), kCom);
     devsim::RegisterMemory& m = device.Memory();
     m.SetU16(Hesk::kTypes, 0x0101);             // voltage in, voltage out
@@ -374,14 +399,14 @@ TEST(FileCopyEndToEnd, AHeskTypeChangedInTheFileConvertsTheLimitsFromTheirTexts)
 
 // The second relay page of a two-input Wend holds nothing the device has: its empty lists stay
 // empty through Save, Open and Save again.
-TEST(FileCopyEndToEnd, EmptyListsStayEmptyThroughTheFile)
+TEST_P(FileCopyInRelease, EmptyListsStayEmptyThroughTheFile)
 {
     file_copy::NoPauses fast;
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     QString path = folder.filePath(QStringLiteral("first.xml"));
     const file_copy::FileAnswer answer(path);
-    ShellFixture shell(QStringLiteral("Factory"));
+    ShellFixture shell(QString::fromLatin1(GetParam()));
     devsim::WendDevice device(shell.installation.PortsFolder(), kCom);
     ASSERT_NO_FATAL_FAILURE(file_copy::Start(shell, "Wend-U "));
     ASSERT_NO_FATAL_FAILURE(file_copy::Upload(shell));

@@ -22,6 +22,8 @@ namespace {
 const QString kF = QString(QChar(0x2109));
 const QString kC = QString(QChar(0x2103));
 constexpr std::uint8_t kFahrenheitCode = 33;
+// The releases differ in how requests are framed and committed, not in the checks.
+const char* const kReleases[] = {"User", "Factory", "Test"};
 
 // ---- Input pages ----
 
@@ -73,55 +75,59 @@ TEST_F(PvUnitInputPages, BrennikAndDorsaloLabelTheRangeAndOffsetInThePvUnit)
     LabelsFollowTheUnit<CfgDorsaloInputInfoDlg, devsim::DorsaloDevice>("Dorsalo-R ", devsim::dorsalo::PvUnit);
 }
 
-// A Pt100 (-200 to 850 ℃, minimum span 10 ℃) in ℉: -328 to 1562 ℉, span 18 ℉.
+// A Pt100 (-200 to 850 ℃, minimum span 10 ℃) in ℉: -328 to 1562 ℉, span 18 ℉; in every release.
 TEST_F(PvUnitInputPages, BrennikChecksTheRangeInDegreesCelsius)
 {
-    UseModel(QStringLiteral("Brennik-R "));
-    auto& device = Start<devsim::BrennikDevice>();
-    device.Memory().SetU8(devsim::brennik::PvUnit, kFahrenheitCode);
-    CfgBrennikInputInfoDlg page;
-    Build(page);
-    ASSERT_TRUE(page.ReadAll());
-    const GraduationEntry& sensor = RegisterSensor();
-    ASSERT_EQ(sensor.unit, kC);
-    ASSERT_FLOAT_EQ(sensor.min, -200.0f);
-    ASSERT_FLOAT_EQ(sensor.max, 850.0f);
-    ASSERT_FLOAT_EQ(sensor.rangeMin, 10.0f);
-    struct Case
-    {
-        const char *upper, *lower;
-        bool taken;
-        QString message;
-    };
-    const QString span = QuotedText(sensor.strDisplay) + Text(3420) + QStringLiteral("10.000") + QuotedText(sensor.unit);
-    const QString upperOut = page.m_TemUpper.m_Caption + Text(3422) + QStringLiteral(",") + QuotedText(sensor.strDisplay);
-    const Case cases[] = {
-        {"1500", "-300", true, {}},
-        {"1562", "-328", true, {}},
-        {"118", "100", true, {}},       // 18 ℉: 10 ℃
-        {"117", "100", false, span},    // 17 ℉
-        {"1600", "0", false, upperOut}, // 871 ℃
-        {"100", "200", false, Text(3553)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.upper) + " " + c.lower);
-        Type(page.m_TemUpper, QString::fromLatin1(c.upper));
-        Type(page.m_TemLower, QString::fromLatin1(c.lower));
-        const std::size_t before = boxes.Count();
-        EXPECT_EQ(page.ValidateAll(), c.taken);
-        if (c.taken) {
-            EXPECT_EQ(boxes.Count(), before);
-        } else {
-            ASSERT_GT(boxes.Count(), before);
-            EXPECT_EQ(boxes.Last().text, c.message);
+    for (const char* release : kReleases) {
+        SCOPED_TRACE(release);
+        g_FrameInfo.Release = QString::fromLatin1(release);
+        UseModel(QStringLiteral("Brennik-R "));
+        auto& device = Start<devsim::BrennikDevice>();
+        device.Memory().SetU8(devsim::brennik::PvUnit, kFahrenheitCode);
+        CfgBrennikInputInfoDlg page;
+        Build(page);
+        ASSERT_TRUE(page.ReadAll());
+        const GraduationEntry& sensor = RegisterSensor();
+        ASSERT_EQ(sensor.unit, kC);
+        ASSERT_FLOAT_EQ(sensor.min, -200.0f);
+        ASSERT_FLOAT_EQ(sensor.max, 850.0f);
+        ASSERT_FLOAT_EQ(sensor.rangeMin, 10.0f);
+        struct Case
+        {
+            const char *upper, *lower;
+            bool taken;
+            QString message;
+        };
+        const QString span = QuotedText(sensor.strDisplay) + Text(3420) + QStringLiteral("10.000") + QuotedText(sensor.unit);
+        const QString upperOut = page.m_TemUpper.m_Caption + Text(3422) + QStringLiteral(",") + QuotedText(sensor.strDisplay);
+        const Case cases[] = {
+            {"1500", "-300", true, {}},
+            {"1562", "-328", true, {}},
+            {"118", "100", true, {}},       // 18 ℉: 10 ℃
+            {"117", "100", false, span},    // 17 ℉
+            {"1600", "0", false, upperOut}, // 871 ℃
+            {"100", "200", false, Text(3553)},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.upper) + " " + c.lower);
+            Type(page.m_TemUpper, QString::fromLatin1(c.upper));
+            Type(page.m_TemLower, QString::fromLatin1(c.lower));
+            const std::size_t before = boxes.Count();
+            EXPECT_EQ(page.ValidateAll(), c.taken);
+            if (c.taken) {
+                EXPECT_EQ(boxes.Count(), before);
+            } else {
+                ASSERT_GT(boxes.Count(), before);
+                EXPECT_EQ(boxes.Last().text, c.message);
+            }
         }
+        // In ℃ the same 1500 is beyond the sensor.
+        page.m_PvUnit.m_Value = kC;
+        page.m_PvUnit.ShowValue();
+        Type(page.m_TemUpper, QStringLiteral("1500"));
+        Type(page.m_TemLower, QStringLiteral("-100"));
+        EXPECT_FALSE(page.ValidateAll());
     }
-    // In ℃ the same 1500 is beyond the sensor.
-    page.m_PvUnit.m_Value = kC;
-    page.m_PvUnit.ShowValue();
-    Type(page.m_TemUpper, QStringLiteral("1500"));
-    Type(page.m_TemLower, QStringLiteral("-100"));
-    EXPECT_FALSE(page.ValidateAll());
 }
 
 // ---- Monitoring pages ----
@@ -151,38 +157,43 @@ TEST_F(BrennikUnits, ProcessValueAndRangeLimitsInThePvUnitColdJunctionInCelsius)
     }
 }
 
+// In every release.
 TEST_F(BrennikUnits, RangeRecalibrationChecksInDegreesCelsius)
 {
-    Open("Brennik-R ");
-    device->Memory().SetU8(devsim::brennik::PvUnit, kFahrenheitCode);
-    Poll();
-    ASSERT_EQ(Unit(page.m_CaliTemUpper), kF);
-    GraduationEntry& sensor = ChooseSensor();
-    struct Case
-    {
-        const char *upper, *lower;
-        bool saved;
-    };
-    const Case cases[] = {{"1500", "-300", true}, {"118", "100", true}, {"117", "100", false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.upper) + " " + c.lower);
-        Type(page.m_CaliTemUpper, QString::fromLatin1(c.upper));
-        Type(page.m_CaliTemLower, QString::fromLatin1(c.lower));
-        const std::size_t before = boxes.Count();
-        EXPECT_EQ(page.OnSave(), c.saved);
-        if (c.saved) {
-            EXPECT_EQ(boxes.Count(), before);
-            EXPECT_FLOAT_EQ(device->Memory().StoredFloat(58), QString::fromLatin1(c.upper).toFloat());
-        } else {
-            EXPECT_EQ(LastBox(), std::make_pair(MinRangeText(sensor, "10.000"), QStringLiteral("error")));
+    for (const char* release : kReleases) {
+        SCOPED_TRACE(release);
+        g_FrameInfo.Release = QString::fromLatin1(release);
+        Open("Brennik-R ");
+        device->Memory().SetU8(devsim::brennik::PvUnit, kFahrenheitCode);
+        Poll();
+        ASSERT_EQ(Unit(page.m_CaliTemUpper), kF);
+        GraduationEntry& sensor = ChooseSensor();
+        struct Case
+        {
+            const char *upper, *lower;
+            bool saved;
+        };
+        const Case cases[] = {{"1500", "-300", true}, {"118", "100", true}, {"117", "100", false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.upper) + " " + c.lower);
+            Type(page.m_CaliTemUpper, QString::fromLatin1(c.upper));
+            Type(page.m_CaliTemLower, QString::fromLatin1(c.lower));
+            const std::size_t before = boxes.Count();
+            EXPECT_EQ(page.OnSave(), c.saved);
+            if (c.saved) {
+                EXPECT_EQ(boxes.Count(), before);
+                EXPECT_FLOAT_EQ(device->Memory().StoredFloat(58), QString::fromLatin1(c.upper).toFloat());
+            } else {
+                EXPECT_EQ(LastBox(), std::make_pair(MinRangeText(sensor, "10.000"), QStringLiteral("error")));
+            }
         }
+        // 1600 ℉ (871 ℃) is beyond the sensor: the question names the limits in ℉.
+        boxes.Answer(MbAnswer::No);
+        Type(page.m_CaliTemUpper, QStringLiteral("1600"));
+        Type(page.m_CaliTemLower, QStringLiteral("0"));
+        EXPECT_FALSE(page.OnSave());
+        EXPECT_EQ(LastBox(), std::make_pair(Text(3183) + "-328.00-1562.00" + Text(3184), QStringLiteral("Info")));
     }
-    // 1600 ℉ (871 ℃) is beyond the sensor: the question names the limits in ℉.
-    boxes.Answer(MbAnswer::No);
-    Type(page.m_CaliTemUpper, QStringLiteral("1600"));
-    Type(page.m_CaliTemLower, QStringLiteral("0"));
-    EXPECT_FALSE(page.OnSave());
-    EXPECT_EQ(LastBox(), std::make_pair(Text(3183) + "-328.00-1562.00" + Text(3184), QStringLiteral("Info")));
 }
 
 TEST_F(DorsaloUnits, ProcessValueAndRangeLimitsInThePvUnitColdJunctionInCelsius)
