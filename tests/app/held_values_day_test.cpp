@@ -40,6 +40,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -229,9 +230,7 @@ public:
     void Play()
     {
         const SleepShortened quick;
-        m_Session = std::make_unique<Session>(m_Release);
-        ASSERT_TRUE(m_Session->f.shell.Start());
-        m_Session->f.shell.boxes.OnShow([this](const RecordedBox& box) { Answer(box); });
+        ASSERT_TRUE(OpenWindow());
         MakeUnits();
         const int steps = 10 + int(Pick(6));
         for (int step = 0; step < steps && m_Failure.empty(); ++step) {
@@ -244,6 +243,8 @@ public:
                 SwitchOffAndOn(unit);
             Judge(HeldLines(g_DeviceComm.Held()), "at the end");
         }
+        if (std::getenv("TESSARIN_HELD_VERBOSE"))
+            std::cout << m_Steps.str();
         if (!m_Failure.empty())
             ADD_FAILURE() << "seed " << m_Seed << " (replay: TESSARIN_HELD_SEEDS=1 TESSARIN_HELD_FIRST=" << m_Seed
                           << ")\n"
@@ -266,13 +267,32 @@ private:
 
     std::uint32_t Pick(std::uint32_t n) { return n ? std::uint32_t(m_Random() % n) : 0; }
     bool Chance(int percent) { return int(Pick(100)) < percent; }
-    void Log(const std::string& text) { m_Steps << "  " << text << "\n"; }
+    void Log(const std::string& text)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_Last).count();
+        m_Last = now;
+        m_Steps << "  " << text << (std::getenv("TESSARIN_HELD_VERBOSE") ? " [" + std::to_string(ms) + " ms]" : "") << "\n";
+    }
     void Fail(const std::string& text)
     {
         if (m_Failure.empty())
             m_Failure = text;
     }
     QString Folder() const { return m_Session->f.shell.installation.PortsFolder(); }
+
+    // A new installation and window; both ports are there when it looks for them.
+    bool OpenWindow()
+    {
+        m_Session = std::make_unique<Session>(m_Release);
+        {
+            devsim::OstraDevice first(Folder(), kPorts[0]), second(Folder(), kPorts[1]);
+            if (!m_Session->f.shell.Start())
+                return false;
+        }
+        m_Session->f.shell.boxes.OnShow([this](const RecordedBox& box) { Answer(box); });
+        return true;
+    }
 
     // ---- The units ----
 
@@ -448,8 +468,12 @@ private:
     void StartStep(std::optional<std::pair<int, const char*>> forced)
     {
         int port = kPorts[Pick(2)];
-        if (!On(port) && Chance(85))
+        if (!On(port))
             port = port == kPorts[0] ? kPorts[1] : kPorts[0];
+        if (!On(port) && !forced) {
+            MoveStep();
+            return;
+        }
         const int which = int(Pick(100));
         const char* model = which < 60 ? (m_Line == Line::Ostra ? "Ostra-R" : "Rundel-1") : which < 85 ? "Brennik-R" : "Sorrel-3";
         if (forced) {
@@ -474,9 +498,17 @@ private:
         m_Answers.clear();
         ShellFixture& shell = m_Session->f.shell;
         shell.boxes.Clear();
-        const bool selected = SelectModelByName(shell, QString::fromLatin1(model)) && shell.SelectPort(port);
+        // The port list is scanned when the picked model's serial profile changes: a port
+        // empty then is listed again after a model of another profile was picked.
+        bool selected = SelectModelByName(shell, QString::fromLatin1(model)) && shell.SelectPort(port);
+        for (const char* other : {"Brennik-R", "Sorrel-3", "Ostra-R"}) {
+            if (selected)
+                break;
+            selected = SelectModelByName(shell, QString::fromLatin1(other)) &&
+                       SelectModelByName(shell, QString::fromLatin1(model)) && shell.SelectPort(port);
+        }
         if (!selected) {
-            Fail(std::string("cannot pick ") + model);
+            Fail(std::string("cannot pick ") + model + " on COM" + std::to_string(port));
             return;
         }
         shell.ClickStartButton();
@@ -557,10 +589,10 @@ private:
         bool storeFault = false;
         if (roll < 15) {
             line += ", no fault";
-        } else if (roll < 27) {
+        } else if (roll < 29) {
             line += ", write reply lost" + where;
             unit.sim->InjectFaultAt(write, Fault::ReplyLost, unit.Attempts());
-        } else if (roll < 42) {
+        } else if (roll < 46) {
             line += ", write taken, put-back unanswered" + where;
             unit.sim->InjectFaultAt(write, Fault::ReplyLost, unit.Attempts());
             Stand(unit, write, Fault::Silence);
@@ -691,10 +723,13 @@ private:
         ShellFixture& shell = m_Session->f.shell;
         shell.boxes.Clear();
         shell.Dlg().close();
+        // The closing's box: what to do, then one line per unit that holds values.
         QStringList listed;
-        for (const RecordedBox& box : shell.boxes.Boxes())
-            if (box.text.startsWith(LoadLangString(IDS_SWITCH_OFF_AND_ON)))
-                listed = box.text.split(QLatin1Char('\n')).mid(1);
+        for (const RecordedBox& box : shell.boxes.Boxes()) {
+            const QStringList lines = box.text.split(QLatin1Char('\n'));
+            if (lines.size() > 1 && std::all_of(lines.begin() + 1, lines.end(), [](const QString& l) { return DebtPart(l) == l; }))
+                listed = lines.mid(1);
+        }
         Log("close the window" + (listed.isEmpty() ? std::string() : ": listed " + listed.join(QStringLiteral(" | ")).toStdString()));
         JudgeBoxes(shell.boxes);
         Judge(listed, "at closing");
@@ -708,12 +743,10 @@ private:
         }
         m_Session->f.shell.boxes.OnShow(nullptr);
         m_Session.reset();
-        m_Session = std::make_unique<Session>(m_Release);
-        if (!m_Session->f.shell.Start()) {
+        if (!OpenWindow()) {
             Fail("the new window did not start");
             return;
         }
-        m_Session->f.shell.boxes.OnShow([this](const RecordedBox& box) { Answer(box); });
         for (Unit& unit : m_Units) {
             const int port = unit.port;
             unit.port = 0;
@@ -752,12 +785,19 @@ private:
     // The unit part of a box: "COM%1, %2, ...: %4" as the held lines write it.
     static QString DebtPart(const QString& text)
     {
-        QString pattern = QRegularExpression::escape(CommString(IDS_HELD_UNIT));
-        pattern.replace(QStringLiteral("%1"), QStringLiteral("[0-9]+"));
-        for (const char* arg : {"%2", "%3", "%4"})
-            pattern.replace(QString::fromLatin1(arg), QStringLiteral(".*"));
+        static const QRegularExpression marker(QStringLiteral("%[1-4]"));
+        const QString form = CommString(IDS_HELD_UNIT);
+        QString pattern;
+        qsizetype from = 0;
+        for (auto it = marker.globalMatch(form); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            pattern += QRegularExpression::escape(form.mid(from, m.capturedStart() - from));
+            pattern += m.captured(0) == QStringLiteral("%1") ? QStringLiteral("[0-9]+") : QStringLiteral(".*");
+            from = m.capturedEnd();
+        }
+        pattern += QRegularExpression::escape(form.mid(from));
         const QRegularExpressionMatch match = QRegularExpression(pattern).match(text);
-        return match.hasMatch() ? match.captured(0) : text;
+        return match.hasMatch() ? match.captured(0) : QString();
     }
 
     // The technician knows which unit is on the port being started.
@@ -875,6 +915,7 @@ private:
     int m_StartPort = 0;        // the port being started, while the start's boxes show
     std::vector<std::string> m_Answers;
     std::ostringstream m_Steps;
+    std::chrono::steady_clock::time_point m_Last = std::chrono::steady_clock::now();
     std::string m_Failure;
 };
 
