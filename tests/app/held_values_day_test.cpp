@@ -291,7 +291,8 @@ private:
                 return false;
         }
         m_Session->f.shell.boxes.OnShow([this](const RecordedBox& box) { Answer(box); });
-        return true;
+        LearnHeldForm();
+        return !CommString(IDS_HELD_UNIT).isEmpty();
     }
 
     // ---- The units ----
@@ -727,7 +728,8 @@ private:
         QStringList listed;
         for (const RecordedBox& box : shell.boxes.Boxes()) {
             const QStringList lines = box.text.split(QLatin1Char('\n'));
-            if (lines.size() > 1 && std::all_of(lines.begin() + 1, lines.end(), [](const QString& l) { return DebtPart(l) == l; }))
+            if (lines.size() > 1 &&
+                std::all_of(lines.begin() + 1, lines.end(), [this](const QString& l) { return DebtPart(l) == l; }))
                 listed = lines.mid(1);
         }
         Log("close the window" + (listed.isEmpty() ? std::string() : ": listed " + listed.join(QStringLiteral(" | ")).toStdString()));
@@ -782,8 +784,9 @@ private:
         return units;
     }
 
-    // The unit part of a box: "COM%1, %2, ...: %4" as the held lines write it.
-    static QString DebtPart(const QString& text)
+    // The unit part of a box: "COM%1, %2, ...: %4" as the held lines write it. Taken while the
+    // window's language is loaded (the closing frees it).
+    void LearnHeldForm()
     {
         static const QRegularExpression marker(QStringLiteral("%[1-4]"));
         const QString form = CommString(IDS_HELD_UNIT);
@@ -796,7 +799,12 @@ private:
             from = m.capturedEnd();
         }
         pattern += QRegularExpression::escape(form.mid(from));
-        const QRegularExpressionMatch match = QRegularExpression(pattern).match(text);
+        m_HeldForm = QRegularExpression(pattern);
+    }
+
+    QString DebtPart(const QString& text) const
+    {
+        const QRegularExpressionMatch match = m_HeldForm.match(text);
         return match.hasMatch() ? match.captured(0) : QString();
     }
 
@@ -836,6 +844,9 @@ private:
 
     void JudgeBoxes(const MessageBoxRecorder& boxes)
     {
+        if (std::getenv("TESSARIN_HELD_VERBOSE"))
+            for (const RecordedBox& box : boxes.Boxes())
+                m_Steps << "    box: " << box.text.toStdString() << "\n";
         for (const RecordedBox& box : boxes.Boxes())
             if (box.text.contains(QRegularExpression(QStringLiteral("COM[0-9]+"))) && Named(DebtPart(box.text)).size() > 1)
                 Fail("a box names values of two units: " + box.text.toStdString());
@@ -914,6 +925,7 @@ private:
     std::vector<double> m_Page;  // what the configuration page shows now
     int m_StartPort = 0;        // the port being started, while the start's boxes show
     std::vector<std::string> m_Answers;
+    QRegularExpression m_HeldForm;
     std::ostringstream m_Steps;
     std::chrono::steady_clock::time_point m_Last = std::chrono::steady_clock::now();
     std::string m_Failure;
