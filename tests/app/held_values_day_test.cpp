@@ -680,12 +680,14 @@ private:
             const std::string name = unit.Name();
             const int port = unit.port;
             Unplug(unit);
+            std::string also;
             // The port left empty or another unit put on it.
             if (Chance(60)) {
                 Unit& other = *unplugged[Pick(std::uint32_t(unplugged.size()))];
                 Plug(other, port);
+                also = ", plug " + other.Name() + " there";
             }
-            Log("unplug " + name + " (" + Where() + ")");
+            Log("unplug " + name + also + " (" + Where() + ")");
         } else {
             int empty = 0;
             for (const int port : kPorts)
