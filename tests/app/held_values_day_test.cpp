@@ -516,7 +516,16 @@ private:
         m_StartPort = 0;
         if (unit)
             ClearPassingFaults(*unit);
-        const bool started = g_Session.running && g_Session.port == port &&
+        // A start that went on leaves the model page for the configuration; one that did not
+        // may leave the session before it running on the same port with the same model.
+        CTessarinDlg& dlg = m_Session->f.Dlg();
+        const std::vector<QWidget*>& pages = dlg.TabCtrl().m_Pages;
+        const int shown = dlg.TabCtrl().currentIndex();
+        const bool leftModelPage = shown < 0 || shown >= int(pages.size()) || pages[std::size_t(shown)] != &dlg.ModelSelect();
+        bool cancelled = false;
+        for (const std::string& answer : m_Answers)
+            cancelled |= answer.find("start nothing") != std::string::npos;
+        const bool started = g_Session.running && g_Session.port == port && leftModelPage && !cancelled &&
                              g_Session.modelNameEng.startsWith(QString::fromLatin1(model));
         std::string line = "start " + std::string(model) + " on COM" + std::to_string(port) + " (" + Where() + ")";
         if (!fault.empty())
