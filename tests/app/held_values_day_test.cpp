@@ -942,8 +942,16 @@ private:
     std::string m_Failure;
 };
 
-// Seeds chosen by long runs against the held-value rules and their mutations.
-const std::uint32_t kRecordedSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8};
+// Seeds chosen by long runs against the held-value rules and their mutations; each finds:
+// 3005, 3037  a start that did not go on making a unit the session's again on a port where its
+//             number was ruled out (the other unit on the port gets its values);
+// 3027, 3033, 3056, 3077, 3110, 3124, 3126, 3131, 3138
+//             only the values whose put-back failed kept owed after a store that may have gone
+//             in (Ostra, Rundel and Brennik);
+// 3099        that, and a put-back that does not send the store again;
+// 3000, 3001  nothing yet: days without a store fault at their heart.
+const std::uint32_t kRecordedSeeds[] = {3000, 3001, 3005, 3027, 3033, 3037, 3056, 3077,
+                                        3099, 3110, 3124, 3126, 3131, 3138};
 
 }  // namespace held_day
 
