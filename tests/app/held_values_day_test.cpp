@@ -949,9 +949,11 @@ private:
 //             only the values whose put-back failed kept owed after a store that may have gone
 //             in (Ostra, Rundel and Brennik);
 // 3099        that, and a put-back that does not send the store again;
+// 4113        a number read putting values back without a box (another unit carrying the
+//             fixed number gets them);
 // 3000, 3001  nothing yet: days without a store fault at their heart.
 const std::uint32_t kRecordedSeeds[] = {3000, 3001, 3005, 3027, 3033, 3037, 3056, 3077,
-                                        3099, 3110, 3124, 3126, 3131, 3138};
+                                        3099, 3110, 3124, 3126, 3131, 3138, 4113};
 
 }  // namespace held_day
 
