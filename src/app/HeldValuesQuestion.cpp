@@ -16,22 +16,61 @@ QString ShownValue(const WriteBack& value)
     return QString::number(value.value);
 }
 
+// A word of the unit's device number: the one number it makes with the unit's other word, as
+// recorded before the operation wrote it, or the unit's own.
+bool NumberOfWord(const UnstoredChanges& unit, const WriteBack& value, std::int32_t* number)
+{
+    const UnitNumberPlace& place = unit.place;
+    if (!place.Known() || value.kind == WriteBack::Kind::RegisterFloat || value.command != place.readCommand - 1)
+        return false;
+    const bool low = value.address == place.low;
+    const bool high = place.TwoWords() && value.address == place.high;
+    if (!low && !high)
+        return false;
+    if (!place.TwoWords()) {
+        *number = static_cast<std::int32_t>(value.value);
+        return true;
+    }
+    const int otherAddress = low ? place.high : place.low;
+    const auto recorded = std::find_if(unit.record.begin(), unit.record.end(), [&](const WriteBack& w) {
+        return w.kind == value.kind && w.address == otherAddress && w.command == value.command;
+    });
+    std::uint32_t other = 0;
+    if (recorded != unit.record.end())
+        other = recorded->value & 0xFFFF;
+    else if (unit.NumberKnown())
+        other = low ? static_cast<std::uint32_t>(unit.number) >> 16 : static_cast<std::uint32_t>(unit.number) & 0xFFFF;
+    else
+        return false;
+    const std::uint32_t word = value.value & 0xFFFF;
+    *number = static_cast<std::int32_t>(low ? other << 16 | word : word << 16 | other);
+    return true;
+}
+
 // One held value as the page that wrote it names it: the caption in the language of now and
-// the text the item showed for it; the address and raw value where no item wrote it.
-QString HeldItem(const WriteBack& value)
+// the text the item showed for it (a number word: the number it makes); the address and raw
+// value where no item wrote it.
+QString HeldItem(const UnstoredChanges& unit, const WriteBack& value)
 {
     const QString raw = QStringLiteral("%1 = %2").arg(value.address).arg(ShownValue(value));
     const QString caption = value.captionId > 0 ? CommString(value.captionId).trimmed() : QString();
     if (caption.isEmpty())
         return raw;
+    std::int32_t number = 0;
+    if (value.shown.isEmpty() && NumberOfWord(unit, value, &number))
+        return caption + QLatin1Char(' ') + QString::number(number);
     return caption + QLatin1Char(' ') + (value.shown.isEmpty() ? QStringLiteral("(%1)").arg(raw) : value.shown);
 }
 
 QString HeldItems(const UnstoredChanges& unit)
 {
     QStringList items;
-    for (const WriteBack& value : unit.held)
-        items << HeldItem(value);
+    for (const WriteBack& value : unit.held) {
+        // Both words of a number name the same one number.
+        const QString item = HeldItem(unit, value);
+        if (!items.contains(item))
+            items << item;
+    }
     return items.join(QStringLiteral(", "));
 }
 
@@ -45,7 +84,9 @@ MbAnswer AskWhose(const UnstoredChanges& unit, const StartQuestion& question, co
     labels.buttons.push_back({kForgetThem, CommString(IDS_WHOSE_FORGET)});
     labels.buttons.push_back({kStartNothing, CommString(IDS_WHOSE_CANCEL)});
     labels.safe = kStartNothing;
-    const QString text = CommString(IDS_WHOSE_HELD_VALUES).arg(question.port).arg(read, DebtLine(unit));
+    // What a store may have kept does not go by switching the unit off and on: no advice to forget.
+    const int id = unit.MayHaveStored() ? IDS_WHOSE_HELD_STORED : IDS_WHOSE_HELD_VALUES;
+    const QString text = CommString(id).arg(question.port).arg(read, DebtLine(unit));
     return MessageBox(nullptr, text, QStringLiteral("Info"), labels, MbIcon::Question);
 }
 
@@ -70,6 +111,47 @@ QStringList HeldLines(const CHeldValues& held)
     return lines;
 }
 
+namespace {
+
+// The number the device carries after a unit's values went back: the number read with the
+// number words that went back in it, or read again when none was read.
+void NumberAfterPutBack(CHeldValues& held, const UnstoredChanges& unit, const StartQuestion& q, bool* numberRead,
+                        std::int32_t* number)
+{
+    const UnitNumberPlace& place = q.place;
+    const auto command = static_cast<std::uint8_t>(place.readCommand - 1);
+    const bool words = place.TwoWords();
+    auto bits = static_cast<std::uint32_t>(*number);
+    bool wrote = false;
+    for (const WriteBack& value : unit.held) {
+        if (value.command != command || value.kind == WriteBack::Kind::RegisterFloat)
+            continue;
+        if (value.address == place.low) {
+            bits = words ? (bits & 0xFFFF0000u) | (value.value & 0xFFFF) : value.value;
+            wrote = true;
+        } else if (words && value.address == place.high) {
+            bits = (bits & 0xFFFFu) | (value.value & 0xFFFF) << 16;
+            wrote = true;
+        }
+    }
+    if (!wrote)
+        return;
+    if (*numberRead) {
+        *number = static_cast<std::int32_t>(bits);
+        return;
+    }
+    *numberRead = held.ReadUnitNumber(place, number);
+}
+
+}  // namespace
+
+int SwitchOffAndOnText(const CHeldValues& held)
+{
+    const std::vector<UnstoredChanges> debts = held.AllDebts();
+    const bool stored = std::any_of(debts.begin(), debts.end(), [](const UnstoredChanges& u) { return u.MayHaveStored(); });
+    return stored ? IDS_STORED_HELD_GO_BACK : IDS_SWITCH_OFF_AND_ON;
+}
+
 StartAnswer SettleHeldValuesAtStart(CHeldValues& held, const StartQuestion& q, bool* numberRead, std::int32_t* number)
 {
     held.BeginStart();
@@ -83,30 +165,33 @@ StartAnswer SettleHeldValuesAtStart(CHeldValues& held, const StartQuestion& q, b
     facts.number = *numberRead ? *number : 0;
     facts.otherLinePasses = q.couldAnswer;
     const StartDecision decision = DecideStart(held.Debts(), facts);
-    // The owing unit proven by its number: its values go back before anything is stored.
-    for (const int id : decision.putBack)
-        if (!held.PutBackDebt(id, q.port))
-            return StartAnswer::Refused;
+    held.StartRead(q.port, q.place, *numberRead, *number);
     QString read = !q.place.Known() ? CommString(IDS_WHOSE_LINE_HAS_NO_NUMBER)
                    : !*numberRead   ? CommString(IDS_WHOSE_NUMBER_UNANSWERED)
                                     : CommString(IDS_WHOSE_NUMBER_READ).arg(*number);
     if (*numberRead && !q.place.Identifies(*number))
         read += QStringLiteral(" ") + CommString(IDS_WHOSE_NUMBER_SHARED);
-    // Held values no number settles, of a unit that could be the one answering: the
-    // technician says whose they are, before anything is stored.
+    // Held values of a unit that could be the one answering: the technician says whose they
+    // are, one unit a box, before anything is stored; a number never says it alone.
     for (const int id : decision.ask) {
         const auto& debts = held.Debts();
-        const auto unit = std::find_if(debts.begin(), debts.end(), [id](const UnstoredChanges& u) { return u.id == id; });
-        if (unit == debts.end())
+        const auto found = std::find_if(debts.begin(), debts.end(), [id](const UnstoredChanges& u) { return u.id == id; });
+        if (found == debts.end())
             continue;
-        const bool sameLine = unit->line == q.line;
-        const MbAnswer answer = AskWhose(*unit, q, read);
+        const UnstoredChanges unit = *found;
+        const bool sameLine = unit.line == q.line;
+        const MbAnswer answer = AskWhose(unit, q, read);
         if (answer == kPutBackNow && sameLine) {
             if (!held.PutBackDebt(id, q.port))
                 return StartAnswer::Refused;
+            // The device is known by the number it carries now.
+            NumberAfterPutBack(held, unit, q, numberRead, number);
+            held.StartRead(q.port, q.place, *numberRead, *number);
         } else if (answer == kForgetThem) {
             held.ForgetDebt(id);
-        } else if (answer != kAnotherDevice) {
+        } else if (answer == kAnotherDevice) {
+            held.NotAnswering(id);
+        } else {
             return StartAnswer::Cancelled;
         }
     }

@@ -37,4 +37,7 @@ StartAnswer SettleHeldValuesAtStart(CHeldValues& held, const StartQuestion& ques
 // One line per unit that holds values (port, model, number, each item and the value it goes
 // back to), the started unit first.
 QStringList HeldLines(const CHeldValues& held);
+// The text that asks for a switch off and on after held values did not go back, or, when a store
+// may have kept some, says that does not undo them.
+int SwitchOffAndOnText(const CHeldValues& held);
 QString DebtLine(const UnstoredChanges& unit);

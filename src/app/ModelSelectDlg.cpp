@@ -568,6 +568,8 @@ void ModelSelectDlg::OnBnClickedStart()
     }
     if (!g_PortOpened) {
         const bool resumed = !sessionRunning || ResumeSession(before);
+        if (sessionRunning && resumed)
+            g_DeviceComm.Held().ResumeStarted(g_Session.port);
         MessageBox(this, LoadLangString(3029), QString::fromLatin1(kApplicationTitle));
         if (!resumed)
             LockAfterLostPort(false);
@@ -591,9 +593,9 @@ void ModelSelectDlg::OnBnClickedStart()
     if (settled != StartAnswer::Go) {
         const bool resumed = !sessionRunning || ResumeSession(before);
         if (sessionRunning && resumed)
-            g_DeviceComm.Held().ResumeStarted();
+            g_DeviceComm.Held().ResumeStarted(g_Session.port);
         if (settled == StartAnswer::Refused)
-            MessageBox(MainWindow(), LoadLangString(IDS_SWITCH_OFF_AND_ON), QStringLiteral("error"));
+            MessageBox(MainWindow(), LoadLangString(SwitchOffAndOnText(g_DeviceComm.Held())), QStringLiteral("error"));
         if (!resumed)
             LockAfterLostPort(true);
         finish();
@@ -605,14 +607,17 @@ void ModelSelectDlg::OnBnClickedStart()
     if (!Identify(chosen)) {
         const bool resumed = !sessionRunning || ResumeSession(before);
         if (sessionRunning && resumed)
-            g_DeviceComm.Held().ResumeStarted();
+            g_DeviceComm.Held().ResumeStarted(g_Session.port);
         MessageBox(MainWindow(), LoadLangString(3030), QStringLiteral("error"));
         if (!resumed)
             LockAfterLostPort(true);
         finish();
         return;
     }
-    g_DeviceComm.Held().SetPortDevice(g_Selection.version.typeDlgDevInfo, question.place, numberRead, unitNumber);
+    PortDevice device = PortDeviceOf(g_Selection.modelName, g_Selection.version);
+    device.numberKnown = numberRead;
+    device.number = unitNumber;
+    g_DeviceComm.Held().SetPortDevice(std::move(device));
 
     g_Session.running = true;
     g_Session.modelName = chosen.modelName;

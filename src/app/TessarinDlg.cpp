@@ -869,7 +869,7 @@ void CTessarinDlg::PutBackBeforeClosing()
     if (op && m_pDeviceComm->Held().Retry() && !elsewhere)
         return;
     // Kept in memory only: each unit that still holds some is named, with what it owes.
-    const QStringList lines = QStringList{LoadLangString(IDS_SWITCH_OFF_AND_ON)} + HeldLines(m_pDeviceComm->Held());
+    const QStringList lines = QStringList{LoadLangString(SwitchOffAndOnText(m_pDeviceComm->Held()))} + HeldLines(m_pDeviceComm->Held());
     MessageBox(this, lines.join(QStringLiteral("\n")), QStringLiteral("error"));
 }
 

@@ -42,7 +42,7 @@ public:
     virtual bool Write(const WriteBack& place, const std::function<bool()>& write) = 0;
     // A store (or, store false, a discard) was confirmed; or it went unconfirmed (sent: the
     // codes that authorised it, then the request itself; store false: a discard).
-    virtual void AfterStore(bool store) = 0;
+    virtual void AfterStore(bool store, const std::vector<WriteBack>& sent) = 0;
     virtual void StoreUnconfirmed(std::vector<WriteBack> sent, bool store) = 0;
     // The codes sent since the last store, taken for the store about to go.
     virtual std::vector<WriteBack> TakeCodesSent() = 0;

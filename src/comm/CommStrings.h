@@ -15,10 +15,18 @@ constexpr int IDS_PUT_BACK_FAILED = 9500;
 constexpr int IDS_MIXED_VALUES = 9501;
 // Held put-backs that a start or the closing window could not send: switch off and on.
 constexpr int IDS_SWITCH_OFF_AND_ON = 9503;
-// Every value went back, but the store sent again went unanswered or was refused.
-constexpr int IDS_STORE_MAY_HAVE_GONE_IN = 9510;
-// The same with nothing to put back: a confirmed store had kept what the operation wrote.
+// A store sent again went unanswered with nothing to put back: a confirmed store had kept what
+// the operation wrote.
 constexpr int IDS_STORED_BEFORE_STORE_AGAIN = 9723;
+// A store the failed operation sent was not confirmed, and it may have kept the new values:
+// they stay owed with that store (the failure; the refusal, the measuring-type one, the refused
+// start and the closing, which do not say switching off and on restores the unit; the start's
+// question, which does not advise forgetting).
+constexpr int IDS_STORE_MAY_HAVE_KEPT = 9700;
+constexpr int IDS_MAY_HAVE_STORED_REFUSAL = 9701;
+constexpr int IDS_MEASURING_TYPE_STORED = 9702;
+constexpr int IDS_STORED_HELD_GO_BACK = 9703;
+constexpr int IDS_WHOSE_HELD_STORED = 9704;
 // An upload whose put-back left a value held: what it shows includes changes not stored.
 constexpr int IDS_UPLOAD_SHOWS_UNSTORED = 9511;
 

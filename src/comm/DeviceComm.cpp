@@ -351,7 +351,7 @@ bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& se
                 onSuccess();
             m_Busy = false;
             if (ends)
-                m_Journal.AfterStore(store);
+                m_Journal.AfterStore(store, sent);
             return true;
         }
         why = m_RxBuffer.empty() ? Repeat::Why::NoReply : Repeat::Why::BadReply;

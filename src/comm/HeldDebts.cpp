@@ -33,12 +33,8 @@ StartDecision DecideStart(const std::vector<UnstoredChanges>& debts, const Start
     const bool read = facts.read == StartFacts::Read::Number;
     for (const UnstoredChanges& unit : debts) {
         const bool sameLine = unit.line == facts.line;
-        if (sameLine && read && unit.ProvenBy(facts.number)) {
-            decision.putBack.push_back(unit.id);
-            continue;
-        }
         // A unit of the line none of whose numbers was read is not the one answering.
-        const bool open = sameLine ? !read || !unit.NumberKnown() || unit.Carries(facts.number)
+        const bool open = sameLine ? !(read && unit.RuledOutBy(facts.number))
                                    : facts.otherLinePasses && facts.otherLinePasses(unit);
         (open ? decision.ask : decision.leave).push_back(unit.id);
     }

@@ -21,8 +21,13 @@ struct UnitNumberPlace
     std::int32_t everyUnit = 0;
     bool Known() const { return kind != Kind::None; }
     bool TwoWords() const { return kind == Kind::RegularWords || kind == Kind::RegisterWords; }
-    // Whether a unit carrying it is told apart from the others by it.
+    // Whether a unit carrying it is told apart from the others by it (said in the start's
+    // question; no number settles a unit by itself).
     bool Identifies(std::int32_t number) const { return number != 0 && number != everyUnit; }
+    bool SamePlace(const UnitNumberPlace& other) const
+    {
+        return kind == other.kind && low == other.low && high == other.high && readCommand == other.readCommand;
+    }
 };
 
 // The record of the working registers: for every address a value write changed (Regular 1;
@@ -58,22 +63,25 @@ struct UnstoredChanges
     bool numberKnown = false;
     std::vector<std::uint32_t> lowInDoubt, highInDoubt;  // one-word places: the whole number in low
     std::vector<std::int32_t> numbersWritten;
+    // A store the failed operation sent that may have gone in (or the store that kept a
+    // measuring input type), as sent: its write-authorisation codes, then the request. The
+    // put-back writes the values, then sends it; the values stay owed until it is confirmed.
+    std::vector<WriteBack> storeAgain;
     int port = 0;
     QString framing;
     std::uint8_t codeStart = 0;
     std::uint8_t codeEnd = 0;
     int id = 0;  // given when it first goes with the other units
     bool NumberKnown() const { return numberKnown; }
+    // Switching the unit off and on does not undo what it owes: a store may have kept it.
+    bool MayHaveStored() const { return !storeAgain.empty() || measuringTypeStored; }
     bool InDoubt() const { return !lowInDoubt.empty() || !highInDoubt.empty() || !numbersWritten.empty(); }
     // The numbers it may carry: its own first, the mixes of its words with those in doubt, and
     // the numbers written where any word is in doubt.
     std::vector<std::int32_t> Numbers() const;
     bool Carries(std::int32_t read) const;
-    // Known by this one number, which tells it from every other unit: no box need ask.
-    bool ProvenBy(std::int32_t read) const
-    {
-        return NumberKnown() && !InDoubt() && read == number && place.Identifies(read);
-    }
+    // Whether a number read at its line's place shows the device answering is not this unit.
+    bool RuledOutBy(std::int32_t read) const { return NumberKnown() && !Carries(read); }
 };
 
 // What a start knows when it decides whose held values may be answering: the picked line, its
@@ -89,12 +97,11 @@ struct StartFacts
     std::function<bool(const UnstoredChanges&)> otherLinePasses;
 };
 
-// Whom the start puts back without a question, whom it asks about (the question offers the
-// put-back only for the picked line's own units) and whom it leaves as they are: unit ids, in
-// the order of the debts.
+// Whom the start asks about, each in a box of its own (the question offers the put-back only
+// for the picked line's own units), and whom it leaves as they are: unit ids, in the order of
+// the debts. A number read never puts values back by itself; it only rules units out.
 struct StartDecision
 {
-    std::vector<int> putBack;
     std::vector<int> ask;
     std::vector<int> leave;
 };

@@ -3,7 +3,6 @@
 #include "comm/CommStrings.h"
 #include "comm/DeviceComm.h"
 
-#include "config/ConfigGlobals.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -104,9 +103,10 @@ CHeldValues::ChangeRecord::~ChangeRecord()
     m_Held.m_Changed.clear();
     m_Held.m_UnconfirmedStores.clear();
     m_Held.m_CodesSent.clear();
+    m_Held.m_KeptStore.clear();
     m_Held.ShowWithNote(QString(), "error");
     // Writes that take effect at once: after an operation nothing is owed to the next one.
-    if (!LineStores())
+    if (!m_Held.LineStores())
         m_Held.m_Unstored = UnstoredChanges{};
 }
 
@@ -170,9 +170,24 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
         if (r != c.m_Unstored.record.end())
             values.push_back(*r);
     }
+    // A store sent and not confirmed may have kept every value written before it.
+    const std::size_t storeAt = c.m_LastUnconfirmedStoreAt > c.m_ChangedBase ? c.m_LastUnconfirmedStoreAt - c.m_ChangedBase : 0;
+    std::vector<WriteBack> beforeStore;
+    if (failure && !c.m_UnconfirmedStores.empty()) {
+        for (std::size_t i = from; i < std::min(storeAt, c.m_Changed.size()); ++i) {
+            const auto r = FindPlace(c.m_Unstored.record, c.m_Changed[i]);
+            if (r != c.m_Unstored.record.end())
+                beforeStore.push_back(*r);
+        }
+    }
     c.m_Changed.resize(std::min(from, c.m_Changed.size()));
     const std::vector<std::vector<WriteBack>> stores =
         failure ? std::exchange(c.m_UnconfirmedStores, {}) : std::vector<std::vector<WriteBack>>{};
+    // What a store may have kept goes back with a store: the one that may have gone in, or the
+    // one that kept a measuring input type.
+    const std::vector<WriteBack> storeAgain = !stores.empty()                         ? stores.back()
+                                              : m_MeasuringType && !values.empty() ? c.m_KeptStore
+                                                                                    : std::vector<WriteBack>{};
 
     const UnrecordedWrites unrecorded(c);
     std::optional<CDeviceComm::QuietPrimitives> quiet(std::in_place, c.m_Comm);
@@ -192,45 +207,45 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
             failed.push_back(value);
         }
     }
-    // A store that may have gone in stores the values put back, sent as it was sent (its codes
-    // first); unsent, the values stay owed.
     const std::vector<WriteBack> notBack = failed;
     const bool valuesBack = !stopped && failed.empty();
-    bool all = valuesBack;
-    for (std::size_t i = 0; all && i < stores.size(); ++i) {
-        for (const WriteBack& request : stores[i]) {
-            if (!c.m_Comm.WriteValue(request)) {
-                failed = values;
-                all = false;
-                break;
-            }
-        }
-    }
-    // The store went once more; if unconfirmed, what it stored is owed by the held values.
+    // A failed operation's store goes again only after every value went back: sent before, it
+    // would keep a mix. A measurement's own store follows its put-back.
+    const bool stored = storeAgain.empty() || (valuesBack && (stores.empty() || c.SendStore(storeAgain)));
     c.m_UnconfirmedStores.clear();
     c.m_CodesSent.clear();
     quiet.reset();
-    if (all) {
+    if (valuesBack && stored) {
         c.ShowWithNote(QString(), "error");
         return true;
     }
-    const bool lineStores = LineStores();
+    // Everything a store may have kept stays owed, whatever its put-back did.
+    if (!stored) {
+        for (const WriteBack& value : m_MeasuringType ? values : beforeStore)
+            if (FindPlace(failed, value) == failed.end())
+                failed.push_back(value);
+    }
+    const bool lineStores = c.LineStores();
     if (lineStores) {
         for (const WriteBack& value : failed)
             if (FindPlace(c.m_Unstored.held, value) == c.m_Unstored.held.end())
                 c.m_Unstored.held.push_back(value);
         if (m_MeasuringType)
             c.m_Unstored.measuringTypeStored = true;
+        if (!stored && !failed.empty())
+            c.m_Unstored.storeAgain = storeAgain;
         // Whose they are: the unit as the start knew it, and as this operation may have left it.
         UnstoredChanges& u = c.m_Unstored;
         if (u.line.isEmpty()) {
-            u.line = c.m_PortLine;
-            u.model = g_Selection.modelName;
-            u.framing = g_Selection.version.seiralPortType;
-            RegisterFrameDelimiters(u.codeStart, u.codeEnd);
-            u.place = c.m_NumberPlace;
-            u.number = c.m_Number;
-            u.numberKnown = c.m_NumberKnown && c.m_NumberPlace.Known();
+            const PortDevice device = c.Device();
+            u.line = device.line;
+            u.model = device.model;
+            u.framing = device.framing;
+            u.codeStart = device.codeStart;
+            u.codeEnd = device.codeEnd;
+            u.place = device.place;
+            u.number = device.number;
+            u.numberKnown = device.numberKnown && device.place.Known();
         }
         u.port = c.m_Comm.PortNumber();
         // A store not confirmed again after the put-back may have kept what it followed.
@@ -240,15 +255,30 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
         c.m_NoteText.clear();
         return false;
     }
-    // Every value went back but the store sent again was not confirmed: it may have stored
-    // the new ones. With none to go back, a confirmed store had kept them before.
-    const int id = m_MeasuringType                    ? IDS_UNSTORED_MEASURING_TYPE
-                   : valuesBack && !stores.empty()    ? (values.empty() ? IDS_STORED_BEFORE_STORE_AGAIN
-                                                                        : IDS_STORE_MAY_HAVE_GONE_IN)
-                   : lineStores                       ? IDS_PUT_BACK_FAILED
-                                                      : IDS_MIXED_VALUES;
+    // With none to go back, a confirmed store had kept them before.
+    const int id = m_MeasuringType                 ? (c.m_Unstored.storeAgain.empty() ? IDS_UNSTORED_MEASURING_TYPE
+                                                                                      : IDS_MEASURING_TYPE_STORED)
+                   : !stores.empty()               ? (values.empty() ? IDS_STORED_BEFORE_STORE_AGAIN
+                                                                     : IDS_STORE_MAY_HAVE_KEPT)
+                   : lineStores                    ? IDS_PUT_BACK_FAILED
+                                                   : IDS_MIXED_VALUES;
     c.ShowWithNote(CommString(id), "error");
     return false;
+}
+
+bool CHeldValues::SendStore(const std::vector<WriteBack>& store)
+{
+    // Unrecorded and not preceded by another put-back: it is the put-back's own last step.
+    const bool was = std::exchange(m_SendingStore, true);
+    bool confirmed = true;
+    for (const WriteBack& request : store) {
+        if (!m_Comm.WriteValue(request)) {
+            confirmed = false;
+            break;
+        }
+    }
+    m_SendingStore = was;
+    return confirmed;
 }
 
 bool CHeldValues::RetryHeld()
@@ -258,15 +288,25 @@ bool CHeldValues::RetryHeld()
     const UnrecordedWrites unrecorded(*this);
     const CDeviceComm::QuietPrimitives quiet(m_Comm);
     std::vector<WriteBack>& held = m_Unstored.held;
+    // Values a store may have kept stay owed until that store, sent after them, is confirmed.
+    const bool withStore = !m_Unstored.storeAgain.empty();
+    bool all = true;
     for (auto it = held.begin(); it != held.end();) {
         // Written by the running operation and not confirmed: its value there is unknown.
         if (FindPlace(m_Changed, *it) != m_Changed.end()) {
+            all = false;
             ++it;
             continue;
         }
-        if (!WriteBackValue(*it))
+        if (!WriteBackValue(*it)) {
+            all = false;
             break;
-        it = held.erase(it);
+        }
+        it = withStore ? it + 1 : held.erase(it);
+    }
+    if (withStore && all && SendStore(m_Unstored.storeAgain)) {
+        held.clear();
+        m_Unstored.storeAgain.clear();
     }
     if (held.empty())
         m_Unstored.measuringTypeStored = false;
@@ -278,27 +318,31 @@ bool CHeldValues::Retry()
     return m_Unstored.held.empty() || RetryHeld();
 }
 
-bool CHeldValues::LineStores()
-{
-    const ModelVersionRecord& v = g_Selection.version;
-    if (v.SYelvan.present || v.SHesk.present || v.SLumbo.present || v.SPelko.present || v.SModbusJask.present)
-        return false;
-    return v.seiralPortType == QLatin1String("COMforRegular") || v.seiralPortType == QLatin1String("COMforBrennik");
-}
-
 UnstoredChanges CHeldValues::TakeAll()
 {
     m_Units.clear();
     return std::exchange(m_Unstored, UnstoredChanges{});
 }
 
-void CHeldValues::SetPortDevice(const QString& line, UnitNumberPlace place, bool numberRead, std::int32_t number)
+void CHeldValues::SetPortDevice(PortDevice device)
 {
     m_Before = {};
-    m_PortLine = line;
-    m_NumberPlace = place;
-    m_NumberKnown = numberRead && place.Known();
-    m_Number = number;
+    m_Start = {};
+    device.numberKnown = device.numberKnown && device.place.Known();
+    m_Device = std::move(device);
+    m_DeviceSet = true;
+}
+
+PortDevice CHeldValues::Device() const
+{
+    return m_DeviceSet || !s_Unstarted ? m_Device : s_Unstarted();
+}
+
+std::function<PortDevice()> CHeldValues::s_Unstarted;
+
+void CHeldValues::SetUnstartedDevice(std::function<PortDevice()> device)
+{
+    s_Unstarted = std::move(device);
 }
 
 bool CHeldValues::ReadUnitNumber(UnitNumberPlace place, std::int32_t* number)
@@ -387,9 +431,9 @@ void ForEachNumberWord(const UnitNumberPlace& place, const std::vector<WriteBack
 std::vector<CHeldValues::NumberWord> CHeldValues::NumberWordsSince(std::size_t from) const
 {
     std::vector<NumberWord> written;
-    if (!m_NumberPlace.Known())
+    if (!m_Device.place.Known())
         return written;
-    ForEachNumberWord(m_NumberPlace, m_Changed, from, [&](bool high, std::uint32_t, std::size_t i) {
+    ForEachNumberWord(m_Device.place, m_Changed, from, [&](bool high, std::uint32_t, std::size_t i) {
         const bool storeAfter = !m_UnconfirmedStores.empty() && m_ChangedBase + i < m_LastUnconfirmedStoreAt;
         written.push_back({high, m_Changed[i], storeAfter});
     });
@@ -400,7 +444,7 @@ void CHeldValues::FileNumber(const std::vector<NumberWord>& written, const std::
                              bool storeMayHaveKept)
 {
     UnstoredChanges& u = m_Unstored;
-    if (!m_NumberKnown)
+    if (!m_Device.numberKnown)
         u.numberKnown = false;
     if (!u.numberKnown)
         return;
@@ -429,18 +473,18 @@ void CHeldValues::FileNumber(const std::vector<NumberWord>& written, const std::
 
 bool CHeldValues::NumberAfter(std::size_t from, std::int32_t* number) const
 {
-    if (!m_NumberPlace.Known())
+    if (!m_Device.place.Known())
         return false;
-    const bool words = m_NumberPlace.TwoWords();
-    auto low = words ? std::uint32_t(m_Number) & 0xFFFF : std::uint32_t(m_Number);
-    auto high = std::uint32_t(m_Number) >> 16;
+    const bool words = m_Device.place.TwoWords();
+    auto low = words ? std::uint32_t(m_Device.number) & 0xFFFF : std::uint32_t(m_Device.number);
+    auto high = std::uint32_t(m_Device.number) >> 16;
     bool lowWritten = false, highWritten = !words;
-    ForEachNumberWord(m_NumberPlace, m_Changed, from, [&](bool isHigh, std::uint32_t word, std::size_t) {
+    ForEachNumberWord(m_Device.place, m_Changed, from, [&](bool isHigh, std::uint32_t word, std::size_t) {
         (isHigh ? high : low) = word;
         (isHigh ? highWritten : lowWritten) = true;
     });
     // One word of an unknown number says nothing of the other.
-    if (!(lowWritten || (words && highWritten)) || (!m_NumberKnown && !(lowWritten && highWritten)))
+    if (!(lowWritten || (words && highWritten)) || (!m_Device.numberKnown && !(lowWritten && highWritten)))
         return false;
     *number = static_cast<std::int32_t>(words ? high << 16 | low : low);
     return true;
@@ -485,7 +529,10 @@ void CHeldValues::ShowRefusal()
         return;
     // One refusal for the operation: its later writes and stores stop without another box.
     m_RefusalShown = m_HeldRemains;
-    Show(m_Unstored.measuringTypeStored ? IDS_UNSTORED_MEASURING_TYPE : IDS_UNSTORED_CHANGES, "error");
+    const bool stored = !m_Unstored.storeAgain.empty();
+    Show(m_Unstored.measuringTypeStored ? (stored ? IDS_MEASURING_TYPE_STORED : IDS_UNSTORED_MEASURING_TYPE)
+                                        : (stored ? IDS_MAY_HAVE_STORED_REFUSAL : IDS_UNSTORED_CHANGES),
+         "error");
 }
 
 void CHeldValues::TellAfterPutBack(const QString& text, const QString& caption)
@@ -510,19 +557,22 @@ void CHeldValues::ShowWithNote(const QString& text, const char* caption)
 }
 
 
-void CHeldValues::AfterStore(bool store)
+void CHeldValues::AfterStore(bool store, const std::vector<WriteBack>& sent)
 {
     m_UnconfirmedStores.clear();
     ++(store ? m_Commits : m_Discards);
     // The unit number a confirmed store keeps is the device's own now.
     std::int32_t number = 0;
     if (store && NumberAfter(0, &number)) {
-        m_Number = number;
-        m_NumberKnown = true;
+        m_Device.number = number;
+        m_Device.numberKnown = true;
     }
-    // A measurement still owes the put-back of its switched mode: nothing is released yet.
-    if (store && m_Keeping > 0)
+    // A measurement still owes the put-back of its switched mode: nothing is released yet, and
+    // the store that kept it goes again if that put-back fails.
+    if (store && m_Keeping > 0) {
+        m_KeptStore = sent;
         return;
+    }
     // The working registers are the device's own now (a discard made them the stored ones).
     m_Unstored = UnstoredChanges{};
     m_ChangedBase += m_Changed.size();
@@ -558,10 +608,11 @@ bool CHeldValues::BeforeStore()
     return false;
 }
 
-void CHeldValues::StoreUnconfirmed(std::vector<WriteBack> sent, bool)
+void CHeldValues::StoreUnconfirmed(std::vector<WriteBack> sent, bool store)
 {
     // The device may have carried it out: sent once more after a failed operation's put-back.
-    if (m_Operations > 0) {
+    // A discard stores nothing; a held store sent again stays with its debt.
+    if (store && m_Operations > 0 && !m_SendingStore) {
         m_UnconfirmedStores.push_back(std::move(sent));
         m_LastUnconfirmedStoreAt = m_ChangedBase + m_Changed.size();
     }
@@ -571,9 +622,8 @@ void CHeldValues::PortChanged(int, int)
 {
     SaveStarted();
     Park();
-    m_PortLine.clear();
-    m_NumberPlace = {};
-    m_NumberKnown = false;
+    m_Device = {};
+    m_DeviceSet = false;
 }
 
 CHeldValues::ItemNaming::ItemNaming(CDeviceComm& comm, int captionId, std::function<QString(const WriteBack&)> shown)
@@ -606,17 +656,7 @@ void CHeldValues::Park()
         unit.port = m_Comm.PortNumber();
     if (unit.id == 0)
         unit.id = m_NextId++;
-    // Two units are one only when each is known by one number, the same, that tells it apart.
-    for (UnstoredChanges& other : m_Units) {
-        if (other.line != unit.line || !unit.ProvenBy(unit.number) || !other.ProvenBy(unit.number))
-            continue;
-        for (const WriteBack& value : unit.held)
-            if (FindPlace(other.held, value) == other.held.end())
-                other.held.push_back(value);
-        other.port = unit.port;
-        other.measuringTypeStored = other.measuringTypeStored || unit.measuringTypeStored;
-        return;
-    }
+    // Never merged with another: two units known by the same number are asked about apart.
     m_Units.push_back(std::move(unit));
 }
 
@@ -648,9 +688,22 @@ void CHeldValues::BeginStart()
 {
     SaveStarted();
     Park();
-    m_PortLine.clear();
-    m_NumberPlace = {};
-    m_NumberKnown = false;
+    m_Device = {};
+    m_DeviceSet = false;
+    m_Start = {};
+}
+
+void CHeldValues::StartRead(int port, UnitNumberPlace place, bool read, std::int32_t number)
+{
+    m_Start.port = port;
+    m_Start.place = place;
+    m_Start.read = read && place.Known();
+    m_Start.number = number;
+}
+
+void CHeldValues::NotAnswering(int id)
+{
+    m_Start.notAnswering.push_back(id);
 }
 
 bool CHeldValues::PutBackDebt(int id, int port)
@@ -670,27 +723,37 @@ void CHeldValues::ForgetDebt(int id)
 
 void CHeldValues::SaveStarted()
 {
-    if (m_Before.saved || m_PortLine.isEmpty())
+    if (m_Before.saved || m_Device.line.isEmpty())
         return;
     if (!m_Unstored.held.empty() && m_Unstored.id == 0)
         m_Unstored.id = m_NextId++;
-    m_Before = {true, m_Unstored.held.empty() ? 0 : m_Unstored.id, m_PortLine, m_NumberPlace, m_NumberKnown, m_Number};
+    m_Before = {true, m_Unstored.held.empty() ? 0 : m_Unstored.id, m_Device};
 }
 
-void CHeldValues::ResumeStarted()
+void CHeldValues::ResumeStarted(int sessionPort)
 {
     if (!m_Before.saved)
         return;
     Park();
-    m_PortLine = m_Before.line;
-    m_NumberPlace = m_Before.place;
-    m_NumberKnown = m_Before.numberKnown;
-    m_Number = m_Before.number;
+    m_Device = m_Before.device;
+    m_DeviceSet = true;
+    // What the start read on the session's port at its line's place is what the device there
+    // carries now; read elsewhere or not at all, the device there is known by no number.
+    const bool here = m_Start.port == sessionPort;
+    const bool readHere = here && m_Start.read && m_Start.place.SamePlace(m_Device.place) && m_Device.place.Known();
+    m_Device.numberKnown = readHere;
+    m_Device.number = readHere ? m_Start.number : 0;
     const auto unit = std::find_if(m_Units.begin(), m_Units.end(),
                                    [this](const UnstoredChanges& u) { return m_Before.id != 0 && u.id == m_Before.id; });
-    if (unit != m_Units.end()) {
+    // The unit the start showed is not the one on the session's port stays where it is.
+    const bool ruledOut =
+        unit != m_Units.end() &&
+        ((here && std::find(m_Start.notAnswering.begin(), m_Start.notAnswering.end(), unit->id) != m_Start.notAnswering.end()) ||
+         (readHere && unit->place.SamePlace(m_Start.place) && unit->RuledOutBy(m_Start.number)));
+    if (unit != m_Units.end() && !ruledOut) {
         m_Unstored = std::move(*unit);
         m_Units.erase(unit);
     }
     m_Before = {};
+    m_Start = {};
 }

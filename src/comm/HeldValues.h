@@ -27,6 +27,22 @@
 
 class CDeviceComm;
 
+// The device a start identified on the open port: its line, the model and framing it was
+// started as with its frame codes, whether the line stores by an end command, its number's
+// place and the number it is known by (none when not read, or no place).
+struct PortDevice
+{
+    QString line;
+    QString model;
+    QString framing;
+    std::uint8_t codeStart = 0;
+    std::uint8_t codeEnd = 0;
+    bool stores = false;
+    UnitNumberPlace place;
+    bool numberKnown = false;
+    std::int32_t number = 0;
+};
+
 class CHeldValues final : public ChannelJournal
 {
 public:
@@ -38,14 +54,14 @@ public:
     // Before a request of a primitive (not one of the put-backs): an operation's first request
     // is preceded by the put-back of what is owed.
     void BeforeRequest() override;
-    bool OwesHere() const override { return Holds(); }
+    bool OwesHere() const override { return Holds() && !m_SendingStore; }
     // Before a store is sent: false when a held value remains after its put-back (the refusal
     // was shown).
     bool BeforeStore() override;
     // A value write by a primitive: recorded (its old value read first) while an operation is
     // open; write() sends it.
     bool Write(const WriteBack& place, const std::function<bool()>& write) override;
-    void AfterStore(bool store) override;
+    void AfterStore(bool store, const std::vector<WriteBack>& sent) override;
     void StoreUnconfirmed(std::vector<WriteBack> sent, bool store) override;
     std::vector<WriteBack> TakeCodesSent() override { return std::exchange(m_CodesSent, {}); }
     // The channel's port changes: the started unit's held values go with the other units'.
@@ -70,8 +86,11 @@ public:
     bool PutBackFirst();
     bool MayStore();
     void TellAfterPutBack(const QString& text, const QString& caption);
-    // The current line stores by an end command (Regular 511/13, register 0/91).
-    static bool LineStores();
+    // The started line stores by an end command (Regular 511/13, register 0/91).
+    bool LineStores() const { return Device().stores; }
+    PortDevice Device() const;
+    // Tests: the device of a channel opened without a start.
+    static void SetUnstartedDevice(std::function<PortDevice()> device);
 
     // ---- The start ----
     // A start on its open port, before anything is sent but the number read: the started
@@ -84,10 +103,15 @@ public:
     bool PutBackDebt(int id, int port);
     // The technician says the unit was switched off and on: its values are forgotten.
     void ForgetDebt(int id);
-    // A start that did not go on: the unit started before it is the started one again, with
-    // what it holds.
-    void ResumeStarted();
-    void SetPortDevice(const QString& line, UnitNumberPlace place, bool numberRead, std::int32_t number);
+    // What the start read on its port at the picked line's place (read false: no answer or no
+    // place), and the units the technician said are not the device answering.
+    void StartRead(int port, UnitNumberPlace place, bool read, std::int32_t number);
+    void NotAnswering(int id);
+    // A start that did not go on: the session's device (on sessionPort) is the started one
+    // again, known by what that start read there, and its unit with what it holds, unless the
+    // start showed the device answering there is not that unit.
+    void ResumeStarted(int sessionPort);
+    void SetPortDevice(PortDevice device);
     // Reads a unit number at its place, quietly.
     bool ReadUnitNumber(UnitNumberPlace place, std::int32_t* number);
 
@@ -207,6 +231,8 @@ private:
     void SaveStarted();
     // Puts a unit's held values back now; parked again, seen on port, when they will not go.
     bool PutBackNow(UnstoredChanges unit, int port);
+    // Sends a store as it was sent (codes first), quietly: true when confirmed.
+    bool SendStore(const std::vector<WriteBack>& store);
     // The box of a held value that stops a store or a write.
     void ShowRefusal();
     void ShowWithNote(const QString& text, const char* caption);
@@ -226,6 +252,8 @@ private:
     std::size_t m_LastUnconfirmedStoreAt = 0;  // the changes sent before the last of them, counted from the first
     bool m_StoreCodes = false;            // writes are the codes of the next store
     std::vector<WriteBack> m_CodesSent;   // codes sent since the last store
+    std::vector<WriteBack> m_KeptStore;   // the last confirmed store of a measurement that keeps
+    bool m_SendingStore = false;          // a held store is being sent again
     // The units other than the started one that hold values, in the order they were left.
     std::vector<UnstoredChanges> m_Units;
     int m_Commits = 0;
@@ -235,17 +263,23 @@ private:
     {
         bool saved = false;
         int id = 0;
-        QString line;
-        UnitNumberPlace place;
-        bool numberKnown = false;
-        std::int32_t number = 0;
+        PortDevice device;
     };
     StartedUnit m_Before;
+    // What the running start read, and whom the technician said is not answering.
+    struct StartFactsSeen
+    {
+        int port = 0;
+        UnitNumberPlace place;
+        bool read = false;
+        std::int32_t number = 0;
+        std::vector<int> notAnswering;
+    };
+    StartFactsSeen m_Start;
     // The device the start identified on the open port.
-    QString m_PortLine;
-    UnitNumberPlace m_NumberPlace;
-    bool m_NumberKnown = false;
-    std::int32_t m_Number = 0;
+    PortDevice m_Device;
+    bool m_DeviceSet = false;
+    static std::function<PortDevice()> s_Unstarted;
     bool m_PutBackDue = false;            // an operation began and sent nothing yet
     bool m_HeldRemains = false;           // its put-back left a value held
     bool m_RefusalShown = false;          // the operation's refusal box was shown

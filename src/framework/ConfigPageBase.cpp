@@ -119,6 +119,7 @@ bool CMyDlgVP::WriteAll()
                 return false;
             item->ShowValue();
             item->ShowWrittenMark(true);
+            item->KeepDeviceUnit();
         }
         StepProgress();
     }
@@ -141,6 +142,7 @@ bool CMyDlgVP::ReadAll()
                 return false;
             item->ShowValue();
             item->ShowWrittenMark(false);
+            item->KeepDeviceUnit();
         }
         StepProgress();
     }

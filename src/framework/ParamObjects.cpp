@@ -49,6 +49,19 @@ QString CConfigObjProcess::TextWithUnit(const QString& text) const
     const QString unit = UnitText().trimmed();
     return unit.isEmpty() ? text : text + QLatin1Char(' ') + unit;
 }
+
+void CConfigObjProcess::KeepDeviceUnit()
+{
+    m_DeviceUnit = UnitText();
+    m_DeviceUnitKept = true;
+}
+
+QString CConfigObjProcess::TextWithDeviceUnit(const QString& text) const
+{
+    const QString unit = (m_DeviceUnitKept ? m_DeviceUnit : UnitText()).trimmed();
+    return unit.isEmpty() ? text : text + QLatin1Char(' ') + unit;
+}
+
 bool CConfigObjProcess::FetchValue() { return true; }
 
 bool CConfigObjProcess::EnableItemControls(bool on)

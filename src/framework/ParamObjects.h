@@ -101,6 +101,11 @@ public:
     QString UnitText() const;
     // A value text with the unit this item shows ("20.000 mA").
     QString TextWithUnit(const QString& text) const;
+    // The unit label the item had when it last read or wrote its value: the unit the device
+    // held its value in then, which a value going back is named in, whatever unit was picked
+    // since (the label as it is when the item never reached the device).
+    void KeepDeviceUnit();
+    QString TextWithDeviceUnit(const QString& text) const;
     // Sets the unit label and, with it, the tree line: whatever relabels an item goes through
     // here, so the tree never keeps an old unit beside an unchanged value.
     void SetUnitText(const QString& unit);
@@ -152,6 +157,8 @@ public:
 
 protected:
     Kept m_Kept;
+    bool m_DeviceUnitKept = false;
+    QString m_DeviceUnit;
 
     // Combo and date items: the first item of the group with this caption gets the tree line
     // of this item's value.

@@ -3,6 +3,7 @@
 #include "comm/CommStrings.h"
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
+#include "lines/common/DeviceNumberPlaces.h"
 #include "framework/ConfigPageBase.h"
 #include "framework/CustomControls.h"
 #include "framework/DeviceChannel.h"
@@ -720,7 +721,7 @@ bool ConfigDlg::UploadPages()
 bool ConfigDlg::UploadStores()
 {
     // The Regular lines whose upload commits what it read.
-    return CHeldValues::LineStores() && g_Selection.version.seiralPortType == QLatin1String("COMforRegular");
+    return StoresByEndCommand(g_Selection.version) && g_Selection.version.seiralPortType == QLatin1String("COMforRegular");
 }
 
 bool ConfigDlg::ValidatePages()

@@ -17,6 +17,8 @@
 #include "lines/common/DeviceNumberPlaces.h"
 #include "lines/common/RegularItems.h"
 #include "lines/dorsalo/CfgDorsaloOutputInfoDlgs.h"
+#include "lines/nimbo/CfgNimboInputInfoDlg.h"
+#include "devsim/NimboDevice.h"
 #include "lines/ostra/ConfigOstraDevInfoDlg.h"
 #include "lines/ostra/ConfigOstraOutputDlg.h"
 #include "lines/ostra/SettingOstraCalibrateDlg.h"
@@ -186,7 +188,7 @@ const Debt kWendDebt{"Wend-R",
 // sends nothing or passes that unit, and no number read at the picked line's place settles
 // another line's debt, so the technician is asked before anything is stored. Cancel starts
 // nothing; "another device" keeps the values for their unit. Started as itself again, the
-// owing unit gets them back.
+// owing unit is asked about, and "put them back" gives them back.
 TEST(HeldValuesAtTheStart, AnotherLinesModelPickedByMistakeDropsNothing)
 {
     const struct
@@ -227,18 +229,20 @@ TEST(HeldValuesAtTheStart, AnotherLinesModelPickedByMistakeDropsNothing)
         EXPECT_TRUE(g_DeviceComm.Held().HoldsAny());
 
         s.f.shell.boxes.Clear();
+        s.f.shell.boxes.Answer(kPutBackNow);
         EXPECT_TRUE(s.Start(row.debt.model)) << s.f.shell.boxes.Last().text.toStdString();
-        EXPECT_EQ(Questions(s.f.shell.boxes), 0u);
+        EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
         EXPECT_EQ(ImagesOf(*device), before);
         EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
         g_DeviceComm.Held().TakeAll();
     }
 }
 
-// The owing unit found by its number: on another port (the adapter came back as another COM
-// number), with its number half changed by the failed download, after another unit of its line
-// was started on its port; with no number known (the start's read failed) the technician is
-// asked. No other unit gets its values.
+// The owing unit asked about wherever it answers: on another port (the adapter came back as
+// another COM number), with its number half changed by the failed download, after another unit
+// of its line was started on its port, with no number known (the start's read failed); "put
+// them back" ends it as before. Another unit whose number rules it out is not asked about, and
+// no other unit gets its values.
 TEST(HeldValuesAtTheStart, TheOwingUnitIsFoundWhereverItAnswers)
 {
     enum class Way { MovedPort, HalfNumber, OtherUnitThenBack, OtherUnitThenBackElsewhere, NumberUnread };
@@ -317,8 +321,8 @@ TEST(HeldValuesAtTheStart, TheOwingUnitIsFoundWhereverItAnswers)
         s.f.shell.boxes.Clear();
         s.f.shell.boxes.Answer(kPutBackNow);
         EXPECT_TRUE(s.Start("Ostra-R", com)) << s.f.shell.boxes.Last().text.toStdString();
-        EXPECT_EQ(Questions(s.f.shell.boxes), asked ? 1u : 0u);
-        if (asked) {
+        EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
+        if (!s.f.shell.boxes.Boxes().empty()) {
             EXPECT_EQ(s.f.shell.boxes.Boxes().front().ButtonTexts(), QuestionButtons(true));
         }
         EXPECT_EQ(ImagesOf(*device), before);
@@ -651,9 +655,9 @@ const char* const kFactoryAndTest[] = {"Factory", "Test"};
 }  // namespace
 
 // An owing Ostra unit A known by its own number (1234567); its download wrote the fixed number's
-// words and put them back confirmed. A unit B carrying the fixed number (or, in "User", one
-// that tells it apart) starts without a box on either port and gets nothing; A, started
-// again, gets its values back without a box.
+// words and put them back confirmed. A unit B carrying the fixed number is ruled out by it and
+// starts without a box on either port, getting nothing; A, started again, is asked about (a
+// number never puts values back by itself) and "put them back" ends it as before.
 TEST(HeldValuesByProof, ANumberPutBackConfirmedProvesTheUnit)
 {
     const SleepShortened quick;
@@ -692,8 +696,9 @@ TEST(HeldValuesByProof, ANumberPutBackConfirmedProvesTheUnit)
         b.reset();
         Move(a, kMakeOstra, folder, kCom);
         s.f.shell.boxes.Clear();
+        s.f.shell.boxes.Answer(kPutBackNow);
         EXPECT_TRUE(s.Start("Ostra-R", kCom)) << s.f.shell.boxes.Last().text.toStdString();
-        EXPECT_EQ(Questions(s.f.shell.boxes), 0u);
+        EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
         EXPECT_EQ(ImagesOf(*a), before);
         EXPECT_FALSE(g_DeviceComm.Held().Holds() || g_DeviceComm.Held().HoldsElsewhere());
         g_DeviceComm.Held().TakeAll();
@@ -912,8 +917,9 @@ TEST(HeldValuesByProof, AFailedCalibrationSaveIsAskedAboutNotPutIntoAnotherUnit)
 }
 
 // Two owing units with numbers of their own, both download failures that wrote the fixed
-// number: started in either order, on their ports or swapped, each ends as before its failure
-// and nothing is merged.
+// number: started in either order, on their ports or swapped, each start asks about the one
+// unit its number does not rule out, "put them back" ends it as before its failure, and
+// nothing is merged.
 TEST(HeldValuesByProof, UnitsWithNumbersOfTheirOwnAreNeverMerged)
 {
     const SleepShortened quick;
@@ -940,13 +946,14 @@ TEST(HeldValuesByProof, UnitsWithNumbersOfTheirOwnAreNeverMerged)
                     Move(units[1], kMakeOstra, folder, kCom);
                     Move(units[0], kMakeOstra, folder, kOtherCom);
                 }
-                s.f.shell.boxes.Clear();
                 for (const int i : {otherFirst ? 1 : 0, otherFirst ? 0 : 1}) {
                     const int com = (i == 0) != swapped ? kCom : kOtherCom;
+                    s.f.shell.boxes.Clear();
+                    s.f.shell.boxes.Answer(kPutBackNow);
                     EXPECT_TRUE(s.Start("Ostra-R", com)) << s.f.shell.boxes.Last().text.toStdString();
+                    EXPECT_EQ(Questions(s.f.shell.boxes), 1u) << i;
                     EXPECT_EQ(ImagesOf(*units[i]), before[i]) << i;
                 }
-                EXPECT_EQ(Questions(s.f.shell.boxes), 0u);
                 EXPECT_EQ(ImagesOf(*units[0]), before[0]);
                 EXPECT_FALSE(g_DeviceComm.Held().Holds() || g_DeviceComm.Held().HoldsElsewhere());
                 g_DeviceComm.Held().TakeAll();
@@ -956,8 +963,9 @@ TEST(HeldValuesByProof, UnitsWithNumbersOfTheirOwnAreNeverMerged)
 }
 
 // Rundel: a download that typed the number 2222 failed. Another unit carrying 2222 starts
-// without a box when both number words went back confirmed, and with one when a word is in
-// doubt; "another device" leaves it as it was.
+// without a box when both number words went back confirmed (2222 rules the owing unit out), and
+// with one when a word is in doubt; "another device" leaves it as it was. The owing unit's own
+// start asks, and "put them back" ends it as before.
 TEST(HeldValuesByProof, ATypedRundelNumberProvesOnlyWhenItWentBack)
 {
     const SleepShortened quick;
@@ -985,7 +993,8 @@ TEST(HeldValuesByProof, ATypedRundelNumberProvesOnlyWhenItWentBack)
             const Images failed = ImagesOf(*r1);
 
             s.f.shell.boxes.Clear();
-            s.f.shell.boxes.Answer(kAnotherDevice);
+            if (lowInDoubt)
+                s.f.shell.boxes.Answer(kAnotherDevice);
             EXPECT_TRUE(s.Start("Rundel-1", kOtherCom)) << s.f.shell.boxes.Last().text.toStdString();
             EXPECT_EQ(Questions(s.f.shell.boxes), lowInDoubt ? 1u : 0u);
             EXPECT_EQ(ImagesOf(*other), its);
@@ -995,7 +1004,7 @@ TEST(HeldValuesByProof, ATypedRundelNumberProvesOnlyWhenItWentBack)
             s.f.shell.boxes.Clear();
             s.f.shell.boxes.Answer(kPutBackNow);
             EXPECT_TRUE(s.Start("Rundel-1", kCom)) << s.f.shell.boxes.Last().text.toStdString();
-            EXPECT_EQ(Questions(s.f.shell.boxes), lowInDoubt ? 1u : 0u);
+            EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
             EXPECT_EQ(ImagesOf(*r1), before);
             EXPECT_FALSE(g_DeviceComm.Held().Holds() || g_DeviceComm.Held().HoldsElsewhere());
             g_DeviceComm.Held().TakeAll();
@@ -1063,4 +1072,348 @@ TEST(HeldValuesByProof, TheQuestionIsSafeAtTheKeyboard)
         EXPECT_EQ(HeldLines(g_DeviceComm.Held()).size(), 1);
     }
     g_DeviceComm.Held().TakeAll();
+}
+
+// ---- What a start reads, files and resumes: the cases the simulators' images judge ----
+
+namespace {
+
+constexpr unsigned kOstraOutLow = 394;
+
+// The unit switched off and on: its working image is what it stored.
+void SwitchedOffAndOn(devsim::Simulator& device)
+{
+    device.ClearFaults();
+    MemoryOf(device).Write(0, ImagesOf(device).second);
+}
+
+// The box whose text holds this unit's line, among the start's questions.
+bool AskedAbout(const MessageBoxRecorder& boxes, std::size_t question, const QString& line)
+{
+    std::size_t n = 0;
+    for (const RecordedBox& box : boxes.Boxes())
+        if (box.buttons == MbButtons::Labelled && n++ == question)
+            return box.text.contains(line);
+    return false;
+}
+
+}  // namespace
+
+// Rundel: unit A (2222) owes after a failed download whose number words went back confirmed;
+// unit B's download typed 2222 and failed with its number words' put-backs unanswered, so B
+// answers 2222. B's start asks about each unit in a box of its own, nothing goes back before
+// an answer, and the technician's answers decide: A's values stay with A, B's go back into B.
+TEST(HeldValuesCases, ANumberAnotherOwingUnitMayCarryPutsNothingBack)
+{
+    const SleepShortened quick;
+    Session s{QStringLiteral("Test")};
+    const QString folder = s.f.shell.installation.PortsFolder();
+    std::unique_ptr<devsim::Simulator> a = UnitCarrying(kMakeRundel, folder, kOtherCom, 2, 2222, 6, 15000);
+    std::unique_ptr<devsim::Simulator> b = UnitCarrying(kMakeRundel, folder, kCom, 2, 7777, 6, 16000);
+    ASSERT_TRUE(s.f.shell.Start());
+    ASSERT_TRUE(s.Start("Rundel-1", kOtherCom)) << s.f.shell.boxes.Last().text.toStdString();
+    ConfigDlg& tab = s.Uploaded();
+    const Images aBefore = ImagesOf(*a);
+    RetypeLine(FindShownPage<ConfigRundelOutputDlg>(tab)->m_OutBreak.m_pEdit, QStringLiteral("10.000"));
+    TakenThenSilent(*a, {1, 6}, 3);
+    s.FailedDownload();
+    a->ClearFaults();
+    const Images aFailed = ImagesOf(*a);
+
+    s.f.shell.boxes.Clear();
+    ASSERT_TRUE(s.Start("Rundel-1", kCom)) << s.f.shell.boxes.Last().text.toStdString();
+    ASSERT_EQ(Questions(s.f.shell.boxes), 0u);
+    s.Uploaded();
+    const Images bBefore = ImagesOf(*b);
+    RetypeLine(FindShownPage<ConfigRundelDevInfoDlg>(tab)->m_DevID.m_pEdit, QStringLiteral("2222"));
+    RetypeLine(FindShownPage<ConfigRundelOutputDlg>(tab)->m_OutBreak.m_pEdit, QStringLiteral("9.000"));
+    PutBackUnanswered(*b, {1, 2});
+    PutBackUnanswered(*b, {1, 4});
+    TakenThenSilent(*b, {1, 6}, 3);
+    s.FailedDownload();
+    b->ClearFaults();
+    ASSERT_EQ(StoredNumber(*b, 2), 7777u);
+    ASSERT_EQ(unsigned(MemoryOf(*b).U16(2)) | unsigned(MemoryOf(*b).U16(4)) << 16, 2222u);
+    const QStringList lines = HeldLines(g_DeviceComm.Held());
+    ASSERT_EQ(lines.size(), 2);  // B, the started unit, first
+
+    s.f.shell.boxes.Clear();
+    s.f.shell.boxes.Answer(kAnotherDevice);
+    s.f.shell.boxes.Answer(kPutBackNow);
+    EXPECT_TRUE(s.Start("Rundel-1", kCom)) << s.f.shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(Questions(s.f.shell.boxes), 2u);
+    EXPECT_TRUE(AskedAbout(s.f.shell.boxes, 0, lines[1]));
+    EXPECT_TRUE(AskedAbout(s.f.shell.boxes, 1, lines[0]));
+    EXPECT_EQ(ImagesOf(*b), bBefore);
+    EXPECT_EQ(ImagesOf(*a), aFailed);
+    EXPECT_EQ(HeldLines(g_DeviceComm.Held()), QStringList{lines[1]});
+
+    s.f.shell.boxes.Clear();
+    s.f.shell.boxes.Answer(kPutBackNow);
+    EXPECT_TRUE(s.Start("Rundel-1", kOtherCom)) << s.f.shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
+    EXPECT_EQ(ImagesOf(*a), aBefore);
+    EXPECT_EQ(ImagesOf(*b), bBefore);
+    EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
+    g_DeviceComm.Held().TakeAll();
+}
+
+// A failure with a number word in doubt, "put them back" at the unit's own start: the unit is
+// known by the number it carries after the put-back, so its next failure is filed under that
+// number, and its next start (which reads it) asks instead of taking it for another unit whose
+// identity check would store what it owes.
+TEST(HeldValuesCases, AfterAPutBackAtTheStartTheUnitIsKnownByItsNumberAgain)
+{
+    const struct
+    {
+        const char* release;
+        const char* model;
+    } rows[] = {{"Factory", "Ostra-R"}, {"Test", "Ostra-R"}, {"Factory", "Rundel-1"}, {"Test", "Rundel-1"}};
+    const SleepShortened quick;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.release) + ", " + row.model);
+        const bool ostra = std::string(row.model) == "Ostra-R";
+        Session s{QString::fromLatin1(row.release)};
+        const QString folder = s.f.shell.installation.PortsFolder();
+        std::unique_ptr<devsim::Simulator> a = (ostra ? kMakeOstra : kMakeRundel)(folder, kCom);
+        ASSERT_TRUE(s.f.shell.Start());
+        ASSERT_TRUE(s.Start(row.model)) << s.f.shell.boxes.Last().text.toStdString();
+        ConfigDlg& tab = s.Uploaded();
+        const Images before = ImagesOf(*a);
+        const auto fail = [&](bool numberInDoubt) {
+            if (ostra) {
+                if (numberInDoubt)
+                    PutBackUnanswered(*a, {1, 276});
+                kOstraDebt.fail(s, *a);
+            } else {
+                if (numberInDoubt) {
+                    RetypeLine(FindShownPage<ConfigRundelDevInfoDlg>(tab)->m_DevID.m_pEdit, QStringLiteral("2222"));
+                    PutBackUnanswered(*a, {1, 2});
+                }
+                RetypeLine(FindShownPage<ConfigRundelOutputDlg>(tab)->m_OutBreak.m_pEdit, QStringLiteral("9.000"));
+                TakenThenSilent(*a, {1, 6}, 3);
+                s.FailedDownload();
+            }
+            a->ClearFaults();
+        };
+        fail(true);
+        for (int start = 0; start < 2; ++start) {
+            s.f.shell.boxes.Clear();
+            s.f.shell.boxes.Answer(kPutBackNow);
+            EXPECT_TRUE(s.Start(row.model)) << s.f.shell.boxes.Last().text.toStdString();
+            EXPECT_EQ(Questions(s.f.shell.boxes), 1u) << start;
+            EXPECT_EQ(ImagesOf(*a), before) << start;
+            EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
+            if (start == 0) {
+                s.Uploaded();
+                if (!ostra)
+                    RetypeLine(FindShownPage<ConfigRundelDevInfoDlg>(tab)->m_DevID.m_pEdit, QStringLiteral("1234567"));
+                fail(false);
+            }
+        }
+        g_DeviceComm.Held().TakeAll();
+    }
+}
+
+// A owes on the session's port; B is put there instead. A start that reads B's number (which
+// rules A out) and does not go on (its identity check fails, or the one box, about a third
+// owing unit, is answered "start nothing") does not make A the session's unit again: the next
+// Upload puts nothing of A's into B, and A keeps what it owes.
+TEST(HeldValuesCases, AStartThatDoesNotGoOnGivesNoDebtToADeviceItRuledOut)
+{
+    enum class Way { CheckFails, StartNothing };
+    const SleepShortened quick;
+    for (const char* release : kFactoryAndTest) {
+        for (const Way way : {Way::CheckFails, Way::StartNothing}) {
+            SCOPED_TRACE(std::string(release) + (way == Way::CheckFails ? ", identity check fails" : ", start nothing"));
+            Session s{QString::fromLatin1(release)};
+            const QString folder = s.f.shell.installation.PortsFolder();
+            std::unique_ptr<devsim::Simulator> a = kMakeOstra(folder, kCom);
+            std::unique_ptr<devsim::Simulator> c =
+                UnitCarrying(kMakeOstra, folder, kOtherCom, 274, kOstraFixedNumber, kOstraOutHigh, 18000);
+            ASSERT_TRUE(s.f.shell.Start());
+            if (way == Way::StartNothing) {
+                // A third unit, known only by the fixed number, owes first.
+                ASSERT_TRUE(s.Start("Ostra-R", kOtherCom)) << s.f.shell.boxes.Last().text.toStdString();
+                s.Uploaded();
+                kOstraDebt.fail(s, *c);
+                c->ClearFaults();
+            }
+            s.f.shell.boxes.Clear();
+            ASSERT_TRUE(s.Start("Ostra-R", kCom)) << s.f.shell.boxes.Last().text.toStdString();
+            ASSERT_EQ(Questions(s.f.shell.boxes), 0u);
+            s.Uploaded();
+            const Images aBefore = ImagesOf(*a);
+            kOstraDebt.fail(s, *a);
+            a->ClearFaults();
+            const Images aFailed = ImagesOf(*a);
+
+            // A unplugged, B on the session's port.
+            Move(a, kMakeOstra, folder, kOtherCom + 1);
+            std::unique_ptr<devsim::Simulator> b = UnitCarrying(
+                kMakeOstra, folder, kCom, 274, way == Way::CheckFails ? 7777777 : kOstraFixedNumber, kOstraOutHigh, 17000);
+            const Images bImages = ImagesOf(*b);
+            s.f.shell.boxes.Clear();
+            if (way == Way::CheckFails)
+                b->InjectFaultAt({13, 511}, Fault::ReplyLost, 10);
+            else
+                s.f.shell.boxes.Answer(kStartNothing);
+            s.Start("Ostra-R", kCom);
+            b->ClearFaults();
+            EXPECT_EQ(Questions(s.f.shell.boxes), way == Way::CheckFails ? 0u : 1u);
+            if (way == Way::CheckFails) {
+                EXPECT_TRUE(s.f.shell.boxes.Last().text == LoadLangString(3030)) << s.f.shell.boxes.Last().text.toStdString();
+            }
+            ASSERT_TRUE(g_Session.running && g_Session.port == kCom);
+
+            s.f.shell.boxes.Clear();
+            s.Uploaded();
+            EXPECT_EQ(ImagesOf(*b), bImages);
+            EXPECT_EQ(HeldLines(g_DeviceComm.Held()).size(), way == Way::CheckFails ? 1 : 2);
+
+            // A back on its port: asked about, and put back.
+            b.reset();
+            Move(a, kMakeOstra, folder, kCom);
+            ASSERT_EQ(ImagesOf(*a), aFailed);
+            s.f.shell.boxes.Clear();
+            s.f.shell.boxes.Answer(kPutBackNow);
+            EXPECT_TRUE(s.Start("Ostra-R", kCom)) << s.f.shell.boxes.Last().text.toStdString();
+            EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
+            EXPECT_EQ(ImagesOf(*a), aBefore);
+            g_DeviceComm.Held().TakeAll();
+        }
+    }
+}
+
+// Ostra: OutHigh and OutLow downloaded, the store carried out but unanswered (and unanswered
+// again), OutLow's put-back unanswered. The store may have kept both: both stay owed with the
+// store, the failure says so, and, the unit switched off and on, its start's box (which does not
+// advise forgetting them) or the closing puts both back and stores them.
+TEST(HeldValuesCases, AStoreThatMayHaveGoneInKeepsEverythingItMayHaveKeptOwed)
+{
+    enum class Then { Start, Close };
+    const struct
+    {
+        const char* release;
+        Then then;
+    } rows[] = {{"User", Then::Start}, {"Factory", Then::Start}, {"Factory", Then::Close}};
+    const SleepShortened quick;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.release) + (row.then == Then::Start ? ", start" : ", close"));
+        Session s{QString::fromLatin1(row.release)};
+        const QString folder = s.f.shell.installation.PortsFolder();
+        std::unique_ptr<devsim::Simulator> a = kMakeOstra(folder, kCom);
+        ASSERT_TRUE(s.f.shell.Start());
+        ASSERT_TRUE(s.Start("Ostra-R")) << s.f.shell.boxes.Last().text.toStdString();
+        ConfigDlg& tab = s.Uploaded();
+        const Images before = ImagesOf(*a);
+        auto* output = FindShownPage<ConfigOstraOutputDlg>(tab);
+        RetypeLine(output->m_OutHigh.m_pEdit, QStringLiteral("19.000"));
+        RetypeLine(output->m_OutLow.m_pEdit, QStringLiteral("4.500"));
+        a->InjectFaultAt({13, 511}, Fault::ReplyLost, 1);
+        a->InjectFaultAt({13, 511}, Fault::Silence, -1);
+        PutBackUnanswered(*a, {1, kOstraOutLow});
+        s.f.shell.boxes.Clear();
+        s.FailedDownload();
+        EXPECT_EQ(MemoryOf(*a).StoredU16(kOstraOutHigh), 19000);
+        EXPECT_TRUE(s.f.shell.boxes.Last().text.contains(CommString(IDS_STORE_MAY_HAVE_KEPT)))
+            << s.f.shell.boxes.Last().text.toStdString();
+        const QStringList lines = HeldLines(g_DeviceComm.Held());
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("20.000 mA"))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("4.000 mA"))) << lines[0].toStdString();
+        SwitchedOffAndOn(*a);
+
+        s.f.shell.boxes.Clear();
+        if (row.then == Then::Start) {
+            // The number the store that went in kept: in "Factory", the fixed one.
+            const unsigned number = StoredNumber(*a, 274);
+            QString read = CommString(IDS_WHOSE_NUMBER_READ).arg(number);
+            if (number == unsigned(kOstraFixedNumber))
+                read += QStringLiteral(" ") + CommString(IDS_WHOSE_NUMBER_SHARED);
+            s.f.shell.boxes.Answer(kPutBackNow);
+            EXPECT_TRUE(s.Start("Ostra-R")) << s.f.shell.boxes.Last().text.toStdString();
+            ASSERT_EQ(Questions(s.f.shell.boxes), 1u);
+            EXPECT_EQ(s.f.shell.boxes.Boxes().front().text.toStdString(),
+                      CommString(IDS_WHOSE_HELD_STORED).arg(kCom).arg(read, lines[0]).toStdString());
+        } else {
+            s.f.Dlg().close();
+            EXPECT_EQ(s.f.shell.boxes.Count(), 0u) << s.f.shell.boxes.Last().text.toStdString();
+        }
+        EXPECT_EQ(ImagesOf(*a), before);
+        EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
+        g_DeviceComm.Held().TakeAll();
+    }
+}
+
+// A held value is named as the device held it: Nimbo's upper range limit in the PV unit the
+// device had when the download began (°C), not the °F picked for it; an Ostra device number
+// word in doubt as the one number it makes, never its register and raw word.
+TEST(HeldValuesCases, HeldValuesAreNamedAsTheDeviceHeldThem)
+{
+    const SleepShortened quick;
+    {
+        SCOPED_TRACE("Nimbo-R, picked °F");
+        Session s{QStringLiteral("Test")};
+        devsim::NimboDevice device(s.f.shell.installation.PortsFolder(), kCom);
+        ASSERT_TRUE(s.f.shell.Start());
+        ASSERT_TRUE(s.Start("Nimbo-R")) << s.f.shell.boxes.Last().text.toStdString();
+        ConfigDlg& tab = s.Uploaded();
+        auto* page = FindShownPage<CfgNimboInputInfoDlg>(tab);
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->m_TemUpper.UnitText(), QString::fromUtf8("℃"));
+        const int fahrenheit = page->m_PvUnit.m_pCombo->findText(QString::fromUtf8("℉"));
+        ASSERT_GE(fahrenheit, 0);
+        page->m_PvUnit.m_pCombo->setCurrentIndex(fahrenheit);
+        emit page->m_PvUnit.m_pCombo->activated(fahrenheit);
+        ASSERT_EQ(page->m_TemUpper.UnitText(), QString::fromUtf8("℉"));
+        RetypeLine(page->m_TemUpper.m_pEdit, QStringLiteral("150"));
+        TakenThenSilent(device, {31, devsim::nimbo::TemUpper}, 5);
+        s.FailedDownload();
+        const QStringList lines = HeldLines(g_DeviceComm.Held());
+        ASSERT_EQ(lines.size(), 1);
+        const QString owed = CommString(3303).trimmed() + QString::fromUtf8(" 100.00 ℃");
+        EXPECT_TRUE(lines[0].contains(owed)) << lines[0].toStdString();
+        EXPECT_FALSE(lines[0].contains(QString::fromUtf8("℉"))) << lines[0].toStdString();
+        g_DeviceComm.Held().TakeAll();
+    }
+    {
+        SCOPED_TRACE("Ostra-R, a number word in doubt");
+        Session s{QStringLiteral("Test")};
+        std::unique_ptr<devsim::Simulator> a = kMakeOstra(s.f.shell.installation.PortsFolder(), kCom);
+        ASSERT_TRUE(s.f.shell.Start());
+        ASSERT_TRUE(s.Start("Ostra-R")) << s.f.shell.boxes.Last().text.toStdString();
+        s.Uploaded();
+        PutBackUnanswered(*a, {1, 276});
+        kOstraDebt.fail(s, *a);
+        const QStringList lines = HeldLines(g_DeviceComm.Held());
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].contains(CommString(3154).trimmed() + QStringLiteral(" 1234567"))) << lines[0].toStdString();
+        EXPECT_FALSE(lines[0].contains(QStringLiteral("276 = "))) << lines[0].toStdString();
+        g_DeviceComm.Held().TakeAll();
+    }
+}
+
+// A discard the device carried out without answering, never answered again: it stored
+// nothing, so the values that went back are owed by no one and no box speaks of a store.
+TEST(HeldValuesCases, AnUnconfirmedDiscardStoresNothing)
+{
+    const SleepShortened quick;
+    Session s(QStringLiteral("User"));
+    devsim::BrennikDevice device(s.f.shell.installation.PortsFolder(), kCom);
+    ASSERT_TRUE(s.f.shell.Start());
+    ASSERT_TRUE(s.Start("Brennik-R"));
+    ConfigDlg& tab = s.Uploaded();
+    const Images before = ImagesOf(device);
+    RetypeLine(FindShownPage<CfgBrennikOutputInfoDlg>(tab)->m_OutHigh.m_pEdit, QStringLiteral("19.5"));
+    device.InjectFaultAt({92, 0}, Fault::ReplyLost, 5);
+    device.InjectFaultAt({92, 0}, Fault::Silence, -1);
+    s.f.shell.boxes.Clear();
+    s.f.shell.boxes.Answer(MbAnswer::No);
+    tab.DownloadButton()->click();
+    device.ClearFaults();
+    EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
+    EXPECT_EQ(ImagesOf(device), before);
+    for (const QString& text : s.f.shell.boxes.Texts())
+        EXPECT_FALSE(text.contains(CommString(IDS_STORE_MAY_HAVE_KEPT))) << text.toStdString();
 }

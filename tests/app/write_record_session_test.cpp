@@ -516,7 +516,7 @@ TEST(HeldValuesAcrossLines, BelongToTheUnitThatOwesThem)
          [](const QString& folder) -> std::unique_ptr<devsim::Simulator> {
              return std::make_unique<devsim::DorsaloDevice>(folder, kCom);
          }, true},
-        {"Brennik-R then Brennik-T", "Brennik-R", brennik, brennikDownload, brennikSave, "Brennik-T", nullptr, false},
+        {"Brennik-R then Brennik-T", "Brennik-R", brennik, brennikDownload, brennikSave, "Brennik-T", nullptr, true},
         {"Rundel then Ostra", "Rundel-1", rundel, rundelDownload, rundelSave, "Ostra-R",
          [](const QString& folder) -> std::unique_ptr<devsim::Simulator> {
              return std::make_unique<devsim::OstraDevice>(folder, kCom);
@@ -569,13 +569,14 @@ TEST(HeldValuesAcrossLines, BelongToTheUnitThatOwesThem)
             const auto fresh = images();
             f.shell.boxes.Clear();
             if (row.asks)
-                f.shell.boxes.Answer(kAnotherDevice);
+                f.shell.boxes.Answer(row.next ? kAnotherDevice : kPutBackNow);
             ASSERT_TRUE(SelectModelByName(f.shell, QString::fromLatin1(row.nextModel)) && f.shell.SelectPort(kCom));
             f.shell.ClickStartButton();
             EXPECT_TRUE(g_Session.running);
             // Another line's device that passes the identity check brings the question (the
-            // answer: another device); another unit of the line answers with its own
-            // number; the owing unit with its own gets its values back at the start.
+            // answer: another device); another unit of the line answers with its own number,
+            // which rules the owing unit out; the owing unit is asked about, and answered "put
+            // them back" gets its values back at the start.
             EXPECT_EQ(f.shell.boxes.Count(), row.asks ? 1u : 0u) << f.shell.boxes.Last().text.toStdString();
             if (row.next) {
                 EXPECT_EQ(images(), fresh);

@@ -276,7 +276,7 @@ TEST_F(SettingPages, ASaveStopsOnRequestOnlyBeforeTheDeviceStoresAny)
             {
                 RecordingSetPoint::WriteToDevice(comm);
                 if (store)
-                    DeviceChannel()->Held().AfterStore(true);
+                    DeviceChannel()->Held().AfterStore(true, {});
                 RequestStop();
                 return true;
             }

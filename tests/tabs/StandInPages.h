@@ -42,7 +42,7 @@ struct FakeDevice
         if (entry == failOn)
             return false;
         if (commitAfter.contains(entry) || discardAfter.contains(entry))
-            DeviceChannel()->Held().AfterStore(commitAfter.contains(entry));
+            DeviceChannel()->Held().AfterStore(commitAfter.contains(entry), {});
         return true;
     }
 };

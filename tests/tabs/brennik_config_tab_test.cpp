@@ -102,9 +102,9 @@ TEST_F(BrennikConfigTab, ADownloadFailingOnTheOutputPagePutsBackEveryPage)
 // A write the transmitter carried out without its reply arriving, or a commit whose reply is
 // lost: the download fails, and the working and stored registers end as before it. A
 // transmitter that commits only after its codes ("Factory" release): the commit sent again after
-// the put-back goes with them, in the same order. When that one is lost too, every value went
-// back but the device may have stored the new ones: one box says so, and the put-back stays held
-// for the next operation.
+// the put-back goes with them, in the same order. When that one is lost too, the device may have
+// stored the new values: one box says so, and what the store may have kept stays held, with the
+// store, for the next operation.
 TEST_F(BrennikConfigTab, WritesAndACommitWhoseRepliesAreLostGoBack)
 {
     const struct
@@ -119,7 +119,7 @@ TEST_F(BrennikConfigTab, WritesAndACommitWhoseRepliesAreLostGoBack)
                  {"value write, put-back failing", {31, unsigned(brennikReg::OutHigh)}, 5, false, true, 9500},
                  {"commit", {91, 0}, 5, false, false, 0},
                  {"commit needing the codes, sent again with them", {91, 0}, 5, true, false, 0},
-                 {"commit needing the codes, sent again unanswered", {91, 0}, 6, true, false, 9510}};
+                 {"commit needing the codes, sent again unanswered", {91, 0}, 6, true, false, 9700}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         UseModel(QStringLiteral("Brennik-R "));
@@ -154,7 +154,7 @@ TEST_F(BrennikConfigTab, WritesAndACommitWhoseRepliesAreLostGoBack)
         EXPECT_EQ(g_DeviceComm.Held().Holds(), c.box != 0);
         // One box after the primitive's own, or none.
         EXPECT_EQ(boxes.Count() - BoxesWith(3177), c.box ? 1u : 0u) << boxes.Last().text.toStdString();
-        for (const int id : {9500, 9510})
+        for (const int id : {9500, 9510, 9700})
             EXPECT_EQ(BoxesWith(id), c.box == id ? 1u : 0u) << id;
         if (c.codesNeeded) {
             // The last commit follows both codes, as the first one did.

@@ -86,3 +86,22 @@ bool CouldPassCheck(const ModelRecord& model, const UnstoredChanges& unit)
     }
     return false;
 }
+
+bool StoresByEndCommand(const ModelVersionRecord& v)
+{
+    if (v.SYelvan.present || v.SHesk.present || v.SLumbo.present || v.SPelko.present || v.SModbusJask.present)
+        return false;
+    return v.seiralPortType == QLatin1String("COMforRegular") || v.seiralPortType == QLatin1String("COMforBrennik");
+}
+
+PortDevice PortDeviceOf(const QString& modelName, const ModelVersionRecord& version)
+{
+    PortDevice device;
+    device.line = version.typeDlgDevInfo;
+    device.model = modelName;
+    device.framing = version.seiralPortType;
+    RegisterFrameDelimitersOf(version, device.codeStart, device.codeEnd);
+    device.stores = StoresByEndCommand(version);
+    device.place = DeviceNumberPlaceOf(device.line);
+    return device;
+}

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct ModelRecord;
+struct ModelVersionRecord;
 
 // The number an Ostra device-information item shows and writes outside the "User" release,
 // whatever the unit carries: there every unit downloaded as shown carries it.
@@ -21,3 +22,10 @@ UnitNumberPlace DeviceNumberPlaceOf(const QString& line);
 // Whether a device of the held unit's line would pass the model's identity check in this
 // release, so that the unit could be the one answering.
 bool CouldPassCheck(const ModelRecord& model, const UnstoredChanges& unit);
+
+// Whether the model's line stores by an end command (Regular 511/13, register 0/91), so that a
+// failed operation's changes stay owed until they go back.
+bool StoresByEndCommand(const ModelVersionRecord& version);
+
+// The device a start identified, as the held values know it (its number not yet read).
+PortDevice PortDeviceOf(const QString& modelName, const ModelVersionRecord& version);

@@ -205,7 +205,7 @@ QString CRegisterFloatItem::ShownTextOf(const WriteBack& value) const
 {
     if (value.kind != WriteBack::Kind::RegisterFloat || value.address != m_Address)
         return QString();
-    return TextWithUnit(TextOf(std::bit_cast<float>(value.value)).trimmed());
+    return TextWithDeviceUnit(TextOf(std::bit_cast<float>(value.value)).trimmed());
 }
 
 QString CRegisterFloatItem::Conversion() const

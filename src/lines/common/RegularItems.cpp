@@ -169,7 +169,7 @@ QString CRegularValueItem::ShownTextOf(const WriteBack& value) const
 {
     if (value.kind != WriteBack::Kind::RegularU16 || value.address != m_Address)
         return QString();
-    return TextWithUnit(FromRaw(static_cast<int>(value.value & 0xFFFF)));
+    return TextWithDeviceUnit(FromRaw(static_cast<int>(value.value & 0xFFFF)));
 }
 
 bool CRegularValueItem::ValidateValue()

@@ -1,0 +1,153 @@
+// Whom a start asks about: the decision as a function of the debts and what the start read, by
+// table. A number read never puts values back by itself; it only rules out the units none of
+// whose possible numbers it is.
+#include "comm/HeldDebts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString kOstra = QStringLiteral("DevInfo_Ostra_Qarv");
+const QString kBrennik = QStringLiteral("DevInfo_Brennik");
+constexpr std::int32_t kFixed = 5290386;
+
+UnitNumberPlace OstraPlace(std::int32_t everyUnit = kFixed)
+{
+    UnitNumberPlace place{UnitNumberPlace::Kind::RegularWords, 274, 276, 2};
+    place.everyUnit = everyUnit;
+    return place;
+}
+
+UnitNumberPlace BrennikPlace()
+{
+    return {UnitNumberPlace::Kind::RegisterInt32, 100, -1, 32};
+}
+
+// An owing unit of a line, known by a number (or by none), with the words a failed operation
+// may have left in its number place.
+UnstoredChanges Unit(int id, const QString& line, UnitNumberPlace place, bool known, std::int32_t number,
+                     std::vector<std::uint32_t> low = {}, std::vector<std::uint32_t> high = {},
+                     std::vector<std::int32_t> written = {})
+{
+    UnstoredChanges unit;
+    unit.id = id;
+    unit.line = line;
+    unit.place = place;
+    unit.numberKnown = known;
+    unit.number = number;
+    unit.lowInDoubt = std::move(low);
+    unit.highInDoubt = std::move(high);
+    unit.numbersWritten = std::move(written);
+    unit.held.push_back(WriteBack{WriteBack::Kind::RegularU16, 396, 1, 20000u + unsigned(id)});
+    return unit;
+}
+
+StartFacts Read(const QString& line, UnitNumberPlace place, std::int32_t number, bool otherLinePasses = false)
+{
+    StartFacts facts;
+    facts.line = line;
+    facts.place = place;
+    facts.read = StartFacts::Read::Number;
+    facts.number = number;
+    facts.otherLinePasses = [otherLinePasses](const UnstoredChanges&) { return otherLinePasses; };
+    return facts;
+}
+
+StartFacts NotRead(const QString& line, UnitNumberPlace place, StartFacts::Read why)
+{
+    StartFacts facts = Read(line, place, 0);
+    facts.read = why;
+    return facts;
+}
+
+}  // namespace
+
+TEST(HeldDebtsDecideStart, ANumberRulesUnitsOutAndNeverPutsBack)
+{
+    // 1234567 = 0x0012D687; 5290386 = 0x0050B992.
+    const std::int32_t own = 1234567;
+    const std::uint32_t fixedLow = std::uint32_t(kFixed) & 0xFFFF, fixedHigh = std::uint32_t(kFixed) >> 16;
+    const std::int32_t lowMix = std::int32_t((std::uint32_t(own) & 0xFFFF0000u) | fixedLow);
+    const std::int32_t highMix = std::int32_t((fixedHigh << 16) | (std::uint32_t(own) & 0xFFFF));
+    const struct
+    {
+        const char* name;
+        std::vector<UnstoredChanges> debts;
+        StartFacts facts;
+        std::vector<int> ask;
+    } rows[] = {
+        {"its one number read: asked, not put back",
+         {Unit(1, kOstra, OstraPlace(), true, own)}, Read(kOstra, OstraPlace(), own), {1}},
+        {"another number read: ruled out",
+         {Unit(1, kOstra, OstraPlace(), true, own)}, Read(kOstra, OstraPlace(), 7777777), {}},
+        {"one of several possible numbers read (a word in doubt)",
+         {Unit(1, kOstra, OstraPlace(), true, own, {fixedLow})}, Read(kOstra, OstraPlace(), lowMix), {1}},
+        {"none of several possible numbers read",
+         {Unit(1, kOstra, OstraPlace(), true, own, {fixedLow})}, Read(kOstra, OstraPlace(), highMix), {}},
+        {"the number the operation wrote, with a word in doubt",
+         {Unit(1, kOstra, OstraPlace(), true, own, {fixedLow}, {fixedHigh}, {kFixed})}, Read(kOstra, OstraPlace(), kFixed), {1}},
+        {"a word written twice: each value it was written with counts",
+         {Unit(1, kOstra, OstraPlace(), true, own, {fixedLow, 0x2222})}, Read(kOstra, OstraPlace(), std::int32_t((std::uint32_t(own) & 0xFFFF0000u) | 0x2222)), {1}},
+        {"a word written twice, the other value's mix read",
+         {Unit(1, kOstra, OstraPlace(), true, own, {fixedLow, 0x2222})}, Read(kOstra, OstraPlace(), lowMix), {1}},
+        {"a word written twice, neither value read",
+         {Unit(1, kOstra, OstraPlace(), true, own, {fixedLow, 0x2222})}, Read(kOstra, OstraPlace(), std::int32_t((std::uint32_t(own) & 0xFFFF0000u) | 0x3333)), {}},
+        {"no number known: asked whatever is read",
+         {Unit(1, kOstra, OstraPlace(), false, 0)}, Read(kOstra, OstraPlace(), 7777777), {1}},
+        {"the read got no answer",
+         {Unit(1, kOstra, OstraPlace(), true, own)}, NotRead(kOstra, OstraPlace(), StartFacts::Read::NoAnswer), {1}},
+        {"a line without a number place",
+         {Unit(1, QStringLiteral("DevInfo_Wend"), {}, false, 0)}, NotRead(QStringLiteral("DevInfo_Wend"), {}, StartFacts::Read::NoPlace), {1}},
+        {"the fixed number read, unit known only by it: asked",
+         {Unit(1, kOstra, OstraPlace(), true, kFixed)}, Read(kOstra, OstraPlace(), kFixed), {1}},
+        {"the fixed number read, unit with its own number: ruled out",
+         {Unit(1, kOstra, OstraPlace(), true, own)}, Read(kOstra, OstraPlace(), kFixed), {}},
+        {"two units that may carry the number read: each asked, never one",
+         {Unit(1, kOstra, OstraPlace(), true, 2222), Unit(2, kOstra, OstraPlace(), true, 7777, {}, {}, {2222})},
+         Read(kOstra, OstraPlace(), 2222), {1, 2}},
+        {"two units known by the same number: each asked",
+         {Unit(1, kOstra, OstraPlace(), true, own), Unit(2, kOstra, OstraPlace(), true, own)},
+         Read(kOstra, OstraPlace(), own), {1, 2}},
+        {"of two units, only the one whose number is read",
+         {Unit(1, kOstra, OstraPlace(), true, own), Unit(2, kOstra, OstraPlace(), true, 7777777)},
+         Read(kOstra, OstraPlace(), 7777777), {2}},
+        {"another line's unit that passes the picked model's check",
+         {Unit(1, kBrennik, BrennikPlace(), true, 54919)}, Read(kOstra, OstraPlace(), own, true), {1}},
+        {"another line's unit that fails the picked model's check",
+         {Unit(1, kBrennik, BrennikPlace(), true, 54919)}, Read(kOstra, OstraPlace(), 54919, false), {}},
+        {"another line's unit, not ruled out by a number read at another place",
+         {Unit(1, kBrennik, BrennikPlace(), true, 54919)}, Read(kOstra, OstraPlace(), 7777777, true), {1}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const StartDecision decision = DecideStart(row.debts, row.facts);
+        EXPECT_EQ(decision.ask, row.ask);
+        // Every debt is either asked about or left as it is.
+        std::vector<int> all = decision.ask;
+        all.insert(all.end(), decision.leave.begin(), decision.leave.end());
+        std::sort(all.begin(), all.end());
+        std::vector<int> ids;
+        for (const UnstoredChanges& unit : row.debts)
+            ids.push_back(unit.id);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(all, ids);
+    }
+}
+
+// The numbers a unit may carry: its own first, every mix of its words with those in doubt, and
+// what the operation wrote; one-word places take the whole number in the low list.
+TEST(HeldDebtsDecideStart, PossibleNumbersAreEveryMix)
+{
+    const std::int32_t own = 0x00120034;
+    UnstoredChanges unit = Unit(1, kOstra, OstraPlace(), true, own, {0x0056}, {0x0078}, {0x00AB00CD});
+    EXPECT_EQ(unit.Numbers(), (std::vector<std::int32_t>{own, 0x00120056, 0x00780034, 0x00780056, 0x00AB00CD}));
+    UnstoredChanges one = Unit(1, kBrennik, BrennikPlace(), true, 54919, {777});
+    EXPECT_EQ(one.Numbers(), (std::vector<std::int32_t>{54919, 777}));
+    EXPECT_TRUE(Unit(1, kOstra, OstraPlace(), false, 0).Numbers().empty());
+    EXPECT_FALSE(Unit(1, kOstra, OstraPlace(), false, 0).RuledOutBy(1));
+}
