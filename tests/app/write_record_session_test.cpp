@@ -185,12 +185,10 @@ protected:
         EXPECT_EQ(told, fault.held ? 1u : 0u);
         EXPECT_LE(f.shell.boxes.Count(), 2u);
         EXPECT_FALSE(AnyWrittenMark(tab));
-        // A cut before the number words went back leaves them in doubt (they may hold the fixed
-        // number the download wrote), and a cut still there leaves the number unread: the
-        // unit's own start then asks, and it is that unit.
-        const bool numberInDoubt = g_DeviceComm.Held().Unstored().InDoubt();
+        // A number never puts held values back by itself: the owing unit's own start asks, and
+        // it is that unit.
         const auto itIsThatUnit = [&] {
-            if (numberInDoubt || (!healed && fault.held))
+            if (fault.held)
                 f.shell.boxes.Answer(kPutBackNow);
         };
 
