@@ -181,7 +181,11 @@ protected:
         }
         EXPECT_EQ(g_DeviceComm.Held().Holds(), fault.held);
         // A remote command's boxes go to its one notice and the remote log.
-        const std::size_t told = BoxesSaying(f.shell.boxes, text9500) + (how == DownloadWay::RemoteDownload && f.LogHas(text9500));
+        // A store sent after a cut may have gone in: the failure says so instead, and what it
+        // may have kept is not undone by switching off and on.
+        const bool mayHaveStored = g_DeviceComm.Held().Unstored().MayHaveStored();
+        const QString failedText = LoadLangString(mayHaveStored ? 9700 : 9500);
+        const std::size_t told = BoxesSaying(f.shell.boxes, failedText) + (how == DownloadWay::RemoteDownload && f.LogHas(failedText));
         EXPECT_EQ(told, fault.held ? 1u : 0u);
         EXPECT_LE(f.shell.boxes.Count(), 2u);
         EXPECT_FALSE(AnyWrittenMark(tab));
@@ -330,7 +334,9 @@ protected:
         } else {
             // Still held: a store is refused; a new start or the closing window says to switch
             // the device off and on.
-            const QString said = startsElsewhere || then == FollowUp::CloseWindow ? text9503 : text9410;
+            const QString said = startsElsewhere || then == FollowUp::CloseWindow
+                                     ? (mayHaveStored ? LoadLangString(9703) : text9503)
+                                     : (mayHaveStored ? LoadLangString(9701) : text9410);
             // A remote command's box goes to the remote log; closing names the unit after 9503.
             if (then == FollowUp::RemoteUpload) {
                 EXPECT_TRUE(f.LogHas(said));
