@@ -146,7 +146,7 @@ protected:
         ASSERT_TRUE(f.shell.ClickTabOf(&tab));
         const QString text3102 = LoadLangString(3102), text3104 = LoadLangString(3104),
                       text3106 = LoadLangString(3106), text9410 = LoadLangString(9410),
-                      text9500 = LoadLangString(9500), text9503 = LoadLangString(9503);
+                      text9503 = LoadLangString(9503);
         tab.UploadButton()->click();
         ASSERT_EQ(tab.StatusLine()->text(), text3102) << f.shell.boxes.Last().text.toStdString();
         const QString outHighBefore = FindShownPage<ConfigOstraOutputDlg>(tab)->m_OutHigh.m_pEdit->text();
