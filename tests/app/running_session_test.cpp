@@ -3,6 +3,8 @@
 #include "AutomationFixture.h"
 #include "ShellFixture.h"
 
+#include "app/HeldValuesQuestion.h"
+
 #include "automation/AssistantWindows.h"
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
@@ -341,8 +343,9 @@ TEST(FailedStart, ARemoteCommandDuringAStartIsHeldUntilItEnds)
 }
 
 // A measurement's put-back the device never took: every store is refused (here Exit and the
-// commit that ends a configuration upload). A new start is no proof of a power cycle: it puts
-// the held value back first, and says the device must be switched off and on when it cannot.
+// commit that ends a configuration upload). A new start is no proof of a power cycle: it asks
+// whose the held value is, puts it back first when told it is this unit's, and says the device
+// must be switched off and on when it cannot.
 TEST(RunningSession, UnstoredChangesRefuseEveryStoreUntilTheyGoBack)
 {
     SetSleepScale(0);
@@ -384,7 +387,10 @@ TEST(RunningSession, UnstoredChangesRefuseEveryStoreUntilTheyGoBack)
 
     // A new start while 272 still refuses its put-back: the identity check would store it.
     shell.boxes.Clear();
+    shell.boxes.Answer(kPutBackNow);
     ClickStart(shell);
+    ASSERT_EQ(shell.boxes.Count(), 2u);
+    EXPECT_EQ(shell.boxes.Boxes().front().buttons, MbButtons::Labelled);
     EXPECT_EQ(shell.boxes.Last().text, LoadLangString(9503));
     EXPECT_EQ(endCommands(), 0);
     EXPECT_EQ(device.Memory().StoredU16(272), 0x0508);
@@ -394,13 +400,16 @@ TEST(RunningSession, UnstoredChangesRefuseEveryStoreUntilTheyGoBack)
     device.Live().SilenceWrites(272, false);
     device.Memory().Discard();
     shell.boxes.Clear();
+    shell.boxes.Answer(kPutBackNow);
     ClickStart(shell);
-    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ASSERT_EQ(shell.boxes.Count(), 1u) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(shell.boxes.Last().buttons, MbButtons::Labelled);
     EXPECT_FALSE(g_DeviceComm.Held().Holds());
     page = dynamic_cast<SettingOstraCalibrateDlg*>(shell.Dlg().Setting().CurrentPage());
     ASSERT_NE(page, nullptr);
     ClickTab(shell, 3);
     device.ResetLog();
+    shell.boxes.Clear();
     page->m_pExit->click();
     EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
     EXPECT_EQ(endCommands(), 1);

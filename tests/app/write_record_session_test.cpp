@@ -146,7 +146,7 @@ protected:
         ASSERT_TRUE(f.shell.ClickTabOf(&tab));
         const QString text3102 = LoadLangString(3102), text3104 = LoadLangString(3104),
                       text3106 = LoadLangString(3106), text9410 = LoadLangString(9410),
-                      text9500 = LoadLangString(9500), text9503 = LoadLangString(9503);
+                      text9503 = LoadLangString(9503);
         tab.UploadButton()->click();
         ASSERT_EQ(tab.StatusLine()->text(), text3102) << f.shell.boxes.Last().text.toStdString();
         const QString outHighBefore = FindShownPage<ConfigOstraOutputDlg>(tab)->m_OutHigh.m_pEdit->text();
@@ -181,16 +181,18 @@ protected:
         }
         EXPECT_EQ(g_DeviceComm.Held().Holds(), fault.held);
         // A remote command's boxes go to its one notice and the remote log.
-        const std::size_t told = BoxesSaying(f.shell.boxes, text9500) + (how == DownloadWay::RemoteDownload && f.LogHas(text9500));
+        // A store sent after a cut may have gone in: the failure says so instead, and what it
+        // may have kept is not undone by switching off and on.
+        const bool mayHaveStored = g_DeviceComm.Held().Unstored().MayHaveStored();
+        const QString failedText = LoadLangString(mayHaveStored ? 9700 : 9500);
+        const std::size_t told = BoxesSaying(f.shell.boxes, failedText) + (how == DownloadWay::RemoteDownload && f.LogHas(failedText));
         EXPECT_EQ(told, fault.held ? 1u : 0u);
         EXPECT_LE(f.shell.boxes.Count(), 2u);
         EXPECT_FALSE(AnyWrittenMark(tab));
-        // A cut before the number words went back leaves them in doubt (they may hold the fixed
-        // number the download wrote), and a cut still there leaves the number unread: the
-        // unit's own start then asks, and it is that unit.
-        const bool numberInDoubt = g_DeviceComm.Held().Unstored().InDoubt();
+        // A number never puts held values back by itself: the owing unit's own start asks, and
+        // it is that unit.
         const auto itIsThatUnit = [&] {
-            if (numberInDoubt || (!healed && fault.held))
+            if (fault.held)
                 f.shell.boxes.Answer(kPutBackNow);
         };
 
@@ -332,7 +334,9 @@ protected:
         } else {
             // Still held: a store is refused; a new start or the closing window says to switch
             // the device off and on.
-            const QString said = startsElsewhere || then == FollowUp::CloseWindow ? text9503 : text9410;
+            const QString said = startsElsewhere || then == FollowUp::CloseWindow
+                                     ? (mayHaveStored ? LoadLangString(9703) : text9503)
+                                     : (mayHaveStored ? LoadLangString(9701) : text9410);
             // A remote command's box goes to the remote log; closing names the unit after 9503.
             if (then == FollowUp::RemoteUpload) {
                 EXPECT_TRUE(f.LogHas(said));

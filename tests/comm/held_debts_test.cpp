@@ -12,25 +12,25 @@
 
 namespace {
 
-const QString kOstra = QStringLiteral("DevInfo_Ostra_Qarv");
-const QString kBrennik = QStringLiteral("DevInfo_Brennik");
-constexpr std::int32_t kFixed = 5290386;
+const QString kOstraLineKey = QStringLiteral("DevInfo_Ostra_Qarv");
+const QString kBrennikLineKey = QStringLiteral("DevInfo_Brennik");
+constexpr std::int32_t kFixedOstraNumber = 5290386;
 
-UnitNumberPlace OstraPlace(std::int32_t everyUnit = kFixed)
+UnitNumberPlace OstraNumberPlace(std::int32_t everyUnit = kFixedOstraNumber)
 {
     UnitNumberPlace place{UnitNumberPlace::Kind::RegularWords, 274, 276, 2};
     place.everyUnit = everyUnit;
     return place;
 }
 
-UnitNumberPlace BrennikPlace()
+UnitNumberPlace BrennikNumberPlace()
 {
     return {UnitNumberPlace::Kind::RegisterInt32, 100, -1, 32};
 }
 
 // An owing unit of a line, known by a number (or by none), with the words a failed operation
 // may have left in its number place.
-UnstoredChanges Unit(int id, const QString& line, UnitNumberPlace place, bool known, std::int32_t number,
+UnstoredChanges OwingUnit(int id, const QString& line, UnitNumberPlace place, bool known, std::int32_t number,
                      std::vector<std::uint32_t> low = {}, std::vector<std::uint32_t> high = {},
                      std::vector<std::int32_t> written = {})
 {
@@ -47,7 +47,7 @@ UnstoredChanges Unit(int id, const QString& line, UnitNumberPlace place, bool kn
     return unit;
 }
 
-StartFacts Read(const QString& line, UnitNumberPlace place, std::int32_t number, bool otherLinePasses = false)
+StartFacts NumberReadAt(const QString& line, UnitNumberPlace place, std::int32_t number, bool otherLinePasses = false)
 {
     StartFacts facts;
     facts.line = line;
@@ -58,9 +58,9 @@ StartFacts Read(const QString& line, UnitNumberPlace place, std::int32_t number,
     return facts;
 }
 
-StartFacts NotRead(const QString& line, UnitNumberPlace place, StartFacts::Read why)
+StartFacts NothingReadAt(const QString& line, UnitNumberPlace place, StartFacts::Read why)
 {
-    StartFacts facts = Read(line, place, 0);
+    StartFacts facts = NumberReadAt(line, place, 0);
     facts.read = why;
     return facts;
 }
@@ -71,7 +71,7 @@ TEST(HeldDebtsDecideStart, ANumberRulesUnitsOutAndNeverPutsBack)
 {
     // 1234567 = 0x0012D687; 5290386 = 0x0050B992.
     const std::int32_t own = 1234567;
-    const std::uint32_t fixedLow = std::uint32_t(kFixed) & 0xFFFF, fixedHigh = std::uint32_t(kFixed) >> 16;
+    const std::uint32_t fixedLow = std::uint32_t(kFixedOstraNumber) & 0xFFFF, fixedHigh = std::uint32_t(kFixedOstraNumber) >> 16;
     const std::int32_t lowMix = std::int32_t((std::uint32_t(own) & 0xFFFF0000u) | fixedLow);
     const std::int32_t highMix = std::int32_t((fixedHigh << 16) | (std::uint32_t(own) & 0xFFFF));
     const struct
@@ -82,46 +82,46 @@ TEST(HeldDebtsDecideStart, ANumberRulesUnitsOutAndNeverPutsBack)
         std::vector<int> ask;
     } rows[] = {
         {"its one number read: asked, not put back",
-         {Unit(1, kOstra, OstraPlace(), true, own)}, Read(kOstra, OstraPlace(), own), {1}},
+         {OwingUnit(1, kOstraLineKey, OstraNumberPlace(), true, own)}, NumberReadAt(kOstraLineKey, OstraNumberPlace(), own), {1}},
         {"another number read: ruled out",
-         {Unit(1, kOstra, OstraPlace(), true, own)}, Read(kOstra, OstraPlace(), 7777777), {}},
+         {OwingUnit(1, kOstraLineKey, OstraNumberPlace(), true, own)}, NumberReadAt(kOstraLineKey, OstraNumberPlace(), 7777777), {}},
         {"one of several possible numbers read (a word in doubt)",
-         {Unit(1, kOstra, OstraPlace(), true, own, {fixedLow})}, Read(kOstra, OstraPlace(), lowMix), {1}},
+         {OwingUnit(1, kOstraLineKey, OstraNumberPlace(), true, own, {fixedLow})}, NumberReadAt(kOstraLineKey, OstraNumberPlace(), lowMix), {1}},
         {"none of several possible numbers read",
-         {Unit(1, kOstra, OstraPlace(), true, own, {fixedLow})}, Read(kOstra, OstraPlace(), highMix), {}},
+         {OwingUnit(1, kOstraLineKey, OstraNumberPlace(), true, own, {fixedLow})}, NumberReadAt(kOstraLineKey, OstraNumberPlace(), highMix), {}},
         {"the number the operation wrote, with a word in doubt",
-         {Unit(1, kOstra, OstraPlace(), true, own, {fixedLow}, {fixedHigh}, {kFixed})}, Read(kOstra, OstraPlace(), kFixed), {1}},
+         {OwingUnit(1, kOstraLineKey, OstraNumberPlace(), true, own, {fixedLow}, {fixedHigh}, {kFixedOstraNumber})}, NumberReadAt(kOstraLineKey, OstraNumberPlace(), kFixedOstraNumber), {1}},
         {"a word written twice: each value it was written with counts",
-         {Unit(1, kOstra, OstraPlace(), true, own, {fixedLow, 0x2222})}, Read(kOstra, OstraPlace(), std::int32_t((std::uint32_t(own) & 0xFFFF0000u) | 0x2222)), {1}},
+         {OwingUnit(1, kOstraLineKey, OstraNumberPlace(), true, own, {fixedLow, 0x2222})}, NumberReadAt(kOstraLineKey, OstraNumberPlace(), std::int32_t((std::uint32_t(own) & 0xFFFF0000u) | 0x2222)), {1}},
         {"a word written twice, the other value's mix read",
-         {Unit(1, kOstra, OstraPlace(), true, own, {fixedLow, 0x2222})}, Read(kOstra, OstraPlace(), lowMix), {1}},
+         {OwingUnit(1, kOstraLineKey, OstraNumberPlace(), true, own, {fixedLow, 0x2222})}, NumberReadAt(kOstraLineKey, OstraNumberPlace(), lowMix), {1}},
         {"a word written twice, neither value read",
-         {Unit(1, kOstra, OstraPlace(), true, own, {fixedLow, 0x2222})}, Read(kOstra, OstraPlace(), std::int32_t((std::uint32_t(own) & 0xFFFF0000u) | 0x3333)), {}},
+         {OwingUnit(1, kOstraLineKey, OstraNumberPlace(), true, own, {fixedLow, 0x2222})}, NumberReadAt(kOstraLineKey, OstraNumberPlace(), std::int32_t((std::uint32_t(own) & 0xFFFF0000u) | 0x3333)), {}},
         {"no number known: asked whatever is read",
-         {Unit(1, kOstra, OstraPlace(), false, 0)}, Read(kOstra, OstraPlace(), 7777777), {1}},
+         {OwingUnit(1, kOstraLineKey, OstraNumberPlace(), false, 0)}, NumberReadAt(kOstraLineKey, OstraNumberPlace(), 7777777), {1}},
         {"the read got no answer",
-         {Unit(1, kOstra, OstraPlace(), true, own)}, NotRead(kOstra, OstraPlace(), StartFacts::Read::NoAnswer), {1}},
+         {OwingUnit(1, kOstraLineKey, OstraNumberPlace(), true, own)}, NothingReadAt(kOstraLineKey, OstraNumberPlace(), StartFacts::Read::NoAnswer), {1}},
         {"a line without a number place",
-         {Unit(1, QStringLiteral("DevInfo_Wend"), {}, false, 0)}, NotRead(QStringLiteral("DevInfo_Wend"), {}, StartFacts::Read::NoPlace), {1}},
+         {OwingUnit(1, QStringLiteral("DevInfo_Wend"), {}, false, 0)}, NothingReadAt(QStringLiteral("DevInfo_Wend"), {}, StartFacts::Read::NoPlace), {1}},
         {"the fixed number read, unit known only by it: asked",
-         {Unit(1, kOstra, OstraPlace(), true, kFixed)}, Read(kOstra, OstraPlace(), kFixed), {1}},
+         {OwingUnit(1, kOstraLineKey, OstraNumberPlace(), true, kFixedOstraNumber)}, NumberReadAt(kOstraLineKey, OstraNumberPlace(), kFixedOstraNumber), {1}},
         {"the fixed number read, unit with its own number: ruled out",
-         {Unit(1, kOstra, OstraPlace(), true, own)}, Read(kOstra, OstraPlace(), kFixed), {}},
+         {OwingUnit(1, kOstraLineKey, OstraNumberPlace(), true, own)}, NumberReadAt(kOstraLineKey, OstraNumberPlace(), kFixedOstraNumber), {}},
         {"two units that may carry the number read: each asked, never one",
-         {Unit(1, kOstra, OstraPlace(), true, 2222), Unit(2, kOstra, OstraPlace(), true, 7777, {}, {}, {2222})},
-         Read(kOstra, OstraPlace(), 2222), {1, 2}},
+         {OwingUnit(1, kOstraLineKey, OstraNumberPlace(), true, 2222), OwingUnit(2, kOstraLineKey, OstraNumberPlace(), true, 7777, {}, {}, {2222})},
+         NumberReadAt(kOstraLineKey, OstraNumberPlace(), 2222), {1, 2}},
         {"two units known by the same number: each asked",
-         {Unit(1, kOstra, OstraPlace(), true, own), Unit(2, kOstra, OstraPlace(), true, own)},
-         Read(kOstra, OstraPlace(), own), {1, 2}},
+         {OwingUnit(1, kOstraLineKey, OstraNumberPlace(), true, own), OwingUnit(2, kOstraLineKey, OstraNumberPlace(), true, own)},
+         NumberReadAt(kOstraLineKey, OstraNumberPlace(), own), {1, 2}},
         {"of two units, only the one whose number is read",
-         {Unit(1, kOstra, OstraPlace(), true, own), Unit(2, kOstra, OstraPlace(), true, 7777777)},
-         Read(kOstra, OstraPlace(), 7777777), {2}},
+         {OwingUnit(1, kOstraLineKey, OstraNumberPlace(), true, own), OwingUnit(2, kOstraLineKey, OstraNumberPlace(), true, 7777777)},
+         NumberReadAt(kOstraLineKey, OstraNumberPlace(), 7777777), {2}},
         {"another line's unit that passes the picked model's check",
-         {Unit(1, kBrennik, BrennikPlace(), true, 54919)}, Read(kOstra, OstraPlace(), own, true), {1}},
+         {OwingUnit(1, kBrennikLineKey, BrennikNumberPlace(), true, 54919)}, NumberReadAt(kOstraLineKey, OstraNumberPlace(), own, true), {1}},
         {"another line's unit that fails the picked model's check",
-         {Unit(1, kBrennik, BrennikPlace(), true, 54919)}, Read(kOstra, OstraPlace(), 54919, false), {}},
+         {OwingUnit(1, kBrennikLineKey, BrennikNumberPlace(), true, 54919)}, NumberReadAt(kOstraLineKey, OstraNumberPlace(), 54919, false), {}},
         {"another line's unit, not ruled out by a number read at another place",
-         {Unit(1, kBrennik, BrennikPlace(), true, 54919)}, Read(kOstra, OstraPlace(), 7777777, true), {1}},
+         {OwingUnit(1, kBrennikLineKey, BrennikNumberPlace(), true, 54919)}, NumberReadAt(kOstraLineKey, OstraNumberPlace(), 7777777, true), {1}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -144,10 +144,10 @@ TEST(HeldDebtsDecideStart, ANumberRulesUnitsOutAndNeverPutsBack)
 TEST(HeldDebtsDecideStart, PossibleNumbersAreEveryMix)
 {
     const std::int32_t own = 0x00120034;
-    UnstoredChanges unit = Unit(1, kOstra, OstraPlace(), true, own, {0x0056}, {0x0078}, {0x00AB00CD});
+    UnstoredChanges unit = OwingUnit(1, kOstraLineKey, OstraNumberPlace(), true, own, {0x0056}, {0x0078}, {0x00AB00CD});
     EXPECT_EQ(unit.Numbers(), (std::vector<std::int32_t>{own, 0x00120056, 0x00780034, 0x00780056, 0x00AB00CD}));
-    UnstoredChanges one = Unit(1, kBrennik, BrennikPlace(), true, 54919, {777});
+    UnstoredChanges one = OwingUnit(1, kBrennikLineKey, BrennikNumberPlace(), true, 54919, {777});
     EXPECT_EQ(one.Numbers(), (std::vector<std::int32_t>{54919, 777}));
-    EXPECT_TRUE(Unit(1, kOstra, OstraPlace(), false, 0).Numbers().empty());
-    EXPECT_FALSE(Unit(1, kOstra, OstraPlace(), false, 0).RuledOutBy(1));
+    EXPECT_TRUE(OwingUnit(1, kOstraLineKey, OstraNumberPlace(), false, 0).Numbers().empty());
+    EXPECT_FALSE(OwingUnit(1, kOstraLineKey, OstraNumberPlace(), false, 0).RuledOutBy(1));
 }

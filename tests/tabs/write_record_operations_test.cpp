@@ -237,7 +237,13 @@ public:
             n += box.text == Text(id);
         return n;
     }
-    std::size_t PutBackBoxes() const { return BoxesWith(9500) + BoxesWith(9501) + BoxesWith(9411); }
+    std::size_t PutBackBoxes() const
+    {
+        return BoxesWith(9500) + BoxesWith(9501) + BoxesWith(9411) + BoxesWith(9700) + BoxesWith(9702);
+    }
+    // The box of a held put-back, or, when the operation's store went out unconfirmed after
+    // the cut, the one saying the store may have kept the new values.
+    std::size_t HeldBoxes(int id) const { return BoxesWith(id) + BoxesWith(id == 9411 ? 9702 : 9700); }
     bool AnyMark() const
     {
         for (const CSetObjProcess* point : page->m_SetPoints.m_Items)
@@ -507,7 +513,7 @@ TEST_P(WriteRecordOperations, AFailedOperationLeavesNothingALaterStoreKeeps)
         }
         EXPECT_EQ(g_DeviceComm.Held().Holds(), f.held);
         EXPECT_EQ(PutBackBoxes(), f.held ? 1u : 0u) << LastText();
-        EXPECT_EQ(BoxesWith(op.heldBox), f.held ? 1u : 0u) << LastText();
+        EXPECT_EQ(HeldBoxes(op.heldBox), f.held ? 1u : 0u) << LastText();
         EXPECT_LE(boxes.Count(), 2u) << LastText();
         EXPECT_FALSE(AnyMark());
 

@@ -498,18 +498,20 @@ TEST_F(BrennikCalibration, AWriteBackThatFailsRefusesEveryStoreUntilItGoesIn)
     page.m_pSave->click();
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
     EXPECT_TRUE(std::any_of(boxes.Boxes().begin(), boxes.Boxes().end(),
-                            [&](const auto& box) { return box.text == Text(9410); }));
+                            [&](const auto& box) { return box.text == Text(9701); }));
     EXPECT_TRUE(SentIs(std::vector<QString>{})) << Log();
     EXPECT_EQ(Device().Memory().Float(brennikReg::CaliVcc3V), vcc);
     EXPECT_EQ(Device().Commits(), 0);
 
-    // Once the device takes the old value again, the next operation first puts it back.
+    // Once the device takes the old value again, the next operation first puts it back and
+    // sends the store that may have kept the point again.
     Device().ClearSilence();
     ResetLog();
     boxes.Clear();
     page.m_pSave->click();
     EXPECT_EQ(page.m_pStatus->text(), Text(4152));
-    EXPECT_TRUE(SentIs((std::vector<QString>{"31 74=" + QString::number(double(factory)), "31 94=3.3", "91 0=0"}))) << Log();
+    EXPECT_TRUE(SentIs((std::vector<QString>{"31 74=" + QString::number(double(factory)), "91 0=0", "31 94=3.3", "91 0=0"})))
+        << Log();
     EXPECT_EQ(Device().Memory().StoredFloat(brennikReg::CaliRtd), factory);
     EXPECT_EQ(Device().Memory().StoredFloat(brennikReg::CaliVcc3V), 3.3f);
 }

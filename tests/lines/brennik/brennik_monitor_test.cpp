@@ -189,6 +189,7 @@ TEST_F(BrennikMonitor, AFailedStorePutsThePointBack)
     Tick(page.m_CaliTemLower, true);
     Type(page.m_CaliTemLower, QString::number(double(lowerBefore)));
     page.SaveButton()->click();
-    EXPECT_EQ(device->Memory().CommitCount(), 1);
+    // The owed store goes again after the put-back, then the Save's own.
+    EXPECT_EQ(device->Memory().CommitCount(), 2);
     EXPECT_EQ(device->Memory().StoredFloat(58), upperBefore);
 }

@@ -441,15 +441,16 @@ TEST_F(WendCalibration, AnInputTypeThatDoesNotGoBackRefusesEveryStoreWithTheDown
     device.SilenceAt(11, wendReg::SensorHigh1);
     EXPECT_EQ(Stored(device, wendReg::SensorHigh1), 0);  // the measuring type, stored
 
-    // An output point's Save: refused before it writes anything, and the message asks for a
-    // new download as well.
+    // An output point's Save: refused before it writes anything; the message says the stored
+    // measuring type stays owed with the store that kept it (switching off and on does not
+    // undo it).
     page.m_Cali4mACH2.m_pEdit->setText(QStringLiteral("4.000"));
     Only({&page.m_Cali4mACH2});
     const float before = device.Memory().Float(504);
     boxes.Clear();
     ResetLog();
     page.m_pSave->click();
-    EXPECT_TRUE(BoxShown(Text(9411)));
+    EXPECT_TRUE(BoxShown(Text(9702)));
     EXPECT_TRUE(WritesAre(std::vector<QString>{})) << Log();
     EXPECT_FLOAT_EQ(device.Memory().Float(504), before);
 }
