@@ -146,7 +146,8 @@ protected:
         ASSERT_TRUE(f.shell.ClickTabOf(&tab));
         const QString text3102 = LoadLangString(3102), text3104 = LoadLangString(3104),
                       text3106 = LoadLangString(3106), text9410 = LoadLangString(9410),
-                      text9503 = LoadLangString(9503);
+                      text9503 = LoadLangString(9503),
+                      text9703 = LoadLangString(9703);  // loaded now: closing the window unloads the language
         tab.UploadButton()->click();
         ASSERT_EQ(tab.StatusLine()->text(), text3102) << f.shell.boxes.Last().text.toStdString();
         const QString outHighBefore = FindShownPage<ConfigOstraOutputDlg>(tab)->m_OutHigh.m_pEdit->text();
@@ -335,21 +336,16 @@ protected:
             // Still held: a store is refused; a new start or the closing window says to switch
             // the device off and on.
             const QString said = startsElsewhere || then == FollowUp::CloseWindow
-                                     ? (mayHaveStored ? LoadLangString(9703) : text9503)
+                                     ? (mayHaveStored ? text9703 : text9503)
                                      : (mayHaveStored ? LoadLangString(9701) : text9410);
             // A remote command's box goes to the remote log; closing names the unit after 9503.
             if (then == FollowUp::RemoteUpload) {
                 EXPECT_TRUE(f.LogHas(said));
             } else if (then == FollowUp::CloseWindow) {
                 EXPECT_EQ(f.shell.boxes.Count(), 1u);
-                // Open question: a remote download cut after its write says at its failure that
-                // nothing was stored, and the closing of the still-cut line that a store may have
-                // kept the values; until settled, either closing text is taken.
                 const QString where = QStringLiteral("\nCOM%1").arg(kCom);
                 const QString& closing = f.shell.boxes.Last().text;
-                const bool openQuestion = how == DownloadWay::RemoteDownload && !mayHaveStored &&
-                                          closing.startsWith(LoadLangString(9703) + where);
-                EXPECT_TRUE(closing.startsWith(said + where) || openQuestion) << closing.toStdString();
+                EXPECT_TRUE(closing.startsWith(said + where)) << closing.toStdString();
             } else {
                 EXPECT_EQ(BoxesSaying(f.shell.boxes, said), 1u) << f.shell.boxes.Last().text.toStdString();
             }

@@ -56,27 +56,17 @@ ino_t InodeOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
-// A simulator's leftover: a link to a pseudo-terminal that is gone (its number free again).
+// A simulator's leftover: a link to a pseudo-terminal that is gone. A freed number may be taken
+// at once by a test running beside this one, so the link names a number above the kernel's
+// limit, which no pseudo-terminal can ever have.
 QByteArray MakeLeftover(const QString& link)
 {
-    // Tests running beside this one may take the freed number at once: try another.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        char name[128] = {};
-        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
-            ::ptsname_r(master, name, sizeof name) != 0) {
-            if (master >= 0)
-                ::close(master);
-            return QByteArray();
-        }
-        ::close(master);
-        if (QFileInfo::exists(QString::fromLocal8Bit(name)))
-            continue;
-        if (::symlink(name, QFile::encodeName(link).constData()) != 0)
-            return QByteArray();
-        return QByteArray(name);
-    }
-    return QByteArray();
+    static int next = 0;
+    const QByteArray name = "/dev/pts/" + QByteArray::number(900000 + next++);
+    if (QFileInfo::exists(QString::fromLocal8Bit(name)) ||
+        ::symlink(name.constData(), QFile::encodeName(link).constData()) != 0)
+        return QByteArray();
+    return name;
 }
 
 // A simulator set up on another thread: the link it made, or why it refused.
