@@ -10,6 +10,7 @@
 // TESSARIN_BENCH_STARTUP_MODELS=N set it is one start of N models (45: the sample), the window
 // left standing at the end, for a heap profiler: heaptrack bench_startup_models.
 #include "BenchSupport.h"
+#include "ChildCost.h"
 #include "GeneratedCatalogue.h"
 #include "SampleInstallation.h"
 #include "app/TessarinDlg.h"
@@ -35,21 +36,6 @@ namespace {
 
 constexpr int kSampleModels = 45;
 constexpr const char* kChildVariable = "TESSARIN_BENCH_STARTUP_MODELS";
-
-long StatusKiB(const char* field)
-{
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return 0;
-    char line[256];
-    long value = 0;
-    const std::size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, field, length) == 0)
-            value = std::atol(line + length);
-    std::fclose(status);
-    return value;
-}
 
 // The child: starts the program on a copy of the sample, with a generated catalogue unless
 // models is the sample's, and prints "rss_kib peak_kib heap_kib free_kib".
@@ -79,8 +65,8 @@ int RunChild(int models)
         return 4;
     dlg->show();
     HandlePendingEvents();
-    const long rss = StatusKiB("VmRSS:");
-    const long peak = StatusKiB("VmHWM:");
+    const long rss = bench::detail::StatusKiB("VmRSS:");
+    const long peak = bench::detail::StatusKiB("VmHWM:");
     const struct mallinfo2 heap = mallinfo2();
     if (boxes != 0)
         return 5;
