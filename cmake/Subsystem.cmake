@@ -45,7 +45,10 @@ function(tessarin_test_folder name)
                         UNITY_BUILD_BATCH_SIZE 8)
   target_compile_options(test_${name} PRIVATE -Wno-subobject-linkage)
   target_link_libraries(test_${name} PRIVATE test_support ${ARG_DEPS})
+  # Names without their parameter's text: CTest keeps each test's cost in a space-separated file,
+  # and a name with spaces never finds its cost again, so the longest rows would not run first.
   gtest_discover_tests(test_${name}
+    NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSARIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 60)

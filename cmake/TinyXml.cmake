@@ -25,8 +25,9 @@ file(SHA256 /usr/include/tinyxml.h system_header)
 if(NOT fetched_header STREQUAL system_header)
   message(FATAL_ERROR "${tinyxml_dir} is not the source of the installed TinyXML: remove it and configure again")
 endif()
-# Its warnings are not ours to mend.
-target_compile_options(tinyxml_instrumented PRIVATE -w)
+# Its warnings are not ours to mend. Optimised even in the test build: every window the tests
+# start parses the installation's files with it, and the sanitizers check optimised code alike.
+target_compile_options(tinyxml_instrumented PRIVATE -w -O2)
 set_target_properties(tinyxml_instrumented PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
 # A newer package unpacks files as old as its release: rebuild on the stamp of the fetch.
 set_property(SOURCE ${tinyxml_sources} APPEND PROPERTY OBJECT_DEPENDS ${tinyxml_dir}/.version)
