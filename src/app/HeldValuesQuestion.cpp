@@ -17,7 +17,8 @@ QString ShownValue(const WriteBack& value)
 }
 
 // A word of the unit's device number: the one number it makes with the unit's other word, as
-// recorded before the operation wrote it, or the unit's own.
+// recorded before the operation wrote either (both are read before the first is written), or
+// the unit's own.
 bool NumberOfWord(const UnstoredChanges& unit, const WriteBack& value, std::int32_t* number)
 {
     const UnitNumberPlace& place = unit.place;

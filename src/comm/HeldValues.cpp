@@ -43,6 +43,31 @@ auto FindPlace(List& list, const WriteBack& place)
     return std::find_if(list.begin(), list.end(), [&](const WriteBack& w) { return w.SamePlace(place); });
 }
 
+// How the number's words are written: the write primitive and its command.
+WriteBack::Kind NumberWriteKind(const UnitNumberPlace& place)
+{
+    switch (place.kind) {
+    case UnitNumberPlace::Kind::RegisterWords:
+        return WriteBack::Kind::RegisterU16;
+    case UnitNumberPlace::Kind::RegisterInt32:
+        return WriteBack::Kind::RegisterInt32;
+    default:
+        return WriteBack::Kind::RegularU16;
+    }
+}
+
+// The other word of a two-word number when `place` writes one of them.
+bool OtherNumberWord(const UnitNumberPlace& number, const WriteBack& place, WriteBack* other)
+{
+    if (!number.TwoWords() || place.kind != NumberWriteKind(number) ||
+        place.command != static_cast<std::uint8_t>(number.readCommand - 1) ||
+        (place.address != number.low && place.address != number.high))
+        return false;
+    *other = place;
+    other->address = place.address == number.low ? number.high : number.low;
+    return true;
+}
+
 }  // namespace
 
 bool CHeldValues::Write(const WriteBack& place, const std::function<bool()>& write)
@@ -65,9 +90,20 @@ bool CHeldValues::Write(const WriteBack& place, const std::function<bool()>& wri
         WriteBack old = place;
         if (!m_Comm.ReadValue(&old))
             return false;
+        // A number word held alone is named by the one number it makes with the other word as
+        // the device held it, which this operation may not get to write: read it now.
+        WriteBack other;
+        const bool otherToRead = OtherNumberWord(Device().place, place, &other) && FindPlace(record, other) == record.end();
+        if (otherToRead && !m_Comm.ReadValue(&other))
+            return false;
         if (m_Naming)
             m_Naming->Name(&old);
         record.push_back(old);
+        if (otherToRead) {
+            if (m_Naming)
+                m_Naming->Name(&other);
+            record.push_back(other);
+        }
     } else if (m_Naming && r->captionId == 0) {
         m_Naming->Name(&*r);
     }
@@ -387,19 +423,6 @@ bool CHeldValues::ReadUnitNumber(UnitNumberPlace place, std::int32_t* number)
 }
 
 namespace {
-
-// How the number's words are written: the write primitive and its command.
-WriteBack::Kind NumberWriteKind(const UnitNumberPlace& place)
-{
-    switch (place.kind) {
-    case UnitNumberPlace::Kind::RegisterWords:
-        return WriteBack::Kind::RegisterU16;
-    case UnitNumberPlace::Kind::RegisterInt32:
-        return WriteBack::Kind::RegisterInt32;
-    default:
-        return WriteBack::Kind::RegularU16;
-    }
-}
 
 void AddOnce(std::vector<std::uint32_t>& values, std::uint32_t value)
 {

@@ -951,9 +951,12 @@ private:
 // 3099        that, and a put-back that does not send the store again;
 // 4113        a number read putting values back without a box (another unit carrying the
 //             fixed number gets them);
+// 3018, 4141  a number word held alone, the unit's number unknown (a start of another line
+//             before, Rundel; the number read unanswered, Ostra), named by its address and raw
+//             word in place of the number it makes with the other word: the box names no unit;
 // 3000, 3001  nothing yet: days without a store fault at their heart.
-const std::uint32_t kRecordedSeeds[] = {3000, 3001, 3005, 3027, 3033, 3037, 3056, 3077,
-                                        3099, 3110, 3124, 3126, 3131, 3138, 4113};
+const std::uint32_t kRecordedSeeds[] = {3000, 3001, 3005, 3018, 3027, 3033, 3037, 3056, 3077,
+                                        3099, 3110, 3124, 3126, 3131, 3138, 4113, 4141};
 
 }  // namespace held_day
 

@@ -1348,7 +1348,8 @@ TEST(HeldValuesCases, AStoreThatMayHaveGoneInKeepsEverythingItMayHaveKeptOwed)
 
 // A held value is named as the device held it: Nimbo's upper range limit in the PV unit the
 // device had when the download began (°C), not the °F picked for it; an Ostra device number
-// word in doubt as the one number it makes, never its register and raw word.
+// word in doubt as the one number it makes, never its register and raw word, also when the
+// unit's number is unknown and the other word was never written.
 TEST(HeldValuesCases, HeldValuesAreNamedAsTheDeviceHeldThem)
 {
     const SleepShortened quick;
@@ -1390,6 +1391,27 @@ TEST(HeldValuesCases, HeldValuesAreNamedAsTheDeviceHeldThem)
         ASSERT_EQ(lines.size(), 1);
         EXPECT_TRUE(lines[0].contains(CommString(3154).trimmed() + QStringLiteral(" 1234567"))) << lines[0].toStdString();
         EXPECT_FALSE(lines[0].contains(QStringLiteral("276 = "))) << lines[0].toStdString();
+        g_DeviceComm.Held().TakeAll();
+    }
+    {
+        // The number unread at the start, and the download failed at the low word: the high word
+        // was never written, yet the low one is named by the number the two made before.
+        SCOPED_TRACE("Ostra-R, the number unknown, the low word alone in doubt");
+        Session s{QStringLiteral("Test")};
+        std::unique_ptr<devsim::Simulator> a = kMakeOstra(s.f.shell.installation.PortsFolder(), kCom);
+        ASSERT_TRUE(s.f.shell.Start());
+        a->InjectFaultAt({2, 274}, Fault::Silence, -1);
+        ASSERT_TRUE(s.Start("Ostra-R")) << s.f.shell.boxes.Last().text.toStdString();
+        a->ClearFaults();
+        ConfigDlg& tab = s.Uploaded();
+        RetypeLine(FindShownPage<ConfigOstraDevInfoDlg>(tab)->m_DevID.m_pEdit, QStringLiteral("1200000"));
+        TakenThenSilent(*a, {1, 274}, 3);
+        s.FailedDownload();
+        EXPECT_FALSE(g_DeviceComm.Held().Unstored().NumberKnown());
+        const QStringList lines = HeldLines(g_DeviceComm.Held());
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].contains(CommString(3154).trimmed() + QStringLiteral(" 1234567"))) << lines[0].toStdString();
+        EXPECT_FALSE(lines[0].contains(QStringLiteral("274 = "))) << lines[0].toStdString();
         g_DeviceComm.Held().TakeAll();
     }
 }
