@@ -33,10 +33,11 @@ struct UnitNumberPlace
 // The record of the working registers: for every address a value write changed (Regular 1;
 // register 11, 21, 31 and Yelvan's 1; Modbus 6), the value it held before the first write,
 // read before that write is sent (a device-number word's first write records the other word
-// too, written or not, to name the number a word held alone goes back to). A write counts as a change once it was sent, answered or
-// not. On lines that store by an end command the record lasts until a store or discard is
-// confirmed; on lines whose writes take effect at once it ends with each operation that
-// succeeded. Writes are recorded while an operation (ChangeRecord) is open.
+// too, written or not, to name the number a word held alone goes back to). A write counts as a
+// change once it was sent, answered or not. On lines that store by an end command the record
+// lasts until a store or discard is confirmed; on lines whose writes take effect at once it ends
+// with each operation that succeeded. Writes are recorded while an operation (ChangeRecord) is
+// open.
 //
 // Unstored changes: put-backs that were not confirmed. They belong to the unit that owes them
 // for as long as the program runs, whatever port it is on and whatever is started. Every
