@@ -191,8 +191,6 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
     const std::vector<WriteBack> storeAgain = !stores.empty()                         ? stores.back()
                                               : m_MeasuringType && !values.empty() ? c.m_KeptStore
                                                                                     : std::vector<WriteBack>{};
-    // A measurement's own store follows its put-back; a failed operation's goes again here.
-    const bool sendsStore = failure && !stores.empty();
 
     const UnrecordedWrites unrecorded(c);
     std::optional<CDeviceComm::QuietPrimitives> quiet(std::in_place, c.m_Comm);
@@ -214,9 +212,10 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
     }
     const std::vector<WriteBack> notBack = failed;
     const bool valuesBack = !stopped && failed.empty();
-    // A failed operation's store goes again only after every value went back: sent before, it
-    // would keep a mix. A measurement's own store follows its put-back.
-    const bool stored = storeAgain.empty() || (valuesBack && (!sendsStore || c.SendStore(storeAgain)));
+    // The store goes again only after every value went back: sent before, it would keep a mix.
+    // A measurement's is its put-back's last step, so that a store lost there is owed too.
+    const bool stored = storeAgain.empty() || (valuesBack && c.SendStore(storeAgain));
+    m_StoredBack = !storeAgain.empty() && stored;
     c.m_UnconfirmedStores.clear();
     c.m_CodesSent.clear();
     quiet.reset();
