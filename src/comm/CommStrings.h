@@ -5,10 +5,9 @@
 constexpr int IDS_PORT_NOT_OPENED = 3175;
 constexpr int IDS_PORT_REOPEN_FAILED = 3176;
 constexpr int IDS_DEVICE_NO_REPLY = 3177;
-// A store refused: the device holds changes that were not put back (and, second, its stored
-// input type is a measuring one).
+// A store refused: the device holds changes that were not put back. (A measurement's stored
+// input type is owed with its store: the refusal is then 9702.)
 constexpr int IDS_UNSTORED_CHANGES = 9410;
-constexpr int IDS_UNSTORED_MEASURING_TYPE = 9411;
 // After a failed operation: what it changed did not all go back (a line that stores, and one
 // whose writes take effect at once).
 constexpr int IDS_PUT_BACK_FAILED = 9500;

@@ -42,15 +42,15 @@ struct UnitNumberPlace
 // Unstored changes: put-backs that were not confirmed. They belong to the unit that owes them
 // for as long as the program runs, whatever port it is on and whatever is started. Every
 // operation (not a poll) first retries those of the unit its start settled, quietly, before
-// its first request; while any remains, a store is refused with a message (the second text
-// when a measurement stored its measuring input type), and so is a value write of an
+// its first request; while any remains, a store is refused with a message (another when a
+// store may have kept them, or kept a measuring input type), and so is a value write of an
 // operation whose opening put-back left one. An address the running operation wrote and had
 // confirmed leaves the held list at once; the record still knows its older value.
 struct UnstoredChanges
 {
     std::vector<WriteBack> held;    // oldest first, one per address
     std::vector<WriteBack> record;  // the values before the first writes, oldest first
-    bool measuringTypeStored = false;
+    bool measuringTypeStored = false;  // the store to send again kept a measuring input type
     // The unit that owes them: its line (the catalogue's device-information key), the model
     // it was started as, its number's place, the number it was known by before the failed
     // operations (unknown when the start could not read it or the line has none), the other
@@ -75,8 +75,11 @@ struct UnstoredChanges
     std::uint8_t codeEnd = 0;
     int id = 0;  // given when it first goes with the other units
     bool NumberKnown() const { return numberKnown; }
-    // Switching the unit off and on does not undo what it owes: a store may have kept it.
-    bool MayHaveStored() const { return !storeAgain.empty() || measuringTypeStored; }
+    // Switching the unit off and on does not undo what it owes: a store may have kept it, and
+    // goes again after its values. Every text about the unit follows this one fact.
+    bool MayHaveStored() const { return !storeAgain.empty(); }
+    // Of those, a measurement's store: the stored input type may be the measuring one.
+    bool MeasuringTypeOwed() const { return MayHaveStored() && measuringTypeStored; }
     bool InDoubt() const { return !lowInDoubt.empty() || !highInDoubt.empty() || !numbersWritten.empty(); }
     // The numbers it may carry: its own first, the mixes of its words with those in doubt, and
     // the numbers written where any word is in doubt.

@@ -217,8 +217,11 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
         }
     }
     c.m_Changed.resize(std::min(from, c.m_Changed.size()));
-    const std::vector<std::vector<WriteBack>> stores =
-        failure ? std::exchange(c.m_UnconfirmedStores, {}) : std::vector<std::vector<WriteBack>>{};
+    // A measurement's own store that went unconfirmed may have kept its measuring input type,
+    // failure or not.
+    const std::vector<std::vector<WriteBack>> stores = failure || m_MeasuringType
+                                                           ? std::exchange(c.m_UnconfirmedStores, {})
+                                                           : std::vector<std::vector<WriteBack>>{};
     // What a store may have kept goes back with a store: the one that may have gone in, or the
     // one that kept a measuring input type.
     const std::vector<WriteBack> storeAgain = !stores.empty()                         ? stores.back()
@@ -245,9 +248,10 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
     }
     const std::vector<WriteBack> notBack = failed;
     const bool valuesBack = !stopped && failed.empty();
-    // A failed operation's store goes again only after every value went back: sent before, it
-    // would keep a mix. A measurement's own store follows its put-back.
-    const bool stored = storeAgain.empty() || (valuesBack && (stores.empty() || c.SendStore(storeAgain)));
+    // The store goes again only after every value went back: sent before, it would keep a mix.
+    // A measurement's is its put-back's last step, so that a store lost there is owed too.
+    const bool stored = storeAgain.empty() || (valuesBack && c.SendStore(storeAgain));
+    m_StoredBack = !storeAgain.empty() && stored;
     c.m_UnconfirmedStores.clear();
     c.m_CodesSent.clear();
     quiet.reset();
@@ -266,10 +270,12 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
         for (const WriteBack& value : failed)
             if (FindPlace(c.m_Unstored.held, value) == c.m_Unstored.held.end())
                 c.m_Unstored.held.push_back(value);
-        if (m_MeasuringType)
-            c.m_Unstored.measuringTypeStored = true;
-        if (!stored && !failed.empty())
+        // The store owed is the one fact every text about this unit follows; the measuring
+        // input type is said stored only with the store that goes back over it.
+        if (!stored && !failed.empty()) {
             c.m_Unstored.storeAgain = storeAgain;
+            c.m_Unstored.measuringTypeStored = c.m_Unstored.measuringTypeStored || m_MeasuringType;
+        }
         // Whose they are: the unit as the start knew it, and as this operation may have left it.
         UnstoredChanges& u = c.m_Unstored;
         if (u.line.isEmpty()) {
@@ -291,13 +297,14 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
         c.m_NoteText.clear();
         return false;
     }
-    // With none to go back, a confirmed store had kept them before.
-    const int id = m_MeasuringType                 ? (c.m_Unstored.storeAgain.empty() ? IDS_UNSTORED_MEASURING_TYPE
-                                                                                      : IDS_MEASURING_TYPE_STORED)
-                   : !stores.empty()               ? (values.empty() ? IDS_STORED_BEFORE_STORE_AGAIN
-                                                                     : IDS_STORE_MAY_HAVE_KEPT)
-                   : lineStores                    ? IDS_PUT_BACK_FAILED
-                                                   : IDS_MIXED_VALUES;
+    // With none to go back, a confirmed store had kept them before. Otherwise the text is the
+    // debt's, as the refusal, the start and the closing read it.
+    const UnstoredChanges& owed = c.m_Unstored;
+    const int id = !lineStores                                ? IDS_MIXED_VALUES
+                   : !stores.empty() && values.empty()          ? IDS_STORED_BEFORE_STORE_AGAIN
+                   : owed.MeasuringTypeOwed()                   ? IDS_MEASURING_TYPE_STORED
+                   : owed.MayHaveStored() || !stores.empty()    ? IDS_STORE_MAY_HAVE_KEPT
+                                                                : IDS_PUT_BACK_FAILED;
     c.ShowWithNote(CommString(id), "error");
     return false;
 }
@@ -552,9 +559,9 @@ void CHeldValues::ShowRefusal()
         return;
     // One refusal for the operation: its later writes and stores stop without another box.
     m_RefusalShown = m_HeldRemains;
-    const bool stored = !m_Unstored.storeAgain.empty();
-    Show(m_Unstored.measuringTypeStored ? (stored ? IDS_MEASURING_TYPE_STORED : IDS_UNSTORED_MEASURING_TYPE)
-                                        : (stored ? IDS_MAY_HAVE_STORED_REFUSAL : IDS_UNSTORED_CHANGES),
+    Show(m_Unstored.MeasuringTypeOwed() ? IDS_MEASURING_TYPE_STORED
+         : m_Unstored.MayHaveStored()   ? IDS_MAY_HAVE_STORED_REFUSAL
+                                        : IDS_UNSTORED_CHANGES,
          "error");
 }
 

@@ -147,8 +147,10 @@ public:
         // when its neighbours are written. A place already recorded keeps its older value.
         bool ReadFirst(WriteBack* place);
         // Puts back what this operation changed (not a failure) and stops keeping it; true when
-        // all of it went back, else it is held.
+        // all of it went back, else it is held. A measurement that stored sends that store again
+        // last (StoredBack); when it goes unconfirmed, all of it stays owed with it.
         bool Restore();
+        bool StoredBack() const { return m_StoredBack; }
 
     private:
         bool PutBackSince(bool failure);
@@ -157,6 +159,7 @@ public:
         bool m_Ended = false;
         bool m_Keep = false;
         bool m_MeasuringType = false;
+        bool m_StoredBack = false;
     };
     // Around a page item's write: the values it records are named by the item's caption and by
     // the text it shows for a value at a place. An inner one hides the outer (captionId 0:

@@ -100,6 +100,24 @@ void PrintTo(FollowUp then, std::ostream* os)
     *os << FollowUpName(then);
 }
 
+// What a failure says of the values it left held, and what the refusal of a store and the
+// closing (or a start that does not go on) say of that debt afterwards: one text each, whichever
+// way the download came.
+struct DebtTexts
+{
+    int failure, refusal, closing;
+};
+constexpr DebtTexts kNotStored{9500, 9410, 9503};
+constexpr DebtTexts kMayHaveStored{9700, 9701, 9703};
+
+// Whether a failed download leaves a store that may have gone in. The remote download writes
+// one value: a line cut after it takes the store that follows unanswered. The tab's download
+// fails at its next write and sends no store.
+bool StoreMayHaveGoneIn(DownloadWay how, const FaultCase& fault)
+{
+    return how == DownloadWay::RemoteDownload && std::string(fault.name) == "line cut after a write";
+}
+
 // A test name from a text.
 std::string TestNameOf(const std::string& text)
 {
@@ -145,9 +163,11 @@ protected:
         ConfigDlg& tab = f.Dlg().Config();
         ASSERT_TRUE(f.shell.ClickTabOf(&tab));
         const QString text3102 = LoadLangString(3102), text3104 = LoadLangString(3104),
-                      text3106 = LoadLangString(3106), text9410 = LoadLangString(9410),
-                      text9503 = LoadLangString(9503),
-                      text9703 = LoadLangString(9703);  // loaded now: closing the window unloads the language
+                      text3106 = LoadLangString(3106);
+        const bool mayHaveStored = fault.held && StoreMayHaveGoneIn(how, fault);
+        const DebtTexts& debt = mayHaveStored ? kMayHaveStored : kNotStored;
+        // Loaded now: closing the window unloads the language.
+        const QString refusalText = LoadLangString(debt.refusal), closingText = LoadLangString(debt.closing);
         tab.UploadButton()->click();
         ASSERT_EQ(tab.StatusLine()->text(), text3102) << f.shell.boxes.Last().text.toStdString();
         const QString outHighBefore = FindShownPage<ConfigOstraOutputDlg>(tab)->m_OutHigh.m_pEdit->text();
@@ -181,13 +201,16 @@ protected:
             EXPECT_EQ(Registers(*device, false), before);
         }
         EXPECT_EQ(g_DeviceComm.Held().Holds(), fault.held);
-        // A remote command's boxes go to its one notice and the remote log.
         // A store sent after a cut may have gone in: the failure says so instead, and what it
-        // may have kept is not undone by switching off and on.
-        const bool mayHaveStored = g_DeviceComm.Held().Unstored().MayHaveStored();
-        const QString failedText = LoadLangString(mayHaveStored ? 9700 : 9500);
-        const std::size_t told = BoxesSaying(f.shell.boxes, failedText) + (how == DownloadWay::RemoteDownload && f.LogHas(failedText));
-        EXPECT_EQ(told, fault.held ? 1u : 0u);
+        // may have kept is not undone by switching off and on. A remote command's boxes go to
+        // its one notice and the remote log.
+        EXPECT_EQ(g_DeviceComm.Held().Unstored().MayHaveStored(), mayHaveStored);
+        const auto told = [&](int id) {
+            const QString text = LoadLangString(id);
+            return BoxesSaying(f.shell.boxes, text) + (how == DownloadWay::RemoteDownload && f.LogHas(text));
+        };
+        EXPECT_EQ(told(debt.failure), fault.held ? 1u : 0u);
+        EXPECT_EQ(told(kNotStored.failure) + told(kMayHaveStored.failure), fault.held ? 1u : 0u);
         EXPECT_LE(f.shell.boxes.Count(), 2u);
         EXPECT_FALSE(AnyWrittenMark(tab));
         // A number never puts held values back by itself: the owing unit's own start asks, and
@@ -335,9 +358,7 @@ protected:
         } else {
             // Still held: a store is refused; a new start or the closing window says to switch
             // the device off and on.
-            const QString said = startsElsewhere || then == FollowUp::CloseWindow
-                                     ? (mayHaveStored ? text9703 : text9503)
-                                     : (mayHaveStored ? LoadLangString(9701) : text9410);
+            const QString& said = startsElsewhere || then == FollowUp::CloseWindow ? closingText : refusalText;
             // A remote command's box goes to the remote log; closing names the unit after 9503.
             if (then == FollowUp::RemoteUpload) {
                 EXPECT_TRUE(f.LogHas(said));

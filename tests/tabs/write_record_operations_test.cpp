@@ -8,10 +8,12 @@
 // put-back is held every store is refused. What follows once the device answers again (the same
 // operation; a later one that stores; the same operation failing at its store, then a later
 // store) ends with the old values or the asked ones. A measurement whose put-back fails after it
-// stored its measuring input type says so (the second refusal text). No point shows its written
-// mark before its store is confirmed, and a failed Save's status says that it failed.
+// stored its measuring input type says so, and owes the store that kept it. Whatever the failure
+// said, the refusal, the closing and the start's box say the same of the debt. No point shows its
+// written mark before its store is confirmed, and a failed Save's status says that it failed.
 #include "lines/common/RegisterPagesFixture.h"
 
+#include "app/HeldValuesQuestion.h"
 #include "devsim/BrennikDevice.h"
 #include "devsim/WendDevice.h"
 #include "lines/brennik/SetBrennikCalibrateDlg.h"
@@ -53,7 +55,8 @@ struct Operation
     // After the action succeeded: the device holds what it asked for, and a Save marks its
     // points written.
     std::function<void(WriteRecordOperations&)> expectAsked;
-    // The box of a held put-back; a measurement that stored its measuring type leaves it stored.
+    // The box of a held put-back; a measurement that stored its measuring type leaves it stored
+    // and owes that store (9702).
     int heldBox;
     // A Save's status after it failed (0: the operation has none).
     int failedStatus = 0;
@@ -239,11 +242,11 @@ public:
     }
     std::size_t PutBackBoxes() const
     {
-        return BoxesWith(9500) + BoxesWith(9501) + BoxesWith(9411) + BoxesWith(9700) + BoxesWith(9702);
+        return BoxesWith(9500) + BoxesWith(9501) + BoxesWith(9700) + BoxesWith(9702);
     }
     // The box of a held put-back, or, when the operation's store went out unconfirmed after
     // the cut, the one saying the store may have kept the new values.
-    std::size_t HeldBoxes(int id) const { return BoxesWith(id) + BoxesWith(id == 9411 ? 9702 : 9700); }
+    std::size_t HeldBoxes(int id) const { return BoxesWith(id) + (id == 9500 ? BoxesWith(9700) : 0); }
     bool AnyMark() const
     {
         for (const CSetObjProcess* point : page->m_SetPoints.m_Items)
@@ -413,7 +416,7 @@ const Operation kOperations[] = {
          EXPECT_EQ(t.memory->ReadStored(wendReg::SensorHigh1, 1)[0], 2);
          EXPECT_EQ(t.memory->ReadStored(wendReg::SensorLow1, 1)[0], 7);
      },
-     9411},
+     9702},
     // Switches 272 to the RTD mode, reads the counts, switches it back, then stores: faults
     // fall on the switch.
     {"OstraRtdMeasurement", "an Ostra RTD measurement",
@@ -478,6 +481,20 @@ std::string ThenName(Then then)
     return {};
 }
 
+// What a failure said of the values it left held, and what is said of that debt afterwards:
+// the refusal of a store, the closing (and a start that does not go on), and whether the
+// start's box speaks of a store that may have kept them (then it never advises forgetting).
+struct DebtTexts
+{
+    int failure, refusal, closing;
+    bool mayHaveStored;
+};
+const DebtTexts kDebtTexts[] = {
+    {9500, 9410, 9503, false},
+    {9700, 9701, 9703, true},
+    {9702, 9702, 9703, true},
+};
+
 // One operation and fault per test, so that the table's rows run side by side.
 TEST_P(WriteRecordOperations, AFailedOperationLeavesNothingALaterStoreKeeps)
 {
@@ -505,7 +522,7 @@ TEST_P(WriteRecordOperations, AFailedOperationLeavesNothingALaterStoreKeeps)
         const Images failed = Snapshot();
         // The exception: a measurement that stored its measuring type and could not
         // put it back leaves it stored, and says so.
-        if (!f.held || op.heldBox != 9411) {
+        if (!f.held || op.heldBox != 9702) {
             EXPECT_EQ(Diff(before.stored, failed.stored), "");
         }
         if (!f.held) {
@@ -516,15 +533,24 @@ TEST_P(WriteRecordOperations, AFailedOperationLeavesNothingALaterStoreKeeps)
         EXPECT_EQ(HeldBoxes(op.heldBox), f.held ? 1u : 0u) << LastText();
         EXPECT_LE(boxes.Count(), 2u) << LastText();
         EXPECT_FALSE(AnyMark());
+        // The texts the same debt gives later: the closing's and a refused start's, and
+        // whether the start's box may advise forgetting.
+        const DebtTexts* texts = nullptr;
+        for (const DebtTexts& t : kDebtTexts)
+            if (BoxesWith(t.failure) > 0)
+                texts = &t;
+        if (f.held) {
+            ASSERT_NE(texts, nullptr) << LastText();
+            EXPECT_EQ(SwitchOffAndOnText(g_DeviceComm.Held()), texts->closing);
+            ASSERT_EQ(g_DeviceComm.Held().AllDebts().size(), 1u);
+            EXPECT_EQ(g_DeviceComm.Held().AllDebts()[0].MayHaveStored(), texts->mayHaveStored);
+        }
 
-        // Every store is refused until the put-back goes in, and says why.
+        // Every store is refused until the put-back goes in, and says why, as the failure did.
         if (f.held && f.answers) {
             boxes.Clear();
             EXPECT_FALSE(op.refusedStore(*this));
-            // Open question: a measurement whose measuring type stays stored is refused with
-            // the text that switching off and on does not undo it (9702) after its failure said
-            // 9411; until settled, either is taken.
-            EXPECT_EQ(op.heldBox == 9411 ? BoxesWith(9411) + BoxesWith(9702) : BoxesWith(9410), 1u) << LastText();
+            EXPECT_EQ(BoxesWith(texts->refusal), 1u) << LastText();
             EXPECT_EQ(Diff(failed.stored, Snapshot().stored), "");
             EXPECT_TRUE(g_DeviceComm.Held().Holds());
         }

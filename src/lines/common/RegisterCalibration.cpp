@@ -164,7 +164,8 @@ bool ModeSwitch::Restore(int storeValue)
     if (!m_Switched)
         return m_Result = true;
     // A store after a failed put-back would keep the measuring mode (the channel refuses it).
-    return m_Result = m_Record.Restore() && RegisterStore(m_Comm, storeValue);
+    // The store that kept it went again with the put-back, owed if it went unconfirmed.
+    return m_Result = m_Record.Restore() && (m_Record.StoredBack() || RegisterStore(m_Comm, storeValue));
 }
 
 bool ModeSwitch::StoreSwitched(int storeValue)

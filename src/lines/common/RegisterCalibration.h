@@ -88,9 +88,10 @@ public:
     // Stores while switched (the measurement needs it): the stored input type is then the
     // measuring one until Restore stores again.
     bool StoreSwitched(int storeValue = 0);
-    // Puts every switched byte back and, only when all of them went in, stores with
-    // storeValue; true when all of it succeeded. A byte that would not go back is held by
-    // the session, which then stores nothing. Runs once; later calls return the first result.
+    // Puts every switched byte back and, only when all of them went in, stores again as the
+    // switch was stored (with storeValue when it never was); true when all of it succeeded. A
+    // byte that would not go back, or a store after them that went unconfirmed, is held by the
+    // session with that store. Runs once; later calls return the first result.
     bool Restore(int storeValue = 0);
     bool Switched() const { return m_Switched; }
 

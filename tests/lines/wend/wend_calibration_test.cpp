@@ -4,6 +4,7 @@
 // output and the Save that in Factory and Test also sends the codes and both commits.
 #include "lines/common/RegisterCalibrationFixture.h"
 
+#include "app/HeldValuesQuestion.h"
 #include "config/ConfigGlobals.h"
 #include "devsim/WendDevice.h"
 #include "lines/wend/SetWendCalibrateDlg.h"
@@ -453,4 +454,66 @@ TEST_F(WendCalibration, AnInputTypeThatDoesNotGoBackRefusesEveryStoreWithTheDown
     EXPECT_TRUE(BoxShown(Text(9702)));
     EXPECT_TRUE(WritesAre(std::vector<QString>{})) << Log();
     EXPECT_FLOAT_EQ(device.Memory().Float(504), before);
+}
+
+TEST_F(WendCalibration, AMeasurementsStoreThatMayHaveGoneInIsOwedAndEveryTextSaysSo)
+{
+    // How the store of the measuring type ends, and then the type's put-back or the store sent
+    // after it. Whether the device took the store or not, the debt owes it: the failure, the
+    // refusal, the closing and the start's box all say so, and its put-back stores the old
+    // type again.
+    struct Case
+    {
+        const char* name;
+        devsim::Fault measuringStore;  // None: confirmed
+        devsim::Fault putBack;         // on the type's put-back
+        devsim::Fault storeBack;       // on the store after it
+        std::uint8_t storedAfter;
+    };
+    using devsim::Fault;
+    const Case cases[] = {
+        {"stored, the put-back unanswered", Fault::None, Fault::Silence, Fault::None, 0},
+        {"taken with its reply lost, the put-back unanswered", Fault::ReplyLost, Fault::Silence, Fault::None, 0},
+        {"never answered, the put-back unanswered", Fault::Silence, Fault::Silence, Fault::None, 7},
+        {"stored, the store after the put-back never answered", Fault::None, Fault::None, Fault::Silence, 0},
+        {"stored, the store after the put-back taken with its reply lost", Fault::None, Fault::None, Fault::ReplyLost, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& device = Open("R", 1, 2);
+        Build();
+        device.InjectFaultAt(91, 0, c.measuringStore, c.measuringStore == Fault::None ? 1 : -1);
+        device.InjectFaultAt(91, 0, c.storeBack, -1);
+        device.InjectFaultAt(11, wendReg::SensorLow1, Fault::None);
+        device.InjectFaultAt(11, wendReg::SensorLow1, c.putBack, -1);
+        boxes.Clear();
+        Click(page.m_CaliRCH1);
+        EXPECT_TRUE(BoxShown(Text(9702)));
+        EXPECT_EQ(Stored(device, wendReg::SensorLow1), c.storedAfter);
+        CHeldValues& held = g_DeviceComm.Held();
+        ASSERT_TRUE(held.Holds());
+        EXPECT_EQ(SwitchOffAndOnText(held), 9703);
+        ASSERT_EQ(held.AllDebts().size(), 1u);
+        EXPECT_TRUE(held.AllDebts()[0].MayHaveStored());
+
+        // Refused while its store does not go in.
+        device.ClearFaults();
+        device.InjectFaultAt(91, 0, Fault::Silence, -1);
+        page.m_Cali4mACH2.m_pEdit->setText(QStringLiteral("4.000"));
+        Only({&page.m_Cali4mACH2});
+        boxes.Clear();
+        page.m_pSave->click();
+        EXPECT_TRUE(BoxShown(Text(9702)));
+        EXPECT_FALSE(BoxShown(Text(9410)));
+        EXPECT_TRUE(held.Holds());
+
+        // The closing's put-back: the old type, then the store it owes.
+        device.ClearFaults();
+        ResetLog();
+        EXPECT_TRUE(held.Retry());
+        EXPECT_TRUE(WritesAre(L({"11 41=7", "91 0=0"}))) << Log();
+        EXPECT_EQ(Stored(device, wendReg::SensorLow1), 7);
+        EXPECT_FALSE(held.HoldsAny());
+        held.TakeAll();
+    }
 }
