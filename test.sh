@@ -26,7 +26,7 @@ cd "$build"
 # A filter that matches nothing is a mistake, not a pass.
 # Two at a time per core keeps a processor busy while the other test waits in a reply window;
 # more only lengthens the queue each simulated device waits in to answer. A small machine runs
-# eight, as its tests wait more than they compute.
+# twelve, as its tests wait more than they compute (on two cores eight left a sixth of them idle).
 jobs=$(( $(nproc) * 2 ))
-if (( jobs < 8 )); then jobs=8; fi
+if (( jobs < 12 )); then jobs=12; fi
 ctest --no-tests=error --output-on-failure -j "$jobs" --timeout 300 "$@"
