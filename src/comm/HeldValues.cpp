@@ -87,22 +87,21 @@ bool CHeldValues::Write(const WriteBack& place, const std::function<bool()>& wri
     }
     std::vector<WriteBack>& record = m_Unstored.record;
     if (const auto r = FindPlace(record, place); r == record.end()) {
-        WriteBack old = place;
-        if (!m_Comm.ReadValue(&old))
+        std::vector<WriteBack> old{place};
+        if (!m_Comm.ReadValue(&old.front()))
             return false;
         // A number word held alone is named by the one number it makes with the other word as
         // the device held it, which this operation may not get to write: read it now.
         WriteBack other;
-        const bool otherToRead = OtherNumberWord(Device().place, place, &other) && FindPlace(record, other) == record.end();
-        if (otherToRead && !m_Comm.ReadValue(&other))
-            return false;
-        if (m_Naming)
-            m_Naming->Name(&old);
-        record.push_back(old);
-        if (otherToRead) {
+        if (OtherNumberWord(Device().place, place, &other) && FindPlace(record, other) == record.end()) {
+            if (!m_Comm.ReadValue(&other))
+                return false;
+            old.push_back(other);
+        }
+        for (WriteBack& value : old) {
             if (m_Naming)
-                m_Naming->Name(&other);
-            record.push_back(other);
+                m_Naming->Name(&value);
+            record.push_back(value);
         }
     } else if (m_Naming && r->captionId == 0) {
         m_Naming->Name(&*r);
