@@ -1,6 +1,7 @@
 #include "app/HeldValuesQuestion.h"
 
 #include "comm/CommStrings.h"
+#include "comm/HeldValues.h"
 
 #include <algorithm>
 #include <bit>

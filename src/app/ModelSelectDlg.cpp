@@ -23,6 +23,8 @@
 #include "platform/MessageBox.h"
 #include "platform/Sleep.h"
 #include "platform/WindowMessages.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -569,7 +571,7 @@ void ModelSelectDlg::OnBnClickedStart()
     if (!g_PortOpened) {
         const bool resumed = !sessionRunning || ResumeSession(before);
         if (sessionRunning && resumed)
-            g_DeviceComm.Held().ResumeStarted(g_Session.port);
+            DeviceHeldValues().ResumeStarted(g_Session.port);
         MessageBox(this, LoadLangString(3029), QString::fromLatin1(kApplicationTitle));
         if (!resumed)
             LockAfterLostPort(false);
@@ -579,7 +581,7 @@ void ModelSelectDlg::OnBnClickedStart()
 
     // Whose held values may be answering here is settled before anything is stored (the
     // Ostra and Rundel identity checks are stores).
-    g_DeviceComm.Held().EndOperation();
+    DeviceHeldValues().EndOperation();
     const QString line = g_Selection.version.typeDlgDevInfo;
     const ModelRecord chosen = *model;
     StartQuestion question;
@@ -589,13 +591,13 @@ void ModelSelectDlg::OnBnClickedStart()
     question.couldAnswer = [&chosen](const UnstoredChanges& unit) { return CouldPassCheck(chosen, unit); };
     bool numberRead = false;
     std::int32_t unitNumber = 0;
-    const StartAnswer settled = SettleHeldValuesAtStart(g_DeviceComm.Held(), question, &numberRead, &unitNumber);
+    const StartAnswer settled = SettleHeldValuesAtStart(DeviceHeldValues(), question, &numberRead, &unitNumber);
     if (settled != StartAnswer::Go) {
         const bool resumed = !sessionRunning || ResumeSession(before);
         if (sessionRunning && resumed)
-            g_DeviceComm.Held().ResumeStarted(g_Session.port);
+            DeviceHeldValues().ResumeStarted(g_Session.port);
         if (settled == StartAnswer::Refused)
-            MessageBox(MainWindow(), LoadLangString(SwitchOffAndOnText(g_DeviceComm.Held())), QStringLiteral("error"));
+            MessageBox(MainWindow(), LoadLangString(SwitchOffAndOnText(DeviceHeldValues())), QStringLiteral("error"));
         if (!resumed)
             LockAfterLostPort(true);
         finish();
@@ -607,7 +609,7 @@ void ModelSelectDlg::OnBnClickedStart()
     if (!Identify(chosen)) {
         const bool resumed = !sessionRunning || ResumeSession(before);
         if (sessionRunning && resumed)
-            g_DeviceComm.Held().ResumeStarted(g_Session.port);
+            DeviceHeldValues().ResumeStarted(g_Session.port);
         MessageBox(MainWindow(), LoadLangString(3030), QStringLiteral("error"));
         if (!resumed)
             LockAfterLostPort(true);
@@ -617,7 +619,7 @@ void ModelSelectDlg::OnBnClickedStart()
     PortDevice device = PortDeviceOf(g_Selection.modelName, g_Selection.version);
     device.numberKnown = numberRead;
     device.number = unitNumber;
-    g_DeviceComm.Held().SetPortDevice(std::move(device));
+    DeviceHeldValues().SetPortDevice(std::move(device));
 
     g_Session.running = true;
     g_Session.modelName = chosen.modelName;

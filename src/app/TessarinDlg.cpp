@@ -24,6 +24,8 @@
 #include "platform/MessageBox.h"
 #include "platform/NestedLoop.h"
 #include "platform/Sleep.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -862,14 +864,14 @@ void CTessarinDlg::PutBackBeforeClosing()
     // The next start, in this run or another, stores the working registers: a held put-back
     // must not wait for it.
     // Another port's device cannot be reached from here.
-    const bool elsewhere = m_pDeviceComm->Held().HoldsElsewhere();
-    if (!m_pDeviceComm->Held().Holds() && !elsewhere)
+    const bool elsewhere = DeviceHeldValues().HoldsElsewhere();
+    if (!DeviceHeldValues().Holds() && !elsewhere)
         return;
     const PageOperation op;
-    if (op && m_pDeviceComm->Held().Retry() && !elsewhere)
+    if (op && DeviceHeldValues().Retry() && !elsewhere)
         return;
     // Kept in memory only: each unit that still holds some is named, with what it owes.
-    const QStringList lines = QStringList{LoadLangString(SwitchOffAndOnText(m_pDeviceComm->Held()))} + HeldLines(m_pDeviceComm->Held());
+    const QStringList lines = QStringList{LoadLangString(SwitchOffAndOnText(DeviceHeldValues()))} + HeldLines(DeviceHeldValues());
     MessageBox(this, lines.join(QStringLiteral("\n")), QStringLiteral("error"));
 }
 

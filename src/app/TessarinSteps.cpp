@@ -20,6 +20,8 @@
 #include "platform/NestedLoop.h"
 #include "platform/Numbers.h"
 #include "platform/Sleep.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -400,7 +402,7 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
 bool CTessarinDlg::UploadShowsStored()
 {
     // Values read while the device still holds changes that were not stored are no answer.
-    return m_Config.UploadInOperation() && !g_DeviceComm.Held().Holds();
+    return m_Config.UploadInOperation() && !DeviceHeldValues().Holds();
 }
 
 // ---- Region "SettingGetValue" ----------------------------------------------------------------

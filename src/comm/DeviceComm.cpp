@@ -130,7 +130,7 @@ void RegisterFrameDelimitersOf(const ModelVersionRecord& v, std::uint8_t& start,
 }
 
 CDeviceComm::CDeviceComm(unsigned timerId, unsigned noReplyMs)
-    : m_Held(*this), m_Journal(m_Held), m_TimerId(timerId), m_NoReplyMs(noReplyMs)
+    : m_TimerId(timerId), m_NoReplyMs(noReplyMs)
 {
 }
 
@@ -167,8 +167,8 @@ bool CDeviceComm::OpenPort(int portNumber, const PortTypeRecord& settings)
     if (!m_SerialPort.OpenPort(m_Owner, static_cast<unsigned>(portNumber), settings.BaudRate, settings.Parity,
                                settings.DataBits, settings.StopBits, kOpenEventMask, kBufferSize))
         return false;
-    if (portNumber != m_Port)
-        m_Journal.PortChanged(m_Port, portNumber);
+    if (portNumber != m_Port && m_Journal)
+        m_Journal->PortChanged(m_Port, portNumber);
     m_Port = portNumber;
     m_Settings = settings;
     return true;
@@ -320,15 +320,16 @@ bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& se
     if (m_Busy)
         return false;
     // An operation's first request: what the port holds goes back before it.
-    m_Journal.BeforeRequest();
+    if (m_Journal)
+        m_Journal->BeforeRequest();
     m_RequestFraming = RequestFraming::Other;
     if (setRequest)
         setRequest();
     const bool store = IsStoreRequest();
     // A store would keep what a failed operation left in the working registers: that goes back
     // first, by requests of its own, and the store's request is built again after them.
-    if (store && m_Journal.OwesHere()) {
-        if (!m_Journal.BeforeStore())
+    if (store && m_Journal && m_Journal->OwesHere()) {
+        if (!m_Journal->BeforeStore())
             return false;
         if (setRequest)
             setRequest();
@@ -339,7 +340,8 @@ bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& se
     // Sent again, a store goes with the codes that authorised it.
     std::vector<WriteBack> sent;
     if (ends) {
-        sent = m_Journal.TakeCodesSent();
+        if (m_Journal)
+            sent = m_Journal->TakeCodesSent();
         sent.push_back(StoreRequest());
     }
     Repeat::Why why = Repeat::Why::NoReply;
@@ -350,8 +352,8 @@ bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& se
             if (onSuccess)
                 onSuccess();
             m_Busy = false;
-            if (ends)
-                m_Journal.AfterStore(store, sent);
+            if (ends && m_Journal)
+                m_Journal->AfterStore(store, sent);
             return true;
         }
         why = m_RxBuffer.empty() ? Repeat::Why::NoReply : Repeat::Why::BadReply;
@@ -365,8 +367,8 @@ bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& se
         BlockingSleep(plan.pauseMs);
     }
     m_Busy = false;
-    if (ends)
-        m_Journal.StoreUnconfirmed(std::move(sent), store);
+    if (ends && m_Journal)
+        m_Journal->StoreUnconfirmed(std::move(sent), store);
     if (!plan.silent && !m_Quiet && plan.closingId != 0 && !Stopped())
         Show(plan.closingId, plan.closingCaption);
     return false;
@@ -480,7 +482,7 @@ bool CDeviceComm::ReadValue(WriteBack* value)
 
 bool CDeviceComm::RecordedWrite(const WriteBack& place, const std::function<bool()>& write)
 {
-    return m_Journal.Write(place, write);
+    return m_Journal ? m_Journal->Write(place, write) : write();
 }
 
 namespace {

@@ -7,7 +7,7 @@
 // the main window turns the watcher's notifications into the reply window through the handlers
 // of DeviceReplyTiming.h.
 #include "comm/Framings.h"
-#include "comm/HeldValues.h"
+#include "comm/ChannelJournal.h"
 #include "comm/SerialPort.h"
 
 #include "config/FrameRecords.h"
@@ -81,10 +81,10 @@ public:
     RegularFrame& RegularRequest() { return m_Frames.regularRequest; }
     const RegularFrame& RegularReply() const { return m_Frames.regularReply; }
 
-    // What the operations changed and what a failed one left (HeldValues.h): the channel asks
-    // it before an operation's first request and before every store, and tells it each write.
-    CHeldValues& Held() { return m_Held; }
-    const CHeldValues& Held() const { return m_Held; }
+    // Who keeps what the operations change (the program's held values, HeldValues.h): the
+    // channel asks it before an operation's first request and before every store, and tells it
+    // each write. None (the meter's channel): writes and stores go out as they are.
+    void SetJournal(ChannelJournal* journal) { m_Journal = journal; }
 
     // For the held values' put-backs: a value written or read at its place with the primitive
     // that writes it (or the read command after it), and primitives that show no message while
@@ -195,8 +195,7 @@ private:
     int m_Port = 0;
     PortTypeRecord m_Settings;
     FrameFields m_Frames;
-    CHeldValues m_Held;
-    ChannelJournal& m_Journal;  // told of every write and store (the held values)
+    ChannelJournal* m_Journal = nullptr;  // told of every write and store
     const unsigned m_TimerId;
     const unsigned m_NoReplyMs;
     std::uint32_t m_Exchange = 0;  // the exchange whose bytes the current wait takes

@@ -122,8 +122,19 @@ bool CHeldValues::Write(const WriteBack& place, const std::function<bool()>& wri
     return true;
 }
 
-CHeldValues::ChangeRecord::ChangeRecord(CDeviceComm& comm)
-    : m_Held(comm.Held()), m_Mark(m_Held.m_ChangedBase + m_Held.m_Changed.size())
+CHeldValues::CHeldValues(CDeviceComm& channel, std::function<PortDevice()> unstarted)
+    : m_Comm(channel), m_Unstarted(std::move(unstarted))
+{
+    m_Comm.SetJournal(this);
+}
+
+CHeldValues::~CHeldValues()
+{
+    m_Comm.SetJournal(nullptr);
+}
+
+CHeldValues::ChangeRecord::ChangeRecord(CHeldValues& held)
+    : m_Held(held), m_Mark(m_Held.m_ChangedBase + m_Held.m_Changed.size())
 {
     ++m_Held.m_Operations;
 }
@@ -377,14 +388,7 @@ void CHeldValues::SetPortDevice(PortDevice device)
 
 PortDevice CHeldValues::Device() const
 {
-    return m_DeviceSet || !s_Unstarted ? m_Device : s_Unstarted();
-}
-
-std::function<PortDevice()> CHeldValues::s_Unstarted;
-
-void CHeldValues::SetUnstartedDevice(std::function<PortDevice()> device)
-{
-    s_Unstarted = std::move(device);
+    return m_DeviceSet || !m_Unstarted ? m_Device : m_Unstarted();
 }
 
 bool CHeldValues::ReadUnitNumber(UnitNumberPlace place, std::int32_t* number)
@@ -655,8 +659,8 @@ void CHeldValues::PortChanged(int, int)
     m_DeviceSet = false;
 }
 
-CHeldValues::ItemNaming::ItemNaming(CDeviceComm& comm, int captionId, std::function<QString(const WriteBack&)> shown)
-    : m_Held(comm.Held()), m_Outer(m_Held.m_Naming), m_CaptionId(captionId), m_Shown(std::move(shown))
+CHeldValues::ItemNaming::ItemNaming(CHeldValues& held, int captionId, std::function<QString(const WriteBack&)> shown)
+    : m_Held(held), m_Outer(m_Held.m_Naming), m_CaptionId(captionId), m_Shown(std::move(shown))
 {
     m_Held.m_Naming = this;
 }

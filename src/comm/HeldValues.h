@@ -46,7 +46,10 @@ struct PortDevice
 class CHeldValues final : public ChannelJournal
 {
 public:
-    explicit CHeldValues(CDeviceComm& channel) : m_Comm(channel) {}
+    // Becomes the channel's journal for as long as it lives. unstarted: the device of a port no
+    // start has identified.
+    CHeldValues(CDeviceComm& channel, std::function<PortDevice()> unstarted);
+    ~CHeldValues();
     CHeldValues(const CHeldValues&) = delete;
     CHeldValues& operator=(const CHeldValues&) = delete;
 
@@ -89,8 +92,6 @@ public:
     // The started line stores by an end command (Regular 511/13, register 0/91).
     bool LineStores() const { return Device().stores; }
     PortDevice Device() const;
-    // Tests: the device of a channel opened without a start.
-    static void SetUnstartedDevice(std::function<PortDevice()> device);
 
     // ---- The start ----
     // A start on its open port, before anything is sent but the number read: the started
@@ -121,7 +122,7 @@ public:
     class ChangeRecord
     {
     public:
-        explicit ChangeRecord(CDeviceComm& comm);
+        explicit ChangeRecord(CHeldValues& held);
         ~ChangeRecord();
         ChangeRecord(const ChangeRecord&) = delete;
         ChangeRecord& operator=(const ChangeRecord&) = delete;
@@ -167,7 +168,7 @@ public:
     class ItemNaming
     {
     public:
-        ItemNaming(CDeviceComm& comm, int captionId, std::function<QString(const WriteBack&)> shown);
+        ItemNaming(CHeldValues& held, int captionId, std::function<QString(const WriteBack&)> shown);
         ~ItemNaming();
         ItemNaming(const ItemNaming&) = delete;
         ItemNaming& operator=(const ItemNaming&) = delete;
@@ -282,7 +283,7 @@ private:
     // The device the start identified on the open port.
     PortDevice m_Device;
     bool m_DeviceSet = false;
-    static std::function<PortDevice()> s_Unstarted;
+    std::function<PortDevice()> m_Unstarted;
     bool m_PutBackDue = false;            // an operation began and sent nothing yet
     bool m_HeldRemains = false;           // its put-back left a value held
     bool m_RefusalShown = false;          // the operation's refusal box was shown

@@ -7,6 +7,7 @@
 #include "framework/PageOperation.h"
 #include "framework/StopRequest.h"
 #include "framework/TextTools.h"
+#include "comm/HeldValues.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -99,7 +100,7 @@ void CMyDlgVP::StepProgress()
 bool CMyDlgVP::WriteAll()
 {
     const PageGuard guard(this);
-    StopPoint stop((m_pComm ? m_pComm : DeviceChannel())->Held());
+    StopPoint stop(DeviceHeldValues());
     // By index: a transfer dispatches events, and the list must be re-read after each one.
     for (std::size_t i = 0; i < m_Group.m_Items.size(); ++i) {
         CConfigObjProcess* item = m_Group.m_Items[i];
@@ -109,7 +110,7 @@ bool CMyDlgVP::WriteAll()
             bool written = false;
             {
                 // What a failure leaves owed is named as this item names it.
-                const CHeldValues::ItemNaming naming(m_pComm ? *m_pComm : *DeviceChannel(), item->m_CaptionId,
+                const CHeldValues::ItemNaming naming(DeviceHeldValues(), item->m_CaptionId,
                                                      [item](const WriteBack& value) { return item->ShownTextOf(value); });
                 written = item->WriteToDevice(m_pComm);
             }
@@ -129,7 +130,7 @@ bool CMyDlgVP::WriteAll()
 bool CMyDlgVP::ReadAll()
 {
     const PageGuard guard(this);
-    StopPoint stop((m_pComm ? m_pComm : DeviceChannel())->Held());
+    StopPoint stop(DeviceHeldValues());
     for (std::size_t i = 0; i < m_Group.m_Items.size(); ++i) {
         CConfigObjProcess* item = m_Group.m_Items[i];
         if (item->IsSelected()) {

@@ -1,8 +1,29 @@
 #include "framework/DeviceChannel.h"
 
 #include "comm/DeviceComm.h"
+#include "comm/HeldValues.h"
 #include "config/ConfigGlobals.h"
 
 CDeviceComm* DeviceChannel() { return &g_DeviceComm; }
+
+CHeldValues& DeviceHeldValues()
+{
+    static CHeldValues held(g_DeviceComm, [] {
+        PortDevice device;
+        device.model = g_Selection.modelName;
+        device.framing = g_Selection.version.seiralPortType;
+        RegisterFrameDelimitersOf(g_Selection.version, device.codeStart, device.codeEnd);
+        device.stores = StoresByEndCommand(g_Selection.version);
+        return device;
+    });
+    return held;
+}
+
+bool StoresByEndCommand(const ModelVersionRecord& v)
+{
+    if (v.SYelvan.present || v.SHesk.present || v.SLumbo.present || v.SPelko.present || v.SModbusJask.present)
+        return false;
+    return v.seiralPortType == QLatin1String("COMforRegular") || v.seiralPortType == QLatin1String("COMforBrennik");
+}
 
 bool LanguageIsEnglish() { return g_LocalEntry.typeOfLanguadge == QStringLiteral("English"); }

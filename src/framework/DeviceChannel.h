@@ -1,8 +1,18 @@
 #pragma once
 // What the page bases take from the rest of the program: the device channel their items talk
-// through, and whether the language setting is English (for the literal English/Chinese
-// status texts).
+// through, the held values the program keeps for it, and whether the language setting is
+// English (for the literal English/Chinese status texts).
 class CDeviceComm;
+class CHeldValues;
+struct ModelVersionRecord;
 
 CDeviceComm* DeviceChannel();
+// The program owns them and gives the channel their journal; pages, tabs, operations and the
+// stop request reach them here, never through the port. A port no start has identified is
+// known by the selected model, with no line and no number place, so nothing read there names a
+// unit.
+CHeldValues& DeviceHeldValues();
+// Whether the model's line stores by an end command (Regular 511/13, register 0/91), so that a
+// failed operation's changes stay owed until they go back.
+bool StoresByEndCommand(const ModelVersionRecord& version);
 bool LanguageIsEnglish();

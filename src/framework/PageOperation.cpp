@@ -3,6 +3,7 @@
 #include "comm/DeviceComm.h"
 #include "framework/DeviceChannel.h"
 #include "platform/PaintPacing.h"
+#include "comm/HeldValues.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -123,7 +124,7 @@ PageOperation::PageOperation(Kind kind)
     if (m_Locks) {
         Lock();
         // What a failed operation left goes back before this one's first request.
-        DeviceChannel()->Held().BeginOperation();
+        DeviceHeldValues().BeginOperation();
     }
 }
 
@@ -133,7 +134,7 @@ PageOperation::~PageOperation()
         return;
     g_operationRunning = false;
     if (m_Locks) {
-        DeviceChannel()->Held().EndOperation();
+        DeviceHeldValues().EndOperation();
         Unlock();
     }
     // Its bars and values were only asked to be painted: the last of them shows as it ends.

@@ -8,6 +8,7 @@
 #include "framework/PageOperation.h"
 #include "framework/StopRequest.h"
 #include "comm/DeviceComm.h"
+#include "comm/HeldValues.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -50,7 +51,7 @@ void CMySettingDlgVP::StepProgress()
 
 bool CMySettingDlgVP::SaveChecked()
 {
-    CHeldValues::ChangeRecord record(*(m_pComm ? m_pComm : DeviceChannel()));
+    CHeldValues::ChangeRecord record(DeviceHeldValues());
     return SavePoints(record);
 }
 
@@ -60,7 +61,7 @@ bool CMySettingDlgVP::SavePoints(CHeldValues::ChangeRecord& record)
     if (m_pProgress)
         m_pProgress->BeginSteps(int(m_SetPoints.m_Items.size()));
     SetStatus(SaveStatusText(SaveStage::Saving));
-    StopPoint stop((m_pComm ? m_pComm : DeviceChannel())->Held());
+    StopPoint stop(DeviceHeldValues());
     const auto failed = [&] {
         record.PutBack();
         SetStatus(stop.Stopped() ? LoadLangString(kMsgSaveStopped) : SaveStatusText(SaveStage::Failed));

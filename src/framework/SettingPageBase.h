@@ -6,6 +6,7 @@
 #include "framework/PageBase.h"
 #include "framework/ParamObjects.h"
 #include "framework/SetPointObjects.h"
+#include "comm/HeldValues.h"
 
 #include <functional>
 

@@ -12,6 +12,7 @@
 #include "framework/PageOperation.h"
 #include "framework/StopRequest.h"
 #include "tabs/ConfigPages.h"
+#include "comm/HeldValues.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -689,8 +690,7 @@ bool ConfigDlg::UploadPages()
         return false;
     // What a failed operation left goes back before the first read. An upload that ends with
     // a store is refused while any of it remains; any other reads on and says what it shows.
-    CDeviceComm* comm = DeviceChannel();
-    if (!comm->Held().PutBackFirst() && UploadStores() && !comm->Held().MayStore())
+    if (!DeviceHeldValues().PutBackFirst() && UploadStores() && !DeviceHeldValues().MayStore())
         return Fail(3101);
     const PageGuard guard(this);
     const unsigned generation = m_BuildGeneration;
@@ -701,7 +701,7 @@ bool ConfigDlg::UploadPages()
         steps += ItemCount(page);
     BeginProgress(steps);
     const bool english = English();
-    StopPoint stop(comm->Held());
+    StopPoint stop(DeviceHeldValues());
     for (CMyDlgVP* page : pages) {
         if (ItemCount(page) == 0)
             continue;
@@ -713,7 +713,7 @@ bool ConfigDlg::UploadPages()
         if (!read)
             return Fail(stop.Stopped() ? kUploadStoppedId : 3101);
     }
-    SetStatus(LoadLangString(comm->Held().Holds() ? IDS_UPLOAD_SHOWS_UNSTORED : 3102));
+    SetStatus(LoadLangString(DeviceHeldValues().Holds() ? IDS_UPLOAD_SHOWS_UNSTORED : 3102));
     CompleteProgress();
     return true;
 }
@@ -752,7 +752,7 @@ bool ConfigDlg::DownloadPages(DownloadEnd* end)
     if (!HasControls())
         return false;
     // Refused before its first byte while the device holds what a failed operation left.
-    if (!DeviceChannel()->Held().MayStore()) {
+    if (!DeviceHeldValues().MayStore()) {
         ending = DownloadEnd::TurnedAway;
         return Fail(3104);
     }
@@ -772,10 +772,10 @@ bool ConfigDlg::DownloadPages(DownloadEnd* end)
 
     // What the download writes and has not stored when it fails goes back, so that no later
     // store keeps half a configuration; what a commit stored before the failure keeps its mark.
-    CHeldValues::ChangeRecord record(*DeviceChannel());
-    DownloadOutcome outcome(DeviceChannel()->Held());
+    CHeldValues::ChangeRecord record(DeviceHeldValues());
+    DownloadOutcome outcome(DeviceHeldValues());
     // The pages' writes stop between items, as long as nothing of the download is stored.
-    StopPoint stop(DeviceChannel()->Held());
+    StopPoint stop(DeviceHeldValues());
     const bool english = English();
     // Notes the items' writes leave (a save's answer) close the status.
     TakeDownloadNotes();

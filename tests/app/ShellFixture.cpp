@@ -5,6 +5,8 @@
 #include "config/ConfigGlobals.h"
 #include "platform/MessageBox.h"
 #include "support/PseudoTerminal.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <algorithm>
 
@@ -72,7 +74,7 @@ ShellFixture::~ShellFixture()
         m_Dlg->DestroyWindow();
     m_Dlg.reset();
     g_DeviceComm.ClosePort();
-    g_DeviceComm.Held().TakeAll();
+    DeviceHeldValues().TakeAll();
     g_MeterComm.ClosePort();
     g_CurrentTab = 0;
 }

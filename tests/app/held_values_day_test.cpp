@@ -32,6 +32,8 @@
 #include "lines/ostra/ConfigOstraOutputDlg.h"
 #include "lines/rundel/ConfigRundelDlgs.h"
 #include "tabs/ConfigDlg.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -235,13 +237,13 @@ public:
         const int steps = 10 + int(Pick(6));
         for (int step = 0; step < steps && m_Failure.empty(); ++step) {
             Step();
-            Judge(HeldLines(g_DeviceComm.Held()), "after the step");
+            Judge(HeldLines(DeviceHeldValues()), "after the step");
         }
         if (m_Failure.empty()) {
             Log("end: every unit switched off and on");
             for (Unit& unit : m_Units)
                 SwitchOffAndOn(unit);
-            Judge(HeldLines(g_DeviceComm.Held()), "at the end");
+            Judge(HeldLines(DeviceHeldValues()), "at the end");
         }
         if (std::getenv("TESSARIN_HELD_VERBOSE"))
             std::cout << m_Steps.str();
@@ -250,7 +252,7 @@ public:
                           << ")\n"
                           << m_Steps.str() << "FAULT: " << m_Failure;
         m_Session->f.shell.boxes.OnShow(nullptr);
-        g_DeviceComm.Held().TakeAll();
+        DeviceHeldValues().TakeAll();
         for (Unit& unit : m_Units)
             unit.sim.reset();
         m_Session.reset();

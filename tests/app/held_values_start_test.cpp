@@ -26,6 +26,8 @@
 #include "lines/rundel/SettingRundelCalibrateDlg.h"
 #include "lines/wend/ConfigWendOutputInfoDlg.h"
 #include "tabs/SettingDlg.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -129,7 +131,7 @@ struct Session
         ConfigDlg& tab = f.Dlg().Config();
         tab.DownloadButton()->click();
         EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3104));
-        EXPECT_TRUE(g_DeviceComm.Held().Holds());
+        EXPECT_TRUE(DeviceHeldValues().Holds());
     }
 };
 
@@ -226,15 +228,15 @@ TEST(HeldValuesAtTheStart, AnotherLinesModelPickedByMistakeDropsNothing)
         EXPECT_EQ(question.ButtonTexts(), QuestionButtons(false));
         EXPECT_TRUE(question.text.contains(QStringLiteral("COM%1").arg(kCom)));
         EXPECT_EQ(ImagesOf(*device).second, before.second);
-        EXPECT_TRUE(g_DeviceComm.Held().HoldsAny());
+        EXPECT_TRUE(DeviceHeldValues().HoldsAny());
 
         s.f.shell.boxes.Clear();
         s.f.shell.boxes.Answer(kPutBackNow);
         EXPECT_TRUE(s.Start(row.debt.model)) << s.f.shell.boxes.Last().text.toStdString();
         EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
         EXPECT_EQ(ImagesOf(*device), before);
-        EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
-        g_DeviceComm.Held().TakeAll();
+        EXPECT_FALSE(DeviceHeldValues().HoldsAny());
+        DeviceHeldValues().TakeAll();
     }
 }
 
@@ -326,8 +328,8 @@ TEST(HeldValuesAtTheStart, TheOwingUnitIsFoundWhereverItAnswers)
             EXPECT_EQ(s.f.shell.boxes.Boxes().front().ButtonTexts(), QuestionButtons(true));
         }
         EXPECT_EQ(ImagesOf(*device), before);
-        EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
-        g_DeviceComm.Held().TakeAll();
+        EXPECT_FALSE(DeviceHeldValues().HoldsAny());
+        DeviceHeldValues().TakeAll();
     }
 }
 
@@ -360,8 +362,8 @@ TEST(HeldValuesAtTheStart, AnUnknownNumberIsSettledByTheTechnician)
     TakenThenSilent(*device, {1, 32}, 3);
     TakenThenSilent(*device, {1, 36}, 3);
     page->m_pSave->click();
-    ASSERT_TRUE(g_DeviceComm.Held().Holds());
-    EXPECT_FALSE(g_DeviceComm.Held().Unstored().NumberKnown());
+    ASSERT_TRUE(DeviceHeldValues().Holds());
+    EXPECT_FALSE(DeviceHeldValues().Unstored().NumberKnown());
     device->ClearFaults();
     const Images failed = ImagesOf(*device);
     ASSERT_NE(failed.first, before.first);
@@ -388,7 +390,7 @@ TEST(HeldValuesAtTheStart, AnUnknownNumberIsSettledByTheTechnician)
     EXPECT_TRUE(unitLine.endsWith(owed.front())) << unitLine.toStdString();
     s.Uploaded();
     EXPECT_EQ(ImagesOf(*another), its);
-    EXPECT_TRUE(g_DeviceComm.Held().HoldsElsewhere());
+    EXPECT_TRUE(DeviceHeldValues().HoldsElsewhere());
     another.reset();
 
     device = Rebuilt([](const QString& f, int com) { return std::make_unique<devsim::RundelDevice>(f, com); }, failed,
@@ -398,7 +400,7 @@ TEST(HeldValuesAtTheStart, AnUnknownNumberIsSettledByTheTechnician)
     EXPECT_TRUE(s.Start("Rundel-1")) << s.f.shell.boxes.Last().text.toStdString();
     EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
     EXPECT_EQ(ImagesOf(*device), before);
-    EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
+    EXPECT_FALSE(DeviceHeldValues().HoldsAny());
 }
 
 // Lines without a device number (Dorsalo, Wend): another unit of the line started on the port
@@ -445,26 +447,26 @@ TEST(HeldValuesAtTheStart, LinesWithoutANumberAskWhoseTheValuesAre)
                 case kPutBackNow:
                     EXPECT_TRUE(started);
                     EXPECT_EQ(ImagesOf(*answering), before);
-                    EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
+                    EXPECT_FALSE(DeviceHeldValues().HoldsAny());
                     break;
                 case kAnotherDevice:
                     EXPECT_TRUE(started);
                     EXPECT_EQ(ImagesOf(*answering), its);
-                    EXPECT_TRUE(g_DeviceComm.Held().HoldsElsewhere());
+                    EXPECT_TRUE(DeviceHeldValues().HoldsElsewhere());
                     break;
                 case kForgetThem:
                     EXPECT_TRUE(started);
                     EXPECT_EQ(ImagesOf(*answering), its);
-                    EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
+                    EXPECT_FALSE(DeviceHeldValues().HoldsAny());
                     break;
                 default:
                     // Nothing is sent after the question: the line has no number to read.
                     EXPECT_EQ(answering->RequestCount(), 0);
                     EXPECT_EQ(ImagesOf(*answering), its);
-                    EXPECT_TRUE(g_DeviceComm.Held().HoldsAny());
+                    EXPECT_TRUE(DeviceHeldValues().HoldsAny());
                     break;
                 }
-                g_DeviceComm.Held().TakeAll();
+                DeviceHeldValues().TakeAll();
             }
         }
     }
@@ -501,7 +503,7 @@ TEST(HeldValuesAtTheStart, ClosingNamesEveryUnitThatHoldsValues)
     s.f.Dlg().close();
     ASSERT_EQ(s.f.shell.boxes.Count(), 1u);
     EXPECT_EQ(s.f.shell.boxes.Last().text.toStdString(), expected.join(QStringLiteral("\n")).toStdString());
-    g_DeviceComm.Held().TakeAll();
+    DeviceHeldValues().TakeAll();
 }
 
 // What is owed is named as the page names it: the item's caption in the language shown now
@@ -565,7 +567,7 @@ TEST(HeldValuesAtTheStart, TheBoxAndTheClosingNameAnItemAsItsPageDoes)
         EXPECT_TRUE(closing[1].endsWith(owed)) << closing[1].toStdString();
         EXPECT_FALSE(closing[1].contains(raw)) << closing[1].toStdString();
         EXPECT_EQ(MemoryOf(device).StoredU16(kOstraOutHigh), 20000);
-        g_DeviceComm.Held().TakeAll();
+        DeviceHeldValues().TakeAll();
     }
 }
 
@@ -682,7 +684,7 @@ TEST(HeldValuesByProof, ANumberPutBackConfirmedProvesTheUnit)
         EXPECT_TRUE(s.Start("Ostra-R", kOtherCom)) << s.f.shell.boxes.Last().text.toStdString();
         EXPECT_EQ(Questions(s.f.shell.boxes), 0u);
         EXPECT_EQ(ImagesOf(*b), bImages);
-        EXPECT_TRUE(g_DeviceComm.Held().HoldsElsewhere());
+        EXPECT_TRUE(DeviceHeldValues().HoldsElsewhere());
 
         // B on A's port.
         Move(a, kMakeOstra, folder, kOtherCom + 1);
@@ -691,7 +693,7 @@ TEST(HeldValuesByProof, ANumberPutBackConfirmedProvesTheUnit)
         EXPECT_TRUE(s.Start("Ostra-R", kCom)) << s.f.shell.boxes.Last().text.toStdString();
         EXPECT_EQ(Questions(s.f.shell.boxes), 0u);
         EXPECT_EQ(ImagesOf(*b), bImages);
-        EXPECT_TRUE(g_DeviceComm.Held().HoldsElsewhere());
+        EXPECT_TRUE(DeviceHeldValues().HoldsElsewhere());
 
         b.reset();
         Move(a, kMakeOstra, folder, kCom);
@@ -700,8 +702,8 @@ TEST(HeldValuesByProof, ANumberPutBackConfirmedProvesTheUnit)
         EXPECT_TRUE(s.Start("Ostra-R", kCom)) << s.f.shell.boxes.Last().text.toStdString();
         EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
         EXPECT_EQ(ImagesOf(*a), before);
-        EXPECT_FALSE(g_DeviceComm.Held().Holds() || g_DeviceComm.Held().HoldsElsewhere());
-        g_DeviceComm.Held().TakeAll();
+        EXPECT_FALSE(DeviceHeldValues().Holds() || DeviceHeldValues().HoldsElsewhere());
+        DeviceHeldValues().TakeAll();
     }
 }
 
@@ -751,7 +753,7 @@ TEST(HeldValuesByProof, ANumberInDoubtIsAsked)
                 EXPECT_EQ(Questions(s.f.shell.boxes), 1u) << int(answer);
                 EXPECT_EQ(ImagesOf(*b), bImages);
                 EXPECT_EQ(ImagesOf(*a), aImages);
-                EXPECT_EQ(HeldLines(g_DeviceComm.Held()).size(), 1);
+                EXPECT_EQ(HeldLines(DeviceHeldValues()).size(), 1);
             }
             if (doubt == Doubt::HighWordNotBack && !s.f.shell.boxes.Boxes().empty()) {
                 const RecordedBox question = s.f.shell.boxes.Boxes().front();
@@ -769,8 +771,8 @@ TEST(HeldValuesByProof, ANumberInDoubtIsAsked)
             EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
             EXPECT_EQ(ImagesOf(*a), before);
             EXPECT_EQ(ImagesOf(*b), bImages);
-            EXPECT_FALSE(g_DeviceComm.Held().Holds() || g_DeviceComm.Held().HoldsElsewhere());
-            g_DeviceComm.Held().TakeAll();
+            EXPECT_FALSE(DeviceHeldValues().Holds() || DeviceHeldValues().HoldsElsewhere());
+            DeviceHeldValues().TakeAll();
         }
     }
 }
@@ -818,7 +820,7 @@ TEST(HeldValuesByProof, TheFixedNumberProvesNoUnit)
         EXPECT_TRUE(s.Start("Ostra-R", kCom)) << s.f.shell.boxes.Last().text.toStdString();
         EXPECT_EQ(Questions(s.f.shell.boxes), 2u);
         EXPECT_EQ(ImagesOf(*b), bImages);
-        EXPECT_EQ(HeldLines(g_DeviceComm.Held()).size(), 2);
+        EXPECT_EQ(HeldLines(DeviceHeldValues()).size(), 2);
         b.reset();
         Move(a1, kMakeOstra, folder, kCom);
 
@@ -836,8 +838,8 @@ TEST(HeldValuesByProof, TheFixedNumberProvesNoUnit)
         EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
         EXPECT_EQ(ImagesOf(*a2), before[1]);
         EXPECT_EQ(ImagesOf(*a1), before[0]);
-        EXPECT_FALSE(g_DeviceComm.Held().Holds() || g_DeviceComm.Held().HoldsElsewhere());
-        g_DeviceComm.Held().TakeAll();
+        EXPECT_FALSE(DeviceHeldValues().Holds() || DeviceHeldValues().HoldsElsewhere());
+        DeviceHeldValues().TakeAll();
     }
 }
 
@@ -875,7 +877,7 @@ TEST(HeldValuesByProof, AFailedCalibrationSaveIsAskedAboutNotPutIntoAnotherUnit)
             page->m_Cali4mACH1.EnableItemControls(true);
             TakenThenSilent(*a, {1, kOutLowPoint}, 3);
             page->m_pSave->click();
-            ASSERT_TRUE(g_DeviceComm.Held().Holds());
+            ASSERT_TRUE(DeviceHeldValues().Holds());
             a->ClearFaults();
             const Images failed = ImagesOf(*a);
             ASSERT_EQ(MemoryOf(*a).U16(kOutLowPoint), 4010);
@@ -896,7 +898,7 @@ TEST(HeldValuesByProof, AFailedCalibrationSaveIsAskedAboutNotPutIntoAnotherUnit)
                 << question.text.toStdString();
             EXPECT_EQ(ImagesOf(*b), bImages);
             EXPECT_EQ(ImagesOf(*a), failed);
-            EXPECT_EQ(HeldLines(g_DeviceComm.Held()).size(), 1);
+            EXPECT_EQ(HeldLines(DeviceHeldValues()).size(), 1);
 
             if (otherCom == kCom) {
                 b.reset();
@@ -910,8 +912,8 @@ TEST(HeldValuesByProof, AFailedCalibrationSaveIsAskedAboutNotPutIntoAnotherUnit)
             if (b) {
                 EXPECT_EQ(ImagesOf(*b), bImages);
             }
-            EXPECT_FALSE(g_DeviceComm.Held().Holds() || g_DeviceComm.Held().HoldsElsewhere());
-            g_DeviceComm.Held().TakeAll();
+            EXPECT_FALSE(DeviceHeldValues().Holds() || DeviceHeldValues().HoldsElsewhere());
+            DeviceHeldValues().TakeAll();
         }
     }
 }
@@ -955,8 +957,8 @@ TEST(HeldValuesByProof, UnitsWithNumbersOfTheirOwnAreNeverMerged)
                     EXPECT_EQ(ImagesOf(*units[i]), before[i]) << i;
                 }
                 EXPECT_EQ(ImagesOf(*units[0]), before[0]);
-                EXPECT_FALSE(g_DeviceComm.Held().Holds() || g_DeviceComm.Held().HoldsElsewhere());
-                g_DeviceComm.Held().TakeAll();
+                EXPECT_FALSE(DeviceHeldValues().Holds() || DeviceHeldValues().HoldsElsewhere());
+                DeviceHeldValues().TakeAll();
             }
         }
     }
@@ -999,15 +1001,15 @@ TEST(HeldValuesByProof, ATypedRundelNumberProvesOnlyWhenItWentBack)
             EXPECT_EQ(Questions(s.f.shell.boxes), lowInDoubt ? 1u : 0u);
             EXPECT_EQ(ImagesOf(*other), its);
             EXPECT_EQ(ImagesOf(*r1), failed);
-            EXPECT_TRUE(g_DeviceComm.Held().HoldsElsewhere());
+            EXPECT_TRUE(DeviceHeldValues().HoldsElsewhere());
 
             s.f.shell.boxes.Clear();
             s.f.shell.boxes.Answer(kPutBackNow);
             EXPECT_TRUE(s.Start("Rundel-1", kCom)) << s.f.shell.boxes.Last().text.toStdString();
             EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
             EXPECT_EQ(ImagesOf(*r1), before);
-            EXPECT_FALSE(g_DeviceComm.Held().Holds() || g_DeviceComm.Held().HoldsElsewhere());
-            g_DeviceComm.Held().TakeAll();
+            EXPECT_FALSE(DeviceHeldValues().Holds() || DeviceHeldValues().HoldsElsewhere());
+            DeviceHeldValues().TakeAll();
         }
     }
 }
@@ -1069,9 +1071,9 @@ TEST(HeldValuesByProof, TheQuestionIsSafeAtTheKeyboard)
         for (const devsim::Bytes& request : a->Requests())
             EXPECT_EQ(request.size() >= 2 ? request[1] : 0, 2);
         EXPECT_EQ(ImagesOf(*a), failed);
-        EXPECT_EQ(HeldLines(g_DeviceComm.Held()).size(), 1);
+        EXPECT_EQ(HeldLines(DeviceHeldValues()).size(), 1);
     }
-    g_DeviceComm.Held().TakeAll();
+    DeviceHeldValues().TakeAll();
 }
 
 // ---- What a start reads, files and resumes: the cases the simulators' images judge ----
@@ -1134,7 +1136,7 @@ TEST(HeldValuesCases, ANumberAnotherOwingUnitMayCarryPutsNothingBack)
     b->ClearFaults();
     ASSERT_EQ(StoredNumber(*b, 2), 7777u);
     ASSERT_EQ(unsigned(MemoryOf(*b).U16(2)) | unsigned(MemoryOf(*b).U16(4)) << 16, 2222u);
-    const QStringList lines = HeldLines(g_DeviceComm.Held());
+    const QStringList lines = HeldLines(DeviceHeldValues());
     ASSERT_EQ(lines.size(), 2);  // B, the started unit, first
 
     s.f.shell.boxes.Clear();
@@ -1146,7 +1148,7 @@ TEST(HeldValuesCases, ANumberAnotherOwingUnitMayCarryPutsNothingBack)
     EXPECT_TRUE(AskedAbout(s.f.shell.boxes, 1, lines[0]));
     EXPECT_EQ(ImagesOf(*b), bBefore);
     EXPECT_EQ(ImagesOf(*a), aFailed);
-    EXPECT_EQ(HeldLines(g_DeviceComm.Held()), QStringList{lines[1]});
+    EXPECT_EQ(HeldLines(DeviceHeldValues()), QStringList{lines[1]});
 
     s.f.shell.boxes.Clear();
     s.f.shell.boxes.Answer(kPutBackNow);
@@ -1154,8 +1156,8 @@ TEST(HeldValuesCases, ANumberAnotherOwingUnitMayCarryPutsNothingBack)
     EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
     EXPECT_EQ(ImagesOf(*a), aBefore);
     EXPECT_EQ(ImagesOf(*b), bBefore);
-    EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
-    g_DeviceComm.Held().TakeAll();
+    EXPECT_FALSE(DeviceHeldValues().HoldsAny());
+    DeviceHeldValues().TakeAll();
 }
 
 // A failure with a number word in doubt, "put them back" at the unit's own start: the unit is
@@ -1203,7 +1205,7 @@ TEST(HeldValuesCases, AfterAPutBackAtTheStartTheUnitIsKnownByItsNumberAgain)
             EXPECT_TRUE(s.Start(row.model)) << s.f.shell.boxes.Last().text.toStdString();
             EXPECT_EQ(Questions(s.f.shell.boxes), 1u) << start;
             EXPECT_EQ(ImagesOf(*a), before) << start;
-            EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
+            EXPECT_FALSE(DeviceHeldValues().HoldsAny());
             if (start == 0) {
                 s.Uploaded();
                 if (!ostra)
@@ -1211,7 +1213,7 @@ TEST(HeldValuesCases, AfterAPutBackAtTheStartTheUnitIsKnownByItsNumberAgain)
                 fail(false);
             }
         }
-        g_DeviceComm.Held().TakeAll();
+        DeviceHeldValues().TakeAll();
     }
 }
 
@@ -1269,7 +1271,7 @@ TEST(HeldValuesCases, AStartThatDoesNotGoOnGivesNoDebtToADeviceItRuledOut)
             s.f.shell.boxes.Clear();
             s.Uploaded();
             EXPECT_EQ(ImagesOf(*b), bImages);
-            EXPECT_EQ(HeldLines(g_DeviceComm.Held()).size(), way == Way::CheckFails ? 1 : 2);
+            EXPECT_EQ(HeldLines(DeviceHeldValues()).size(), way == Way::CheckFails ? 1 : 2);
 
             // A back on its port: asked about, and put back.
             b.reset();
@@ -1280,7 +1282,7 @@ TEST(HeldValuesCases, AStartThatDoesNotGoOnGivesNoDebtToADeviceItRuledOut)
             EXPECT_TRUE(s.Start("Ostra-R", kCom)) << s.f.shell.boxes.Last().text.toStdString();
             EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
             EXPECT_EQ(ImagesOf(*a), aBefore);
-            g_DeviceComm.Held().TakeAll();
+            DeviceHeldValues().TakeAll();
         }
     }
 }
@@ -1318,7 +1320,7 @@ TEST(HeldValuesCases, AStoreThatMayHaveGoneInKeepsEverythingItMayHaveKeptOwed)
         EXPECT_EQ(MemoryOf(*a).StoredU16(kOstraOutHigh), 19000);
         EXPECT_TRUE(s.f.shell.boxes.Last().text.contains(CommString(IDS_STORE_MAY_HAVE_KEPT)))
             << s.f.shell.boxes.Last().text.toStdString();
-        const QStringList lines = HeldLines(g_DeviceComm.Held());
+        const QStringList lines = HeldLines(DeviceHeldValues());
         ASSERT_EQ(lines.size(), 1);
         EXPECT_TRUE(lines[0].contains(QStringLiteral("20.000 mA"))) << lines[0].toStdString();
         EXPECT_TRUE(lines[0].contains(QStringLiteral("4.000 mA"))) << lines[0].toStdString();
@@ -1341,8 +1343,8 @@ TEST(HeldValuesCases, AStoreThatMayHaveGoneInKeepsEverythingItMayHaveKeptOwed)
             EXPECT_EQ(s.f.shell.boxes.Count(), 0u) << s.f.shell.boxes.Last().text.toStdString();
         }
         EXPECT_EQ(ImagesOf(*a), before);
-        EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
-        g_DeviceComm.Held().TakeAll();
+        EXPECT_FALSE(DeviceHeldValues().HoldsAny());
+        DeviceHeldValues().TakeAll();
     }
 }
 
@@ -1371,12 +1373,12 @@ TEST(HeldValuesCases, HeldValuesAreNamedAsTheDeviceHeldThem)
         RetypeLine(page->m_TemUpper.m_pEdit, QStringLiteral("150"));
         TakenThenSilent(device, {31, devsim::nimbo::TemUpper}, 5);
         s.FailedDownload();
-        const QStringList lines = HeldLines(g_DeviceComm.Held());
+        const QStringList lines = HeldLines(DeviceHeldValues());
         ASSERT_EQ(lines.size(), 1);
         const QString owed = CommString(3303).trimmed() + QString::fromUtf8(" 100.00 ℃");
         EXPECT_TRUE(lines[0].contains(owed)) << lines[0].toStdString();
         EXPECT_FALSE(lines[0].contains(QString::fromUtf8("℉"))) << lines[0].toStdString();
-        g_DeviceComm.Held().TakeAll();
+        DeviceHeldValues().TakeAll();
     }
     {
         SCOPED_TRACE("Ostra-R, a number word in doubt");
@@ -1387,11 +1389,11 @@ TEST(HeldValuesCases, HeldValuesAreNamedAsTheDeviceHeldThem)
         s.Uploaded();
         PutBackUnanswered(*a, {1, 276});
         kOstraDebt.fail(s, *a);
-        const QStringList lines = HeldLines(g_DeviceComm.Held());
+        const QStringList lines = HeldLines(DeviceHeldValues());
         ASSERT_EQ(lines.size(), 1);
         EXPECT_TRUE(lines[0].contains(CommString(3154).trimmed() + QStringLiteral(" 1234567"))) << lines[0].toStdString();
         EXPECT_FALSE(lines[0].contains(QStringLiteral("276 = "))) << lines[0].toStdString();
-        g_DeviceComm.Held().TakeAll();
+        DeviceHeldValues().TakeAll();
     }
     {
         // The number unread at the start, and the download failed at the low word: the high word
@@ -1407,12 +1409,12 @@ TEST(HeldValuesCases, HeldValuesAreNamedAsTheDeviceHeldThem)
         RetypeLine(FindShownPage<ConfigOstraDevInfoDlg>(tab)->m_DevID.m_pEdit, QStringLiteral("1200000"));
         TakenThenSilent(*a, {1, 274}, 3);
         s.FailedDownload();
-        EXPECT_FALSE(g_DeviceComm.Held().Unstored().NumberKnown());
-        const QStringList lines = HeldLines(g_DeviceComm.Held());
+        EXPECT_FALSE(DeviceHeldValues().Unstored().NumberKnown());
+        const QStringList lines = HeldLines(DeviceHeldValues());
         ASSERT_EQ(lines.size(), 1);
         EXPECT_TRUE(lines[0].contains(CommString(3154).trimmed() + QStringLiteral(" 1234567"))) << lines[0].toStdString();
         EXPECT_FALSE(lines[0].contains(QStringLiteral("274 = "))) << lines[0].toStdString();
-        g_DeviceComm.Held().TakeAll();
+        DeviceHeldValues().TakeAll();
     }
 }
 
@@ -1434,7 +1436,7 @@ TEST(HeldValuesCases, AnUnconfirmedDiscardStoresNothing)
     s.f.shell.boxes.Answer(MbAnswer::No);
     tab.DownloadButton()->click();
     device.ClearFaults();
-    EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
+    EXPECT_FALSE(DeviceHeldValues().HoldsAny());
     EXPECT_EQ(ImagesOf(device), before);
     for (const QString& text : s.f.shell.boxes.Texts())
         EXPECT_FALSE(text.contains(CommString(IDS_STORE_MAY_HAVE_KEPT))) << text.toStdString();

@@ -17,6 +17,8 @@
 #include "platform/SerialDevice.h"
 #include "platform/Sleep.h"
 #include "support/ChannelRepeats.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -404,7 +406,7 @@ TEST(RunningSession, UnstoredChangesRefuseEveryStoreUntilTheyGoBack)
     ClickStart(shell);
     ASSERT_EQ(shell.boxes.Count(), 1u) << shell.boxes.Last().text.toStdString();
     EXPECT_EQ(shell.boxes.Last().buttons, MbButtons::Labelled);
-    EXPECT_FALSE(g_DeviceComm.Held().Holds());
+    EXPECT_FALSE(DeviceHeldValues().Holds());
     page = dynamic_cast<SettingOstraCalibrateDlg*>(shell.Dlg().Setting().CurrentPage());
     ASSERT_NE(page, nullptr);
     ClickTab(shell, 3);

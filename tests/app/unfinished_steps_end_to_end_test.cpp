@@ -17,6 +17,8 @@
 #include "lines/jask/ConfigJaskPruvoDlgs.h"
 #include "platform/WindowMessages.h"
 #include "tabs/ConfigDlg.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -199,7 +201,7 @@ TEST_P(UnfinishedStep, LeavesTheItemAsItWasAndTheNextDownloadWritesBackWhatWasRe
         f.shell.boxes.Clear();
         tab.DownloadButton()->click();
         ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3104));
-        ASSERT_TRUE(g_DeviceComm.Held().Holds());
+        ASSERT_TRUE(DeviceHeldValues().Holds());
         TickOnly(tab, {other, item});
     } else {
         device.sim->InjectFaultAt(device.writeCommand, device.itemPlace, devsim::Fault::ReplyLost, line.attempts);
@@ -218,9 +220,9 @@ TEST_P(UnfinishedStep, LeavesTheItemAsItWasAndTheNextDownloadWritesBackWhatWasRe
     if (row.ending == Ending::Held) {
         // None of the value's own writes went out (only the held put-back was tried).
         EXPECT_FALSE(device.itemWritten());
-        EXPECT_TRUE(g_DeviceComm.Held().Holds());
+        EXPECT_TRUE(DeviceHeldValues().Holds());
     } else {
-        EXPECT_FALSE(g_DeviceComm.Held().Holds());
+        EXPECT_FALSE(DeviceHeldValues().Holds());
     }
 
     // The technician's download of what the page shows, with the line well again.
@@ -275,7 +277,7 @@ TEST(UnfinishedStepModbus, AFailedWriteIsPutBackAndTheItemKeepsItsRaw)
         const std::vector<std::uint16_t> written = device.WrittenRegisters();
         EXPECT_GE(std::count(written.begin(), written.end(), reg), 2);
         EXPECT_EQ(device.Holding(reg), 1234);
-        EXPECT_FALSE(g_DeviceComm.Held().Holds());
+        EXPECT_FALSE(DeviceHeldValues().Holds());
         EXPECT_EQ(item.m_pEdit->text(), "1.2");
         EXPECT_EQ(item.m_TreeItem->text(0), treeLine);
         EXPECT_EQ(Ticks(tab), ticks);

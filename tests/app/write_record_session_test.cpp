@@ -30,6 +30,8 @@
 #include "lines/ostra/OstraRegisters.h"
 #include "lines/ostra/SettingOstraCalibrateDlg.h"
 #include "support/WriteRecordFaults.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -200,11 +202,11 @@ protected:
         if (!fault.held) {
             EXPECT_EQ(Registers(*device, false), before);
         }
-        EXPECT_EQ(g_DeviceComm.Held().Holds(), fault.held);
+        EXPECT_EQ(DeviceHeldValues().Holds(), fault.held);
         // A store sent after a cut may have gone in: the failure says so instead, and what it
         // may have kept is not undone by switching off and on. A remote command's boxes go to
         // its one notice and the remote log.
-        EXPECT_EQ(g_DeviceComm.Held().Unstored().MayHaveStored(), mayHaveStored);
+        EXPECT_EQ(DeviceHeldValues().Unstored().MayHaveStored(), mayHaveStored);
         const auto told = [&](int id) {
             const QString text = LoadLangString(id);
             return BoxesSaying(f.shell.boxes, text) + (how == DownloadWay::RemoteDownload && f.LogHas(text));
@@ -283,7 +285,7 @@ protected:
             if (fault.held) {
                 EXPECT_EQ(f.shell.boxes.Last().buttons, MbButtons::Labelled);
             }
-            EXPECT_EQ(g_DeviceComm.Held().HoldsAny(), fault.held);
+            EXPECT_EQ(DeviceHeldValues().HoldsAny(), fault.held);
             f.shell.boxes.Clear();
             itIsThatUnit();
             start("Ostra-R");
@@ -301,11 +303,11 @@ protected:
             EXPECT_TRUE(g_Session.running);
             EXPECT_EQ(Registers(*device, false), before);
             EXPECT_EQ(Registers(*device, true), before);
-            EXPECT_FALSE(g_DeviceComm.Held().Holds());
+            EXPECT_FALSE(DeviceHeldValues().Holds());
             // The owing unit's values are kept for it.
-            EXPECT_EQ(g_DeviceComm.Held().HoldsElsewhere(), fault.held);
+            EXPECT_EQ(DeviceHeldValues().HoldsElsewhere(), fault.held);
             EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
-            g_DeviceComm.Held().TakeAll();
+            DeviceHeldValues().TakeAll();
             return;
         }
         case FollowUp::LostPortStart: {
@@ -351,7 +353,7 @@ protected:
             if (then != FollowUp::Retry) {
                 EXPECT_EQ(Registers(*device, false), before);
             }
-            EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
+            EXPECT_FALSE(DeviceHeldValues().HoldsAny());
             const auto questions = std::count_if(f.shell.boxes.Boxes().begin(), f.shell.boxes.Boxes().end(),
                                                  [](const RecordedBox& box) { return box.buttons == MbButtons::Labelled; });
             EXPECT_EQ(f.shell.boxes.Count(), std::size_t(questions)) << f.shell.boxes.Last().text.toStdString();
@@ -370,9 +372,9 @@ protected:
             } else {
                 EXPECT_EQ(BoxesSaying(f.shell.boxes, said), 1u) << f.shell.boxes.Last().text.toStdString();
             }
-            EXPECT_TRUE(g_DeviceComm.Held().HoldsAny());
+            EXPECT_TRUE(DeviceHeldValues().HoldsAny());
         }
-        g_DeviceComm.Held().TakeAll();
+        DeviceHeldValues().TakeAll();
     }
 };
 
@@ -443,7 +445,7 @@ TEST(HeskSession, AFailedDownloadOwesNothingToClosingOrANewStart)
             if (!putBackFails) {
                 EXPECT_EQ(left, before);
             }
-            EXPECT_FALSE(g_DeviceComm.Held().Holds());
+            EXPECT_FALSE(DeviceHeldValues().Holds());
 
             device.ClearFaults();
             f.shell.boxes.Clear();
@@ -456,7 +458,7 @@ TEST(HeskSession, AFailedDownloadOwesNothingToClosingOrANewStart)
             }
             EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
             EXPECT_EQ(Registers(device, false), left);
-            EXPECT_FALSE(g_DeviceComm.Held().Holds());
+            EXPECT_FALSE(DeviceHeldValues().Holds());
         }
     }
 }
@@ -583,7 +585,7 @@ TEST(HeldValuesAcrossLines, BelongToTheUnitThatOwesThem)
             const auto before = images();
             ASSERT_EQ(before.first, before.second);
             (bySave ? row.failedSave : row.failedDownload)(f, *device);
-            ASSERT_TRUE(g_DeviceComm.Held().Holds());
+            ASSERT_TRUE(DeviceHeldValues().Holds());
             ASSERT_NE(images().first, before.first) << "the device took nothing to put back";
 
             if (row.next) {
@@ -607,13 +609,13 @@ TEST(HeldValuesAcrossLines, BelongToTheUnitThatOwesThem)
             EXPECT_EQ(f.shell.boxes.Count(), row.asks ? 1u : 0u) << f.shell.boxes.Last().text.toStdString();
             if (row.next) {
                 EXPECT_EQ(images(), fresh);
-                EXPECT_FALSE(g_DeviceComm.Held().Holds());
-                EXPECT_TRUE(g_DeviceComm.Held().HoldsElsewhere());
+                EXPECT_FALSE(DeviceHeldValues().Holds());
+                EXPECT_TRUE(DeviceHeldValues().HoldsElsewhere());
             } else {
                 EXPECT_EQ(images(), before);
-                EXPECT_FALSE(g_DeviceComm.Held().HoldsAny());
+                EXPECT_FALSE(DeviceHeldValues().HoldsAny());
             }
-            g_DeviceComm.Held().TakeAll();
+            DeviceHeldValues().TakeAll();
         }
     }
 }

@@ -5,6 +5,8 @@
 #include "devsim/Devices.h"
 
 #include "platform/Sleep.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QFile>
 #include <QTimer>
@@ -480,7 +482,7 @@ TEST_F(RegularChannelTest, PutBacksAndStoresSentAgainAreNoRepeats)
     device->Memory().SetU16(0x0140, 5);
     device->InjectFaultAt(13, 511, Fault::Silence, 3);
     {
-        CHeldValues::ChangeRecord record(g_DeviceComm);
+        CHeldValues::ChangeRecord record(DeviceHeldValues());
         ASSERT_TRUE(g_DeviceComm.RegularWriteU16(0x0140, 1, 7));
         EXPECT_FALSE(g_DeviceComm.RegularWriteU16(511, 13, 0));
         record.PutBack();

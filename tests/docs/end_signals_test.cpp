@@ -17,6 +17,8 @@
 #include "lines/ostra/SettingOstraCalibrateDlg.h"
 #include "platform/MessageBox.h"
 #include "platform/Sleep.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -266,7 +268,7 @@ TEST(DISABLED_EndSignalChild, RunsTheProgram)
         }
         SigClickTab(shell, 3);
         qobject_cast<QPushButton*>(page->m_CaliRtdCH1.m_pButton)->click();
-        if (!g_DeviceComm.Held().Holds()) {
+        if (!DeviceHeldValues().Holds()) {
             SigSay("failed: nothing held: " + shell.boxes.Last().text.toUtf8());
             std::_Exit(3);
         }

@@ -11,6 +11,7 @@
 #include "framework/StopRequest.h"
 #include "platform/NestedLoop.h"
 #include "support/MessageBoxRecorder.h"
+#include "comm/HeldValues.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -276,7 +277,7 @@ TEST_F(SettingPages, ASaveStopsOnRequestOnlyBeforeTheDeviceStoresAny)
             {
                 RecordingSetPoint::WriteToDevice(comm);
                 if (store)
-                    DeviceChannel()->Held().AfterStore(true, {});
+                    DeviceHeldValues().AfterStore(true, {});
                 RequestStop();
                 return true;
             }

@@ -10,6 +10,7 @@
 #include "framework/PageLayout.h"
 #include "platform/MessageBox.h"
 #include "tabs/ConfigPages.h"
+#include "comm/HeldValues.h"
 
 #include <QMap>
 #include <QString>
@@ -42,7 +43,7 @@ struct FakeDevice
         if (entry == failOn)
             return false;
         if (commitAfter.contains(entry) || discardAfter.contains(entry))
-            DeviceChannel()->Held().AfterStore(commitAfter.contains(entry), {});
+            DeviceHeldValues().AfterStore(commitAfter.contains(entry), {});
         return true;
     }
 };

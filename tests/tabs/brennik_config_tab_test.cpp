@@ -8,6 +8,8 @@
 #include "lines/brennik/CfgBrennikOutputInfoDlg.h"
 #include "platform/Sleep.h"
 #include "tabs/ConfigDlg.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QPushButton>
 
@@ -89,7 +91,7 @@ TEST_F(BrennikConfigTab, ADownloadFailingOnTheOutputPagePutsBackEveryPage)
     EXPECT_EQ(device.Memory().Float(brennikReg::OutHigh), outHigh);
     EXPECT_EQ(device.Memory().Float(brennikReg::TemUpper), temUpper);
     EXPECT_EQ(device.Commits(), 0);
-    EXPECT_FALSE(g_DeviceComm.Held().Holds());
+    EXPECT_FALSE(DeviceHeldValues().Holds());
 
     // The next download, with the break register answering again, stores the new values.
     device.ClearSilence();
@@ -151,7 +153,7 @@ TEST_F(BrennikConfigTab, WritesAndACommitWhoseRepliesAreLostGoBack)
             EXPECT_EQ(device.Memory().Float(brennikReg::OutHigh), outHigh);
         }
         EXPECT_EQ(device.Memory().StoredFloat(brennikReg::OutHigh), outHigh);
-        EXPECT_EQ(g_DeviceComm.Held().Holds(), c.box != 0);
+        EXPECT_EQ(DeviceHeldValues().Holds(), c.box != 0);
         // One box after the primitive's own, or none.
         EXPECT_EQ(boxes.Count() - BoxesWith(3177), c.box ? 1u : 0u) << boxes.Last().text.toStdString();
         for (const int id : {9500, 9510, 9700})
@@ -183,7 +185,7 @@ TEST_F(BrennikConfigTab, WritesAndACommitWhoseRepliesAreLostGoBack)
         tab->DownloadButton()->click();
         EXPECT_EQ(tab->StatusLine()->text(), Text(3106)) << boxes.Last().text.toStdString();
         EXPECT_EQ(device.Memory().StoredFloat(brennikReg::OutHigh), 19.5f);
-        EXPECT_FALSE(g_DeviceComm.Held().Holds());
+        EXPECT_FALSE(DeviceHeldValues().Holds());
         tab.reset();
     }
 }

@@ -11,6 +11,8 @@
 #include "tabs/ConfigDlg.h"
 #include "tabs/ConfigPages.h"
 #include "platform/Numbers.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QLabel>
 #include <bit>
@@ -170,10 +172,10 @@ TEST_F(ConfigTabDeviceTest, DeviceFallingSilentStopsTheDownload)
     EXPECT_TRUE(tab->DownloadNotice()->isVisible());
     EXPECT_FALSE(boxes.Boxes().empty());  // the channel has said why
     EXPECT_EQ(device->Memory().Float(0x10), 7.0f);
-    ASSERT_EQ(g_DeviceComm.Held().Unstored().held.size(), 1u);
-    EXPECT_EQ(g_DeviceComm.Held().Unstored().held[0].address, 0x10);
-    EXPECT_EQ(std::bit_cast<float>(g_DeviceComm.Held().Unstored().held[0].value), 1.5f);
-    g_DeviceComm.Held().TakeAll();
+    ASSERT_EQ(DeviceHeldValues().Unstored().held.size(), 1u);
+    EXPECT_EQ(DeviceHeldValues().Unstored().held[0].address, 0x10);
+    EXPECT_EQ(std::bit_cast<float>(DeviceHeldValues().Unstored().held[0].value), 1.5f);
+    DeviceHeldValues().TakeAll();
     EXPECT_EQ(device->Memory().Float(0x14), 2.5f);
     EXPECT_EQ(device->Memory().Float(0x40), 20.0f);
     EXPECT_TRUE(tab->DownloadButton()->isEnabled());

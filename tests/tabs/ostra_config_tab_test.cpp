@@ -10,6 +10,8 @@
 #include "tabs/ConfigPages.h"
 
 #include "platform/Sleep.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QPushButton>
 #include <map>
@@ -157,7 +159,7 @@ TEST_F(RegularConfigTab, ADeviceNumberWhoseHighWordFailsIsPutBackWithoutCommit)
         EXPECT_EQ(lowWrites, (std::vector<int>{52145, lowBefore}));
         EXPECT_EQ(device.Memory().U16(c.low), lowBefore);
         EXPECT_FALSE(device.WrittenAddresses().count(c.high));
-        EXPECT_FALSE(g_DeviceComm.Held().Holds());
+        EXPECT_FALSE(DeviceHeldValues().Holds());
         EXPECT_TRUE(device.WrittenAddresses(13).empty()) << "no commit after a failed page";
         EXPECT_TRUE(tab->DownloadNotice()->isVisible());
         ASSERT_FALSE(boxes.Boxes().empty());
@@ -199,5 +201,5 @@ TEST_F(RegularConfigTab, ADownloadFailingOnItsLastPagePutsBackEveryPageBefore)
         EXPECT_EQ(device.Memory().U16(address), value);
         EXPECT_EQ(device.Memory().StoredU16(address), value);
     }
-    EXPECT_FALSE(g_DeviceComm.Held().Holds());
+    EXPECT_FALSE(DeviceHeldValues().Holds());
 }

@@ -17,6 +17,8 @@
 #include "platform/Sleep.h"
 #include "support/WriteRecordFaults.h"
 #include "tabs/ConfigDlg.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QPushButton>
 #include <functional>
@@ -285,8 +287,8 @@ TEST_F(WriteRecordLines, AFailedOperationPutsBackWhatItSentOrSaysTheDeviceHoldsA
             }
             EXPECT_EQ(BoxesWith(9501), putBackFails ? 1u : 0u);
             EXPECT_LE(boxes.Count(), 2u);
-            EXPECT_FALSE(g_DeviceComm.Held().Holds());
-            EXPECT_TRUE(g_DeviceComm.Held().Unstored().record.empty());
+            EXPECT_FALSE(DeviceHeldValues().Holds());
+            EXPECT_TRUE(DeviceHeldValues().Unstored().record.empty());
 
             // The device answers again: the same operation succeeds.
             device.ClearFaults();

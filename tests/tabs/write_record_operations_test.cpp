@@ -23,6 +23,8 @@
 #include "lines/wend/SetWendCalibrateDlg.h"
 #include "platform/Sleep.h"
 #include "tabs/ConfigDlg.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QPushButton>
 #include <functional>
@@ -103,7 +105,7 @@ public:
         page.reset();
         g_DeviceComm.ClosePort();
         ostra.reset();
-        g_DeviceComm.Held().TakeAll();
+        DeviceHeldValues().TakeAll();
         SetBrennikCalibrateDlg::s_SetPointToggle = SelectionToggle{true};
         SetBrennikCalibrateDlg::s_ValueToggle = SelectionToggle{false};
         MonitOstraValueDlg::s_SelectAll = false;
@@ -528,7 +530,7 @@ TEST_P(WriteRecordOperations, AFailedOperationLeavesNothingALaterStoreKeeps)
         if (!f.held) {
             EXPECT_EQ(Diff(before.working, failed.working), "");
         }
-        EXPECT_EQ(g_DeviceComm.Held().Holds(), f.held);
+        EXPECT_EQ(DeviceHeldValues().Holds(), f.held);
         EXPECT_EQ(PutBackBoxes(), f.held ? 1u : 0u) << LastText();
         EXPECT_EQ(HeldBoxes(op.heldBox), f.held ? 1u : 0u) << LastText();
         EXPECT_LE(boxes.Count(), 2u) << LastText();
@@ -541,9 +543,9 @@ TEST_P(WriteRecordOperations, AFailedOperationLeavesNothingALaterStoreKeeps)
                 texts = &t;
         if (f.held) {
             ASSERT_NE(texts, nullptr) << LastText();
-            EXPECT_EQ(SwitchOffAndOnText(g_DeviceComm.Held()), texts->closing);
-            ASSERT_EQ(g_DeviceComm.Held().AllDebts().size(), 1u);
-            EXPECT_EQ(g_DeviceComm.Held().AllDebts()[0].MayHaveStored(), texts->mayHaveStored);
+            EXPECT_EQ(SwitchOffAndOnText(DeviceHeldValues()), texts->closing);
+            ASSERT_EQ(DeviceHeldValues().AllDebts().size(), 1u);
+            EXPECT_EQ(DeviceHeldValues().AllDebts()[0].MayHaveStored(), texts->mayHaveStored);
         }
 
         // Every store is refused until the put-back goes in, and says why, as the failure did.
@@ -552,7 +554,7 @@ TEST_P(WriteRecordOperations, AFailedOperationLeavesNothingALaterStoreKeeps)
             EXPECT_FALSE(op.refusedStore(*this));
             EXPECT_EQ(BoxesWith(texts->refusal), 1u) << LastText();
             EXPECT_EQ(Diff(failed.stored, Snapshot().stored), "");
-            EXPECT_TRUE(g_DeviceComm.Held().Holds());
+            EXPECT_TRUE(DeviceHeldValues().Holds());
         }
 
         f.heal(*this, op);
@@ -576,7 +578,7 @@ TEST_P(WriteRecordOperations, AFailedOperationLeavesNothingALaterStoreKeeps)
             EXPECT_EQ(Diff(before.stored, after.stored), "");
             EXPECT_EQ(Diff(before.working, after.working), "");
         }
-        EXPECT_FALSE(g_DeviceComm.Held().Holds());
+        EXPECT_FALSE(DeviceHeldValues().Holds());
         EXPECT_EQ(boxes.Count(), 0u) << LastText();
         Close();
     }

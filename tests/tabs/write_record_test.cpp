@@ -10,6 +10,8 @@
 #include "platform/Sleep.h"
 #include "support/WriteRecordFaults.h"
 #include "tabs/ConfigDlg.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QPushButton>
 #include <map>
@@ -61,7 +63,7 @@ protected:
         device.InjectFaultAt(1, kUpper, Fault::CutAfter);
         tab->DownloadButton()->click();
         ASSERT_EQ(Status(), Text(3104));
-        ASSERT_TRUE(g_DeviceComm.Held().Holds());
+        ASSERT_TRUE(DeviceHeldValues().Holds());
     }
 
     std::unique_ptr<ConfigDlg> tab;
@@ -90,7 +92,7 @@ TEST_F(WriteRecord, ARetriedDownloadStoresItsOwnValuesNotTheHeldOnes)
     EXPECT_EQ(device.Memory().StoredU16(kUpper), 550);
     EXPECT_EQ(device.Memory().U16(kUpper), 550);
     EXPECT_EQ(device.Memory().StoredU16(274), number);
-    EXPECT_FALSE(g_DeviceComm.Held().Holds());
+    EXPECT_FALSE(DeviceHeldValues().Holds());
 }
 
 // Seen: after that failure, a second download (device page unticked) fails at its commit; once
@@ -152,5 +154,5 @@ TEST_F(WriteRecord, OstraTablesFailingAfterTheCommitSaySo)
     tab->DownloadButton()->click();
     EXPECT_EQ(Status(), Text(9502));
     EXPECT_EQ(device.Memory().StoredU16(kUpper), 550);
-    EXPECT_FALSE(g_DeviceComm.Held().Holds());
+    EXPECT_FALSE(DeviceHeldValues().Holds());
 }

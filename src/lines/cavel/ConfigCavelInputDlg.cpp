@@ -8,6 +8,8 @@
 #include "lines/common/CommitItems.h"
 #include "platform/MessageBox.h"
 #include "platform/QuotedText.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QComboBox>
 
@@ -166,7 +168,7 @@ bool ConfigCavelInputDlg::CObjCommit::WriteToDevice(CDeviceComm* comm)
         return true;
     if (SendCommit(comm))
         return true;
-    RegisterChannel(comm)->Held().TellAfterPutBack(LoadLangString(3261), QStringLiteral("Info"));
+    DeviceHeldValues().TellAfterPutBack(LoadLangString(3261), QStringLiteral("Info"));
     return false;
 }
 

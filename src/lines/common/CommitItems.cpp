@@ -5,6 +5,8 @@
 #include "framework/LangString.h"
 #include "lines/common/RegisterItems.h"
 #include "platform/MessageBox.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 namespace {
 
@@ -20,9 +22,9 @@ void Inform(int id)
 
 // A commit or discard that failed: its text goes in one box with what the put-back of the
 // failed download leaves to say.
-void InformFailure(CDeviceComm* comm, int id)
+void InformFailure(int id)
 {
-    RegisterChannel(comm)->Held().TellAfterPutBack(LoadLangString(id), QStringLiteral("Info"));
+    DeviceHeldValues().TellAfterPutBack(LoadLangString(id), QStringLiteral("Info"));
 }
 
 }  // namespace
@@ -69,7 +71,7 @@ bool CAuthorisationItem::WriteToDevice(CDeviceComm* comm)
         return true;
     CDeviceComm* channel = RegisterChannel(comm);
     const AuthorisationCodes codes = m_Codes();
-    const CHeldValues::UnrecordedWrites unrecorded(channel->Held(), true);
+    const CHeldValues::UnrecordedWrites unrecorded(DeviceHeldValues(), true);
     if (!channel->WriteU8(m_FirstRegister, 11, codes.first) || !channel->WriteU8(m_SecondRegister, 11, codes.second))
         return false;
     return m_Variant == AuthorisationVariant::A1 || SendCommit(channel);
@@ -86,7 +88,7 @@ bool CCommitItem::Ask(CDeviceComm* comm, int yesFailureId)
     if (MessageBox(nullptr, LoadLangString(3256), QStringLiteral("Info"), MbButtons::YesNo, MbIcon::Question)
         == MbAnswer::Yes) {
         if (!SendCommit(comm)) {
-            InformFailure(comm, yesFailureId);
+            InformFailure(yesFailureId);
             return false;
         }
         Inform(3258);
@@ -95,7 +97,7 @@ bool CCommitItem::Ask(CDeviceComm* comm, int yesFailureId)
     // The discard is this item's write done: the download ends discarded (not done) from
     // what the device confirmed, whoever answered.
     if (!SendDiscard(comm)) {
-        InformFailure(comm, 3259);
+        InformFailure(3259);
         return false;
     }
     Inform(3260);
@@ -116,7 +118,7 @@ bool CCommitItem::WriteToDevice(CDeviceComm* comm)
             return Ask(comm, 3257);
         if (SendCommit(comm))
             return true;
-        InformFailure(comm, m_Variant == CommitVariant::C1 ? 3257 : 3261);
+        InformFailure(m_Variant == CommitVariant::C1 ? 3257 : 3261);
         return false;
     }
     case CommitVariant::AfterCodes:

@@ -2,6 +2,7 @@
 
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
+#include "framework/DeviceChannel.h"
 #include "lines/common/RegularItems.h"
 
 #include "lines/brennik/BrennikRegisters.h"
@@ -85,13 +86,6 @@ bool CouldPassCheck(const ModelRecord& model, const UnstoredChanges& unit)
         }
     }
     return false;
-}
-
-bool StoresByEndCommand(const ModelVersionRecord& v)
-{
-    if (v.SYelvan.present || v.SHesk.present || v.SLumbo.present || v.SPelko.present || v.SModbusJask.present)
-        return false;
-    return v.seiralPortType == QLatin1String("COMforRegular") || v.seiralPortType == QLatin1String("COMforBrennik");
 }
 
 PortDevice PortDeviceOf(const QString& modelName, const ModelVersionRecord& version)

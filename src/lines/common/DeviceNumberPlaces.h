@@ -23,9 +23,5 @@ UnitNumberPlace DeviceNumberPlaceOf(const QString& line);
 // release, so that the unit could be the one answering.
 bool CouldPassCheck(const ModelRecord& model, const UnstoredChanges& unit);
 
-// Whether the model's line stores by an end command (Regular 511/13, register 0/91), so that a
-// failed operation's changes stay owed until they go back.
-bool StoresByEndCommand(const ModelVersionRecord& version);
-
 // The device a start identified, as the held values know it (its number not yet read).
 PortDevice PortDeviceOf(const QString& modelName, const ModelVersionRecord& version);

@@ -7,6 +7,7 @@
 #include "lines/common/RegularItems.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
+#include "comm/HeldValues.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -56,7 +57,7 @@ bool RegisterStore(CDeviceComm* comm, int value)
 bool RegisterStoreFloats(CDeviceComm* comm, const std::vector<std::pair<int, float>>& values, int storeValue)
 {
     CDeviceComm* c = Channel(comm);
-    CHeldValues::ChangeRecord record(*c);
+    CHeldValues::ChangeRecord record(DeviceHeldValues());
     for (const auto& [address, value] : values)
         if (!c->WriteFloat(address, 31, value))
             return record.Finish(false);
@@ -132,7 +133,7 @@ float TrimmedMean(std::vector<float> values, int start, int drop)
     return sum / float(count - start - drop);
 }
 
-ModeSwitch::ModeSwitch(CDeviceComm* comm) : m_Comm(comm), m_Record(*Channel(comm))
+ModeSwitch::ModeSwitch(CDeviceComm* comm) : m_Comm(comm), m_Record(DeviceHeldValues())
 {
     m_Record.KeepAcrossStores();
 }
@@ -239,7 +240,7 @@ bool CRegisterOutputPoint::WriteToDevice(CDeviceComm* comm)
         return false;
     CDeviceComm* c = Channel(comm);
     // The mode goes back with the point, never stored with the old point.
-    CHeldValues::ChangeRecord record(*c);
+    CHeldValues::ChangeRecord record(DeviceHeldValues());
     if (!c->WriteU8(m_ModeRegister, 11, voltage ? m_ModeVoltage : m_ModeCurrent))
         return record.Finish(false);
     if (!c->WriteFloat(m_Register, 31, x)) {
@@ -255,7 +256,7 @@ namespace {
 // The switch's byte and its store, put back when the store is not confirmed.
 bool SetSwitch(CDeviceComm* comm, int address, std::uint8_t command, std::uint8_t value)
 {
-    CHeldValues::ChangeRecord record(*Channel(comm));
+    CHeldValues::ChangeRecord record(DeviceHeldValues());
     return record.Finish(Channel(comm)->WriteU8(address, command, value) && RegisterStore(comm));
 }
 

@@ -6,6 +6,7 @@
 #include "comm/DeviceComm.h"
 #include "framework/ParamObjects.h"
 #include "framework/SetPointObjects.h"
+#include "comm/HeldValues.h"
 
 #include <QString>
 #include <cstdint>

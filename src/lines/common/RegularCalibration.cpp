@@ -7,6 +7,8 @@
 #include "framework/PageOperation.h"
 #include "lines/common/RegularItems.h"
 #include "platform/MessageBox.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QLineEdit>
 
@@ -18,7 +20,7 @@ bool RegularEndCommand(CDeviceComm* comm)
 bool RegularStoreWords(CDeviceComm* comm, const std::vector<std::pair<int, int>>& words)
 {
     CDeviceComm* c = RegularChannel(comm);
-    CHeldValues::ChangeRecord record(*c);
+    CHeldValues::ChangeRecord record(DeviceHeldValues());
     for (const auto& [address, value] : words)
         if (!c->RegularWriteU16(address, 1, value))
             return record.Finish(false);

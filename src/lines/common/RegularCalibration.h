@@ -3,6 +3,7 @@
 // output calibration points and the 16-bit read-back values.
 #include "framework/ParamObjects.h"
 #include "framework/SetPointObjects.h"
+#include "comm/HeldValues.h"
 
 #include <QString>
 #include <QStringList>

@@ -8,6 +8,8 @@
 #include "framework/PageOperation.h"
 #include "platform/Numbers.h"
 #include "platform/Sleep.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -279,7 +281,7 @@ bool SetDorsaloCalibrateDlg::CheckAndSave()
 bool SetDorsaloCalibrateDlg::OnSave()
 {
     const PageGuard guard(this);
-    CHeldValues::ChangeRecord record(*m_pComm);
+    CHeldValues::ChangeRecord record(DeviceHeldValues());
     const bool saved = CheckAndWritePoints(true);
     if (!guard.Alive())
         return false;

@@ -7,6 +7,7 @@
 #include "framework/SettingPageBase.h"
 #include "lines/common/CodeTables.h"
 #include "lines/common/RegisterCalibration.h"
+#include "comm/HeldValues.h"
 
 #include <array>
 

@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/QuotedText.h"
+#include "comm/HeldValues.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -4,6 +4,7 @@
 // set points taken from the live input.
 #include "comm/DeviceComm.h"
 #include "lines/common/MonitorPage.h"
+#include "comm/HeldValues.h"
 
 #include <QString>
 #include <vector>

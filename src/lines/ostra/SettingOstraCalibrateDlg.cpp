@@ -12,6 +12,8 @@
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/Sleep.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -105,7 +107,7 @@ bool SettingOstraCalibrateDlg::CRtdPoint::ReadFromDevice(CDeviceComm* comm)
     const bool switches = f.inputType != QLatin1String("R");
     // Left by a measurement cut off after its switch. The channel may still owe its put-back:
     // that goes in first, and the word is read again.
-    if (switches && code == kRtdMode && c->Held().Holds() && c->Held().Retry()
+    if (switches && code == kRtdMode && DeviceHeldValues().Holds() && DeviceHeldValues().Retry()
         && !c->RegularReadPair(272, 2, &first, &code))
         return false;
     if (switches && code == kRtdMode) {
@@ -115,7 +117,7 @@ bool SettingOstraCalibrateDlg::CRtdPoint::ReadFromDevice(CDeviceComm* comm)
     }
     bool counted = false;
     int ad1 = 0, ad2 = 0;
-    CHeldValues::ChangeRecord record(*c);
+    CHeldValues::ChangeRecord record(DeviceHeldValues());
     if (!switches || c->RegularWritePair(272, 1, first, kRtdMode)) {
         if (switches)
             BlockingSleep(1500);

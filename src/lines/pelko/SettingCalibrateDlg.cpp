@@ -9,6 +9,8 @@
 #include "lines/common/RegularItems.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -213,7 +215,7 @@ bool SettingCalibrateDlg::OnSave()
     const PageGuard guard(this);
     CDeviceComm* c = RegularChannel(m_pComm);
     // One operation: a refused point or a failed write puts the parameters back too.
-    CHeldValues::ChangeRecord record(*c);
+    CHeldValues::ChangeRecord record(DeviceHeldValues());
     for (const FixedParameter& p : kFixedParameters) {
         const bool written = WriteFixedParameter(c, record, p);
         if (!guard.Alive())

@@ -12,6 +12,8 @@
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/Sleep.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -433,7 +435,7 @@ bool SetWendCalibrateDlg::OnSave()
             return false;
         SetStatus(LoadLangString(4153));
         if (box)
-            m_pComm->Held().TellAfterPutBack(LoadLangString(3257), QStringLiteral("Info"));
+            DeviceHeldValues().TellAfterPutBack(LoadLangString(3257), QStringLiteral("Info"));
         return false;
     };
     if (!m_pComm->WriteU8(kCaliCodeFirst, 11, f.PasswordAA) || !m_pComm->WriteU8(kCaliCodeSecond, 11, f.Password55)

@@ -8,6 +8,8 @@
 #include "lines/common/CodeTables.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QGridLayout>
 #include <QPushButton>
@@ -92,7 +94,7 @@ bool MonitYelvanDlg::OnCompensationSwitch()
         if (m_pCompensation)
             m_pCompensation->setText(LoadLangString(state == 255 ? 3644 : 3643));
     };
-    CHeldValues::ChangeRecord record(*m_pComm);
+    CHeldValues::ChangeRecord record(DeviceHeldValues());
     WriteBack state{WriteBack::Kind::RegisterU16, kCompensation, 1};
     if (!record.ReadFirst(&state) || !guard.Alive())
         return false;

@@ -15,6 +15,8 @@
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/Sleep.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -113,7 +115,7 @@ bool YelvanCalibrateDlg::CModePoint::ReadFromDevice(CDeviceComm* comm)
     }
     // From the switch on, every path writes the mode word back and resumes, so the device
     // never stays in a calibration mode.
-    CHeldValues::ChangeRecord record(*c);
+    CHeldValues::ChangeRecord record(DeviceHeldValues());
     bool counted = c->WriteU16(kModeWord, yelvan::kWrite, high * 256 + (m_Rtd ? kRtdMode : kMvMode));
     if (counted)
         BlockingSleep(1500);

@@ -3,6 +3,8 @@
 
 #include "devsim/BrennikDevice.h"
 #include "lines/brennik/MonitorBrennikDlg.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 namespace {
 
@@ -182,7 +184,7 @@ TEST_F(BrennikMonitor, AFailedStorePutsThePointBack)
     EXPECT_EQ(device->Memory().Float(58), upperBefore);
     EXPECT_EQ(device->Memory().CommitCount(), 0);
     // The store went unanswered twice: what it may have stored is owed until one is confirmed.
-    EXPECT_TRUE(g_DeviceComm.Held().Holds());
+    EXPECT_TRUE(DeviceHeldValues().Holds());
 
     device->ClearSilence();
     Tick(page.m_CaliTemUpper, false);

@@ -7,6 +7,8 @@
 #include "framework/SettingPageBase.h"
 #include "lines/common/MonitorPage.h"
 #include "platform/Sleep.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -34,7 +36,7 @@ protected:
     {
         g_DeviceComm.ClosePort();
         // What a test's failed write-backs left ends with its device.
-        g_DeviceComm.Held().TakeAll();
+        DeviceHeldValues().TakeAll();
         g_DeviceComm.m_Owner = nullptr;
         SetResourceModule(nullptr);
         g_LocalEntry.typeOfLanguadge.clear();

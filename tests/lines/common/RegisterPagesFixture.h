@@ -5,6 +5,8 @@
 
 #include "devsim/RegisterMapDevice.h"
 #include "support/ChannelRepeats.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -63,7 +65,7 @@ protected:
     {
         g_DeviceComm.ClosePort();
         // What a test's failed write-backs left ends with its device.
-        g_DeviceComm.Held().TakeAll();
+        DeviceHeldValues().TakeAll();
         g_DeviceComm.m_Owner = nullptr;
         m_Device.reset();
         SetResourceModule(nullptr);

@@ -15,6 +15,8 @@
 #include "support/MessageBoxRecorder.h"
 #include "support/SimulatedDevice.h"
 #include "support/TempInstallation.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -111,7 +113,7 @@ protected:
     {
         g_DeviceComm.ClosePort();
         // What a test's failed write-backs left ends with its device.
-        g_DeviceComm.Held().TakeAll();
+        DeviceHeldValues().TakeAll();
         g_DeviceComm.m_Owner = nullptr;
         SetResourceModule(nullptr);
         g_Selection = SelectionRecord{};

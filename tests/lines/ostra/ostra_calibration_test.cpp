@@ -7,6 +7,8 @@
 #include "lines/ostra/SettingOstraCalibrateDlg.h"
 #include "platform/Numbers.h"
 #include "platform/Sleep.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -620,7 +622,7 @@ TEST_F(OstraCalibration, AfterAnUnreturnedRtdCodeNoStoreRunsUntilTheCodeGoesBack
     device.ClearFaults();
     device.Live().SilenceWrites(272);
     ASSERT_EQ(device.Memory().U16(272), 0x0540);
-    EXPECT_TRUE(g_DeviceComm.Held().Holds());
+    EXPECT_TRUE(DeviceHeldValues().Holds());
 
     // Save of an output point, the millivolt measurement and Exit: no end command goes out and
     // each says why; the Save is refused before it writes anything.
@@ -652,7 +654,7 @@ TEST_F(OstraCalibration, AfterAnUnreturnedRtdCodeNoStoreRunsUntilTheCodeGoesBack
     EXPECT_TRUE((boxes.Count() == 0));
     EXPECT_TRUE(WritesAre(W{{1, 272, 0x0510}, {13, 511, 0}}));
     EXPECT_EQ(device.Memory().StoredU16(272), 0x0510);
-    EXPECT_FALSE(g_DeviceComm.Held().Holds());
+    EXPECT_FALSE(DeviceHeldValues().Holds());
 }
 
 TEST_F(OstraCalibration, AHalfThatIsNotTakenPutsTheOtherHalfBack)
@@ -670,7 +672,7 @@ TEST_F(OstraCalibration, AHalfThatIsNotTakenPutsTheOtherHalfBack)
     // 100000 = 1 x 65535 + 34465: the high half went in and came back out.
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
     EXPECT_TRUE(WritesAre(W{{1, 296, 1}, {1, 296, 0}}));
-    EXPECT_FALSE(g_DeviceComm.Held().Holds());
+    EXPECT_FALSE(DeviceHeldValues().Holds());
 
     // Exit stores the working registers: the old point, whole.
     page.m_pExit->click();
@@ -695,5 +697,5 @@ TEST_F(OstraCalibration, AnEndCommandThatFailsPutsThePointBack)
     EXPECT_EQ(device.Memory().U16(296), 0);
     EXPECT_EQ(device.Memory().U16(298), 30010);
     // The store went unanswered twice: what it may have stored is owed until one is confirmed.
-    EXPECT_TRUE(g_DeviceComm.Held().Holds());
+    EXPECT_TRUE(DeviceHeldValues().Holds());
 }

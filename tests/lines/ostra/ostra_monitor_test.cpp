@@ -5,6 +5,8 @@
 #include "lines/ostra/MonitorOstraDlg.h"
 #include "lines/ostra/OstraRegisters.h"
 #include "platform/Numbers.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QTimer>
 #include <set>
@@ -452,7 +454,7 @@ TEST_F(OstraMonitor, ARangeEndWrittenWithoutItsStoreGoesBack)
     // The upper end went in, the lower did not: the upper goes back, nothing is stored.
     EXPECT_EQ(writes, (std::vector<std::pair<unsigned, int>>{{286, 400}, {286, 450}}));
     EXPECT_EQ(device->Memory().U16(286), 450);
-    EXPECT_FALSE(g_DeviceComm.Held().Holds());
+    EXPECT_FALSE(DeviceHeldValues().Holds());
 }
 
 TEST_F(OstraMonitor, TicksDuringASaveAreSkippedAndButtonsDuringAPollRefused)

@@ -8,6 +8,8 @@
 #include "config/ConfigGlobals.h"
 #include "devsim/WendDevice.h"
 #include "lines/wend/SetWendCalibrateDlg.h"
+#include "framework/DeviceChannel.h"
+#include "comm/HeldValues.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -490,7 +492,7 @@ TEST_F(WendCalibration, AMeasurementsStoreThatMayHaveGoneInIsOwedAndEveryTextSay
         Click(page.m_CaliRCH1);
         EXPECT_TRUE(BoxShown(Text(9702)));
         EXPECT_EQ(Stored(device, wendReg::SensorLow1), c.storedAfter);
-        CHeldValues& held = g_DeviceComm.Held();
+        CHeldValues& held = DeviceHeldValues();
         ASSERT_TRUE(held.Holds());
         EXPECT_EQ(SwitchOffAndOnText(held), 9703);
         ASSERT_EQ(held.AllDebts().size(), 1u);
