@@ -23,29 +23,26 @@ QString ShownValue(const WriteBack& value)
 bool NumberOfWord(const UnstoredChanges& unit, const WriteBack& value, std::int32_t* number)
 {
     const UnitNumberPlace& place = unit.place;
-    if (!place.Known() || value.kind == WriteBack::Kind::RegisterFloat || value.command != place.readCommand - 1)
-        return false;
-    const bool low = value.address == place.low;
-    const bool high = place.TwoWords() && value.address == place.high;
-    if (!low && !high)
+    bool high = false;
+    std::uint32_t word = 0;
+    if (!place.WordAt(value, &high, &word))
         return false;
     if (!place.TwoWords()) {
-        *number = static_cast<std::int32_t>(value.value);
+        *number = static_cast<std::int32_t>(word);
         return true;
     }
-    const int otherAddress = low ? place.high : place.low;
-    const auto recorded = std::find_if(unit.record.begin(), unit.record.end(), [&](const WriteBack& w) {
-        return w.kind == value.kind && w.address == otherAddress && w.command == value.command;
-    });
-    std::uint32_t other = 0;
+    WriteBack otherPlace;
+    place.OtherWord(value, &otherPlace);
+    const auto recorded = std::find_if(unit.record.begin(), unit.record.end(),
+                                       [&](const WriteBack& w) { return w.SamePlace(otherPlace) && w.command == value.command; });
+    std::int32_t other = 0;
     if (recorded != unit.record.end())
-        other = recorded->value & 0xFFFF;
+        other = place.WithWord(0, !high, recorded->value);
     else if (unit.NumberKnown())
-        other = low ? static_cast<std::uint32_t>(unit.number) >> 16 : static_cast<std::uint32_t>(unit.number) & 0xFFFF;
+        other = unit.number;
     else
         return false;
-    const std::uint32_t word = value.value & 0xFFFF;
-    *number = static_cast<std::int32_t>(low ? other << 16 | word : word << 16 | other);
+    *number = place.WithWord(other, high, word);
     return true;
 }
 
@@ -121,25 +118,20 @@ void NumberAfterPutBack(CHeldValues& held, const UnstoredChanges& unit, const St
                         std::int32_t* number)
 {
     const UnitNumberPlace& place = q.place;
-    const auto command = static_cast<std::uint8_t>(place.readCommand - 1);
-    const bool words = place.TwoWords();
-    auto bits = static_cast<std::uint32_t>(*number);
+    std::int32_t carried = *number;
     bool wrote = false;
     for (const WriteBack& value : unit.held) {
-        if (value.command != command || value.kind == WriteBack::Kind::RegisterFloat)
-            continue;
-        if (value.address == place.low) {
-            bits = words ? (bits & 0xFFFF0000u) | (value.value & 0xFFFF) : value.value;
-            wrote = true;
-        } else if (words && value.address == place.high) {
-            bits = (bits & 0xFFFFu) | (value.value & 0xFFFF) << 16;
+        bool high = false;
+        std::uint32_t word = 0;
+        if (place.WordAt(value, &high, &word)) {
+            carried = place.WithWord(carried, high, word);
             wrote = true;
         }
     }
     if (!wrote)
         return;
     if (*numberRead) {
-        *number = static_cast<std::int32_t>(bits);
+        *number = carried;
         return;
     }
     *numberRead = held.ReadUnitNumber(place, number);

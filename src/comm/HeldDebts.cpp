@@ -6,15 +6,13 @@ std::vector<std::int32_t> UnstoredChanges::Numbers() const
 {
     if (!NumberKnown())
         return {};
-    const bool words = place.TwoWords();
-    const auto own = static_cast<std::uint32_t>(number);
-    std::vector<std::uint32_t> lows{words ? own & 0xFFFF : own}, highs{words ? own >> 16 : 0};
+    std::vector<std::uint32_t> lows{place.Word(number, false)}, highs{place.Word(number, true)};
     lows.insert(lows.end(), lowInDoubt.begin(), lowInDoubt.end());
     highs.insert(highs.end(), highInDoubt.begin(), highInDoubt.end());
     std::vector<std::int32_t> numbers;
     for (const std::uint32_t high : highs)
         for (const std::uint32_t low : lows)
-            numbers.push_back(static_cast<std::int32_t>(words ? high << 16 | low : low));
+            numbers.push_back(place.Compose(low, high));
     for (const std::int32_t n : numbersWritten)
         if (std::find(numbers.begin(), numbers.end(), n) == numbers.end())
             numbers.push_back(n);

@@ -28,6 +28,55 @@ struct UnitNumberPlace
     {
         return kind == other.kind && low == other.low && high == other.high && readCommand == other.readCommand;
     }
+
+    // How a number is made of its words; every other function asks here. A one-word place
+    // keeps the whole number in its low word.
+    std::uint32_t Word(std::int32_t number, bool highWord) const
+    {
+        const auto bits = static_cast<std::uint32_t>(number);
+        return !TwoWords() ? (highWord ? 0 : bits) : highWord ? bits >> 16 : bits & 0xFFFF;
+    }
+    std::int32_t Compose(std::uint32_t lowWord, std::uint32_t highWord) const
+    {
+        return static_cast<std::int32_t>(TwoWords() ? (highWord & 0xFFFF) << 16 | (lowWord & 0xFFFF) : lowWord);
+    }
+    std::int32_t WithWord(std::int32_t number, bool highWord, std::uint32_t word) const
+    {
+        return highWord ? Compose(Word(number, false), word) : Compose(word, Word(number, true));
+    }
+    // The write primitive of its words, with the command before the read command.
+    WriteBack::Kind WriteKind() const
+    {
+        return kind == Kind::RegisterWords   ? WriteBack::Kind::RegisterU16
+               : kind == Kind::RegisterInt32 ? WriteBack::Kind::RegisterInt32
+                                             : WriteBack::Kind::RegularU16;
+    }
+    // Whether a value write (or a value recorded before one) is one of its words: which word,
+    // and the word's value.
+    bool WordAt(const WriteBack& value, bool* highWord, std::uint32_t* word = nullptr) const
+    {
+        if (!Known() || value.kind != WriteKind() || value.command != static_cast<std::uint8_t>(readCommand - 1))
+            return false;
+        if (value.address == low)
+            *highWord = false;
+        else if (TwoWords() && value.address == high)
+            *highWord = true;
+        else
+            return false;
+        if (word)
+            *word = TwoWords() ? value.value & 0xFFFF : value.value;
+        return true;
+    }
+    // The other word's place of a two-word number when value is one of its words.
+    bool OtherWord(const WriteBack& value, WriteBack* other) const
+    {
+        bool highWord = false;
+        if (!TwoWords() || !WordAt(value, &highWord))
+            return false;
+        *other = value;
+        other->address = highWord ? low : high;
+        return true;
+    }
 };
 
 // The record of the working registers: for every address a value write changed (Regular 1;

@@ -43,31 +43,6 @@ auto FindPlace(List& list, const WriteBack& place)
     return std::find_if(list.begin(), list.end(), [&](const WriteBack& w) { return w.SamePlace(place); });
 }
 
-// How the number's words are written: the write primitive and its command.
-WriteBack::Kind NumberWriteKind(const UnitNumberPlace& place)
-{
-    switch (place.kind) {
-    case UnitNumberPlace::Kind::RegisterWords:
-        return WriteBack::Kind::RegisterU16;
-    case UnitNumberPlace::Kind::RegisterInt32:
-        return WriteBack::Kind::RegisterInt32;
-    default:
-        return WriteBack::Kind::RegularU16;
-    }
-}
-
-// The other word of a two-word number when `place` writes one of them.
-bool OtherNumberWord(const UnitNumberPlace& number, const WriteBack& place, WriteBack* other)
-{
-    if (!number.TwoWords() || place.kind != NumberWriteKind(number) ||
-        place.command != static_cast<std::uint8_t>(number.readCommand - 1) ||
-        (place.address != number.low && place.address != number.high))
-        return false;
-    *other = place;
-    other->address = place.address == number.low ? number.high : number.low;
-    return true;
-}
-
 }  // namespace
 
 bool CHeldValues::Write(const WriteBack& place, const std::function<bool()>& write)
@@ -93,7 +68,7 @@ bool CHeldValues::Write(const WriteBack& place, const std::function<bool()>& wri
         // A number word held alone is named by the one number it makes with the other word as
         // the device held it, which this operation may not get to write: read it now.
         WriteBack other;
-        if (OtherNumberWord(Device().place, place, &other) && FindPlace(record, other) == record.end()) {
+        if (Device().place.OtherWord(place, &other) && FindPlace(record, other) == record.end()) {
             if (!m_Comm.ReadValue(&other))
                 return false;
             old.push_back(other);
@@ -403,7 +378,7 @@ bool CHeldValues::ReadUnitNumber(UnitNumberPlace place, std::int32_t* number)
         int low = 0, high = 0;
         read = m_Comm.RegularReadU16(place.low, place.readCommand, &low) &&
                m_Comm.RegularReadU16(place.high, place.readCommand, &high);
-        bits = std::uint32_t(high & 0xFFFF) << 16 | std::uint32_t(low & 0xFFFF);
+        bits = static_cast<std::uint32_t>(place.Compose(std::uint32_t(low), std::uint32_t(high)));
         break;
     }
     case UnitNumberPlace::Kind::RegularWord: {
@@ -415,7 +390,7 @@ bool CHeldValues::ReadUnitNumber(UnitNumberPlace place, std::int32_t* number)
     case UnitNumberPlace::Kind::RegisterWords: {
         std::uint16_t low = 0, high = 0;
         read = m_Comm.ReadU16(place.low, place.readCommand, &low) && m_Comm.ReadU16(place.high, place.readCommand, &high);
-        bits = std::uint32_t(high) << 16 | low;
+        bits = static_cast<std::uint32_t>(place.Compose(low, high));
         break;
     }
     case UnitNumberPlace::Kind::RegisterInt32: {
@@ -445,17 +420,11 @@ template <typename Visit>
 void ForEachNumberWord(const UnitNumberPlace& place, const std::vector<WriteBack>& changed, std::size_t from,
                        Visit visit)
 {
-    const bool words = place.TwoWords();
-    const WriteBack::Kind kind = NumberWriteKind(place);
-    const auto command = static_cast<std::uint8_t>(place.readCommand - 1);
     for (std::size_t i = from; i < changed.size(); ++i) {
-        const WriteBack& w = changed[i];
-        if (w.kind != kind || w.command != command)
-            continue;
-        if (w.address == place.low)
-            visit(false, words ? w.value & 0xFFFF : w.value, i);
-        else if (words && w.address == place.high)
-            visit(true, w.value & 0xFFFF, i);
+        bool high = false;
+        std::uint32_t word = 0;
+        if (place.WordAt(changed[i], &high, &word))
+            visit(high, word, i);
     }
 }
 
@@ -482,24 +451,23 @@ void CHeldValues::FileNumber(const std::vector<NumberWord>& written, const std::
     if (!u.numberKnown)
         return;
     // Put back confirmed and not stored since, a word is the unit's own again: no doubt.
-    const bool words = u.place.TwoWords();
-    const auto own = static_cast<std::uint32_t>(u.number);
-    std::uint32_t low = words ? own & 0xFFFF : own, high = words ? own >> 16 : 0;
+    const UnitNumberPlace& place = u.place;
+    std::int32_t after = u.number;
     bool doubt = false;
     for (const NumberWord& w : written) {
-        const std::uint32_t value = words ? w.sent.value & 0xFFFF : w.sent.value;
-        (w.high ? high : low) = value;
+        // The word as sent, in the unit's place (a one-word place: the whole number).
+        const bool high = w.high;
+        const std::uint32_t value = place.Word(static_cast<std::int32_t>(w.sent.value), false);
+        after = place.WithWord(after, high, value);
         const bool notPutBack = FindPlace(notBack, w.sent) != notBack.end();
         if (!notPutBack && !(storeMayHaveKept && w.storeAfter))
             continue;
-        const std::uint32_t ownWord = !words ? own : w.high ? own >> 16 : own & 0xFFFF;
-        if (value != ownWord) {
-            AddOnce(w.high ? u.highInDoubt : u.lowInDoubt, value);
+        if (value != place.Word(u.number, high)) {
+            AddOnce(high ? u.highInDoubt : u.lowInDoubt, value);
             doubt = true;
         }
     }
     // In doubt, the unit may also carry all that the operation wrote.
-    const auto after = static_cast<std::int32_t>(words ? high << 16 | low : low);
     if (doubt && after != u.number && std::find(u.numbersWritten.begin(), u.numbersWritten.end(), after) == u.numbersWritten.end())
         u.numbersWritten.push_back(after);
 }
@@ -508,18 +476,17 @@ bool CHeldValues::NumberAfter(std::size_t from, std::int32_t* number) const
 {
     if (!m_Device.place.Known())
         return false;
-    const bool words = m_Device.place.TwoWords();
-    auto low = words ? std::uint32_t(m_Device.number) & 0xFFFF : std::uint32_t(m_Device.number);
-    auto high = std::uint32_t(m_Device.number) >> 16;
-    bool lowWritten = false, highWritten = !words;
-    ForEachNumberWord(m_Device.place, m_Changed, from, [&](bool isHigh, std::uint32_t word, std::size_t) {
-        (isHigh ? high : low) = word;
+    const UnitNumberPlace& place = m_Device.place;
+    std::int32_t after = m_Device.number;
+    bool lowWritten = false, highWritten = !place.TwoWords();
+    ForEachNumberWord(place, m_Changed, from, [&](bool isHigh, std::uint32_t word, std::size_t) {
+        after = place.WithWord(after, isHigh, word);
         (isHigh ? highWritten : lowWritten) = true;
     });
     // One word of an unknown number says nothing of the other.
-    if (!(lowWritten || (words && highWritten)) || (!m_Device.numberKnown && !(lowWritten && highWritten)))
+    if (!(lowWritten || (place.TwoWords() && highWritten)) || (!m_Device.numberKnown && !(lowWritten && highWritten)))
         return false;
-    *number = static_cast<std::int32_t>(words ? high << 16 | low : low);
+    *number = after;
     return true;
 }
 

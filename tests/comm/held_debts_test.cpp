@@ -151,3 +151,49 @@ TEST(HeldDebtsDecideStart, PossibleNumbersAreEveryMix)
     EXPECT_TRUE(OwingUnit(1, kOstraLineKey, OstraNumberPlace(), false, 0).Numbers().empty());
     EXPECT_FALSE(OwingUnit(1, kOstraLineKey, OstraNumberPlace(), false, 0).RuledOutBy(1));
 }
+
+// How a number is made of its words, for every kind of place: the word at an address, the
+// number composed again, one word replaced.
+TEST(HeldDebtsNumberPlace, ComposesAndSplitsEveryKindOfPlace)
+{
+    using Kind = UnitNumberPlace::Kind;
+    const struct
+    {
+        const char* name;
+        UnitNumberPlace place;
+        WriteBack::Kind writes;
+        std::int32_t number;
+        std::uint32_t low, high;
+    } rows[] = {
+        {"Regular words", {Kind::RegularWords, 274, 276, 2}, WriteBack::Kind::RegularU16, 1234567, 0xD687, 0x0012},
+        {"register words", {Kind::RegisterWords, 10, 12, 2}, WriteBack::Kind::RegisterU16, -2, 0xFFFE, 0xFFFF},
+        {"one Regular word", {Kind::RegularWord, 656, -1, 2}, WriteBack::Kind::RegularU16, 7777, 7777, 0},
+        {"register integer", {Kind::RegisterInt32, 100, -1, 32}, WriteBack::Kind::RegisterInt32, 2222222, 2222222, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const UnitNumberPlace& place = row.place;
+        EXPECT_EQ(place.Word(row.number, false), row.low);
+        EXPECT_EQ(place.Word(row.number, true), row.high);
+        EXPECT_EQ(place.Compose(row.low, row.high), row.number);
+        EXPECT_EQ(place.WriteKind(), row.writes);
+        const auto command = static_cast<std::uint8_t>(place.readCommand - 1);
+        bool high = true;
+        std::uint32_t word = 0;
+        ASSERT_TRUE(place.WordAt(WriteBack{row.writes, place.low, command, row.low}, &high, &word));
+        EXPECT_FALSE(high);
+        EXPECT_EQ(word, row.low);
+        EXPECT_FALSE(place.WordAt(WriteBack{row.writes, place.low, place.readCommand, row.low}, &high)) << "a read command";
+        EXPECT_FALSE(place.WordAt(WriteBack{WriteBack::Kind::RegisterFloat, place.low, command, row.low}, &high));
+        EXPECT_FALSE(place.WordAt(WriteBack{row.writes, place.low + 1, command, row.low}, &high));
+        WriteBack other;
+        EXPECT_EQ(place.OtherWord(WriteBack{row.writes, place.low, command, row.low}, &other), place.TwoWords());
+        if (place.TwoWords()) {
+            EXPECT_EQ(other.address, place.high);
+            ASSERT_TRUE(place.WordAt(WriteBack{row.writes, place.high, command, 0x0050}, &high, &word));
+            EXPECT_TRUE(high);
+            EXPECT_EQ(place.WithWord(row.number, true, 0x0050), place.Compose(row.low, 0x0050));
+        }
+        EXPECT_EQ(place.WithWord(row.number, false, row.low), row.number);
+    }
+}

@@ -212,18 +212,20 @@ CDeviceNumberItem::CDeviceNumberItem(const char* line)
     m_HighAddress = place.high;
 }
 
+namespace {
+// The items' numbers are made of two Regular words as the lines' number places are.
+const UnitNumberPlace kTwoWords{UnitNumberPlace::Kind::RegularWords, 0, 1, 2};
+}  // namespace
+
 std::int32_t CDeviceNumberItem::Combine(int low, int high)
 {
-    const std::uint32_t bits = (static_cast<std::uint32_t>(high & 0xFFFF) << 16)
-                               | static_cast<std::uint32_t>(low & 0xFFFF);
-    return static_cast<std::int32_t>(bits);
+    return kTwoWords.Compose(static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(high));
 }
 
 void CDeviceNumberItem::Split(std::int32_t number, int* low, int* high)
 {
-    const auto bits = static_cast<std::uint32_t>(number);
-    *low = static_cast<int>(bits & 0xFFFF);
-    *high = static_cast<int>(bits >> 16);
+    *low = static_cast<int>(kTwoWords.Word(number, false));
+    *high = static_cast<int>(kTwoWords.Word(number, true));
 }
 
 QString CDeviceNumberItem::ShownNumber(std::int32_t number) const
