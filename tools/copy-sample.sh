@@ -9,7 +9,8 @@
 # lines into COPY/ConfigFile/ports while the program runs there, so DATA's ports folder, if
 # someone made one, is never copied over it) and a default parameter file the technician has
 # changed since the last copy or whose owner may not write it. TESSARIN_RELEASE=User, Factory or
-# Test sets that release in COPY's FrameXml; DATA stays as generated.
+# Test sets that release in COPY's FrameXml; DATA stays as generated. Only the contents are
+# copied: COPY keeps its own mode, owner and times. A linked ConfigFile is refused (status 2).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/tools/work-folder.sh"

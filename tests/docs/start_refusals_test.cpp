@@ -1,5 +1,6 @@
 // Starts the program and the simulator refuse, and what they leave alone when they do: a folder
-// another program runs in, a picture that cannot be saved, port links that are someone else's.
+// another program runs in, a lock file that is no plain file of one name, a picture that cannot
+// be saved, port links that are someone else's.
 #include "support/TempInstallation.h"
 
 #include <QCoreApplication>
