@@ -229,7 +229,7 @@ TEST_F(Calculators, UploadsThatCannotDescribeTheDevice)
     boxes.Clear();
     dorsalo.m_Upload->click();
     EXPECT_EQ(dorsalo.m_Model->text(), "Model-X");
-    EXPECT_EQ(dorsalo.m_Status->text(), "This line's range and figures cannot be read here: type them in");
+    EXPECT_EQ(dorsalo.m_Status->text(), "This line's values cannot be read here: type them in");
     EXPECT_EQ(dorsalo.m_Progress->value(), dorsalo.m_Progress->maximum());
     EXPECT_EQ(Device().RequestCount(), 0);
     EXPECT_EQ(boxes.Count(), 0u);
