@@ -4,6 +4,7 @@
 #include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
 #include "framework/PageOperation.h"
+#include "lines/common/RegisterMonitorItems.h"
 #include "lines/common/RegularItems.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -69,6 +70,15 @@ bool CRegisterFloatReadBack::ReadFromDevice(CDeviceComm* comm)
     if (!Channel(comm)->ReadFloat(m_Register, 32, &value))
         return false;
     m_Value = CFormat(m_Format, double(value));
+    return true;
+}
+
+bool CPvReadBack::ReadFromDevice(CDeviceComm* comm)
+{
+    std::uint8_t code = 0;
+    if (!Channel(comm)->ReadU8(m_UnitRegister, 12, &code) || !CRegisterFloatReadBack::ReadFromDevice(comm))
+        return false;
+    SetUnitText(m_UnitPrefix + RegisterPvUnitText(code));
     return true;
 }
 

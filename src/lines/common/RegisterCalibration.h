@@ -31,6 +31,17 @@ public:
     const char* m_Format = "%.3f";
 };
 
+// The process value, labelled with the unit the device holds it in: the PV unit byte (command
+// 12) is read with it, so the label follows a unit changed since the page was built.
+class CPvReadBack : public CRegisterFloatReadBack
+{
+public:
+    bool ReadFromDevice(CDeviceComm* comm) override;
+
+    int m_UnitRegister = 0;
+    QString m_UnitPrefix;  // the page's spacing before its units
+};
+
 // A conversion count: a 32-bit integer (command 32) and its sign byte (command 12); shown with
 // "-" in front when the sign byte is 1.
 class CSignedCountReadBack : public CObjEditProcess

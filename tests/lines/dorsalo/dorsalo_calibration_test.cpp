@@ -227,7 +227,7 @@ TEST_F(DorsaloCalibration, ReadBacksDecodeCountsAndTheTwoChannelAlarms)
     m.SetFloat(272, 15.5f);
     page.m_pValueToggle->click();
     page.PollTick();
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{248, 252, 300, 304, 268, 308, 272, 260, 276}));
+    EXPECT_EQ(Reads(), (std::vector<unsigned>{248, 252, 300, 304, 268, 308, 272, 22, 260, 276}));
     EXPECT_EQ(page.m_GetValueCH1AD.m_pEdit->text(), "5");
     EXPECT_EQ(page.m_GetValueCH2AD.m_pEdit->text(), "2147483647");
     EXPECT_EQ(page.m_GetValueAlarm.m_pEdit->text(), "Upper CH1CH2");
@@ -242,6 +242,24 @@ TEST_F(DorsaloCalibration, ReadBacksDecodeCountsAndTheTwoChannelAlarms)
     g_LocalEntry.typeOfLanguadge = QStringLiteral("Chinese");
     page.PollTick();
     EXPECT_EQ(page.m_GetValueAlarm.m_pEdit->text(), QString::fromUtf8("未知"));
+}
+
+// The process value is labelled with the unit the device holds it in, read with it at every
+// poll (a code outside the table: no unit); the cold junction stays ℃.
+TEST_F(DorsaloCalibration, ProcessValueInTheDevicesUnitColdJunctionInCelsius)
+{
+    Open("Dorsalo-T");
+    Tick(page.m_GetValuePV, true);
+    Tick(page.m_GetValueCJC, true);
+    EXPECT_EQ(page.m_GetValuePV.UnitText(), QString::fromUtf8(" ℃"));
+    const std::pair<std::uint8_t, const char*> units[] = {{33, " ℉"}, {35, " K"}, {34, " R"}, {32, " ℃"}, {200, " "}};
+    for (const auto& [code, unit] : units) {
+        SCOPED_TRACE(unit);
+        Device().Memory().SetU8(dorsaloReg::PvUnit, code);
+        page.PollTick();
+        EXPECT_EQ(page.m_GetValuePV.UnitText(), QString::fromUtf8(unit));
+        EXPECT_EQ(page.m_GetValueCJC.UnitText(), QString::fromUtf8(" ℃"));
+    }
 }
 
 TEST_F(DorsaloCalibration, ReadBackBoxesEnableTheirEdits)
