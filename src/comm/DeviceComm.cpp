@@ -155,8 +155,7 @@ bool CDeviceComm::ScanPorts(const PortTypeRecord& settings)
             m_FoundPorts.push_back(n);
             continue;
         }
-        SerialDevice probe;
-        if (probe.Open(n, line))
+        if (SerialDevice::Probe(n, line))
             m_FoundPorts.push_back(n);
     }
     return true;
