@@ -680,6 +680,8 @@ CDeviceComm::SaveReply CDeviceComm::ModbusWriteNoWait(int slave, int function, i
                      return true;
                  },
                  nullptr);
+    if (reply == SaveReply::Done)
+        m_Held.SaveConfirmed();
     return reply;
 }
 
