@@ -114,6 +114,8 @@ bool CHeldValues::Write(const WriteBack& place, const std::function<bool()>& wri
         changed->value = place.value;
     if (!write())
         return false;
+    if (Device().storesEachWrite)
+        ++m_OwnStores;
     // A confirmed newer value: the held older one must never land on it.
     std::vector<WriteBack>& held = m_Unstored.held;
     const auto h = FindPlace(held, place);
@@ -590,6 +592,8 @@ void CHeldValues::AfterStore(bool store, const std::vector<WriteBack>& sent)
 {
     m_UnconfirmedStores.clear();
     ++(store ? m_Commits : m_Discards);
+    if (store && !m_SendingStore)
+        ++m_OwnStores;
     // The unit number a confirmed store keeps is the device's own now.
     std::int32_t number = 0;
     if (store && NumberAfter(0, &number)) {

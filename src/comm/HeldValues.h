@@ -38,6 +38,8 @@ struct PortDevice
     std::uint8_t codeStart = 0;
     std::uint8_t codeEnd = 0;
     bool stores = false;
+    // The device stores each value write as it carries it out (no store command, no save).
+    bool storesEachWrite = false;
     UnitNumberPlace place;
     bool numberKnown = false;
     std::int32_t number = 0;
@@ -76,6 +78,10 @@ public:
     std::vector<UnstoredChanges> AllDebts() const;
     // Confirmed stores and discards so far.
     int Commits() const { return m_Commits; }
+    // The operations' own confirmed stores so far: store commands, value writes on a line that
+    // stores each write (storesEachWrite), saves (SaveConfirmed); never a put-back's.
+    int OwnStores() const { return m_OwnStores; }
+    void SaveConfirmed() { ++m_OwnStores; }
     int Discards() const { return m_Discards; }
     const UnstoredChanges& Unstored() const { return m_Unstored; }
     UnstoredChanges TakeAll();
@@ -260,6 +266,7 @@ private:
     // The units other than the started one that hold values, in the order they were left.
     std::vector<UnstoredChanges> m_Units;
     int m_Commits = 0;
+    int m_OwnStores = 0;
     int m_Discards = 0;
     int m_NextId = 1;
     struct StartedUnit

@@ -94,6 +94,13 @@ bool StoresByEndCommand(const ModelVersionRecord& v)
     return v.seiralPortType == QLatin1String("COMforRegular") || v.seiralPortType == QLatin1String("COMforBrennik");
 }
 
+bool StoresEachWrite(const ModelVersionRecord& v)
+{
+    if (v.SModbusJask.present)
+        return v.SModbusJask.Type == QLatin1String("Ulmetra");
+    return v.SYelvan.present || v.SHesk.present || v.SLumbo.present || v.SPelko.present;
+}
+
 PortDevice PortDeviceOf(const QString& modelName, const ModelVersionRecord& version)
 {
     PortDevice device;
@@ -102,6 +109,7 @@ PortDevice PortDeviceOf(const QString& modelName, const ModelVersionRecord& vers
     device.framing = version.seiralPortType;
     RegisterFrameDelimitersOf(version, device.codeStart, device.codeEnd);
     device.stores = StoresByEndCommand(version);
+    device.storesEachWrite = StoresEachWrite(version);
     device.place = DeviceNumberPlaceOf(device.line);
     return device;
 }

@@ -27,5 +27,9 @@ bool CouldPassCheck(const ModelRecord& model, const UnstoredChanges& unit);
 // failed operation's changes stay owed until they go back.
 bool StoresByEndCommand(const ModelVersionRecord& version);
 
+// Whether the model's device stores each value write as it carries it out: a line with neither
+// an end command nor a save (the Jask models' save stores their writes; the "Ulmetra" has none).
+bool StoresEachWrite(const ModelVersionRecord& version);
+
 // The device a start identified, as the held values know it (its number not yet read).
 PortDevice PortDeviceOf(const QString& modelName, const ModelVersionRecord& version);

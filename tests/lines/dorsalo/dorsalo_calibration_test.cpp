@@ -7,6 +7,7 @@
 
 #include "devsim/DorsaloDevice.h"
 #include "lines/dorsalo/SetDorsaloCalibrateDlg.h"
+#include "support/StopWhen.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -162,6 +163,40 @@ TEST_F(DorsaloCalibration, ClosingSequenceRunsAfterARefusalAndAFailedPointPutsIt
     EXPECT_TRUE(page.m_Cali4mACH1.m_pWrittenMark->isHidden());
     EXPECT_EQ(page.m_pStatus->text(), Text(4153));
     EXPECT_EQ(Device().Memory().StoredFloat(212), stored);
+}
+
+// A Save that first settles the store a failed Save left owed stops, when asked after that
+// store, before a store of its own: the new point goes back before the closing stores.
+TEST_F(DorsaloCalibration, AStopAfterThePutBacksStoreStopsBeforeTheSavesOwnStore)
+{
+    Open("Dorsalo-R");
+    Only({&page.m_Cali4mACH1});
+    page.m_pRangeCH1->setCurrentIndex(0);
+    const float stored = Device().Memory().StoredFloat(212);
+    Device().SilenceAt(91, 0);
+    page.m_Cali4mACH1.m_pEdit->setText("4.01");
+    page.m_pSave->click();
+    ASSERT_TRUE(g_DeviceComm.Held().Holds());
+    ASSERT_FALSE(g_DeviceComm.Held().Unstored().storeAgain.empty());
+    Device().ClearSilence();
+    boxes.Clear();
+    ResetLog();
+
+    const auto stores = [this] {
+        const std::vector<QString> sent = Sent();
+        return std::count_if(sent.begin(), sent.end(), [](const QString& s) { return s.startsWith(QLatin1String("91 ")); });
+    };
+    page.m_Cali4mACH1.m_pEdit->setText("4.02");
+    {
+        const StopWhen stop([&] { return stores() >= 1; });
+        page.m_pSave->click();
+        ASSERT_TRUE(stop.Asked());
+    }
+    EXPECT_EQ(page.m_pStatus->text(), Text(9772)) << Log();
+    EXPECT_FALSE(g_DeviceComm.Held().Holds());
+    EXPECT_EQ(Device().Memory().Float(212), stored) << Log();
+    EXPECT_EQ(Device().Memory().StoredFloat(212), stored) << Log();
+    EXPECT_EQ(Device().Memory().ReadStored(113, 1)[0], Device().Memory().U8(113));
 }
 
 TEST_F(DorsaloCalibration, AFlowSaveOfAnOutputPointStoresIt)
