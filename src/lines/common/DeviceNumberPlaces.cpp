@@ -94,11 +94,12 @@ bool StoresByEndCommand(const ModelVersionRecord& v)
     return v.seiralPortType == QLatin1String("COMforRegular") || v.seiralPortType == QLatin1String("COMforBrennik");
 }
 
-PortDevice PortDeviceOf(const QString& modelName, const ModelVersionRecord& version)
+PortDevice PortDeviceOf(const QString& modelName, const QString& modelNameEng, const ModelVersionRecord& version)
 {
     PortDevice device;
     device.line = version.typeDlgDevInfo;
     device.model = modelName;
+    device.modelEng = modelNameEng;
     device.framing = version.seiralPortType;
     RegisterFrameDelimitersOf(version, device.codeStart, device.codeEnd);
     device.stores = StoresByEndCommand(version);

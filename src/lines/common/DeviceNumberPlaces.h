@@ -27,5 +27,6 @@ bool CouldPassCheck(const ModelRecord& model, const UnstoredChanges& unit);
 // failed operation's changes stay owed until they go back.
 bool StoresByEndCommand(const ModelVersionRecord& version);
 
-// The device a start identified, as the held values know it (its number not yet read).
-PortDevice PortDeviceOf(const QString& modelName, const ModelVersionRecord& version);
+// The device a start identified, as the held values know it (its number not yet read), its
+// model by its Chinese and English names.
+PortDevice PortDeviceOf(const QString& modelName, const QString& modelNameEng, const ModelVersionRecord& version);
