@@ -614,7 +614,7 @@ void ModelSelectDlg::OnBnClickedStart()
         finish();
         return;
     }
-    PortDevice device = PortDeviceOf(g_Selection.modelName, g_Selection.version);
+    PortDevice device = PortDeviceOf(chosen.modelName, chosen.modelNameEng, g_Selection.version);
     device.numberKnown = numberRead;
     device.number = unitNumber;
     g_DeviceComm.Held().SetPortDevice(std::move(device));

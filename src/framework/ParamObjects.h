@@ -45,6 +45,11 @@ QString TreeLineText(const QString& caption, const QString& value);
 // it is the meaning (a unit: "mΩ" and "MΩ").
 bool SameListText(const QString& a, const QString& b, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
 
+// The value recorded at a place (kind, address, slave), for an item's text made of several
+// places; ByteAt also takes the register byte at address from value itself.
+bool ValueAt(const std::vector<WriteBack>& record, const WriteBack& place, std::uint32_t* value);
+bool ByteAt(const std::vector<WriteBack>& record, const WriteBack& value, int address, std::uint8_t* byte);
+
 // The value a parameter file being opened gives a key (null: the file has none).
 using FileValueOf = std::function<const QString*(const QString& key)>;
 
@@ -86,9 +91,11 @@ public:
     virtual bool ValidateValue();
     virtual bool ShowWrittenMark(bool on);
     virtual bool SetHighlight(bool on);
-    // The text, unit included, this item shows for a value at one of its places (a value its
-    // write found there, to go back); empty when that place alone does not give it.
-    virtual QString ShownTextOf(const WriteBack& value) const;
+    // The text, unit included, this item's control shows for a value at one of its places (a
+    // value its write found there, to go back), made with the conversion the item shows values
+    // with; the item's other places come from record (their values before the same write).
+    // Empty when the record does not give them yet.
+    virtual ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const;
 
     // Helpers of the page bases.
     bool IsHidden() const { return m_Caption == kHiddenCaption; }

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     // Channels the tests open without a start are known by the model selected, with no line
     // nor number place, as a start that read nothing would leave them.
     CHeldValues::SetUnstartedDevice([] {
-        PortDevice device = PortDeviceOf(g_Selection.modelName, g_Selection.version);
+        PortDevice device = PortDeviceOf(g_Selection.modelName, g_Selection.modelName, g_Selection.version);
         device.line.clear();
         device.place = {};
         return device;

@@ -101,11 +101,12 @@ bool StoresEachWrite(const ModelVersionRecord& v)
     return v.SYelvan.present || v.SHesk.present || v.SLumbo.present || v.SPelko.present;
 }
 
-PortDevice PortDeviceOf(const QString& modelName, const ModelVersionRecord& version)
+PortDevice PortDeviceOf(const QString& modelName, const QString& modelNameEng, const ModelVersionRecord& version)
 {
     PortDevice device;
     device.line = version.typeDlgDevInfo;
     device.model = modelName;
+    device.modelEng = modelNameEng;
     device.framing = version.seiralPortType;
     RegisterFrameDelimitersOf(version, device.codeStart, device.codeEnd);
     device.stores = StoresByEndCommand(version);

@@ -31,5 +31,6 @@ bool StoresByEndCommand(const ModelVersionRecord& version);
 // an end command nor a save (the Jask models' save stores their writes; the "Ulmetra" has none).
 bool StoresEachWrite(const ModelVersionRecord& version);
 
-// The device a start identified, as the held values know it (its number not yet read).
-PortDevice PortDeviceOf(const QString& modelName, const ModelVersionRecord& version);
+// The device a start identified, as the held values know it (its number not yet read), its
+// model by its Chinese and English names.
+PortDevice PortDeviceOf(const QString& modelName, const QString& modelNameEng, const ModelVersionRecord& version);

@@ -155,11 +155,17 @@ ModeSwitch::~ModeSwitch()
 bool ModeSwitch::Read(int address)
 {
     WriteBack place{WriteBack::Kind::RegisterU8, address, 11};
-    return m_Record.ReadFirst(&place);
+    if (!m_Record.ReadFirst(&place))
+        return false;
+    m_Read.push_back(address);
+    return true;
 }
 
 bool ModeSwitch::Set(int address, std::uint8_t value)
 {
+    // What goes back is what the device holds now, whatever an earlier switch found there.
+    if (std::find(m_Read.begin(), m_Read.end(), address) == m_Read.end() && !Read(address))
+        return false;
     // Counted as switched once the write went out, answered or not.
     m_Switched = true;
     return Channel(m_Comm)->WriteU8(address, 11, value);

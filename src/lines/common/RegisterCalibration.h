@@ -94,7 +94,7 @@ public:
     // Reads a byte before the switch: it goes back with the switched ones, in the order read,
     // whether written or not (a device may reset it when another byte changes).
     bool Read(int address);
-    // Writes value to a byte (the record reads what it held first, unless Read did).
+    // Writes value to a byte, read first unless Read did: what goes back is what it held now.
     bool Set(int address, std::uint8_t value);
     // Stores while switched (the measurement needs it): the stored input type is then the
     // measuring one until Restore stores again.
@@ -109,6 +109,7 @@ public:
 private:
     CDeviceComm* m_Comm;
     CHeldValues::ChangeRecord m_Record;
+    std::vector<int> m_Read;  // bytes read by this switch
     bool m_Switched = false;
     bool m_Restored = false;
     bool m_Result = true;
