@@ -553,8 +553,13 @@ TEST(HeldValuesAtTheStart, TheBoxAndTheClosingNameAnItemAsItsPageDoes)
         // The closing's put-back goes unanswered: the list names what is still owed.
         device.InjectFaultAt({1, kOstraOutHigh}, Fault::Silence, -1);
         const QString switchOffAndOn = LoadLangString(IDS_SWITCH_OFF_AND_ON);
-        const QString unitPart =
-            CommString(IDS_HELD_UNIT).section(QStringLiteral("%3"), 0, 0).arg(kCom).arg(g_Selection.modelName);
+        // The model too is named in the language shown now.
+        QString model;
+        for (const SeriesRecord& series : g_SeriesList)
+            for (const ModelRecord& m : series.models)
+                if (m.modelNameEng.startsWith(QStringLiteral("Ostra-R ")))
+                    model = std::string(row.shownIn) == "English" ? m.modelNameEng : m.modelName;
+        const QString unitPart = CommString(IDS_HELD_UNIT).section(QStringLiteral("%3"), 0, 0).arg(kCom).arg(model);
         s.f.shell.boxes.Clear();
         s.f.Dlg().close();
         ASSERT_EQ(s.f.shell.boxes.Count(), 1u);
