@@ -3,6 +3,7 @@
 #include "automation/MyUdp.h"
 #include "automation/StepState.h"
 #include "framework/CustomControls.h"
+#include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
 #include "framework/SettingPageBase.h"
 #include "tabs/SettingDlg.h"
@@ -35,7 +36,7 @@ QString NothingCalibratedNote(CTessarinDlg& dlg)
                 names << QStringLiteral("%1 (%2)").arg(point->m_Caption, point->m_Key);
     if (names.isEmpty())
         return QStringLiteral("自动标定流程完成！");
-    return LoadLangString(9750).arg(names.join(QString::fromUtf8("、")));
+    return LoadLangString(9750).arg(names.join(LanguageIsEnglish() ? QStringLiteral(", ") : QString::fromUtf8("、")));
 }
 
 bool AutomationFixture::StartWithOstra()
