@@ -675,16 +675,18 @@ LRESULT CTessarinDlg::OnRunFlowStep(LPARAM index)
     return 0;
 }
 
-LRESULT CTessarinDlg::OnFlowUnsavedPoints(WPARAM savedKeys, LPARAM names)
+LRESULT CTessarinDlg::OnFlowUnsavedPoints(WPARAM query, LPARAM)
 {
-    const auto* saved = reinterpret_cast<const std::set<QString>*>(savedKeys);
-    auto* list = reinterpret_cast<QStringList*>(names);
+    auto* points = reinterpret_cast<FlowPagePoints*>(query);
     CMySettingDlgVP* page = m_Setting.CurrentPage();
-    if (!saved || !list || !page || !page->IsCreated())
+    if (!points || !points->saved || !page || !page->IsCreated())
         return 0;
+    const std::set<QString>& saved = *points->saved;
     for (const CSetObjProcess* point : page->m_pSetPoints->m_Items)
-        if (point->m_IsCalibrationPoint && !saved->contains(point->m_Key))
-            *list << QStringLiteral("%1 (%2)").arg(point->m_Caption, point->m_Key);
+        if (point->m_IsCalibrationPoint && !saved.contains(point->m_Key) &&
+            (!points->named || points->named->contains(point->m_Key)))
+            points->unsaved << QStringLiteral("%1 (%2)").arg(point->m_Caption, point->m_Key);
+    points->kinds = page->KindsNotCalibrated(saved);
     return 0;
 }
 
