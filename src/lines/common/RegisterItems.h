@@ -105,6 +105,7 @@ public:
     QString TextOf(float value) const;
     QString ShownTextOf(const WriteBack& value) const override;
     bool ShowRaw(std::int64_t raw) override;
+    QString RawText(std::int64_t raw) const override;
 
     int m_Address = 0;
 

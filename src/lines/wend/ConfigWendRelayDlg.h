@@ -56,6 +56,7 @@ public:
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;
         bool ShowRaw(std::int64_t raw) override;
+        QString RawText(std::int64_t raw) const override;
 
     private:
         // Whole seconds of the milliseconds the device holds.
