@@ -29,6 +29,7 @@
 #include <QTreeWidgetItem>
 
 #include <array>
+#include <functional>
 #include <set>
 #include <climits>
 #include <cstdint>
@@ -186,17 +187,22 @@ private:
     CConfigObjProcess::Kept m_Raw;
 };
 
-// What every shown page shows beside a step's item: unit labels, lists in their order with the
-// entry each shows, and tree lines. A hook of the item (a sensor's unit list and labels) changes
-// them; a step that does not end done leaves them as they were.
+// What every shown page shows beside a step's item: values, unit labels, lists in their order
+// with the entry each shows, tree lines, and what each page's line keeps beside them (a type or
+// unit last chosen). A hook of the item (a sensor's unit list and labels, a unit's conversion of
+// other values) changes them; a step that does not end done leaves them as they were.
 class PagesAsShown
 {
 public:
-    explicit PagesAsShown(const std::vector<CMyDlgVP*>& pages) : m_Pages(pages)
+    explicit PagesAsShown(const std::vector<CMyDlgVP*>& pages)
+        : m_Pages(pages), m_Sensors(g_Selection.version.selectedSensor)
     {
-        for (CMyDlgVP* page : pages)
+        for (CMyDlgVP* page : pages) {
             for (CConfigObjProcess* item : page->m_Group.m_Items)
                 m_Items.push_back(Taken(item));
+            if (auto state = page->LineStateNow())
+                m_LineStates.push_back(std::move(state));
+        }
     }
 
     // Only onto the pages it was taken from, while their controls stand (not after a rebuild).
@@ -206,6 +212,10 @@ public:
             return;
         for (const Item& shown : m_Items) {
             CConfigObjProcess* item = shown.item;
+            item->m_Value = shown.value;
+            item->RestoreKept(shown.kept);
+            if (QLineEdit* edit = shown.edit; edit && edit == item->m_pEdit && edit->text() != shown.editText)
+                edit->setText(shown.editText);
             if (shown.unitLabel && item->m_pUnit == shown.unitLabel && item->m_pUnit->text() != shown.unit)
                 item->m_pUnit->setText(shown.unit);
             if (QComboBox* combo = shown.combo; combo && combo == item->m_pCombo) {
@@ -229,12 +239,20 @@ public:
             }
             item->SetTreeText(shown.line);
         }
+        // The sensors the lines' checks and conversions read, as a sensor item took them.
+        g_Selection.version.selectedSensor = m_Sensors;
+        for (const auto& state : m_LineStates)
+            state();
     }
 
 private:
     struct Item
     {
         CConfigObjProcess* item = nullptr;
+        QString value;
+        CConfigObjProcess::Kept kept;
+        QPointer<QLineEdit> edit;
+        QString editText;
         QPointer<QLabel> unitLabel;
         QPointer<QComboBox> combo;
         QString unit;
@@ -249,6 +267,11 @@ private:
     {
         Item shown;
         shown.item = item;
+        shown.value = item->m_Value;
+        shown.kept = item->KeptState();
+        shown.edit = item->m_pEdit;
+        if (item->m_pEdit)
+            shown.editText = item->m_pEdit->text();
         shown.unitLabel = item->m_pUnit;
         shown.combo = item->m_pCombo;
         if (item->m_pUnit)
@@ -266,6 +289,8 @@ private:
 
     std::vector<CMyDlgVP*> m_Pages;
     std::vector<Item> m_Items;
+    std::vector<std::function<void()>> m_LineStates;
+    decltype(ModelVersionRecord::selectedSensor) m_Sensors;
 };
 
 // The number of the last exchange the page's channel started.

@@ -193,7 +193,7 @@ void CConfigObjProcess::SetTreeText(const QString& text)
 
 void CConfigObjProcess::KeepRaw(std::int64_t raw, const QString& conversion)
 {
-    m_Kept = {true, raw, m_Value, conversion};
+    m_Kept = {true, raw, m_Value, conversion, false};
 }
 
 bool CConfigObjProcess::KeptRaw(const QString& conversion, std::int64_t* raw) const
@@ -207,6 +207,21 @@ bool CConfigObjProcess::KeptRaw(const QString& conversion, std::int64_t* raw) co
 bool CConfigObjProcess::ShowRaw(std::int64_t)
 {
     return false;
+}
+
+QString CConfigObjProcess::RawText(std::int64_t) const
+{
+    return QString();
+}
+
+QString CConfigObjProcess::FileRawText() const
+{
+    if (!m_Kept.held || !m_Kept.fromFile || m_Kept.text != m_Value)
+        return QString();
+    const QString exact = RawText(m_Kept.raw);
+    if (exact.isEmpty() || CParseDouble(exact) == CParseDouble(m_Value.trimmed()))
+        return QString();
+    return exact;
 }
 
 void CConfigObjProcess::SetUnitText(const QString& unit)

@@ -133,6 +133,9 @@ public:
     // gives are the item's then. False, changing nothing, when the item keeps no raw or its
     // place cannot hold this one.
     virtual bool ShowRaw(std::int64_t raw);
+    // Every digit of the value a raw at this item's place stands for (what the shown text may
+    // round): what a check of that raw reads. Empty where the shown text is already exact.
+    virtual QString RawText(std::int64_t raw) const;
 
     struct Kept
     {
@@ -140,10 +143,15 @@ public:
         std::int64_t raw = 0;
         QString text;
         QString conversion;
+        bool fromFile = false;  // a parameter file's raw, not yet checked as the device's own
     };
     // What a refused value from elsewhere gives back, so the item stays as it was.
     const Kept& KeptState() const { return m_Kept; }
     void RestoreKept(const Kept& kept) { m_Kept = kept; }
+    void KeptFromFile() { m_Kept.fromFile = true; }
+    // The exact value of the raw a parameter file gave this item, while its text still shows
+    // it and it differs from that text; empty otherwise.
+    QString FileRawText() const;
 
     QTreeWidgetItem* m_TreeItem = nullptr;
     QString m_Caption = QStringLiteral(" ");

@@ -14,6 +14,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <bit>
+#include <charconv>
+#include <system_error>
 #include <cmath>
 #include <utility>
 
@@ -236,6 +238,17 @@ bool CRegisterFloatItem::ShowRaw(std::int64_t raw)
         return false;
     Show(std::bit_cast<float>(static_cast<std::uint32_t>(raw)));
     return true;
+}
+
+QString CRegisterFloatItem::RawText(std::int64_t raw) const
+{
+    // The shortest decimal that reads back as this float: what the device compares.
+    char digits[64];
+    const auto end = std::to_chars(digits, digits + sizeof digits, std::bit_cast<float>(static_cast<std::uint32_t>(raw)),
+                                   std::chars_format::fixed);
+    if (end.ec != std::errc())
+        return QString();
+    return QString::fromLatin1(digits, static_cast<int>(end.ptr - digits));
 }
 
 bool CRegisterFloatItem::ReadFromDevice(CDeviceComm* comm)

@@ -106,6 +106,7 @@ public:
     QString TextOf(float value) const;
     ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
     bool ShowRaw(std::int64_t raw) override;
+    QString RawText(std::int64_t raw) const override;
 
     int m_Address = 0;
 

@@ -101,6 +101,11 @@ bool CWendRelayPage::CObjRelayTime::ShowRaw(std::int64_t raw)
     return true;
 }
 
+QString CWendRelayPage::CObjRelayTime::RawText(std::int64_t raw) const
+{
+    return RawToDecimal(raw, {1, 0, 1000, 3});
+}
+
 bool CWendRelayPage::CObjRelayTime::ValidateValue()
 {
     long long seconds = 0;

@@ -57,6 +57,7 @@ public:
         bool ValidateValue() override;
         bool ShowRaw(std::int64_t raw) override;
         ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
+        QString RawText(std::int64_t raw) const override;
 
     private:
         // Whole seconds of the milliseconds the device holds.
