@@ -12,15 +12,41 @@ esac
 . "$here/tools/work-folder.sh"
 echo "run.sh: working folder $work_folder"
 # One program per working folder: the program's own lock (flock on .tessarin.lock, gone with
-# its holder), taken here before anything is copied and handed to the program on fd 9.
+# its holder), taken here before anything is built or copied and handed to the program on fd 9.
+# Taken as the program takes it: on the plain file of that name whoever owns it, opened
+# read-only, made only where nothing is; the note of who holds it is the program's to write.
 lock_work_folder() {
-  exec 9>>"$work_folder/.tessarin.lock"
+  local lock="$work_folder/.tessarin.lock" seen opened
+  if [ ! -e "$lock" ] && [ ! -L "$lock" ]; then
+    (set -C; : >"$lock") 2>/dev/null || true
+  fi
+  if [ ! -e "$lock" ] && [ ! -L "$lock" ]; then
+    echo "run.sh: the lock file $lock cannot be made; start in another folder" \
+         "(TESSARIN_WORK=/some/folder ./run.sh)" >&2
+    exit 2
+  fi
+  if [ -L "$lock" ] || [ ! -f "$lock" ] || ! seen=$(stat -c '%d:%i %h' -- "$lock") ||
+     [ "${seen##* }" != 1 ]; then
+    echo "run.sh: the lock file $lock is not a plain file with one name (a link, a folder, a" \
+         "device, a FIFO or a file with other hard links is there); remove it, or start in" \
+         "another folder (TESSARIN_WORK=/some/folder ./run.sh)" >&2
+    exit 2
+  fi
+  if ! { exec 9<"$lock"; } 2>/dev/null; then
+    echo "run.sh: the lock file $lock cannot be opened to be read; start in another folder" \
+         "(TESSARIN_WORK=/some/folder ./run.sh)" >&2
+    exit 2
+  fi
+  opened=$(stat -L -c '%d:%i %h' /dev/fd/9)
+  if [ "$opened" != "$seen" ]; then
+    echo "run.sh: the lock file $lock changed while it was opened; start again" >&2
+    exit 2
+  fi
   if ! flock -n 9; then
     echo "run.sh: another Tessarin runs in the working folder $work_folder; close it first," \
          "or start this one in another folder (TESSARIN_WORK=/some/folder ./run.sh)" >&2
     exit 2
   fi
-  echo $$ >"$work_folder/.tessarin.lock"
 }
 locked=""
 if [ -d "$work_folder" ]; then lock_work_folder; locked=1; fi

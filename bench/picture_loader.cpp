@@ -14,6 +14,12 @@
 // - EmptyBlocks: a 16 x 16 PNG and a 2048 x 2048 one of one colour whose image data begins with
 //   24 MB of empty deflate blocks (each with its code tables): refused now at the block bound;
 //   the reference reads them all.
+// - ManyIdats: against a control instead of the reference, both by this loader: a 16 x 16 PNG
+//   after some two million empty IDATs (23 MB), and an 800 x 720 noise PNG in 1.7 million
+//   one-byte IDATs (22 MB), each against a file of the same size that holds the picture in one
+//   IDAT after chunks the loader skips. "file_cpu_ms", "control_cpu_ms", "cpu_ratio" (file over
+//   control, held within 1.25), "file_peak_MiB", "control_peak_MiB", "peak_over_control_MiB"
+//   (held within 8; the suite's PictureData row checks it too).
 #include "ReferencePictures179a7b1.h"
 #include "ChildCost.h"
 #include "SampleInstallation.h"
@@ -163,6 +169,52 @@ void BM_EmptyBlocks(benchmark::State& state)
     SideBySide(state, pages, 3);
 }
 BENCHMARK(BM_EmptyBlocks)->Arg(16)->Arg(2048)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ManyIdats(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const ManyIdats files = state.range(0) == 0
+                                ? EmptyIdatsPng(PictureBounds().fileBytes - 1024 * 1024, qRgb(40, 90, 160))
+                                : OneByteIdatsPng(800, 720);
+    Pages file;
+    file.png.push_back(QStringList{Write(dir, "Many.png", files.file)});
+    Pages control;
+    control.png.push_back(QStringList{Write(dir, "Control.png", files.control)});
+    if (LoadPages<PicturePage>(file) != 1 || LoadPages<PicturePage>(control) != 1) {
+        state.SkipWithError("a picture was not shown");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> many;
+        std::vector<double> plain;
+        double manyPeak = 0;
+        double plainPeak = 0;
+        for (int round = 0; round < 9; ++round) {
+            const bench::ChildCost c = bench::RunInChild([&] { return LoadPages<PicturePage>(control) == 1; });
+            const bench::ChildCost f = bench::RunInChild([&] { return LoadPages<PicturePage>(file) == 1; });
+            if (!c.result || !f.result) {
+                state.SkipWithError("a round did not report");
+                return;
+            }
+            plain.push_back(c.seconds * 1000);
+            many.push_back(f.seconds * 1000);
+            plainPeak = std::max(plainPeak, c.peakMiB);
+            manyPeak = std::max(manyPeak, f.peakMiB);
+        }
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        state.SetIterationTime(median(many) / 1000);
+        state.counters["file_cpu_ms"] = median(many);
+        state.counters["control_cpu_ms"] = median(plain);
+        state.counters["cpu_ratio"] = median(many) / median(plain);
+        state.counters["file_peak_MiB"] = manyPeak;
+        state.counters["control_peak_MiB"] = plainPeak;
+        state.counters["peak_over_control_MiB"] = manyPeak - plainPeak;
+    }
+}
+BENCHMARK(BM_ManyIdats)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -9,7 +9,8 @@
 # lines into COPY/ConfigFile/ports while the program runs there, so DATA's ports folder, if
 # someone made one, is never copied over it) and a default parameter file the technician has
 # changed since the last copy or whose owner may not write it. TESSARIN_RELEASE=User, Factory or
-# Test sets that release in COPY's FrameXml; DATA stays as generated.
+# Test sets that release in COPY's FrameXml; DATA stays as generated. Only the contents are
+# copied: COPY keeps its own mode, owner and times. A linked ConfigFile is refused (status 2).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/tools/work-folder.sh"
@@ -23,19 +24,40 @@ case "$release" in
 esac
 frame=ConfigFile/ConfigXML/FrameXml.xml
 [ -f "$data/$frame" ] || { echo "no installation in $data" >&2; exit 2; }
+# The copy writes into folders of its own: through a linked ConfigFile it would write wherever
+# the link leads.
+refuse_linked_folders() {
+  local part
+  for part in ConfigFile ConfigFile/ConfigXML ConfigFile/ConfigXML/DefalutParameter; do
+    if [ -L "$work/$part" ]; then
+      echo "$work/$part is a link; the sample is copied only into a folder of its own there" \
+           "(make it a folder, or use another working folder: TESSARIN_WORK=/some/folder)" >&2
+      exit 2
+    fi
+  done
+}
+refuse_linked_folders
+# Only what the folders hold is copied: the working folder keeps its own mode, owner and times
+# (a shared station folder stays as its owner made it).
 if [ -n "$old" ] && [ ! -e "$work/$frame" ] && [ -f "$old/$frame" ]; then
   mkdir -p "$work"
-  cp -a "$old/." "$work/"
+  find "$old" -mindepth 1 -maxdepth 1 -exec cp -a -t "$work/" {} +
   echo "The working copy is now $work: the last choices, port links and saved files of $old" \
        "came along ($old is no longer used)." >&2
+  refuse_linked_folders
 fi
 mkdir -p "$work/ConfigFile/ConfigXML" "$work/ConfigFile/ports"
 
 # What this script last wrote of the default parameter files; one that differs has been edited.
 defaults=ConfigFile/ConfigXML/DefalutParameter
 manifest="$work/.copied-defaults.sha256"
+# Read only when it is a plain file; written through a new file renamed over the name, so a link
+# planted there is replaced, never written through.
+known=/dev/null
+if [ -f "$manifest" ] && [ ! -L "$manifest" ]; then known=$manifest; fi
 excludes=$(mktemp)
-trap 'rm -f "$excludes"' EXIT
+next_manifest=""
+trap 'rm -f "$excludes" ${next_manifest:+"$next_manifest"}' EXIT
 echo "./ConfigFile/ports" >"$excludes"
 # The copy's last choices are the program's to write: tar would put a new file in their place.
 entry=ConfigFile/ConfigXML/LocalEntry.xml
@@ -54,23 +76,28 @@ if [ -d "$data/$defaults" ]; then
     fi
     cmp -s "$file" "$work/$rel" && continue
     sum=$(sha256sum <"$work/$rel" | cut -d' ' -f1)
-    if ! grep -qxF "$sum  $rel" "$manifest" 2>/dev/null; then
+    if ! grep -qxF "$sum  $rel" "$known" 2>/dev/null; then
       echo "./$rel" >>"$excludes"
       echo "Kept your changed $work/$rel (data/ has another one; delete yours to take it)." >&2
     fi
   done < <(find "$data/$defaults" -type f -print0)
 fi
 
-(cd "$data" && tar cf - --exclude-from="$excludes" .) | (cd "$work" && tar xf -)
+(cd "$data" && find . -mindepth 1 -maxdepth 1 -print0 | tar cf - --exclude-from="$excludes" --null -T -) |
+  (cd "$work" && tar xf -)
 # What the copy holds of data/'s default files as they are now; a file kept as it was counts
 # when it still matches.
 if [ -d "$data/$defaults" ]; then
+  next_manifest=$(mktemp "$manifest.XXXXXX")
   (cd "$data" && find "$defaults" -type f -print0 |
      while IFS= read -r -d '' rel; do
        if ! grep -qxF "./$rel" "$excludes" || cmp -s "$rel" "$work/$rel"; then
          printf '%s  %s\n' "$(sha256sum <"$rel" | cut -d' ' -f1)" "$rel"
        fi
-     done) >"$manifest"
+     done) >"$next_manifest"
+  chmod "$(printf '%o' $((0666 & ~0$(umask))))" "$next_manifest"
+  mv -fT "$next_manifest" "$manifest"
+  next_manifest=""
 fi
 if [ -n "$release" ]; then
   sed -i "s/<FrameXml Release=\"[A-Za-z]*\"/<FrameXml Release=\"$release\"/" "$work/$frame"

@@ -2,6 +2,7 @@
 
 #include "comm/CommStrings.h"
 #include "comm/HeldValues.h"
+#include "framework/DeviceChannel.h"
 
 #include <algorithm>
 #include <bit>
@@ -46,19 +47,20 @@ bool NumberOfWord(const UnstoredChanges& unit, const WriteBack& value, std::int3
     return true;
 }
 
-// One held value as the page that wrote it names it: the caption in the language of now and
-// the text the item showed for it (a number word: the number it makes); the address and raw
-// value where no item wrote it.
+// One held value as the page that wrote it names it: the caption and a list's entry in the
+// language of now, and the text the item shows for it (a number word: the number it makes);
+// the address and raw value where no item wrote it.
 QString HeldItem(const UnstoredChanges& unit, const WriteBack& value)
 {
     const QString raw = QStringLiteral("%1 = %2").arg(value.address).arg(ShownValue(value));
     const QString caption = value.captionId > 0 ? CommString(value.captionId).trimmed() : QString();
     if (caption.isEmpty())
         return raw;
+    const QString shown = value.shownId > 0 ? CommString(value.shownId).trimmed() : value.shown;
     std::int32_t number = 0;
-    if (value.shown.isEmpty() && NumberOfWord(unit, value, &number))
+    if (shown.isEmpty() && NumberOfWord(unit, value, &number))
         return caption + QLatin1Char(' ') + QString::number(number);
-    return caption + QLatin1Char(' ') + (value.shown.isEmpty() ? QStringLiteral("(%1)").arg(raw) : value.shown);
+    return caption + QLatin1Char(' ') + (shown.isEmpty() ? QStringLiteral("(%1)").arg(raw) : shown);
 }
 
 QString HeldItems(const UnstoredChanges& unit)
@@ -97,9 +99,9 @@ QString DebtLine(const UnstoredChanges& unit)
     for (const std::int32_t n : unit.Numbers())
         numbers << QString::number(n);
     const QString number = unit.NumberKnown() ? numbers.join(QStringLiteral(" / ")) : CommString(IDS_NUMBER_UNKNOWN);
-    return CommString(IDS_HELD_UNIT)
-        .arg(unit.port)
-        .arg(unit.model.isEmpty() ? unit.line : unit.model, number, HeldItems(unit));
+    // The model by its name in the language of now.
+    const QString model = LanguageIsEnglish() && !unit.modelEng.isEmpty() ? unit.modelEng : unit.model;
+    return CommString(IDS_HELD_UNIT).arg(unit.port).arg(model.isEmpty() ? unit.line : model, number, HeldItems(unit));
 }
 
 QStringList HeldLines(const CHeldValues& held)

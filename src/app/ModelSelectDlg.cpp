@@ -616,7 +616,7 @@ void ModelSelectDlg::OnBnClickedStart()
         finish();
         return;
     }
-    PortDevice device = PortDeviceOf(g_Selection.modelName, g_Selection.version);
+    PortDevice device = PortDeviceOf(chosen.modelName, chosen.modelNameEng, g_Selection.version);
     device.numberKnown = numberRead;
     device.number = unitNumber;
     DeviceHeldValues().SetPortDevice(std::move(device));

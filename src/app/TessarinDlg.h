@@ -99,7 +99,7 @@ public:
     LRESULT OnShowUdpAssistant();
     LRESULT OnRunFlowStep(LPARAM index);
     // The calibration points of the page shown whose keys a run did not save, by caption and key.
-    LRESULT OnFlowUnsavedPoints(WPARAM savedKeys, LPARAM names);
+    LRESULT OnFlowUnsavedPoints(WPARAM query, LPARAM);
     LRESULT OnRunUdpCommand();
     LRESULT OnCalibratorReply();
     LRESULT OnMeterRead();

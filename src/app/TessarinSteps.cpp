@@ -31,6 +31,7 @@
 #include <QTreeWidgetItem>
 
 #include <array>
+#include <functional>
 #include <set>
 #include <climits>
 #include <cstdint>
@@ -188,17 +189,22 @@ private:
     CConfigObjProcess::Kept m_Raw;
 };
 
-// What every shown page shows beside a step's item: unit labels, lists in their order with the
-// entry each shows, and tree lines. A hook of the item (a sensor's unit list and labels) changes
-// them; a step that does not end done leaves them as they were.
+// What every shown page shows beside a step's item: values, unit labels, lists in their order
+// with the entry each shows, tree lines, and what each page's line keeps beside them (a type or
+// unit last chosen). A hook of the item (a sensor's unit list and labels, a unit's conversion of
+// other values) changes them; a step that does not end done leaves them as they were.
 class PagesAsShown
 {
 public:
-    explicit PagesAsShown(const std::vector<CMyDlgVP*>& pages) : m_Pages(pages)
+    explicit PagesAsShown(const std::vector<CMyDlgVP*>& pages)
+        : m_Pages(pages), m_Sensors(g_Selection.version.selectedSensor)
     {
-        for (CMyDlgVP* page : pages)
+        for (CMyDlgVP* page : pages) {
             for (CConfigObjProcess* item : page->m_Group.m_Items)
                 m_Items.push_back(Taken(item));
+            if (auto state = page->LineStateNow())
+                m_LineStates.push_back(std::move(state));
+        }
     }
 
     // Only onto the pages it was taken from, while their controls stand (not after a rebuild).
@@ -208,6 +214,10 @@ public:
             return;
         for (const Item& shown : m_Items) {
             CConfigObjProcess* item = shown.item;
+            item->m_Value = shown.value;
+            item->RestoreKept(shown.kept);
+            if (QLineEdit* edit = shown.edit; edit && edit == item->m_pEdit && edit->text() != shown.editText)
+                edit->setText(shown.editText);
             if (shown.unitLabel && item->m_pUnit == shown.unitLabel && item->m_pUnit->text() != shown.unit)
                 item->m_pUnit->setText(shown.unit);
             if (QComboBox* combo = shown.combo; combo && combo == item->m_pCombo) {
@@ -231,12 +241,20 @@ public:
             }
             item->SetTreeText(shown.line);
         }
+        // The sensors the lines' checks and conversions read, as a sensor item took them.
+        g_Selection.version.selectedSensor = m_Sensors;
+        for (const auto& state : m_LineStates)
+            state();
     }
 
 private:
     struct Item
     {
         CConfigObjProcess* item = nullptr;
+        QString value;
+        CConfigObjProcess::Kept kept;
+        QPointer<QLineEdit> edit;
+        QString editText;
         QPointer<QLabel> unitLabel;
         QPointer<QComboBox> combo;
         QString unit;
@@ -251,6 +269,11 @@ private:
     {
         Item shown;
         shown.item = item;
+        shown.value = item->m_Value;
+        shown.kept = item->KeptState();
+        shown.edit = item->m_pEdit;
+        if (item->m_pEdit)
+            shown.editText = item->m_pEdit->text();
         shown.unitLabel = item->m_pUnit;
         shown.combo = item->m_pCombo;
         if (item->m_pUnit)
@@ -268,6 +291,8 @@ private:
 
     std::vector<CMyDlgVP*> m_Pages;
     std::vector<Item> m_Items;
+    std::vector<std::function<void()>> m_LineStates;
+    decltype(ModelVersionRecord::selectedSensor) m_Sensors;
 };
 
 // The number of the last exchange the page's channel started.
@@ -677,16 +702,18 @@ LRESULT CTessarinDlg::OnRunFlowStep(LPARAM index)
     return 0;
 }
 
-LRESULT CTessarinDlg::OnFlowUnsavedPoints(WPARAM savedKeys, LPARAM names)
+LRESULT CTessarinDlg::OnFlowUnsavedPoints(WPARAM query, LPARAM)
 {
-    const auto* saved = reinterpret_cast<const std::set<QString>*>(savedKeys);
-    auto* list = reinterpret_cast<QStringList*>(names);
+    auto* points = reinterpret_cast<FlowPagePoints*>(query);
     CMySettingDlgVP* page = m_Setting.CurrentPage();
-    if (!saved || !list || !page || !page->IsCreated())
+    if (!points || !points->saved || !page || !page->IsCreated())
         return 0;
+    const std::set<QString>& saved = *points->saved;
     for (const CSetObjProcess* point : page->m_pSetPoints->m_Items)
-        if (point->m_IsCalibrationPoint && !saved->contains(point->m_Key))
-            *list << QStringLiteral("%1 (%2)").arg(point->m_Caption, point->m_Key);
+        if (point->m_IsCalibrationPoint && !saved.contains(point->m_Key) &&
+            (!points->named || points->named->contains(point->m_Key)))
+            points->unsaved << QStringLiteral("%1 (%2)").arg(point->m_Caption, point->m_Key);
+    points->kinds = page->KindsNotCalibrated(saved);
     return 0;
 }
 

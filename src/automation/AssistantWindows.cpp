@@ -9,6 +9,7 @@
 #include "framework/CustomControls.h"
 #include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
+#include "framework/SetPointObjects.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/NestedLoop.h"
@@ -34,6 +35,17 @@ constexpr int kBusyRefusedId = 9150;
 constexpr int kSwitchedOffId = 9597;
 // A run that reached its end without saving every calibration point of the page.
 constexpr int kUnsavedPointsId = 9750;
+// A run drove an output and left it driven.
+constexpr int kStillDrivenId = 9752;
+// A run did not reach the page's other input kinds.
+constexpr int kKindsNotCalibratedId = 9753;
+
+bool IsDriveStep(const StepRecord& step)
+{
+    return step.region == QLatin1String("SettingCalibrate") &&
+           (step.actionCommand == QLatin1String("CalibrateToScreen") ||
+            step.actionCommand == QLatin1String("CalibrateToData"));
+}
 
 bool IsSaveStep(const StepRecord& step)
 {
@@ -157,18 +169,26 @@ void AutoAssistantDlg::SetStatus(const QString& text)
         m_Status->setText(text);
 }
 
-QString AutoAssistantDlg::UnsavedPointsNote()
+QString AutoAssistantDlg::UnsavedPointsNote(bool wholeFlow, QString* kinds)
 {
-    QStringList names;
-    // A run that calibrated nothing (it only waited, read or wrote the configuration) makes no
-    // claim about the calibration page.
-    if (!m_Calibrated)
-        return QString();
+    // A flow that calibrates none of the page's points (it only waits, reads or writes the
+    // configuration) did not calibrate the unit either: it is judged on every point all the same.
+    FlowPagePoints points;
+    points.saved = &m_SavedPoints;
+    points.named = wholeFlow ? nullptr : &m_NamedPoints;
     if (MessageTarget* host = Host())
-        SendMessage(host, WM_FLOW_UNSAVED_POINTS, WPARAM(&m_SavedPoints), LPARAM(&names));
-    if (names.isEmpty())
+        SendMessage(host, WM_FLOW_UNSAVED_POINTS, WPARAM(&points), 0);
+    const QString separator = LanguageIsEnglish() ? QStringLiteral(", ") : QStringLiteral("、");
+    if (!points.kinds.isEmpty())
+        *kinds = LoadLangString(kKindsNotCalibratedId).arg(points.kinds.join(separator));
+    if (points.unsaved.isEmpty())
         return QString();
-    return LoadLangString(kUnsavedPointsId).arg(names.join(LanguageIsEnglish() ? QStringLiteral(", ") : QStringLiteral("、")));
+    return LoadLangString(kUnsavedPointsId).arg(points.unsaved.join(separator));
+}
+
+QString AutoAssistantDlg::WithDriveNote(const QString& text) const
+{
+    return m_DroveOutput ? text + QLatin1Char(' ') + LoadLangString(kStillDrivenId) : text;
 }
 
 bool AutoAssistantDlg::RefuseWhileBusy()
@@ -247,7 +267,13 @@ bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
     const AutomationScope automation;
     g_FlowRunning = true;
     m_SavedPoints.clear();
-    m_Calibrated = false;
+    m_NamedPoints.clear();
+    for (int i = start; i < count; ++i) {
+        const StepRecord& step = g_CurrentFlow.steps[std::size_t(i)];
+        if (step.region == QLatin1String("SettingCalibrate"))
+            m_NamedPoints.insert(step.targetObject);
+    }
+    m_DroveOutput = false;
     if (selectFirst && m_StepList)
         m_StepList->setCurrentRow(0);
     SetStatus(QStringLiteral("正在进行自动标定..."));
@@ -282,7 +308,8 @@ bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
         const bool ok = CMeterReader::GetResultText(m_StepResult, &text);
         if (std::size_t(i) < g_CurrentFlow.steps.size()) {
             const StepRecord& ran = g_CurrentFlow.steps[std::size_t(i)];
-            m_Calibrated = m_Calibrated || ran.region == QLatin1String("SettingCalibrate");
+            // A drive that failed half-way may have begun.
+            m_DroveOutput = m_DroveOutput || (IsDriveStep(ran) && DrivesOutput(ran.targetObject));
             if (ok && IsSaveStep(ran))
                 m_SavedPoints.insert(ran.targetObject);
         }
@@ -292,14 +319,14 @@ bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
         } else if (!ok) {
             paints.Flush();
             MessageBox(this, text, QStringLiteral("info"));
-            SetStatus(text);
+            SetStatus(WithDriveNote(text));
             if (m_Progress)
                 m_Progress->CompleteSteps();
             break;
         }
         if (m_StopRequested) {
             m_StopRequested = false;
-            SetStatus(QStringLiteral("自动标定流程已停止"));
+            SetStatus(WithDriveNote(QStringLiteral("自动标定流程已停止")));
             if (m_Progress)
                 m_Progress->CompleteSteps();
             if (host)
@@ -308,13 +335,20 @@ bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
         }
         if (i == count - 1) {
             // Complete only when no calibration point of the page was left without a save.
-            const QString unsaved = UnsavedPointsNote();
+            QString kinds;
+            const QString unsaved = UnsavedPointsNote(selectFirst, &kinds);
             if (m_Progress)
                 m_Progress->CompleteSteps();
             if (unsaved.isEmpty()) {
-                SetStatus(QStringLiteral("自动标定流程完成！"));
+                // Complete, and the kinds it could not reach said; the run still succeeded.
+                SetStatus(kinds.isEmpty() ? QStringLiteral("自动标定流程完成！")
+                                          : QStringLiteral("自动标定流程完成！") + QLatin1Char(' ') + kinds);
+                if (!kinds.isEmpty()) {
+                    paints.Flush();
+                    MessageBox(this, kinds, QStringLiteral("info"));
+                }
             } else {
-                SetStatus(unsaved);
+                SetStatus(WithDriveNote(unsaved));
                 paints.Flush();
                 MessageBox(this, unsaved, QStringLiteral("info"));
                 if (host)

@@ -4,6 +4,8 @@
 #include "config/FlowRecords.h"
 #include "framework/PageBase.h"
 
+#include <QStringList>
+
 #include <set>
 
 class CMyListBox;
@@ -80,9 +82,13 @@ protected:
 private:
     void SetStatus(const QString& text);
     bool RefuseWhileBusy();
-    // After the last step of a run that addressed the calibration page: its calibration points
-    // that the run did not save, as the status and a box name them; empty when there are none.
-    QString UnsavedPointsNote();
+    // After the last step of a run: the calibration points it was to calibrate (every one of
+    // the page's, or for a run from a selected row the ones its rows name) and did not save, as
+    // the status and a box name them, empty when there are none; and in kinds the page's input
+    // kinds it did not reach.
+    QString UnsavedPointsNote(bool wholeFlow, QString* kinds);
+    // A failure or stop status, and what it left driven.
+    QString WithDriveNote(const QString& text) const;
 
     QListWidget* m_StepList = nullptr;
     QLabel* m_Status = nullptr;
@@ -93,12 +99,27 @@ private:
     bool m_CloseAfterRun = false;
     // The keys of the points a save step of this run stored.
     std::set<QString> m_SavedPoints;
-    // A step of this run addressed the calibration page.
-    bool m_Calibrated = false;
+    // The points the steps from the run's first row name (a run from a selected row is judged
+    // on these).
+    std::set<QString> m_NamedPoints;
+    // A step of this run drove an output: no step ends the drive.
+    bool m_DroveOutput = false;
     // What ran when Stop was pressed (its click may be handled later, the release later still).
     enum class StopPress { None, Idle, Run, Command };
     static StopPress WhatRuns();
     StopPress m_StopPress = StopPress::None;
+};
+
+// What the host tells of the calibration page at the end of a run (WM_FLOW_UNSAVED_POINTS).
+struct FlowPagePoints
+{
+    const std::set<QString>* saved = nullptr;
+    // The points judged; null: every calibration point of the page.
+    const std::set<QString>* named = nullptr;
+    // "caption (key)" of each judged calibration point not saved.
+    QStringList unsaved;
+    // The page's input kinds the run did not reach.
+    QStringList kinds;
 };
 
 // The remote-control window (dialog 159): switches remote control on and off, logs every

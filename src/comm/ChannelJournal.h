@@ -20,9 +20,11 @@ struct WriteBack
     std::uint8_t slave = 0;
     // The page item whose write recorded it: its caption (a language string, so it reads in
     // the language of the moment it is shown) and the text it shows for this value, unit
-    // included (empty: the item gives none for this place). No item: captionId 0.
+    // included, or the language string of that text (a list's entry; 0: none). Neither: the
+    // item gives none for this place. No item: captionId 0.
     int captionId = 0;
     QString shown{};
+    int shownId = 0;
 
     bool SamePlace(const WriteBack& other) const
     {
@@ -48,6 +50,8 @@ public:
     virtual std::vector<WriteBack> TakeCodesSent() = 0;
     // The channel's port changes.
     virtual void PortChanged(int from, int to) = 0;
+    // A save the device confirmed (a line whose save stores its writes).
+    virtual void SaveConfirmed() = 0;
 
 protected:
     ~ChannelJournal() = default;

@@ -155,8 +155,7 @@ bool CDeviceComm::ScanPorts(const PortTypeRecord& settings)
             m_FoundPorts.push_back(n);
             continue;
         }
-        SerialDevice probe;
-        if (probe.Open(n, line))
+        if (SerialDevice::Probe(n, line))
             m_FoundPorts.push_back(n);
     }
     return true;
@@ -683,6 +682,8 @@ CDeviceComm::SaveReply CDeviceComm::ModbusWriteNoWait(int slave, int function, i
                      return true;
                  },
                  nullptr);
+    if (reply == SaveReply::Done && m_Journal)
+        m_Journal->SaveConfirmed();
     return reply;
 }
 

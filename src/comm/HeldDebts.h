@@ -101,7 +101,7 @@ struct UnstoredChanges
     std::vector<WriteBack> record;  // the values before the first writes, oldest first
     bool measuringTypeStored = false;  // the store to send again kept a measuring input type
     // The unit that owes them: its line (the catalogue's device-information key), the model
-    // it was started as, its number's place, the number it was known by before the failed
+    // it was started as (Chinese and English names), its number's place, the number it was known by before the failed
     // operations (unknown when the start could not read it or the line has none), the other
     // values the failed operations may have left in its number words (a word written whose
     // put-back, or a store sent after it, was not confirmed) and the numbers they wrote where
@@ -109,6 +109,7 @@ struct UnstoredChanges
     // answers to.
     QString line;
     QString model;
+    QString modelEng;
     UnitNumberPlace place;
     std::int32_t number = 0;
     bool numberKnown = false;

@@ -73,13 +73,13 @@ bool CHeldValues::Write(const WriteBack& place, const std::function<bool()>& wri
                 return false;
             old.push_back(other);
         }
-        for (WriteBack& value : old) {
-            if (m_Naming)
-                m_Naming->Name(&value);
+        for (const WriteBack& value : old) {
             record.push_back(value);
+            if (m_Naming)
+                m_Naming->NameAll(record, value);
         }
     } else if (m_Naming && r->captionId == 0) {
-        m_Naming->Name(&*r);
+        m_Naming->NameAll(record, *r);
     }
     // Changed once sent, whether the reply comes or not; the entry keeps the value sent last.
     const auto changed = FindPlace(m_Changed, place);
@@ -89,6 +89,8 @@ bool CHeldValues::Write(const WriteBack& place, const std::function<bool()>& wri
         changed->value = place.value;
     if (!write())
         return false;
+    if (Device().storesEachWrite)
+        ++m_OwnStores;
     // A confirmed newer value: the held older one must never land on it.
     std::vector<WriteBack>& held = m_Unstored.held;
     const auto h = FindPlace(held, place);
@@ -109,7 +111,8 @@ CHeldValues::~CHeldValues()
 }
 
 CHeldValues::ChangeRecord::ChangeRecord(CHeldValues& held)
-    : m_Held(held), m_Mark(m_Held.m_ChangedBase + m_Held.m_Changed.size())
+    : m_Held(held), m_Mark(m_Held.m_ChangedBase + m_Held.m_Changed.size()),
+      m_RecordMark(m_Held.m_Unstored.record.size())
 {
     ++m_Held.m_Operations;
 }
@@ -163,10 +166,14 @@ bool CHeldValues::ChangeRecord::ReadFirst(WriteBack* place)
     if (FindPlace(record, *place) == record.end()) {
         record.push_back(*place);
         if (c.m_Naming)
-            c.m_Naming->Name(&record.back());
+            c.m_Naming->NameAll(record, *place);
     }
     if (FindPlace(c.m_Changed, *place) == c.m_Changed.end())
         c.m_Changed.push_back(*place);
+    if (const auto r = FindPlace(m_Read, *place); r == m_Read.end())
+        m_Read.push_back(*place);
+    else
+        r->value = place->value;
     return true;
 }
 
@@ -174,6 +181,10 @@ bool CHeldValues::ChangeRecord::Restore()
 {
     const bool all = PutBackSince(false);
     StopKeeping();
+    // The device holds again what it held before, stored: a record of it would go stale.
+    std::vector<WriteBack>& record = m_Held.m_Unstored.record;
+    if (all && m_StoredBack && m_Held.m_Unstored.held.empty() && record.size() > m_RecordMark)
+        record.erase(record.begin() + std::ptrdiff_t(m_RecordMark), record.end());
     return all;
 }
 
@@ -187,9 +198,16 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
     const std::vector<NumberWord> numberWords = c.NumberWordsSince(from);
     std::vector<WriteBack> values;
     for (std::size_t i = from; i < c.m_Changed.size(); ++i) {
+        // What this operation read there before it wrote, else the value before the first write.
+        const auto read = FindPlace(m_Read, c.m_Changed[i]);
         const auto r = FindPlace(c.m_Unstored.record, c.m_Changed[i]);
         if (r != c.m_Unstored.record.end())
             values.push_back(*r);
+        if (read != m_Read.end() && r != c.m_Unstored.record.end() && values.back().value != read->value) {
+            values.back().value = read->value;
+            values.back().shown.clear();
+            values.back().shownId = 0;
+        }
     }
     // A store sent and not confirmed may have kept every value written before it.
     const std::size_t storeAt = c.m_LastUnconfirmedStoreAt > c.m_ChangedBase ? c.m_LastUnconfirmedStoreAt - c.m_ChangedBase : 0;
@@ -267,6 +285,7 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
             const PortDevice device = c.Device();
             u.line = device.line;
             u.model = device.model;
+            u.modelEng = device.modelEng;
             u.framing = device.framing;
             u.codeStart = device.codeStart;
             u.codeEnd = device.codeEnd;
@@ -561,6 +580,8 @@ void CHeldValues::AfterStore(bool store, const std::vector<WriteBack>& sent)
 {
     m_UnconfirmedStores.clear();
     ++(store ? m_Commits : m_Discards);
+    if (store && !m_SendingStore)
+        ++m_OwnStores;
     // The unit number a confirmed store keeps is the device's own now.
     std::int32_t number = 0;
     if (store && NumberAfter(0, &number)) {
@@ -626,7 +647,7 @@ void CHeldValues::PortChanged(int, int)
     m_DeviceSet = false;
 }
 
-CHeldValues::ItemNaming::ItemNaming(CHeldValues& held, int captionId, std::function<QString(const WriteBack&)> shown)
+CHeldValues::ItemNaming::ItemNaming(CHeldValues& held, int captionId, ShownText shown)
     : m_Held(held), m_Outer(m_Held.m_Naming), m_CaptionId(captionId), m_Shown(std::move(shown))
 {
     m_Held.m_Naming = this;
@@ -637,12 +658,24 @@ CHeldValues::ItemNaming::~ItemNaming()
     m_Held.m_Naming = m_Outer;
 }
 
-void CHeldValues::ItemNaming::Name(WriteBack* value) const
+void CHeldValues::ItemNaming::NameAll(std::vector<WriteBack>& record, const WriteBack& added) const
 {
     if (m_CaptionId <= 0)
         return;
+    if (FindPlace(m_Named, added) == m_Named.end())
+        m_Named.push_back(added);
+    for (WriteBack& value : record)
+        if (FindPlace(m_Named, value) != m_Named.end())
+            Name(&value, record);
+}
+
+void CHeldValues::ItemNaming::Name(WriteBack* value, const std::vector<WriteBack>& record) const
+{
     value->captionId = m_CaptionId;
-    value->shown = m_Shown ? m_Shown(*value) : QString();
+    value->shown.clear();
+    value->shownId = 0;
+    if (m_Shown)
+        m_Shown(value, record);
 }
 
 // ---- Units and the start ----

@@ -27,17 +27,20 @@
 
 class CDeviceComm;
 
-// The device a start identified on the open port: its line, the model and framing it was
-// started as with its frame codes, whether the line stores by an end command, its number's
+// The device a start identified on the open port: its line, the model it was started as (its
+// Chinese and English names), the framing with its frame codes, whether the line stores by an end command, its number's
 // place and the number it is known by (none when not read, or no place).
 struct PortDevice
 {
     QString line;
     QString model;
+    QString modelEng;
     QString framing;
     std::uint8_t codeStart = 0;
     std::uint8_t codeEnd = 0;
     bool stores = false;
+    // The device stores each value write as it carries it out (no store command, no save).
+    bool storesEachWrite = false;
     UnitNumberPlace place;
     bool numberKnown = false;
     std::int32_t number = 0;
@@ -79,6 +82,10 @@ public:
     std::vector<UnstoredChanges> AllDebts() const;
     // Confirmed stores and discards so far.
     int Commits() const { return m_Commits; }
+    // The operations' own confirmed stores so far: store commands, value writes on a line that
+    // stores each write (storesEachWrite), saves (SaveConfirmed); never a put-back's.
+    int OwnStores() const { return m_OwnStores; }
+    void SaveConfirmed() override { ++m_OwnStores; }
     int Discards() const { return m_Discards; }
     const UnstoredChanges& Unstored() const { return m_Unstored; }
     UnstoredChanges TakeAll();
@@ -145,11 +152,15 @@ public:
         void StopKeeping();
         // Reads a value place now, before this operation writes there (place->value gets it):
         // it goes back with this operation's changes, written or not, as a device may change it
-        // when its neighbours are written. A place already recorded keeps its older value.
+        // when its neighbours are written, and it is what this operation puts back there. The
+        // record of a place already recorded keeps its older value.
         bool ReadFirst(WriteBack* place);
         // Puts back what this operation changed (not a failure) and stops keeping it; true when
         // all of it went back, else it is held. A measurement that stored sends that store again
-        // last (StoredBack); when it goes unconfirmed, all of it stays owed with it.
+        // last (StoredBack); when it goes unconfirmed, all of it stays owed with it. When all of
+        // it went back and its store was confirmed, with nothing held, the places it recorded
+        // are forgotten: the device holds what it held before, and the next write there reads
+        // it afresh.
         bool Restore();
         bool StoredBack() const { return m_StoredBack; }
 
@@ -157,29 +168,36 @@ public:
         bool PutBackSince(bool failure);
         CHeldValues& m_Held;
         std::size_t m_Mark;  // this operation's first entry in the changed list
+        std::size_t m_RecordMark;  // the record's length when it opened
+        std::vector<WriteBack> m_Read;  // what ReadFirst found, put back in place of the record's
         bool m_Ended = false;
         bool m_Keep = false;
         bool m_MeasuringType = false;
         bool m_StoredBack = false;
     };
     // Around a page item's write: the values it records are named by the item's caption and by
-    // the text it shows for a value at a place. An inner one hides the outer (captionId 0:
-    // no name).
+    // the text it shows for a value at a place, which may take the item's other places from
+    // the record (shown sets value->shown or value->shownId). An inner one hides the outer
+    // (captionId 0: no name).
+    using ShownText = std::function<void(WriteBack* value, const std::vector<WriteBack>& record)>;
     class ItemNaming
     {
     public:
-        ItemNaming(CHeldValues& held, int captionId, std::function<QString(const WriteBack&)> shown);
+        ItemNaming(CHeldValues& held, int captionId, ShownText shown);
         ~ItemNaming();
         ItemNaming(const ItemNaming&) = delete;
         ItemNaming& operator=(const ItemNaming&) = delete;
-        // Names a value recorded under it.
-        void Name(WriteBack* value) const;
+        // Names the values recorded under it, each again as the record grows: a text made of
+        // several places is whole once the last of them is recorded.
+        void NameAll(std::vector<WriteBack>& record, const WriteBack& added) const;
 
     private:
+        void Name(WriteBack* value, const std::vector<WriteBack>& record) const;
         CHeldValues& m_Held;
         const ItemNaming* m_Outer;
         int m_CaptionId;
-        std::function<QString(const WriteBack&)> m_Shown;
+        ShownText m_Shown;
+        mutable std::vector<WriteBack> m_Named;  // the places named under it
     };
     // Writes under it are not recorded: they change nothing a store would keep (the
     // write-authorisation codes).
@@ -261,6 +279,7 @@ private:
     // The units other than the started one that hold values, in the order they were left.
     std::vector<UnstoredChanges> m_Units;
     int m_Commits = 0;
+    int m_OwnStores = 0;
     int m_Discards = 0;
     int m_NextId = 1;
     struct StartedUnit

@@ -35,6 +35,10 @@ struct AnalogFeatureRecord
     double CaliLimit2VMax = 0, CaliLimit2VMin = 0;
     double CaliLimit10VMax = 0, CaliLimit10VMin = 0;
     double CaliRtdGain = 0;  // a whole number: the file's text is read as an integer
+    // The 0/1-5V range's own pair; a file without it checks that range with the 2 V and 10 V
+    // pair.
+    double CaliLimit1VMax = 0, CaliLimit1VMin = 0;
+    double CaliLimit5VMax = 0, CaliLimit5VMin = 0;
 };
 
 // "SYelvan".

@@ -6,12 +6,16 @@
 #include <array>
 #include <vector>
 
-// The Nabbit-Pelko input range, handed from its input page to its output page.
+// The Nabbit-Pelko input range, handed from its input page to its output page: the unit the
+// page shows, and each end as the device was last seen to hold it (its last upload or completed
+// write), in Hz; the alarm points must fit it whenever a download leaves the range as it is.
 struct PelkoInputRange
 {
-    float upper = 0;
-    float lower = 0;
     QString unit;  // "Hz" or "r/min"
+    bool upperSeen = false;
+    bool lowerSeen = false;
+    double upperHz = 0;
+    double lowerHz = 0;
 };
 
 // One version of a model: the page keys of every tab, the identity check, the flow, the

@@ -100,8 +100,15 @@ FeatureTable<R> AnalogLikeTable(const char* modelFlagKey, bool R::*modelFlag)
 
 const FeatureTable<AnalogFeatureRecord>& AnalogTable()
 {
-    static const auto table =
-        AnalogLikeTable<AnalogFeatureRecord>("IsQarvWispen", &AnalogFeatureRecord::IsQarvWispen);
+    using R = AnalogFeatureRecord;
+    static const FeatureTable<R> table = [] {
+        FeatureTable<R> t = AnalogLikeTable<R>("IsQarvWispen", &R::IsQarvWispen);
+        std::vector<Field<R>> children = t.children.fields();
+        for (Field<R> field : {Dbl("CaliLimit1VMax", &R::CaliLimit1VMax), Dbl("CaliLimit1VMin", &R::CaliLimit1VMin),
+                               Dbl("CaliLimit5VMax", &R::CaliLimit5VMax), Dbl("CaliLimit5VMin", &R::CaliLimit5VMin)})
+            children.push_back(field);
+        return FeatureTable<R>{t.attributes, FieldList<R>(children)};
+    }();
     return table;
 }
 

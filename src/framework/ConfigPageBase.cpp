@@ -4,6 +4,7 @@
 #include "framework/CustomControls.h"
 #include "framework/DeviceChannel.h"
 #include "framework/InputFilter.h"
+#include "framework/ItemNames.h"
 #include "framework/PageOperation.h"
 #include "framework/StopRequest.h"
 #include "framework/TextTools.h"
@@ -14,6 +15,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <utility>
+
+void NameByShownText(const CConfigObjProcess& item, WriteBack* value, const std::vector<WriteBack>& record)
+{
+    const ListEntry shown = item.ShownTextOf(*value, record);
+    value->shownId = shown.id;
+    value->shown = shown.Text();
+}
 
 namespace {
 
@@ -110,8 +118,9 @@ bool CMyDlgVP::WriteAll()
             bool written = false;
             {
                 // What a failure leaves owed is named as this item names it.
-                const CHeldValues::ItemNaming naming(DeviceHeldValues(), item->m_CaptionId,
-                                                     [item](const WriteBack& value) { return item->ShownTextOf(value); });
+                const CHeldValues::ItemNaming naming(
+                    DeviceHeldValues(), item->m_CaptionId,
+                    [item](WriteBack* value, const std::vector<WriteBack>& record) { NameByShownText(*item, value, record); });
                 written = item->WriteToDevice(m_pComm);
             }
             if (!guard.Alive())

@@ -5,6 +5,8 @@
 #include "framework/PageBase.h"
 #include "framework/ParamObjects.h"
 
+#include <functional>
+
 class CDeviceComm;
 class CMyProgressCtrl;
 class QTreeWidget;
@@ -44,6 +46,10 @@ public:
     // with the device's commit): an item written is an item stored. Elsewhere a commit stores
     // what was written before it.
     virtual bool CommitsEachItem() const { return false; }
+    // What the page's checks, labels and conversions read besides its items' values (a type
+    // or unit last read or chosen, a range the device was seen to hold), as it stands now: the
+    // returned call puts it back. Empty on a page that keeps none.
+    virtual std::function<void()> LineStateNow() { return {}; }
     // True when the page has an item a transfer would take (no select box, or a ticked one).
     bool HasSelectedItems() const;
 

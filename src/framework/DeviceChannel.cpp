@@ -11,9 +11,11 @@ CHeldValues& DeviceHeldValues()
     static CHeldValues held(g_DeviceComm, [] {
         PortDevice device;
         device.model = g_Selection.modelName;
+        device.modelEng = g_Selection.modelName;
         device.framing = g_Selection.version.seiralPortType;
         RegisterFrameDelimitersOf(g_Selection.version, device.codeStart, device.codeEnd);
         device.stores = StoresByEndCommand(g_Selection.version);
+        device.storesEachWrite = StoresEachWrite(g_Selection.version);
         return device;
     });
     return held;
@@ -24,6 +26,13 @@ bool StoresByEndCommand(const ModelVersionRecord& v)
     if (v.SYelvan.present || v.SHesk.present || v.SLumbo.present || v.SPelko.present || v.SModbusJask.present)
         return false;
     return v.seiralPortType == QLatin1String("COMforRegular") || v.seiralPortType == QLatin1String("COMforBrennik");
+}
+
+bool StoresEachWrite(const ModelVersionRecord& v)
+{
+    if (v.SModbusJask.present)
+        return v.SModbusJask.Type == QLatin1String("Ulmetra");
+    return v.SYelvan.present || v.SHesk.present || v.SLumbo.present || v.SPelko.present;
 }
 
 bool LanguageIsEnglish() { return g_LocalEntry.typeOfLanguadge == QStringLiteral("English"); }

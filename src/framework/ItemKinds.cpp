@@ -1,5 +1,6 @@
 #include "framework/ItemKinds.h"
 
+#include "comm/ChannelJournal.h"
 #include "comm/DeviceComm.h"
 #include "framework/LangString.h"
 #include "framework/PageOperation.h"
@@ -7,6 +8,7 @@
 #include "platform/Numbers.h"
 
 #include <QWidget>
+#include <bit>
 #include <cmath>
 
 bool ValueAsNumber(CConfigObjProcess& item, double* value)
@@ -41,8 +43,20 @@ bool CFloatItem::ReadFromDevice(CDeviceComm* comm)
     float device = 0;
     if (!comm || !comm->ReadFloat(m_Address, m_ReadCommand, &device))
         return false;
-    m_Value = CFormat(m_Format, ToShown(double(device)));
+    m_Value = TextOf(device);
     return true;
+}
+
+QString CFloatItem::TextOf(float device) const
+{
+    return CFormat(m_Format, ToShown(double(device)));
+}
+
+ListEntry CFloatItem::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>&) const
+{
+    if (value.kind != WriteBack::Kind::RegisterFloat || value.address != m_Address)
+        return QString();
+    return TextWithDeviceUnit(TextOf(std::bit_cast<float>(value.value)).trimmed());
 }
 
 bool CFloatItem::WriteToDevice(CDeviceComm* comm)
@@ -94,11 +108,24 @@ bool CByteCodeItem::ReadFromDevice(CDeviceComm* comm)
     std::uint8_t code = 0;
     if (!comm || !comm->ReadU8(m_Address, m_ReadCommand, &code))
         return false;
-    m_Value = kUnknownValue;
+    m_Value = TextOf(code);
+    return true;
+}
+
+QString CByteCodeItem::TextOf(std::uint8_t code) const
+{
+    QString text = kUnknownValue;
     for (const Code& c : m_Codes)
         if (c.code == code)
-            m_Value = c.text;
-    return true;
+            text = c.text;
+    return text;
+}
+
+ListEntry CByteCodeItem::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>&) const
+{
+    if (value.kind != WriteBack::Kind::RegisterU8 || value.address != m_Address)
+        return QString();
+    return TextOf(static_cast<std::uint8_t>(value.value));
 }
 
 bool CByteCodeItem::WriteToDevice(CDeviceComm* comm)
@@ -136,8 +163,20 @@ bool CRegularU16Item::ReadFromDevice(CDeviceComm* comm)
     int raw = 0;
     if (!comm || !comm->RegularReadU16(m_Address, 2, &raw))
         return false;
-    m_Value = CFormat(m_Format, double(float(raw / m_Scale)));
+    m_Value = TextOf(raw);
     return true;
+}
+
+QString CRegularU16Item::TextOf(int raw) const
+{
+    return CFormat(m_Format, double(float(raw / m_Scale)));
+}
+
+ListEntry CRegularU16Item::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>&) const
+{
+    if (value.kind != WriteBack::Kind::RegularU16 || value.address != m_Address)
+        return QString();
+    return TextWithDeviceUnit(TextOf(static_cast<int>(value.value & 0xFFFF)));
 }
 
 bool CRegularU16Item::WriteToDevice(CDeviceComm* comm)

@@ -22,8 +22,10 @@ public:
     bool ReadFromDevice(CDeviceComm* comm) override;
     bool WriteToDevice(CDeviceComm* comm) override;
     bool ValidateValue() override;
+    ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
 
 protected:
+    QString TextOf(float device) const;
     virtual double ToShown(double device) const { return device; }
     virtual double ToDevice(double shown) const { return shown; }
 
@@ -55,9 +57,12 @@ public:
     QStringList Texts() const;
     // The code of a text (letter case ignored, as the list's search); false when none.
     bool CodeOf(const QString& text, std::uint8_t* code) const;
+    // The text of a code, "Unknown" for a code without one.
+    QString TextOf(std::uint8_t code) const;
 
     bool ReadFromDevice(CDeviceComm* comm) override;
     bool WriteToDevice(CDeviceComm* comm) override;
+    ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
 
 protected:
     int m_Address = 0;
@@ -78,8 +83,10 @@ public:
     bool ReadFromDevice(CDeviceComm* comm) override;
     bool WriteToDevice(CDeviceComm* comm) override;
     bool ValidateValue() override;
+    ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
 
 protected:
+    QString TextOf(int raw) const;
     int m_Address = 0;
     double m_Scale = 1;
     const char* m_Format = "%.3f";

@@ -152,6 +152,11 @@ bool PageOperation::Busy()
     return g_operationRunning || !g_automationLevels.empty();
 }
 
+bool PageOperation::AutomationRuns()
+{
+    return !g_automationLevels.empty();
+}
+
 void PageOperation::SetEndListener(void (*listener)())
 {
     g_endListener = listener;

@@ -52,6 +52,8 @@ public:
     static bool Running();
     // An operation or the automation runs: a remote command or a flow started now would cut in.
     static bool Busy();
+    // The automation (a flow run, a step, a remote command) runs.
+    static bool AutomationRuns();
     // Told each time an operation or the automation has ended (a held command may run).
     static void SetEndListener(void (*listener)());
 

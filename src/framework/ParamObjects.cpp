@@ -1,5 +1,6 @@
 #include "framework/ParamObjects.h"
 
+#include "comm/ChannelJournal.h"
 #include "framework/CustomControls.h"
 #include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidgetItem>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -42,7 +44,30 @@ CConfigObjProcess::~CConfigObjProcess() = default;
 bool CConfigObjProcess::ReadFromDevice(CDeviceComm*) { return true; }
 bool CConfigObjProcess::WriteToDevice(CDeviceComm*) { return true; }
 bool CConfigObjProcess::ShowValue() { return true; }
-QString CConfigObjProcess::ShownTextOf(const WriteBack&) const { return QString(); }
+ListEntry CConfigObjProcess::ShownTextOf(const WriteBack&, const std::vector<WriteBack>&) const
+{
+    return QString();
+}
+
+bool ValueAt(const std::vector<WriteBack>& record, const WriteBack& place, std::uint32_t* value)
+{
+    const auto r = std::find_if(record.begin(), record.end(), [&](const WriteBack& w) { return w.SamePlace(place); });
+    if (r == record.end())
+        return false;
+    *value = r->value;
+    return true;
+}
+
+bool ByteAt(const std::vector<WriteBack>& record, const WriteBack& value, int address, std::uint8_t* byte)
+{
+    std::uint32_t v = 0;
+    if (value.kind == WriteBack::Kind::RegisterU8 && value.address == address)
+        v = value.value;
+    else if (!ValueAt(record, {WriteBack::Kind::RegisterU8, address, 11}, &v))
+        return false;
+    *byte = static_cast<std::uint8_t>(v & 0xFF);
+    return true;
+}
 
 QString CConfigObjProcess::TextWithUnit(const QString& text) const
 {
@@ -168,7 +193,7 @@ void CConfigObjProcess::SetTreeText(const QString& text)
 
 void CConfigObjProcess::KeepRaw(std::int64_t raw, const QString& conversion)
 {
-    m_Kept = {true, raw, m_Value, conversion};
+    m_Kept = {true, raw, m_Value, conversion, false};
 }
 
 bool CConfigObjProcess::KeptRaw(const QString& conversion, std::int64_t* raw) const
@@ -182,6 +207,21 @@ bool CConfigObjProcess::KeptRaw(const QString& conversion, std::int64_t* raw) co
 bool CConfigObjProcess::ShowRaw(std::int64_t)
 {
     return false;
+}
+
+QString CConfigObjProcess::RawText(std::int64_t) const
+{
+    return QString();
+}
+
+QString CConfigObjProcess::FileRawText() const
+{
+    if (!m_Kept.held || !m_Kept.fromFile || m_Kept.text != m_Value)
+        return QString();
+    const QString exact = RawText(m_Kept.raw);
+    if (exact.isEmpty() || CParseDouble(exact) == CParseDouble(m_Value.trimmed()))
+        return QString();
+    return exact;
 }
 
 void CConfigObjProcess::SetUnitText(const QString& unit)

@@ -45,6 +45,11 @@ QString TreeLineText(const QString& caption, const QString& value);
 // it is the meaning (a unit: "mΩ" and "MΩ").
 bool SameListText(const QString& a, const QString& b, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
 
+// The value recorded at a place (kind, address, slave), for an item's text made of several
+// places; ByteAt also takes the register byte at address from value itself.
+bool ValueAt(const std::vector<WriteBack>& record, const WriteBack& place, std::uint32_t* value);
+bool ByteAt(const std::vector<WriteBack>& record, const WriteBack& value, int address, std::uint8_t* byte);
+
 // The value a parameter file being opened gives a key (null: the file has none).
 using FileValueOf = std::function<const QString*(const QString& key)>;
 
@@ -86,9 +91,11 @@ public:
     virtual bool ValidateValue();
     virtual bool ShowWrittenMark(bool on);
     virtual bool SetHighlight(bool on);
-    // The text, unit included, this item shows for a value at one of its places (a value its
-    // write found there, to go back); empty when that place alone does not give it.
-    virtual QString ShownTextOf(const WriteBack& value) const;
+    // The text, unit included, this item's control shows for a value at one of its places (a
+    // value its write found there, to go back), made with the conversion the item shows values
+    // with; the item's other places come from record (their values before the same write).
+    // Empty when the record does not give them yet.
+    virtual ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const;
 
     // Helpers of the page bases.
     bool IsHidden() const { return m_Caption == kHiddenCaption; }
@@ -126,6 +133,9 @@ public:
     // gives are the item's then. False, changing nothing, when the item keeps no raw or its
     // place cannot hold this one.
     virtual bool ShowRaw(std::int64_t raw);
+    // Every digit of the value a raw at this item's place stands for (what the shown text may
+    // round): what a check of that raw reads. Empty where the shown text is already exact.
+    virtual QString RawText(std::int64_t raw) const;
 
     struct Kept
     {
@@ -133,10 +143,15 @@ public:
         std::int64_t raw = 0;
         QString text;
         QString conversion;
+        bool fromFile = false;  // a parameter file's raw, not yet checked as the device's own
     };
     // What a refused value from elsewhere gives back, so the item stays as it was.
     const Kept& KeptState() const { return m_Kept; }
     void RestoreKept(const Kept& kept) { m_Kept = kept; }
+    void KeptFromFile() { m_Kept.fromFile = true; }
+    // The exact value of the raw a parameter file gave this item, while its text still shows
+    // it and it differs from that text; empty otherwise.
+    QString FileRawText() const;
 
     QTreeWidgetItem* m_TreeItem = nullptr;
     QString m_Caption = QStringLiteral(" ");

@@ -24,6 +24,7 @@ constexpr int kAttribute = 9785;
 constexpr int kFolderNotWritable = 9786;
 constexpr int kFolderSticky = 9787;
 constexpr int kNotRegular = 9789;
+constexpr int kChanged = 9796;
 
 QString NotRegularReason(unsigned type)
 {
@@ -81,6 +82,8 @@ QString SaveRefusalReason(const SaveRefusal& refusal)
         return LoadLangString(kFolderNotWritable).arg(where);
     case SaveRefusal::FolderSticky:
         return LoadLangString(kFolderSticky).arg(where);
+    case SaveRefusal::Changed:
+        return LoadLangString(kChanged).arg(where);
     case SaveRefusal::None:
     case SaveRefusal::Failed:
     case SaveRefusal::Protected:

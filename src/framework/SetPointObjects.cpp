@@ -14,6 +14,9 @@
 
 namespace {
 
+// "Calibration point %1 (%2) reads %3: " before the limit question of a flow.
+constexpr int kFlowLimitQuestionId = 9751;
+
 void SetEnabled(QWidget* widget, bool on)
 {
     if (widget)
@@ -64,8 +67,11 @@ bool CSetObjProcess::CheckRange(double maximum, double minimum)
         return false;
     }
     if (value > maximum || value < minimum) {
-        const QString text = LoadLangString(3183) + CFormat("%.2f", minimum) + QStringLiteral("-")
-                             + CFormat("%.2f", maximum) + LoadLangString(3184);
+        QString text = LoadLangString(3183) + CFormat("%.2f", minimum) + QStringLiteral("-")
+                       + CFormat("%.2f", maximum) + LoadLangString(3184);
+        // Whoever answers for a flow did not press the point's button: name it and what it read.
+        if (PageOperation::AutomationRuns())
+            text = LoadLangString(kFlowLimitQuestionId).arg(m_Caption, m_Key, m_Value.trimmed()) + text;
         return MessageBox(nullptr, text, QStringLiteral("Info"), MbButtons::YesNo)
                == MbAnswer::Yes;
     }
@@ -73,6 +79,14 @@ bool CSetObjProcess::CheckRange(double maximum, double minimum)
 }
 
 bool CSetObjProcess::CheckLimits() { return true; }
+
+bool DrivesOutput(const QString& key)
+{
+    for (const char* prefix : {"Cali4mA", "Cali20mA", "CalibOutput", "Calib0mA", "Calib4mA", "Calib20mA"})
+        if (key.startsWith(QLatin1String(prefix)))
+            return true;
+    return false;
+}
 
 bool CSetObjProcess::ShowWrittenMark(bool on)
 {

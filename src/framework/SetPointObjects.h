@@ -57,6 +57,10 @@ public:
     bool m_IsCalibrationPoint = true;
 };
 
+// The point's measure button drives an output of the device (its 4 or 20 mA, 2 or 10 V, or a
+// raw output value), which the device keeps driving until the page's Exit ends it.
+bool DrivesOutput(const QString& key);
+
 // The points of a calibration or monitoring page, in the order of checking and saving.
 struct SetPointGroup
 {

@@ -8,7 +8,10 @@
 #include "framework/SetPointObjects.h"
 #include "comm/HeldValues.h"
 
+#include <QStringList>
+
 #include <functional>
+#include <set>
 
 class CMyProgressCtrl;
 class QAbstractButton;
@@ -34,6 +37,15 @@ public:
     virtual bool PollValues();
     virtual void PollTick();
     virtual bool FilterChar(QWidget* target, QKeyEvent* event);
+
+    // The names of the input kinds whose calibration a run that stored the points in saved did
+    // not reach: a page that stores one point by the kind its list shows (no flow step picks
+    // it) names the other kinds. Empty for most pages.
+    virtual QStringList KindsNotCalibrated(const std::set<QString>& saved) const
+    {
+        (void)saved;
+        return {};
+    }
 
     // A tick inside a page operation, or while the channel is busy, is skipped (boxes kept).
     void OnTimer(unsigned id) override;

@@ -6,11 +6,12 @@ namespace {
 
 bool g_requested = false;
 
-// The outermost operation: the device's store count when it began, and whether it stopped.
+// The outermost operation: the operations' own store count when it began, and whether it
+// stopped. A put-back it sends first stores what an earlier operation wrote, not its own.
 struct Outermost
 {
     const CHeldValues* held = nullptr;
-    int commits = 0;
+    int stores = 0;
     bool stopped = false;
     int depth = 0;
 };
@@ -25,14 +26,14 @@ void ForgetStopRequest() { g_requested = false; }
 StopPoint::StopPoint(const CHeldValues& held)
 {
     if (g_outermost.depth++ == 0)
-        g_outermost = Outermost{&held, held.Commits(), false, 1};
+        g_outermost = Outermost{&held, held.OwnStores(), false, 1};
 }
 
 StopPoint::~StopPoint() { --g_outermost.depth; }
 
 bool StopPoint::StopHere()
 {
-    if (!g_requested || g_outermost.held->Commits() != g_outermost.commits)
+    if (!g_requested || g_outermost.held->OwnStores() != g_outermost.stores)
         return false;
     g_outermost.stopped = true;
     return true;

@@ -3,9 +3,10 @@
 // and the program closes once the operation has stopped.
 //
 // A configuration transfer and a calibration save ask at each point between their items. Until
-// the device has confirmed a store (a commit, or the store after an item or a page on the lines
-// that store so), what the operation wrote goes back and the device is as it was before: it stops
-// there. From its first store on it finishes, tables included, so that the device never keeps
+// the device has confirmed a store of the operation's own (a commit, the store after an item or
+// a page on the lines that store so, a write on a line that stores each write at once, a save),
+// what the operation wrote goes back and the device is as it was before: it stops there. The
+// stores of a put-back it sends first are not its own. From its first store on it finishes, tables included, so that the device never keeps
 // part of it. UI thread only.
 
 class CHeldValues;

@@ -4,8 +4,9 @@
 
 // From now on the first of these signals calls onFirst(signal) on the UI thread, which starts
 // the program's own end. A second one, or boundSeconds without the UI thread's event loop
-// running (a nested loop counts) before the process has ended, clears the exclusive marks of
-// the open serial ports and ends the process at once with 128 + the first signal's number.
+// running (a nested loop counts; time stopped by SIGSTOP or SIGTSTP does not) before the
+// process has ended, clears the exclusive marks of the open serial ports and ends the process
+// at once with 128 + the first signal's number.
 // False when the system refused (the signals then keep their default). UI thread, once.
 bool CatchEndSignals(std::function<void(int signal)> onFirst, unsigned boundSeconds);
 

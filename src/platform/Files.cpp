@@ -12,9 +12,12 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -203,14 +206,23 @@ bool IsLeftoverOf(const QString& entry, const QString& stem)
 
 // Every entry of the folder is listed and matched exactly: a name is never a pattern (a
 // "[1]" in it would match other names and miss its own leftovers).
-void RemoveLeftovers(const QString& dirPath, int dirFd, const QString& stem)
+void RemoveLeftovers(int dirFd, const QString& stem)
 {
-    const QStringList entries = QDir(dirPath).entryList(
-        QDir::Files | QDir::System | QDir::Hidden | QDir::NoSymLinks, QDir::Unsorted);
-    for (const QString& entry : entries) {
-        if (!IsLeftoverOf(entry, stem))
-            continue;
-        const QByteArray native = QFile::encodeName(entry);
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
+        return;
+    DIR* listing = ::fdopendir(listFd);
+    if (!listing) {
+        ::close(listFd);
+        return;
+    }
+    std::vector<QByteArray> leftovers;
+    while (const dirent* found = ::readdir(listing)) {
+        if (IsLeftoverOf(QFile::decodeName(found->d_name), stem))
+            leftovers.emplace_back(found->d_name);
+    }
+    ::closedir(listing);
+    for (const QByteArray& native : leftovers) {
         struct stat info
         {
         };
@@ -261,54 +273,209 @@ int WriteAccess(const QString& path, int dirFd, const QByteArray& name)
 // The system follows at most this many links in one name.
 constexpr int kMaxLinks = 40;
 
-// The entry a name leads to through its links, as the system would follow them.
-struct LinkWalk
+// A descriptor that closes itself.
+class Fd
 {
-    QByteArray target;           // the entry that is not a link
-    struct stat info{};          // its lstat, when found
-    bool found = false;
-    int error = 0;               // why the walk could not end (not ENOENT: a missing end is fine)
-    std::vector<std::pair<QByteArray, uid_t>> links;  // each link passed, and its owner
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { Reset(-1); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other)
+            Reset(std::exchange(other.m_fd, -1));
+        return *this;
+    }
+    void Reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
 };
 
-QByteArray FolderOf(const QByteArray& path)
+QByteArray Join(const QByteArray& folder, const QByteArray& name)
 {
-    const int slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return ".";
-    return slash == 0 ? QByteArray("/") : path.left(slash);
+    if (folder.isEmpty())
+        return name;
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
-LinkWalk WalkLinks(const QByteArray& path)
+// Where a name leads, found one name at a time from a folder already open, never by the name
+// again: a folder swapped for a link after it was opened changes nothing, and each link met is
+// read through the very entry that was judged.
+struct PathWalk
 {
-    LinkWalk walk;
-    walk.target = path;
-    for (;;) {
-        if (::lstat(walk.target.constData(), &walk.info) != 0) {
-            if (errno != ENOENT)
-                walk.error = errno;
-            return walk;
-        }
-        if (!S_ISLNK(walk.info.st_mode)) {
-            walk.found = true;
-            return walk;
-        }
-        if (int(walk.links.size()) == kMaxLinks) {
-            walk.error = ELOOP;
-            return walk;
-        }
-        walk.links.emplace_back(walk.target, walk.info.st_uid);
-        char text[4096];
-        const ssize_t n = ::readlink(walk.target.constData(), text, sizeof text);
-        if (n <= 0 || std::size_t(n) == sizeof text) {
-            walk.error = n < 0 ? errno : ENAMETOOLONG;
-            return walk;
-        }
-        // Taken as the system takes it: relative to the link's folder, never tidied (a ".."
-        // after a linked folder is not the folder before it).
-        const QByteArray next(text, int(n));
-        walk.target = next.startsWith('/') ? next : FolderOf(walk.target) + '/' + next;
+    Fd folder;               // the folder that holds the last name
+    QByteArray folderShown;  // its path as the walk spelled it (never tidied)
+    QByteArray name;         // the last name, in that folder
+    struct stat entry{};     // what the name holds, when it exists
+    bool exists = false;
+    int error = 0;           // why the walk could not end (a missing last name is fine)
+    QByteArray foreignLink;  // the first link the rule does not let a save follow
+};
+
+PathWalk WalkPath(const QByteArray& path, bool announce)
+{
+    PathWalk walk;
+    if (path.isEmpty()) {
+        walk.error = ENOENT;
+        return walk;
     }
+    struct Step
+    {
+        QByteArray name;
+        int endOf = -1;     // else the end of that link's text: what it led to is open now
+        bool top = false;   // a text that starts at "/"
+    };
+    struct Link
+    {
+        QByteArray shown;
+        uid_t owner;
+        bool judged;
+    };
+    std::deque<Step> steps;
+    std::vector<Link> links;
+    // A text's names go first, then the mark that ends the link it came from. A closing "/"
+    // asks for a folder: as "." it is never taken for a file's name.
+    const auto put = [&steps](const QByteArray& text, int endOf) {
+        std::vector<Step> names;
+        if (text.startsWith('/'))
+            names.push_back(Step{{}, -1, true});
+        for (const QByteArray& part : text.split('/')) {
+            if (!part.isEmpty())
+                names.push_back(Step{part, -1, false});
+        }
+        if (text.endsWith('/'))
+            names.push_back(Step{".", -1, false});
+        if (endOf >= 0)
+            names.push_back(Step{{}, endOf, false});
+        steps.insert(steps.begin(), names.begin(), names.end());
+    };
+    const uid_t me = ::geteuid();
+    // A link is followed only where its maker could reach what it leads to anyway: the running
+    // user's, root's, or the link of that file's or folder's owner. Nothing at the end: only
+    // the running user's and root's.
+    const auto judge = [&](std::size_t index, const struct stat* reached) {
+        Link& link = links[index];
+        link.judged = true;
+        if (link.owner != me && link.owner != 0 && !(reached && link.owner == reached->st_uid))
+            walk.foreignLink = link.shown;
+        return walk.foreignLink.isEmpty();
+    };
+    walk.folder.Reset(::open(path.startsWith('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    walk.folderShown = path.startsWith('/') ? QByteArray("/") : QByteArray();
+    if (walk.folder.Get() < 0) {
+        walk.error = errno;
+        return walk;
+    }
+    put(path, -1);
+    bool ended = false;  // at a last name: a text that ends at a folder names none
+    while (!steps.empty()) {
+        const Step step = steps.front();
+        steps.pop_front();
+        if (step.top) {
+            walk.folder.Reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            walk.folderShown = "/";
+            if (walk.folder.Get() < 0) {
+                walk.error = errno;
+                return walk;
+            }
+            continue;
+        }
+        if (step.endOf >= 0) {
+            // A folder link: the folder it led to is the one open now. The links that end
+            // here together are judged in the order they were met.
+            std::vector<int> ending{step.endOf};
+            while (!steps.empty() && steps.front().endOf >= 0) {
+                ending.push_back(steps.front().endOf);
+                steps.pop_front();
+            }
+            std::sort(ending.begin(), ending.end());
+            struct stat reached{};
+            if (::fstat(walk.folder.Get(), &reached) != 0) {
+                walk.error = errno;
+                return walk;
+            }
+            for (const int index : ending) {
+                if (!judge(std::size_t(index), &reached))
+                    return walk;
+            }
+            continue;
+        }
+        const bool last = std::none_of(steps.begin(), steps.end(),
+                                       [](const Step& s) { return s.endOf < 0; });
+        if (last && (step.name == "." || step.name == "..")) {
+            walk.error = EINVAL;
+            return walk;
+        }
+        if (step.name == ".")
+            continue;
+        if (last)
+            walk.name = step.name;
+        Fd next(::openat(walk.folder.Get(), step.name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info{};
+        if (next.Get() < 0 || ::fstat(next.Get(), &info) != 0) {
+            if (last && errno == ENOENT) {
+                ended = true;
+                break;
+            }
+            walk.error = errno;
+            return walk;
+        }
+        const QByteArray shown = Join(walk.folderShown, step.name);
+        if (S_ISLNK(info.st_mode)) {
+            if (int(links.size()) == kMaxLinks) {
+                walk.error = ELOOP;
+                return walk;
+            }
+            char text[4096];
+            const ssize_t n = ::readlinkat(next.Get(), "", text, sizeof text);
+            if (n <= 0 || std::size_t(n) == sizeof text) {
+                walk.error = n < 0 ? errno : ENAMETOOLONG;
+                return walk;
+            }
+            // Taken as the system takes it: from the link's folder, never tidied (a ".." after
+            // a linked folder is not the folder before it).
+            links.push_back(Link{shown, info.st_uid, false});
+            put(QByteArray(text, int(n)), int(links.size()) - 1);
+            continue;
+        }
+        if (last) {
+            walk.exists = true;
+            walk.entry = info;
+            ended = true;
+            break;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            walk.error = ENOTDIR;
+            return walk;
+        }
+        walk.folder = std::move(next);
+        walk.folderShown = shown;
+        if (announce) {
+            if (const int fault = InjectedFault(SaveStep::Opened, QFile::decodeName(shown))) {
+                walk.error = fault;
+                return walk;
+            }
+        }
+    }
+    if (!ended) {
+        walk.error = EISDIR;
+        return walk;
+    }
+    // The last name: what its links led to is the file, or nothing yet.
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (!links[i].judged && !judge(i, walk.exists ? &walk.entry : nullptr))
+            return walk;
+    }
+    return walk;
 }
 
 // The attributes that protect a file and go with it: its access ACL and the user's own.
@@ -409,13 +576,20 @@ private:
     };
 };
 
-// The new file takes the old one's owner and group where the running user may give them
-// (root; a member of the group for the group), else it stays the running user's. Then the
-// mode without its set-id bits (a change of owner drops them, and so does the write), then the
-// ACL and the user attributes; an ACL the folder gave the new file goes when the old had none.
-// An attribute that cannot be copied refuses the save: the file would lose what guards it.
-SaveRefusal TakeWhatProtects(int fd, const OldFile& old, const QString& path)
+// The temporary file, made 0600, takes what protects the old file one step at a time, each step
+// never giving anyone more than the old file gives: the old one's owner and group where the
+// running user may give them (root; a member of the group for the group), else it stays the
+// running user's; then the ACL and the user attributes (an ACL the folder gave the new file goes
+// when the old had none); then the mode without its set-id bits (a change of owner drops them,
+// and so does the write). An attribute that cannot be copied refuses the save: the file would
+// lose what guards it. Each step is shown to a test (SaveStep::Protect, the temporary file).
+SaveRefusal TakeWhatProtects(int fd, const OldFile& old, const QString& path, const QString& temp)
 {
+    const auto step = [&temp]() -> SaveRefusal {
+        if (const int fault = InjectedFault(SaveStep::Protect, temp))
+            return SaveRefusal{SaveRefusal::Failed, fault, {}, 0};
+        return SaveRefusal{};
+    };
     const struct stat& info = old.Info();
     struct stat now
     {
@@ -424,9 +598,9 @@ SaveRefusal TakeWhatProtects(int fd, const OldFile& old, const QString& path)
         int given = ::fchown(fd, info.st_uid, info.st_gid);
         if (given != 0 && now.st_gid != info.st_gid)
             given = ::fchown(fd, static_cast<uid_t>(-1), info.st_gid);
+        if (const SaveRefusal stopped = step(); stopped.kind != SaveRefusal::None)
+            return stopped;
     }
-    if (::fchmod(fd, info.st_mode & 01777) != 0)
-        return SaveRefusal{SaveRefusal::Failed, errno, {}, 0};
     QByteArray names;
     if (const int error = old.List(&names))
         return SaveRefusal{SaveRefusal::Failed, error, {}, 0};
@@ -447,10 +621,21 @@ SaveRefusal TakeWhatProtects(int fd, const OldFile& old, const QString& path)
         if (error != 0)
             return SaveRefusal{SaveRefusal::Attribute, error, shown, 0};
         hadAcl = hadAcl || std::strcmp(name, kAccessAcl) == 0;
+        if (const SaveRefusal stopped = step(); stopped.kind != SaveRefusal::None)
+            return stopped;
     }
-    if (!hadAcl && ::fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP)
-        return SaveRefusal{SaveRefusal::Attribute, errno, QString::fromLatin1(kAccessAcl), 0};
-    return SaveRefusal{};
+    // Only one the folder gave it: removing none succeeds on some file systems.
+    if (!hadAcl && ::fgetxattr(fd, kAccessAcl, nullptr, 0) >= 0) {
+        if (::fremovexattr(fd, kAccessAcl) == 0) {
+            if (const SaveRefusal stopped = step(); stopped.kind != SaveRefusal::None)
+                return stopped;
+        } else if (errno != ENODATA && errno != ENOTSUP) {
+            return SaveRefusal{SaveRefusal::Attribute, errno, QString::fromLatin1(kAccessAcl), 0};
+        }
+    }
+    if (::fchmod(fd, info.st_mode & 01777) != 0)
+        return SaveRefusal{SaveRefusal::Failed, errno, {}, 0};
+    return step();
 }
 
 // Set last, as the write drops them. Each stays only with the owner or group it names: on a
@@ -474,26 +659,6 @@ int TakeSetIdBits(int fd, const struct stat& old)
         return 0;
     return ::fchmod(fd, (old.st_mode & 01777) | kept) == 0 ? 0 : errno;
 }
-
-class DirectoryFd
-{
-public:
-    explicit DirectoryFd(const QByteArray& path)
-        : m_fd(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
-    {
-    }
-    ~DirectoryFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    DirectoryFd(const DirectoryFd&) = delete;
-    DirectoryFd& operator=(const DirectoryFd&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 }  // namespace
 
@@ -534,60 +699,39 @@ bool SaveFileWhole(const QString& path, const char* bytes, std::size_t size, Sav
     const QByteArray nativePath = QFile::encodeName(path);
     if (nativePath.isEmpty())
         return false;
-    // A link is followed only where it cannot lead into a file its maker could not write: the
-    // running user's own link, or one made by the owner of what it leads to. A missing end is
-    // created only through the running user's links.
-    const LinkWalk walk = WalkLinks(nativePath);
+    // Everything from here on happens in the folder the walk opened, whatever its name leads to
+    // later; the entry judged is the one replaced.
+    const PathWalk walk = WalkPath(nativePath, true);
+    if (!walk.foreignLink.isEmpty())
+        return refuse(SaveRefusal::ForeignLink, QFile::decodeName(walk.foreignLink));
     if (walk.error != 0)
         return fail(walk.error);
+    const int dir = walk.folder.Get();
+    const QByteArray& nativeName = walk.name;
+    const QString target = QFile::decodeName(Join(walk.folderShown, nativeName));
+    const bool exists = walk.exists;
+    const struct stat& entry = walk.entry;
     const uid_t me = ::geteuid();
-    for (const auto& [link, owner] : walk.links) {
-        if (owner != me && !(walk.found && owner == walk.info.st_uid))
-            return refuse(SaveRefusal::ForeignLink, QFile::decodeName(link));
-    }
-    const QByteArray& nativeTarget = walk.target;
-    const QString target = QFile::decodeName(nativeTarget);
-    const int slash = nativeTarget.lastIndexOf('/');
-    const QByteArray nativeName = slash < 0 ? nativeTarget : nativeTarget.mid(slash + 1);
-    if (nativeName.isEmpty() || nativeName == "." || nativeName == "..")
-        return false;
-    const QByteArray nativeDir = FolderOf(nativeTarget);
-    const QString dirPath = QFile::decodeName(nativeDir);
-    // Everything from here on happens in the folder found now, whatever its name leads to later.
-    const DirectoryFd dir(nativeDir);
-    if (dir.Get() < 0)
-        return fail(errno);
     struct stat dirInfo
     {
     };
-    if (::fstat(dir.Get(), &dirInfo) != 0)
+    if (::fstat(dir, &dirInfo) != 0)
         return fail(errno);
-    struct stat entry
-    {
-    };
-    bool exists = false;
-    if (::fstatat(dir.Get(), nativeName.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0)
-        exists = true;
-    else if (errno != ENOENT)
-        return fail(errno);
-    // A link put there since the walk: nothing proves whose file it leads to now.
-    if (exists && S_ISLNK(entry.st_mode))
-        return fail(EAGAIN);
     // A FIFO, a socket or a device is somebody's channel, a folder somebody's files: a regular
     // file in its place would take it from them.
     if (exists && !S_ISREG(entry.st_mode))
         return refuse(SaveRefusal::NotRegular, QString(), unsigned(entry.st_mode & S_IFMT));
     OldFile old;
     if (exists) {
-        if (const int error = old.Open(dir.Get(), nativeName, entry))
-            return fail(error);
+        if (const int error = old.Open(dir, nativeName, entry))
+            return error == EAGAIN || error == ELOOP ? refuse(SaveRefusal::Changed, path) : fail(error);
         const struct stat& info = old.Info();
         // Looked at before anything in the folder changes: the rename asks only the folder, so
         // neither the owner's word (root's rename would not ask either) nor the running user's
         // access to the file would be.
         if ((info.st_mode & S_IWUSR) == 0)
             return refuse(SaveRefusal::Protected, QString());
-        if (const int error = WriteAccess(target, dir.Get(), nativeName)) {
+        if (const int error = WriteAccess(target, dir, nativeName)) {
             if (error == EACCES || error == EPERM)
                 why = SaveRefusal{SaveRefusal::NotWritable, error, {}, 0};
             else
@@ -600,16 +744,17 @@ bool SaveFileWhole(const QString& path, const char* bytes, std::size_t size, Sav
     }
     // The folder decides whether its files may be replaced; said as the folder's answer, not
     // as the file's. Root passes both (a read-only file system says so at the create).
-    const QString shownDir = QFileInfo(dirPath).absoluteFilePath();
-    if (::faccessat(AT_FDCWD, nativeDir.constData(), W_OK | X_OK, AT_EACCESS) != 0 &&
-        (errno == EACCES || errno == EPERM))
+    const QString shownDir =
+        QFileInfo(walk.folderShown.isEmpty() ? QStringLiteral(".") : QFile::decodeName(walk.folderShown))
+            .absoluteFilePath();
+    if (::faccessat(dir, ".", W_OK | X_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM))
         return refuse(SaveRefusal::FolderNotWritable, shownDir);
     if (exists && (dirInfo.st_mode & S_ISVTX) && me != 0 && old.Info().st_uid != me &&
         dirInfo.st_uid != me)
         return refuse(SaveRefusal::FolderSticky, shownDir);
 
     const QString stem = TemporaryStem(QFile::decodeName(nativeName));
-    RemoveLeftovers(dirPath, dir.Get(), stem);
+    RemoveLeftovers(dir, stem);
 
     static const char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -622,44 +767,69 @@ bool SaveFileWhole(const QString& path, const char* bytes, std::size_t size, Sav
         nativeTemp = QFile::encodeName(stem + QLatin1String(kTempInfix) + random + QLatin1String(kTempSuffix));
         if (const int fault = InjectedFault(SaveStep::Create, target))
             return fail(fault);
-        // 0666 less the umask (or the folder's default ACL), as a new file gets; an existing
-        // file's mode is kept below.
-        fd = ::openat(dir.Get(), nativeTemp.constData(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        // A new file as any file made here would be (0666 less the umask, or the folder's
+        // default ACL); the new text of an existing one is readable by no one but its maker
+        // until it has the old file's protection.
+        fd = ::openat(dir, nativeTemp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                      exists ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
             return fail(errno);
     }
     if (fd < 0)
         return fail(EEXIST);
+    const QString temp = QFile::decodeName(Join(walk.folderShown, nativeTemp));
     const auto drop = [&](const SaveRefusal& reason) {
         ::close(fd);
-        ::unlinkat(dir.Get(), nativeTemp.constData(), 0);
+        ::unlinkat(dir, nativeTemp.constData(), 0);
         why = reason;
         return false;
     };
+    int error = 0;
     if (exists) {
-        const SaveRefusal taken = TakeWhatProtects(fd, old, target);
+        error = InjectedFault(SaveStep::Protect, temp);
+        if (error != 0)
+            return drop(SaveRefusal{SaveRefusal::Failed, error, {}, 0});
+        const SaveRefusal taken = TakeWhatProtects(fd, old, target, temp);
         if (taken.kind != SaveRefusal::None)
             return drop(taken);
     }
     // A full disk or the file-size limit shows in the write or in the sync; either keeps the
     // old file.
-    int error = InjectedFault(SaveStep::Write, target);
+    error = InjectedFault(SaveStep::Write, target);
     if (error == 0)
         error = WriteAll(fd, bytes, size);
-    if (error == 0 && exists)
+    if (error == 0 && exists && (old.Info().st_mode & (S_ISUID | S_ISGID))) {
         error = TakeSetIdBits(fd, old.Info());
+        if (error == 0)
+            error = InjectedFault(SaveStep::Protect, temp);
+    }
     if (error == 0)
         error = SyncFileData(fd);
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error == 0)
         error = InjectedFault(SaveStep::Rename, target);
-    if (error == 0 &&
-        ::renameat(dir.Get(), nativeTemp.constData(), dir.Get(), nativeName.constData()) != 0)
-        error = errno;
     if (error != 0) {
-        ::unlinkat(dir.Get(), nativeTemp.constData(), 0);
+        ::unlinkat(dir, nativeTemp.constData(), 0);
+        return fail(error);
+    }
+    // The path walked again must lead to the same folder and the name hold what was judged: a
+    // folder or link of the path replaced since then is a change the save does not write over.
+    const PathWalk again = WalkPath(nativePath, false);
+    struct stat againDir
+    {
+    };
+    const bool same = again.error == 0 && again.foreignLink.isEmpty() && again.name == nativeName &&
+                      ::fstat(again.folder.Get(), &againDir) == 0 && againDir.st_dev == dirInfo.st_dev &&
+                      againDir.st_ino == dirInfo.st_ino && again.exists == exists &&
+                      (!exists || (again.entry.st_dev == entry.st_dev && again.entry.st_ino == entry.st_ino));
+    if (!same) {
+        ::unlinkat(dir, nativeTemp.constData(), 0);
+        return refuse(SaveRefusal::Changed, path);
+    }
+    if (::renameat(dir, nativeTemp.constData(), dir, nativeName.constData()) != 0) {
+        error = errno;
+        ::unlinkat(dir, nativeTemp.constData(), 0);
         return fail(error);
     }
     why = SaveRefusal{};

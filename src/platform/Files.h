@@ -54,10 +54,11 @@ struct SaveRefusal
         NotWritable,  // the running user may not write the file (another user's): kept
         Linked,       // the file has other names (hard links) a new file would part from it
         NotRegular,   // the name holds a FIFO, a socket, a device or a folder (type says which)
-        ForeignLink,  // a link of another user's leads to a file that is not theirs (where)
+        ForeignLink,  // a link of another user's leads to a file or folder not theirs (where)
         Attribute,    // the file's ACL or a user attribute (where) could not be copied (error)
         FolderNotWritable,  // the running user may not write the folder (where)
         FolderSticky,       // the folder (where) is sticky and the file another user's
+        Changed,  // a folder, link or the file of the path (where) changed during the save
     };
     Kind kind = None;
     int error = 0;  // the errno of a Failed save or of an attribute that could not be copied
@@ -69,13 +70,20 @@ struct SaveRefusal
 // A name too long for that temporary one is saved through "<start of the name>~<8 hex
 // digits>.tessarin-XXXXXX.tmp" (TemporaryStem). Leftovers of exactly that pattern beside the
 // file (from a save that was killed) are removed first; no other file is.
-// A link is written through to the file it leads to only when the link is the running user's
-// or that file's owner's; a name holding anything but a regular file is never replaced. An
+// The path is walked one name at a time from the folder each step opened, never by name again.
+// A link at any name of it, a folder's or the file's, is followed only when it is the running
+// user's, root's, or the link of the owner of what it leads to (the folder it reaches, or the
+// file); a missing file is made only through the running user's and root's links. The folder
+// found is the one the file is replaced in; the path walked again just before the rename must
+// lead to that folder and that entry, or the save is refused as Changed. A name holding
+// anything but a regular file is never replaced. An
 // existing file is replaced only when its owner may write it (whoever runs the program), the
 // running user may write it, it has no other hard links and the folder lets the running user
 // replace it. The new file keeps its owner and group as far as the running user may set them,
 // its mode, its ACL and user attributes (or the save is refused), and its set-id bits while its
-// owner (group) is the old one.
+// owner (group) is the old one; its temporary file is made 0600 and given those one at a time
+// (owner, ACL, mode, then the text, the set-id bits last), so no step lets anyone read or write
+// it whom the old file would not let.
 bool SaveFileWhole(const QString& path, const char* bytes, std::size_t size,
                    SaveRefusal* refusal = nullptr);
 // The steps of a save a test can make fail as the system would.
@@ -85,7 +93,9 @@ enum class SaveStep
     Create,  // the temporary file beside it
     Attribute,  // each ACL or user attribute copied from the old file to the new one
     Write,
-    Rename,
+    Rename,  // just before the path is walked again and the file renamed into place
+    Opened,  // a folder of the path the walk has just opened (path: that folder)
+    Protect,  // the temporary file of a replaced file, made or given a protection (path: it)
 };
 // Returns 0 to let the system do the step, or the errno the step fails with; an empty handler
 // leaves every step to the system. The sync has its own (SetSyncHandler).

@@ -92,14 +92,16 @@ private:
 // What a picture needs of a PNG file, in its order: the chunks before the image data (IHDR, the
 // first PLTE, the first sound tRNS) and every IDAT; an IEND of its own follows them. Nothing
 // after the first IDAT but IDAT reaches the decoder: it ignores a PLTE or tRNS there, with a
-// warning each.
+// warning each. The image data is one entry however many chunks it comes in: a file of a
+// million tiny IDATs costs no more than one of a single IDAT.
 struct PngParts
 {
     struct Chunk
     {
         qsizetype at;     // its length field, in the file
-        qsizetype bytes;  // the whole chunk: length, name, data and sum
-        bool data;        // an IDAT
+        qsizetype bytes;  // the whole chunk (length, name, data and sum); of the image data, from
+                          // the first IDAT to the end of the last, what lies between included
+        bool data;        // the image data
     };
     std::vector<Chunk> kept;
     std::vector<QByteArrayView> data;  // each IDAT's data, where it stands now
@@ -149,7 +151,9 @@ PngWalk WalkPng(const QByteArray& file, PngParts* parts)
         } else if (name == "tRNS" && !transparency && !data) {
             keep = transparency = sound();
         }
-        if (keep)
+        if (keep && data && !parts->kept.empty() && parts->kept.back().data)
+            parts->kept.back().bytes = at + whole - parts->kept.back().at;
+        else if (keep)
             parts->kept.push_back({at, whole, name == "IDAT"});
         if (name == "IHDR")
             parts->header = QByteArrayView(file.constData() + at + 8, qsizetype(length));
@@ -159,7 +163,8 @@ PngWalk WalkPng(const QByteArray& file, PngParts* parts)
     }
 }
 
-// Points the parts at the image data where the kept chunks stand in the file.
+// Points the parts at the image data where the kept chunks stand in the file: the data is a
+// few IDATs by now (GatherData).
 void PointAtData(const std::string& file, PngParts* parts)
 {
     parts->data.clear();
@@ -167,22 +172,68 @@ void PointAtData(const std::string& file, PngParts* parts)
     for (const PngParts::Chunk& chunk : parts->kept) {
         if (!chunk.data)
             continue;
-        if (parts->beforeData < 0)
-            parts->beforeData = chunk.at;
-        parts->data.emplace_back(file.data() + chunk.at + 8, chunk.bytes - 12);
+        parts->beforeData = chunk.at;
+        for (qsizetype at = chunk.at; at < chunk.at + chunk.bytes;) {
+            const qsizetype length = qFromBigEndian<quint32>(file.data() + at);
+            parts->data.emplace_back(file.data() + at + 8, length);
+            at += 12 + length;
+        }
     }
     parts->header = QByteArrayView();
 }
 
-// Moves the kept chunks together at the file's start, in their order, and ends them with an
-// IEND (the file's own, at least as long, was not kept): the decoder reads the file in place,
-// with its original image data.
+// Writes the IDATs' data of the walked stretch [from, from + bytes) to `to` as IDATs of the
+// largest length a chunk may have (the last one shorter); returns the bytes written. Never
+// more than it read (each IDAT read is at most that long and carries twelve bytes of its own),
+// so it works in place.
+qsizetype GatherData(char* file, qsizetype to, qsizetype from, qsizetype bytes)
+{
+    constexpr qsizetype kLongest = 0x7fffffff;
+    const qsizetype start = to;
+    qsizetype length = 0;  // of the chunk being written
+    quint32 sum = 0;
+    const auto finish = [&] {
+        qToBigEndian(quint32(length), file + to);
+        std::memcpy(file + to + 4, "IDAT", 4);
+        qToBigEndian(sum, file + to + 8 + length);
+        to += 12 + length;
+        length = 0;
+    };
+    const auto begin = [&] { sum = ChunkCrc("IDAT", 4); };
+    begin();
+    for (qsizetype at = from; at < from + bytes;) {
+        const qsizetype piece = qFromBigEndian<quint32>(file + at);
+        if (std::memcmp(file + at + 4, "IDAT", 4) == 0) {
+            for (qsizetype done = 0; done < piece;) {
+                if (length == kLongest) {
+                    finish();
+                    begin();
+                }
+                const qsizetype part = std::min(piece - done, kLongest - length);
+                char* here = file + to + 8 + length;
+                std::memmove(here, file + at + 8 + done, size_t(part));
+                sum = quint32(crc32(sum, reinterpret_cast<const Bytef*>(here), uInt(part)));
+                length += part;
+                done += part;
+            }
+        }
+        at += 12 + piece;
+    }
+    finish();
+    return to - start;
+}
+
+// Moves the kept chunks together at the file's start, in their order, the image data gathered
+// into as few IDATs as it fits, and ends them with an IEND (the file's own, at least as long,
+// was not kept): the decoder reads the file in place, with its original image data.
 void KeepOnly(std::string* file, PngParts* parts)
 {
     static const char kEnd[] = "\0\0\0\0IEND\xae\x42\x60\x82";
     qsizetype to = kPngSignatureBytes;
     for (PngParts::Chunk& chunk : parts->kept) {
-        if (chunk.at != to)
+        if (chunk.data)
+            chunk.bytes = GatherData(file->data(), to, chunk.at, chunk.bytes);
+        else if (chunk.at != to)
             std::memmove(file->data() + to, file->data() + chunk.at, size_t(chunk.bytes));
         chunk.at = to;
         to += chunk.bytes;

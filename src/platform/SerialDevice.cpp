@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -21,9 +22,17 @@ namespace {
 
 std::mutex g_folderLock;
 
-// The descriptors of the open ports, readable from a signal handler (-1: a free slot).
+// The descriptors of the open ports with the line settings and modem lines they found, readable
+// from a signal handler (fd 0: a free slot).
+struct FoundLine
+{
+    termios settings;
+    int modemLines;
+    bool hasModemLines;
+};
 constexpr int kMarkedSlots = 64;
 volatile std::sig_atomic_t g_markedFds[kMarkedSlots] = {};
+FoundLine g_foundLines[kMarkedSlots] = {};
 std::mutex g_markedLock;
 
 void Unmarked(int fd)
@@ -34,14 +43,38 @@ void Unmarked(int fd)
             slot = 0;
 }
 
-void Marked(int fd)
+void Marked(int fd, const FoundLine& found)
 {
     std::lock_guard guard(g_markedLock);
-    for (volatile std::sig_atomic_t& slot : g_markedFds) {
-        if (slot == 0) {
-            slot = fd + 1;  // 0 is a free slot, so that the list needs no initialisation
+    for (int i = 0; i < kMarkedSlots; ++i) {
+        if (g_markedFds[i] == 0) {
+            g_foundLines[i] = found;
+            std::atomic_signal_fence(std::memory_order_seq_cst);  // written before it is listed
+            g_markedFds[i] = fd + 1;  // 0 is a free slot, so that the list needs no initialisation
             return;
         }
+    }
+}
+
+constexpr int kModemLines = TIOCM_RTS | TIOCM_DTR;
+
+FoundLine TakeFound(int fd)
+{
+    FoundLine found{};
+    ::tcgetattr(fd, &found.settings);
+    found.hasModemLines = ::ioctl(fd, TIOCMGET, &found.modemLines) == 0;
+    return found;
+}
+
+// Puts back the settings and the modem lines a line had when it was opened. Async-signal-safe.
+void PutBackFound(int fd, const FoundLine& found)
+{
+    ::tcsetattr(fd, TCSANOW, &found.settings);
+    if (found.hasModemLines) {
+        int on = found.modemLines & kModemLines;
+        int off = ~found.modemLines & kModemLines;
+        ::ioctl(fd, TIOCMBIS, &on);
+        ::ioctl(fd, TIOCMBIC, &off);
     }
 }
 QString g_portsFolder = QStringLiteral("ConfigFile/ports");
@@ -144,14 +177,62 @@ bool ControlFlags(const SerialSettings& settings, tcflag_t* flags)
 
 constexpr tcflag_t kCheckedControlFlags = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
 
+bool IsPseudoTerminalDevice(const struct stat& info)
+{
+    const unsigned major = ::major(info.st_rdev);
+    return S_ISCHR(info.st_mode) && major >= 136 && major <= 143;  // Unix98 pty slaves
+}
+
 // A pseudo-terminal has no wire: its driver forces 8 bits without parity whatever is asked.
 bool IsPseudoTerminal(int fd)
 {
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode))
+    return ::fstat(fd, &info) == 0 && IsPseudoTerminalDevice(info);
+}
+
+// A serial line of the tty class, judged from the system's device list without opening it: a
+// terminal with hardware behind it (a built-in port, a USB adapter), not a console or the
+// controlling terminal.
+bool IsSerialHardware(const struct stat& info)
+{
+    if (!S_ISCHR(info.st_mode))
         return false;
-    const unsigned major = ::major(info.st_rdev);
-    return major >= 136 && major <= 143;  // Unix98 pty slaves
+    const QString node = QStringLiteral("/sys/dev/char/%1:%2").arg(::major(info.st_rdev)).arg(::minor(info.st_rdev));
+    const QString subsystem = QFileInfo(node + QStringLiteral("/subsystem")).canonicalFilePath();
+    return subsystem.endsWith(QLatin1String("/class/tty")) && QFileInfo::exists(node + QStringLiteral("/device"));
+}
+
+// Opens the terminal at the name read-write without following anything twice: the name is
+// opened O_PATH, the entry behind it judged by its status alone (a serial line; a
+// pseudo-terminal only when whoever owns the name owns it too), then that same entry is opened
+// through its descriptor. -1 for anything else, which is never opened.
+int OpenTerminal(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat link;
+    if (::lstat(name.constData(), &link) != 0)
+        return -1;
+    const int pathFd = ::open(name.constData(), O_PATH | O_CLOEXEC);
+    if (pathFd < 0)
+        return -1;
+    struct stat target;
+    struct stat again;
+    const bool judged = ::fstat(pathFd, &target) == 0 && ::lstat(name.constData(), &again) == 0 &&
+                        again.st_dev == link.st_dev && again.st_ino == link.st_ino && again.st_uid == link.st_uid;
+    const bool taken = judged && (IsPseudoTerminalDevice(target) ? target.st_uid == link.st_uid
+                                                                 : IsSerialHardware(target));
+    int fd = -1;
+    if (taken) {
+        const QByteArray same = "/proc/self/fd/" + QByteArray::number(pathFd);
+        fd = ::open(same.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ::close(pathFd);
+    struct stat opened;
+    if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_rdev != target.st_rdev || !::isatty(fd))) {
+        ::close(fd);
+        fd = -1;
+    }
+    return fd;
 }
 
 bool Configure(int fd, const SerialSettings& settings)
@@ -232,9 +313,35 @@ QString ComPortDevicePath(int comNumber)
 
 void ClearExclusiveMarksNow()
 {
-    for (const volatile std::sig_atomic_t& slot : g_markedFds)
-        if (const int fd = slot - 1; fd >= 0)
+    for (int i = 0; i < kMarkedSlots; ++i) {
+        if (const int fd = g_markedFds[i] - 1; fd >= 0) {
+            PutBackFound(fd, g_foundLines[i]);
             ::ioctl(fd, TIOCNXCL);
+        }
+    }
+}
+
+bool SerialDevice::Probe(int comNumber, const SerialSettings& settings)
+{
+    const QString path = ComPortDevicePath(comNumber);
+    if (path.isEmpty())
+        return false;
+    const int fd = OpenTerminal(path);
+    if (fd < 0)
+        return false;
+    // Busy lines are not listed; the advisory lock is let go with the descriptor.
+    int exclusive = 0;
+    const bool busy = ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+    bool usable = false;
+    termios found;
+    if (!busy && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::tcgetattr(fd, &found) == 0) {
+        // The profile's settings taken and read back, then every setting put back (HUPCL
+        // included): neither queue is flushed and the modem lines are left alone.
+        usable = Configure(fd, settings);
+        ::tcsetattr(fd, TCSANOW, &found);
+    }
+    ::close(fd);
+    return usable;
 }
 
 SerialDevice::SerialDevice()
@@ -255,10 +362,9 @@ bool SerialDevice::Open(int comNumber, const SerialSettings& settings)
     const QString path = ComPortDevicePath(comNumber);
     if (path.isEmpty())
         return false;
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenTerminal(path);
     if (fd < 0)
-        return false;  // missing, or held exclusively by someone without our privileges
+        return false;  // missing, not a line we may take, or held exclusively by someone else
     // TIOCEXCL does not stop a privileged process, so also refuse a line already marked
     // exclusive, and take an advisory lock that other holders (and we) respect.
     int exclusive = 0;
@@ -267,14 +373,17 @@ bool SerialDevice::Open(int comNumber, const SerialSettings& settings)
         ::close(fd);
         return false;
     }
-    // Listed before it is marked: an end on a signal clears every mark it may find.
-    Marked(fd);
+    // Listed before it is marked: an end on a signal clears every mark it may find, and puts
+    // back what the line had.
+    const FoundLine found = TakeFound(fd);
+    Marked(fd, found);
     if (::ioctl(fd, TIOCEXCL) != 0) {
         Unmarked(fd);
         ::close(fd);
         return false;
     }
     if (!Configure(fd, settings)) {
+        PutBackFound(fd, found);
         ::ioctl(fd, TIOCNXCL);
         Unmarked(fd);
         ::close(fd);
@@ -291,8 +400,15 @@ void SerialDevice::Close()
 {
     if (m_fd < 0)
         return;
-    // The exclusive mark outlives our descriptor when another one (a simulator's) keeps the
-    // line open; clear it so that the line can be opened again.
+    // The line gets back the settings and modem lines it had. The exclusive mark outlives our
+    // descriptor when another one (a simulator's) keeps the line open; clear it so that the
+    // line can be opened again.
+    {
+        std::lock_guard guard(g_markedLock);
+        for (int i = 0; i < kMarkedSlots; ++i)
+            if (g_markedFds[i] == m_fd + 1)
+                PutBackFound(m_fd, g_foundLines[i]);
+    }
     ::ioctl(m_fd, TIOCNXCL);
     Unmarked(m_fd);
     ::close(m_fd);

@@ -20,8 +20,8 @@ QString SerialPortsFolder();
 // mapping documented in docs/architecture.md. Empty when n has no device.
 QString ComPortDevicePath(int comNumber);
 
-// Clears the exclusive mark of every port open in this process, for an end that cannot close
-// them in order. Async-signal-safe.
+// Puts back the settings and modem lines of every port open in this process and clears its
+// exclusive mark, for an end that cannot close them in order. Async-signal-safe.
 void ClearExclusiveMarksNow();
 
 class SerialDevice
@@ -32,11 +32,19 @@ public:
     SerialDevice(const SerialDevice&) = delete;
     SerialDevice& operator=(const SerialDevice&) = delete;
 
+    // Only a terminal is opened: a serial line, or a pseudo-terminal owned by whoever owns the
+    // name it is reached by; the name is followed once (opened O_PATH, judged by its status,
+    // then opened through that descriptor).
+    //
+    // Whether the port would open with the settings. The line is left as it was: nothing is
+    // flushed, the modem lines are not touched, and every setting goes back before it closes.
+    static bool Probe(int comNumber, const SerialSettings& settings);
     // False for a missing, busy (already open exclusively) or unconfigurable port. Closes a
     // port still open first. Raw 8-bit line, no flow control, RTS on and DTR off, both queues
     // purged.
     bool Open(int comNumber, const SerialSettings& settings);
-    // Not while another thread is inside Read or Write.
+    // Puts back the settings and modem lines the line had when opened. Not while another
+    // thread is inside Read or Write.
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
 

@@ -11,6 +11,8 @@
 #include "framework/PageFrame.h"
 #include "framework/PageOperation.h"
 #include "framework/StopRequest.h"
+#include "platform/MessageBox.h"
+#include "platform/Numbers.h"
 #include "tabs/ConfigPages.h"
 #include "comm/HeldValues.h"
 
@@ -19,6 +21,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <utility>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -45,6 +49,8 @@ constexpr int kStoredPagesId = 9650;
 constexpr int kDiscardedPagesId = 9651;
 // A transfer that stopped on request (the close box, an end signal) before anything was stored.
 constexpr int kDownloadStoppedId = 9770;
+// An item, the exact value of the raw a parameter file kept for it, and why it is refused.
+constexpr int kMsgFileRawRefused = 9862;
 constexpr int kUploadStoppedId = 9771;
 // A page of which the commits stored some items: the page and those items.
 constexpr int kPartlyStoredId = 9720;
@@ -733,7 +739,11 @@ bool ConfigDlg::ValidatePages()
     const std::vector<CMyDlgVP*> pages = m_ShownPages;
     BeginTransfer();
     for (CMyDlgVP* page : pages) {
-        const bool valid = page->ValidateAll();
+        bool valid = page->ValidateAll();
+        if (!StillCurrent(generation, guard))
+            return false;
+        if (valid)
+            valid = ValidateFileRaws(page);
         if (!StillCurrent(generation, guard))
             return false;
         if (!valid) {
@@ -742,6 +752,106 @@ bool ConfigDlg::ValidatePages()
         }
     }
     return true;
+}
+
+namespace {
+
+// A page's checks run again with some edits showing other texts: every message goes into
+// messages unseen, a question takes its refusing answer; the edits, values and the line's
+// state are as before once it ends.
+bool ValidatesWith(CMyDlgVP* page, const std::vector<std::pair<CConfigObjProcess*, QString>>& texts, QStringList* messages)
+{
+    struct Shown
+    {
+        CConfigObjProcess* item;
+        QString value;
+        QString text;
+        CConfigObjProcess::Kept kept;
+    };
+    std::vector<Shown> before;
+    for (const auto& [item, text] : texts) {
+        before.push_back({item, item->m_Value, item->m_pEdit->text(), item->KeptState()});
+        item->m_pEdit->setText(text);
+    }
+    const auto lineState = page->LineStateNow();
+    MessageBoxHandler previous;
+    previous = SetMessageBoxHandler([messages](QWidget*, const QString& text, const QString&, MbButtons buttons, MbIcon,
+                                               const MbLabels& labels) {
+        messages->push_back(text);
+        switch (buttons) {
+        case MbButtons::Ok: return MbAnswer::Ok;
+        case MbButtons::YesNo:
+        case MbButtons::YesNoCancel:
+        case MbButtons::RetryYesNoCancel: return MbAnswer::No;
+        case MbButtons::Labelled: return labels.safe;
+        default: return MbAnswer::Cancel;
+        }
+    });
+    const PageGuard guard(page);
+    const bool valid = page->ValidateAll();
+    SetMessageBoxHandler(previous);
+    if (!guard.Alive())
+        return false;
+    for (const Shown& shown : before) {
+        if (shown.item->m_pEdit)
+            shown.item->m_pEdit->setText(shown.text);
+        shown.item->m_Value = shown.value;
+        shown.item->RestoreKept(shown.kept);
+    }
+    if (lineState)
+        lineState();
+    return valid;
+}
+
+// The text a check of a raw's exact value reads: the value itself, but on an item that shows
+// whole numbers only (whole seconds) the next whole number away from zero, which lies past a
+// whole limit exactly when the value does.
+QString CheckTextOf(const QString& exact, const QString& shown)
+{
+    if (shown.contains(QLatin1Char('.')))
+        return exact;
+    const double value = CParseDouble(exact);
+    return QString::number(value < 0 ? std::floor(value) : std::ceil(value), 'f', 0);
+}
+
+}  // namespace
+
+bool ConfigDlg::ValidateFileRaws(CMyDlgVP* page)
+{
+    // A raw a parameter file kept is written as it is, whatever digits its text leaves out: it
+    // passes every check a typed value of exactly that value would, or nothing goes.
+    std::vector<std::pair<CConfigObjProcess*, QString>> exact;
+    for (CConfigObjProcess* item : page->m_Group.m_Items)
+        if (item->IsSelected() && item->m_pEdit && !item->FileRawText().isEmpty())
+            exact.emplace_back(item, CheckTextOf(item->FileRawText(), item->m_Value));
+    if (exact.empty())
+        return true;
+    QStringList messages;
+    const PageGuard guard(page);
+    if (ValidatesWith(page, exact, &messages))
+        return true;
+    if (!guard.Alive())
+        return false;
+    // Named: the first whose value alone fails, else the first of them.
+    auto named = exact.front();
+    if (exact.size() > 1) {
+        for (const auto& one : exact) {
+            QStringList alone;
+            const bool valid = ValidatesWith(page, {one}, &alone);
+            if (!guard.Alive())
+                return false;
+            if (!valid) {
+                named = one;
+                break;
+            }
+        }
+    }
+    if (named.first->m_pEdit)
+        FocusControl(named.first->m_pEdit);
+    const QString reason = messages.isEmpty() ? QString() : messages.front();
+    MessageBox(this, LoadLangString(kMsgFileRawRefused).arg(named.first->m_Caption.trimmed(), named.first->FileRawText(), reason),
+               QStringLiteral("Error"));
+    return false;
 }
 
 bool ConfigDlg::DownloadPages(DownloadEnd* end)
@@ -795,6 +905,12 @@ bool ConfigDlg::DownloadPages(DownloadEnd* end)
         BeginProgress(0);
         return false;
     };
+    // What the lines' checks read (a range the device was seen to hold once written) goes back
+    // with the writes when none of them stays.
+    std::vector<std::function<void()>> lineStates;
+    for (CMyDlgVP* page : pages)
+        if (auto state = page->LineStateNow())
+            lineStates.push_back(std::move(state));
     // The values were fetched and checked when the download began (ValidatePages); what is
     // typed meanwhile is not sent.
     for (CMyDlgVP* page : pages) {
@@ -810,6 +926,9 @@ bool ConfigDlg::DownloadPages(DownloadEnd* end)
         if (!written) {
             // Stored in part, the device keeps that part: only the rest went back.
             ending = outcome.AnyStored() ? DownloadEnd::Failed : DownloadEnd::PutBack;
+            if (ending == DownloadEnd::PutBack)
+                for (const auto& state : lineStates)
+                    state();
             return fail(stop.Stopped() ? kDownloadStoppedId : 3104);
         }
     }

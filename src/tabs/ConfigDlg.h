@@ -28,11 +28,13 @@ class QVBoxLayout;
 struct ModelVersionRecord;
 struct ParamFileRecord;
 
-// A list text of a parameter file found in neither language's list of its combo.
+// A list text of a parameter file found in neither language's list of its combo; or a key the
+// file holds more often than the pages have items for it (item null).
 struct RefusedListText
 {
     const CConfigObjProcess* item = nullptr;
     QString value;
+    QString key;
 };
 
 // Puts a parameter file's values into the items of the pages (in tab order), calling step once
@@ -41,7 +43,9 @@ struct RefusedListText
 // k-th pair goes to the k-th item, so each channel gets back its own values.
 // Files are saved in the interface language of the moment: a text of a combo's list in the
 // other language is taken as the entry at the same place of its list in this one. A text in
-// neither list applies nothing at all and gives false (with the item and text in refused).
+// neither list applies nothing at all and gives false (with the item and text in refused), and
+// so does a key the file holds more often than the pages have items for it (which element
+// would be the item's is not known). A key no item has is passed by.
 bool ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord& record,
                       const std::function<void()>& step = {}, RefusedListText* refused = nullptr);
 
@@ -173,6 +177,8 @@ private:
     static bool UploadStores();
     bool UploadPages();
     bool ValidatePages();
+    // The raws parameter files gave the page's ticked items, checked at their own values.
+    bool ValidateFileRaws(CMyDlgVP* page);
     bool DownloadPages(DownloadEnd* end = nullptr);
     bool SaveParamFile();
     bool OpenParamFile();

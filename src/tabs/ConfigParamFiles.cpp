@@ -30,6 +30,8 @@ constexpr int kMsgFileProtected = 9622;
 constexpr int kMsgFileNotWritable = 9660;
 constexpr int kMsgFileLinked = 9662;
 constexpr int kMsgNotSaved = 3107;
+// A key a parameter file holds more often than the model has items for it.
+constexpr int kMsgKeyTooOften = 9863;
 const QString kDefaultsFolder = QStringLiteral("ConfigFile/ConfigXML/DefalutParameter/");
 
 // The default parameter file of an Ostra input type; empty when there is none.
@@ -118,6 +120,15 @@ bool ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord
         for (CConfigObjProcess* item : page->m_Group.m_Items)
             ++sharing[item->m_Key];
 
+    for (const auto& [key, pairs] : values) {
+        const auto items = sharing.find(key);
+        if (items != sharing.end() && static_cast<int>(pairs.size()) > items->second) {
+            if (refused)
+                *refused = {nullptr, QString(), key};
+            return false;
+        }
+    }
+
     // Every value is settled before the first is put in, so a refused file changes nothing.
     struct Taken
     {
@@ -146,7 +157,7 @@ bool ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord
             QString value;
             if (!ListValueOf(*item, text, fileValue, &value)) {
                 if (refused)
-                    *refused = {item, text};
+                    *refused = {item, text, QString()};
                 return false;
             }
             taken.push_back({page, item, value, pairs.size(), &pair});
@@ -172,9 +183,12 @@ bool ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord
         if (!t.pair->hasRaw)
             continue;
         const QString text = t.item->m_Value;
+        // Such a raw is checked at the download at its own value, as if typed.
         if (t.item->ShowRaw(t.pair->raw) && t.item->m_Value == text &&
-            t.item->KeptState().conversion == t.pair->conversion)
+            t.item->KeptState().conversion == t.pair->conversion) {
+            t.item->KeptFromFile();
             continue;
+        }
         t.item->m_Value = text;
         t.item->ForgetRaw();
     }
@@ -326,6 +340,11 @@ bool ConfigDlg::ApplyParamRecord(const ParamFileRecord& record)
         if (m_Progress)
             m_Progress->StepIt();
     }, &refused);
+    if (!applied && !refused.item) {
+        BeginProgress(0);
+        MessageBox(this, LoadLangString(kMsgKeyTooOften).arg(refused.key), QStringLiteral("Error"));
+        return false;
+    }
     if (!applied) {
         BeginProgress(0);
         const QString caption = refused.item->m_Caption.trimmed();

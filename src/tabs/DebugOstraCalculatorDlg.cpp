@@ -21,6 +21,19 @@ namespace {
 
 const char* const kBrennikKey = "DebugCalculator_Brennik";
 const char* const kLumboKey = "DebugCalculator_Lumbo";
+const char* const kDorsaloKey = "DebugCalculator_Dorsalo";
+
+// The lines whose upload reads nothing, and what it says instead (0: it reads).
+int NothingToReadText()
+{
+    const QString& key = g_Selection.version.typeDlgDebugCalculator;
+    if (key == QLatin1String(kLumboKey))
+        return 3961;
+    // A Dorsalo answers no Regular request, and its registers hold no figures of this kind.
+    if (key == QLatin1String(kDorsaloKey))
+        return kMsgValuesAreTyped;
+    return 0;
+}
 
 QLabel* Label(int id, QWidget* parent)
 {
@@ -122,8 +135,8 @@ bool CDebugOstraCalculatorDlg::OnInitDialog()
     m_Status->setTextFormat(Qt::PlainText);
     // The status texts this calculator's upload may show take their room from the start, so that
     // the tab stays where it is under the cursor when one appears.
-    const bool lumbo = g_Selection.version.typeDlgDebugCalculator == QLatin1String(kLumboKey);
-    ReserveLabelRoom(m_Status, lumbo ? std::initializer_list<int>{3961} : std::initializer_list<int>{3958, 3959, 3960});
+    const int nothing = NothingToReadText();
+    ReserveLabelRoom(m_Status, nothing ? std::initializer_list<int>{nothing} : std::initializer_list<int>{3958, 3959, 3960});
     grid->addWidget(m_Progress, 7, 0, 1, 3);
     grid->addWidget(m_Status, 7, 3, 1, 3);
     connect(m_Upload, &QPushButton::clicked, this, [this] { OnBnClickedUploadInfo(); });
@@ -148,13 +161,13 @@ bool CDebugOstraCalculatorDlg::OnBnClickedUploadInfo()
     if (!op)
         return false;
     const PageGuard guard(this);
-    // A Lumbo keeps its input points where the Ostra keeps its range: nothing there describes an
-    // accuracy, so nothing is read, and that is no failure of the line.
-    if (g_Selection.version.typeDlgDebugCalculator == QLatin1String(kLumboKey)) {
+    // A Lumbo keeps its input points where the Ostra keeps its range, and a Dorsalo answers no
+    // request of this upload: nothing is read, the figures are typed, and that is no failure.
+    if (const int nothing = NothingToReadText()) {
         m_Model->setText(g_Selection.modelName);
         m_Progress->BeginSteps(1);
         m_Progress->CompleteSteps();
-        m_Status->setText(LoadLangString(3961));
+        m_Status->setText(LoadLangString(nothing));
         return true;
     }
     m_Progress->BeginSteps(6);

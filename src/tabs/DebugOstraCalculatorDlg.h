@@ -13,6 +13,8 @@ class QPushButton;
 
 // Program-own message: two limits of a range are equal, nothing can be computed.
 constexpr int kMsgEqualLimits = 9140;
+// Program-own status: the line's values cannot be read by this upload; they are typed.
+constexpr int kMsgValuesAreTyped = 9871;
 
 class CDebugOstraCalculatorDlg : public CMyCalculatorVP
 {

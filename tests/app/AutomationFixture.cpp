@@ -3,6 +3,10 @@
 #include "automation/MyUdp.h"
 #include "automation/StepState.h"
 #include "framework/CustomControls.h"
+#include "framework/DeviceChannel.h"
+#include "framework/LangString.h"
+#include "framework/SettingPageBase.h"
+#include "tabs/SettingDlg.h"
 #include "platform/NestedLoop.h"
 
 #include <QRegularExpression>
@@ -21,6 +25,18 @@ AutomationFixture::AutomationFixture(const QString& release) : shell(release)
 AutomationFixture::~AutomationFixture()
 {
     g_StopWaits = false;
+}
+
+QString NothingCalibratedNote(CTessarinDlg& dlg)
+{
+    QStringList names;
+    if (CMySettingDlgVP* page = dlg.Setting().CurrentPage())
+        for (const CSetObjProcess* point : page->m_pSetPoints->m_Items)
+            if (point->m_IsCalibrationPoint)
+                names << QStringLiteral("%1 (%2)").arg(point->m_Caption, point->m_Key);
+    if (names.isEmpty())
+        return QStringLiteral("自动标定流程完成！");
+    return LoadLangString(9750).arg(names.join(LanguageIsEnglish() ? QStringLiteral(", ") : QString::fromUtf8("、")));
 }
 
 bool AutomationFixture::StartWithOstra()

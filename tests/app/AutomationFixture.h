@@ -94,3 +94,8 @@ inline QString Status(CTessarinDlg& dlg)
 {
     return dlg.Assistant().StatusLine()->text();
 }
+
+// How a whole run that saved none of the calibration page's points ends (a flow of waits, boxes
+// or configuration steps): on a model with calibration points not complete, every point named;
+// on one without, "自动标定流程完成！".
+QString NothingCalibratedNote(CTessarinDlg& dlg);

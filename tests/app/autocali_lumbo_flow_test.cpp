@@ -8,6 +8,7 @@
 #include "automation/StepCodes.h"
 #include "config/ConfigGlobals.h"
 #include "devsim/LumboDevice.h"
+#include "framework/LangString.h"
 #include "lines/lumbo/SetLumboCalibrateDlg.h"
 #include "platform/NestedLoop.h"
 #include "platform/Sleep.h"
@@ -78,7 +79,9 @@ TEST(AutoCaliLumboFlow, StoresWhatTheCalibratorMeasured)
     EXPECT_EQ(device.Memory().U16(calib[1].high20mA), 19991);
     EXPECT_EQ(device.Refused(), 0);
     ASSERT_FALSE(f.shell.boxes.Texts().empty());
-    EXPECT_EQ(f.shell.boxes.Texts().back(), QStringLiteral("自动标定完成"));
+    // The last box says the last output point is still driven.
+    EXPECT_TRUE(f.shell.boxes.Texts().back().startsWith(QStringLiteral("自动标定完成。最后标定的输出点仍在输出")))
+        << f.shell.boxes.Texts().back().toStdString();
 
     // What the program sent the gateway: the source command, then one measurement per output
     // point, each naming its point and the model.
@@ -143,7 +146,8 @@ TEST(AutoCaliLumboFlow, SilentOrGarbledGatewayStopsTheRunAtItsMeasurement)
         f.Dlg().Assistant().OnBnClickedRunSelected();
 
         EXPECT_TRUE(f.Dlg().m_FlowFailed);
-        EXPECT_EQ(Status(f.Dlg()), QStringLiteral("标定失败！"));
+        // The point was driven before the measurement failed: the status says it still is.
+        EXPECT_EQ(Status(f.Dlg()), QStringLiteral("标定失败！ ") + LoadLangString(9752));
         EXPECT_EQ(f.Dlg().Assistant().StepList()->currentRow(), measure);
         EXPECT_EQ(f.Dlg().Assistant().m_StepResult, STEP_CALIBRATE_FAILED);
         ASSERT_FALSE(f.shell.boxes.Texts().empty());
@@ -192,7 +196,7 @@ TEST(AutoCaliLumboFlow, StopDuringTheMeasurementStopsTheRun)
 
     EXPECT_TRUE(pressed);
     EXPECT_EQ(assistant.m_StepResult, STEP_STOPPED);
-    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程已停止"));
+    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程已停止 ") + LoadLangString(9752));
     EXPECT_TRUE(f.Dlg().m_FlowStopped);
     EXPECT_FALSE(f.Dlg().m_FlowFailed);
     EXPECT_EQ(f.shell.boxes.Count(), 0u);

@@ -35,10 +35,19 @@
 namespace {
 
 
+// A port free a moment ago: for the page, which refuses 0, to type for the program to bind.
 unsigned short FreePort()
 {
     devsim::ControlClient probe;
     return probe.Port();
+}
+
+// The program's first box since none is the bind refusal naming the port: another process took
+// it between the probe and the bind.
+bool BindRefused(const MessageBoxRecorder& boxes, unsigned short port)
+{
+    const std::vector<QString> texts = boxes.Texts();
+    return !texts.empty() && texts.front() == LoadLangString(9680).arg(port);
 }
 
 // The peer's address and the two ports typed into the shown page, then "Apply" pressed.
@@ -48,6 +57,23 @@ void ApplyUdpSettings(AutoSetQarvUdpSetDlg& page, const QString& address, const 
     RetypeLine(page.LocalPortEdit(), local);
     RetypeLine(page.PeerPortEdit(), peer);
     page.ApplyButton()->click();
+}
+
+// As ApplyUdpSettings with a local port probed free; only when the program refuses to bind that
+// very port is it tried again with another, at most five times in all (the boxes, none before
+// the first try, cleared before each). Returns the port typed last.
+unsigned short ApplyOnAFreePort(MessageBoxRecorder& boxes, AutoSetQarvUdpSetDlg& page, const QString& address,
+                                const QString& peer)
+{
+    unsigned short port = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        boxes.Clear();
+        port = FreePort();
+        ApplyUdpSettings(page, address, QString::number(port), peer);
+        if (!BindRefused(boxes, port))
+            break;
+    }
+    return port;
 }
 
 }  // namespace
@@ -81,9 +107,8 @@ TEST(AutomationPages, UdpSettingsAreCheckedAppliedAndSaved)
 
     // A valid change: the link moves, LocalEntry.xml keeps it and replies go to the new peer.
     devsim::ControlClient newPeer;
-    const unsigned short local = FreePort();
-    f.shell.boxes.Clear();
-    ApplyUdpSettings(page, QStringLiteral("127.0.0.1"), QString::number(local), QString::number(newPeer.Port()));
+    const unsigned short local =
+        ApplyOnAFreePort(f.shell.boxes, page, QStringLiteral("127.0.0.1"), QString::number(newPeer.Port()));
     ASSERT_EQ(f.shell.boxes.Count(), 1u);
     EXPECT_EQ(f.shell.boxes.Last().text, QStringLiteral("IP、端口设置成功！"));
     EXPECT_EQ(f.RemotePort(), local);
@@ -203,9 +228,8 @@ TEST(AutomationPages, AFullDiskUnderTheTabsSavesIsReportedAndTheOldFileKept)
         EXPECT_EQ(meterPage.ReadingEdit()->text(), QStringLiteral("1.5000000"));
         EXPECT_EQ(ReadFileBytes(entryPath), entryBefore);
 
-        f.shell.boxes.Clear();
         breakDisk();
-        ApplyUdpSettings(udpPage, QStringLiteral("127.0.0.1"), QString::number(FreePort()), QString::number(f.client.Port()));
+        ApplyOnAFreePort(f.shell.boxes, udpPage, QStringLiteral("127.0.0.1"), QString::number(f.client.Port()));
         mendDisk();
         EXPECT_EQ(f.shell.boxes.Texts(), (std::vector<QString>{QStringLiteral("IP、端口设置成功！"), notSaved}));
         EXPECT_EQ(ReadFileBytes(entryPath), entryBefore);
@@ -245,8 +269,7 @@ TEST(AutomationPages, AWriteProtectedLastChoicesFileIsKeptAndSaidOnceARun)
     EXPECT_EQ(meterPage.ReadingEdit()->text(), QStringLiteral("1.5000000"));
     EXPECT_TRUE(f.Dlg().Assistant().IsCreated());
 
-    f.shell.boxes.Clear();
-    ApplyUdpSettings(udpPage, QStringLiteral("127.0.0.1"), QString::number(FreePort()), QString::number(f.client.Port()));
+    ApplyOnAFreePort(f.shell.boxes, udpPage, QStringLiteral("127.0.0.1"), QString::number(f.client.Port()));
     EXPECT_EQ(f.shell.boxes.Texts(), std::vector<QString>{QStringLiteral("IP、端口设置成功！")});
 
     f.shell.boxes.Clear();
@@ -274,7 +297,7 @@ TEST(AutomationPages, NothingTheTechnicianPressesHoldsBackARemoteReply)
     const unsigned short portBefore = f.RemotePort();
     const int peerPortBefore = g_RemoteUdp.m_RemotePort;
     devsim::ControlClient newPeer;
-    const unsigned short newLocal = FreePort();
+    unsigned short newLocal = FreePort();
     RetypeLine(udpPage.PeerAddressEdit(), QStringLiteral("127.0.0.1"));
     RetypeLine(udpPage.LocalPortEdit(), QString::number(newLocal));
     RetypeLine(udpPage.PeerPortEdit(), QString::number(newPeer.Port()));
@@ -330,6 +353,13 @@ TEST(AutomationPages, NothingTheTechnicianPressesHoldsBackARemoteReply)
     // Once it has answered, the same press applies the settings.
     f.shell.boxes.OnShow(nullptr);
     udpPage.ApplyButton()->click();
+    // A port taken meanwhile by another process: another one, as ApplyOnAFreePort does.
+    for (int attempt = 1; attempt < 5 && BindRefused(f.shell.boxes, newLocal); ++attempt) {
+        f.shell.boxes.Clear();
+        newLocal = FreePort();
+        RetypeLine(udpPage.LocalPortEdit(), QString::number(newLocal));
+        udpPage.ApplyButton()->click();
+    }
     EXPECT_EQ(f.shell.boxes.Texts(), std::vector<QString>{QStringLiteral("IP、端口设置成功！")});
     EXPECT_EQ(f.RemotePort(), newLocal);
     EXPECT_TRUE(udpPage.StatusLine()->text().isEmpty());

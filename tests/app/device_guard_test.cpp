@@ -294,7 +294,8 @@ TEST(DeviceGuard, TheTabsTransfersAreRefusedWhileAFlowOrAPageOperationRuns)
             g_CurrentFlow.steps = {MakeStep("Null", "Wait", "", "400")};
             QTimer::singleShot(100, pressBoth);
             g.f.Dlg().Assistant().StartButton()->click();
-            EXPECT_EQ(Status(g.f.Dlg()), QStringLiteral("自动标定流程完成！"));
+            // The run went to its end (a wait calibrates nothing, so it is not complete).
+            EXPECT_EQ(Status(g.f.Dlg()), NothingCalibratedNote(g.f.Dlg()));
         } else {
             g.f.ostra->SetReplyDelay(20);
             page->m_Cali4mACH1.m_pEdit->setText(QStringLiteral("4.010"));

@@ -200,7 +200,8 @@ TEST_P(DeviceWorkPaints, AFlowPaintsItsBarOnlyWhenAsked)
     HandlePendingEvents();
     PaintWatch watch;
     ASSERT_TRUE(assistant.RunFlow(0, true));
-    EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+    // No box but the end of a run that calibrated nothing.
+    EXPECT_EQ(f.shell.boxes.Texts(), std::vector<QString>{NothingCalibratedNote(f.Dlg())});
     EXPECT_EQ(assistant.Progress()->value(), assistant.Progress()->maximum());
     ExpectOnScreen(watch, {assistant.Progress()}, "after the flow");
     EXPECT_TRUE(watch.forced.empty()) << watch.forced.size() << " paints inside a setter, the first in "

@@ -58,14 +58,15 @@ TEST(FlowAssistant, FirstFailingStepEndsTheRun)
     EXPECT_TRUE(f.Dlg().m_FlowFailed);
     EXPECT_FALSE(g_FlowRunning);
 
-    // Steps that succeed, with or without data, make a finished run.
+    // Steps that succeed, with or without data, run to the end; a flow that calibrates none of
+    // the page's points is no complete calibration, and says which points it left.
     f.shell.boxes.Clear();
     f.ostra->Memory().SetU16(396, 20000);
     UseFlow({MakeStep("Config", "UploadToData", "OutHigh")});
     f.Dlg().Assistant().OnBnClickedStart();
-    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程完成！"));
+    EXPECT_EQ(Status(f.Dlg()), NothingCalibratedNote(f.Dlg()));
     EXPECT_EQ(f.Dlg().Assistant().Progress()->value(), f.Dlg().Assistant().Progress()->maximum());
-    EXPECT_EQ(f.shell.boxes.Count(), 0u);
+    EXPECT_EQ(f.shell.boxes.Texts(), std::vector<QString>{NothingCalibratedNote(f.Dlg())});
 }
 
 TEST(FlowAssistant, StopEndsAWaitAndAStopWhileIdleStopsTheNextRunAfterOneStep)
@@ -98,7 +99,9 @@ TEST(FlowAssistant, StopEndsAWaitAndAStopWhileIdleStopsTheNextRunAfterOneStep)
     EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程已停止"));
     EXPECT_EQ(f.shell.boxes.Count(), 0u);
     assistant.OnBnClickedStart();
-    EXPECT_EQ(f.shell.boxes.Count(), 1u) << "the stop was used up";
+    // Its box, then the end of a run that calibrated nothing.
+    ASSERT_EQ(f.shell.boxes.Count(), 2u) << "the stop was used up";
+    EXPECT_EQ(f.shell.boxes.Texts().front(), QStringLiteral("x"));
 }
 
 TEST(FlowAssistant, RunFromTheSelectedRow)
@@ -131,12 +134,13 @@ TEST(FlowAssistant, StartAutoCaliFromTheControlSystem)
     EXPECT_TRUE(f.LogHas(QStringLiteral("error: ") + LoadLangString(3194)));
     EXPECT_EQ(f.shell.boxes.Count(), 0u);
 
+    // The run goes to its end; it calibrated none of the page's points, so it is not complete.
     SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
     f.shell.boxes.Clear();
     reply = f.Command(start);
     ASSERT_TRUE(reply);
-    EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
-    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程完成！"));
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "3");
+    EXPECT_EQ(Status(f.Dlg()), NothingCalibratedNote(f.Dlg()));
 
     UseFlow({MakeStep("Null", "Wait", "", "1"), MakeStep("Null", "Dance")});
     reply = f.Command(start);
@@ -220,11 +224,12 @@ TEST(FlowAssistant, AStopSpentOnARemoteWaitLeavesTheNextRunAlone)
     }, 30000));
     EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
 
+    // The run is not stopped: it goes to its end (and, calibrating nothing, is not complete).
     UseFlow({MakeStep("Null", "Wait", "", "1"), MakeStep("Null", "ShowWindow", "ConfigDlg")});
     reply = f.Command(StepXml({{"region", "Null"}, {"actionCommand", "StartAutoCali"}}));
     ASSERT_TRUE(reply);
-    EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
-    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程完成！"));
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "3");
+    EXPECT_EQ(Status(f.Dlg()), NothingCalibratedNote(f.Dlg()));
 }
 
 namespace {
@@ -332,9 +337,9 @@ TEST(FlowAssistant, AStopQueuedWhileAStepBlocksEndsTheRunAfterThatStep)
     EXPECT_EQ(Status(f.Dlg()), stopped);
     EXPECT_EQ(f.Dlg().TabCtrl().currentIndex(), TabNamed("ConfigDlg"));
     assistant.StartButton()->click();
-    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程完成！"));
+    EXPECT_EQ(Status(f.Dlg()), NothingCalibratedNote(f.Dlg()));
     EXPECT_EQ(f.Dlg().TabCtrl().currentIndex(), TabNamed("DebugDlg"));
-    EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(f.shell.boxes.Texts(), std::vector<QString>{NothingCalibratedNote(f.Dlg())});
 }
 
 namespace {
@@ -429,17 +434,26 @@ private:
     int m_pressesDuringCommand = 0;
 };
 
-// The next run, from the control system and from the assistant, runs every step.
+// No box but the ends of runs that calibrated nothing.
+void ExpectOnlyRunEnds(AutomationFixture& f)
+{
+    for (const QString& text : f.shell.boxes.Texts())
+        EXPECT_EQ(text, NothingCalibratedNote(f.Dlg()));
+}
+
+// The next run, from the control system and from the assistant, runs every step (to its end,
+// where a flow that calibrates nothing is not complete).
 void ExpectNextRunsWhole(AutomationFixture& f)
 {
     UseFlow({MakeStep("Null", "ShowWindow", "ConfigDlg"), MakeStep("Null", "ShowWindow", "DebugDlg")});
     const auto reply = f.Command(StepXml({{"region", "Null"}, {"actionCommand", "StartAutoCali"}}));
     ASSERT_TRUE(reply);
-    EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
-    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程完成！"));
+    const bool points = NothingCalibratedNote(f.Dlg()) != QStringLiteral("自动标定流程完成！");
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), points ? "3" : "1");
+    EXPECT_EQ(Status(f.Dlg()), NothingCalibratedNote(f.Dlg()));
     EXPECT_EQ(f.Dlg().TabCtrl().currentIndex(), TabNamed("DebugDlg"));
     f.Dlg().Assistant().StartButton()->click();
-    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程完成！"));
+    EXPECT_EQ(Status(f.Dlg()), NothingCalibratedNote(f.Dlg()));
     EXPECT_EQ(f.Dlg().TabCtrl().currentIndex(), TabNamed("DebugDlg"));
 }
 
@@ -491,7 +505,7 @@ TEST(FlowAssistant, AStopClickedWhileARemoteCommandBlocksIsSpentOnIt)
     ASSERT_TRUE(reply);
     EXPECT_EQ(ReplyField(*reply, "statusCode"), "1");
     ExpectNextRunsWhole(f);
-    EXPECT_EQ(f.shell.boxes.Count(), 0u);
+    ExpectOnlyRunEnds(f);
 }
 
 namespace {
@@ -585,7 +599,7 @@ TEST(FlowAssistant, AStopClickedDuringARemoteCalibrationCommandIsSpentOnIt)
         EXPECT_EQ(*reply, *unclicked);
         EXPECT_EQ(RequestsOf(device), c.requests);
         ExpectNextRunsWhole(f);
-        EXPECT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
+        ExpectOnlyRunEnds(f);
     }
 }
 

@@ -1,10 +1,15 @@
 // Each sample flow on each layout it serves, run end to end in the "Factory" release (and in
-// "Test" where the meter is read another way): the simulated device, the reference meter
-// reading what the device drives in the channel's own quantity with a small known error, and
-// the calibrator gateway. The run ends complete without a limit question, every output point
-// holds the meter's or the calibrator's reading at the device's scale, and every input point
-// holds what the page stores when its measure button is pressed by hand on the same signal.
-// The control system's StartAutoCali then runs the same flow once more and answers 1.
+// "Test" where the meter is read another way): the simulated device, a reference meter and a
+// calibrator that behave like real ones, and a technician who does what the flow's boxes say.
+// The meter is wired to one output and set to one function, the calibrator's measuring input
+// and its source likewise; they change only when the technician answers a box whose fixed words
+// ask for it. An output that is not driven reads its resting value, a reading in the wrong
+// function or at a terminal with nothing on it reads 0.000, and the technician answers No to
+// every limit question, so a flow that forgets to move or switch an instrument fails. Each
+// channel reads its own value. The run ends complete, every output point holds its own channel's
+// reading at the device's scale, and every input point holds what the page stores when its
+// measure button is pressed by hand on the same signal. The control system's StartAutoCali then
+// runs the same flow once more, with the instruments where the first run left them, and answers 1.
 #include "AutomationFixture.h"
 
 #include "automation/AssistantWindows.h"
@@ -31,13 +36,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -55,6 +63,69 @@ constexpr unsigned RegisterDrive(unsigned command, unsigned channel = 0)
     return 0x10000u | command << 8 | channel;
 }
 
+// Where an instrument is wired: the channel of its terminal and the function it is set to
+// ('A' current, 'V' voltage).
+struct Wiring
+{
+    int channel = 1;
+    char function = 'A';
+    bool operator==(const Wiring&) const = default;
+};
+
+// The meter, the calibrator's measuring input and its source, as the technician has wired them:
+// on CH1 in current until a box says otherwise. Read on the simulators' threads.
+class Bench
+{
+public:
+    enum Instrument { Meter, Measure, Source };
+
+    Wiring Get(Instrument which) const
+    {
+        std::lock_guard lock(m_Mutex);
+        return m_At[which];
+    }
+    void Set(Instrument which, Wiring wiring)
+    {
+        std::lock_guard lock(m_Mutex);
+        m_At[which] = wiring;
+    }
+    // The technician reads a box: one that asks, in its fixed words (Chinese, then the same in
+    // English), for an instrument at a terminal in a function is done; which tells which.
+    bool Follow(const QString& text, Instrument* which)
+    {
+        static const QRegularExpression chinese(QString::fromUtf8(
+            "请将(万用表|校准仪测量端|校准仪输出端)接到CH(\\d)(输出|输入)并切换到(电流|电压)档后确定"));
+        static const QRegularExpression english(QStringLiteral(
+            "Connect (the meter|the calibrator's measuring input|the calibrator's source) to the CH(\\d) "
+            "(output|input) and set it to (current|voltage), then press OK"));
+        const QRegularExpressionMatch zh = chinese.match(text);
+        if (!zh.hasMatch())
+            return false;
+        const QRegularExpressionMatch en = english.match(text);
+        const int instrument = QStringList{QString::fromUtf8("万用表"), QString::fromUtf8("校准仪测量端"),
+                                           QString::fromUtf8("校准仪输出端")}
+                                   .indexOf(zh.captured(1));
+        const QString terminal = instrument == Source ? QString::fromUtf8("输入") : QString::fromUtf8("输出");
+        const Wiring wiring{zh.captured(2).toInt(), zh.captured(4) == QString::fromUtf8("电流") ? 'A' : 'V'};
+        const bool same = en.hasMatch() &&
+                          en.captured(1) == QStringList{QStringLiteral("the meter"), QStringLiteral("the calibrator's measuring input"),
+                                                        QStringLiteral("the calibrator's source")}[instrument] &&
+                          en.captured(2) == zh.captured(2) &&
+                          en.captured(3) == (instrument == Source ? QStringLiteral("input") : QStringLiteral("output")) &&
+                          en.captured(4) == (wiring.function == 'A' ? QStringLiteral("current") : QStringLiteral("voltage"));
+        EXPECT_TRUE(same) << "the English words do not say what the Chinese ones do: " << text.toStdString();
+        if (zh.captured(3) != terminal)
+            return false;  // an instrument cannot go there: the technician leaves it
+        *which = Instrument(instrument);
+        Set(*which, wiring);
+        return true;
+    }
+
+private:
+    mutable std::mutex m_Mutex;
+    Wiring m_At[3];
+};
+
 // The simulated device of a row, whichever line it is.
 class Rig
 {
@@ -66,6 +137,8 @@ public:
     virtual void Prepare() = 0;
     // The reference named in text (a box asking for it, a point's button) is connected.
     virtual void Connect(const QString& text) = 0;
+    // The calibrator's source is wired so: the inputs read what reaches them.
+    virtual void Source(Wiring wiring) = 0;
 };
 
 template <class Device>
@@ -73,8 +146,9 @@ class DeviceRig : public Rig
 {
 public:
     DeviceRig(const QString& ports, std::function<void(Device&)> prepare,
-              std::function<void(Device&, const QString&)> connect)
-        : m_Device(ports, AutomationFixture::kOstraCom), m_Prepare(std::move(prepare)), m_Connect(std::move(connect))
+              std::function<void(Device&, const QString&)> connect, std::function<void(Device&, Wiring)> source)
+        : m_Device(ports, AutomationFixture::kOstraCom), m_Prepare(std::move(prepare)), m_Connect(std::move(connect)),
+          m_Source(std::move(source))
     {
     }
     devsim::RegisterMemory& Memory() override { return m_Device.Memory(); }
@@ -102,16 +176,23 @@ public:
         if (m_Connect)
             m_Connect(m_Device, text);
     }
+    void Source(Wiring wiring) override
+    {
+        if (m_Source)
+            m_Source(m_Device, wiring);
+    }
 
 private:
     Device m_Device;
     std::function<void(Device&)> m_Prepare;
     std::function<void(Device&, const QString&)> m_Connect;
+    std::function<void(Device&, Wiring)> m_Source;
 };
 
 // An output point read with the meter: the register driven and stored, and per run the meter's
 // reading (volts or amperes) and the word the device must hold. A register-framed line stores
-// milliamperes as a float (stored / 1000) and names its drive apart (drive).
+// milliamperes as a float (stored / 1000) and names its drive apart (drive). The point is
+// read at its channel's output in its quantity ('A' or 'V').
 struct MeterPoint
 {
     unsigned reg;
@@ -119,9 +200,27 @@ struct MeterPoint
     int stored[2];
     bool isFloat = false;
     unsigned drive = 0;  // 0: reg is driven
+    int channel = 1;
+    char quantity = 'A';
 
     unsigned Drive() const { return drive ? drive : reg; }
 };
+
+// An output point the calibrator measures (in mA): the drive that puts it out, its channel, and
+// per run what the calibrator reads there.
+struct CalibratorPoint
+{
+    unsigned drive;
+    int channel;
+    std::string reading[2];
+};
+
+// What an output reads while the device drives none of its points: its measured value's current
+// or voltage, mid-range.
+double Resting(char quantity)
+{
+    return quantity == 'A' ? 0.012 : 6.0;
+}
 
 struct Row
 {
@@ -133,18 +232,53 @@ struct Row
     const char* release = "Factory";
     std::function<std::unique_ptr<Rig>(const QString& ports)> make;
     std::vector<MeterPoint> meter;
-    // The calibrator's answers to the output measurements, per run, and what they leave.
-    std::vector<std::string> calibrator[2];
+    // The outputs the calibrator measures, and what its points leave.
+    std::vector<CalibratorPoint> calibrator;
     std::function<void(devsim::RegisterMemory&, int run, std::vector<std::string>*)> stored;
+    // The page's input kinds a run cannot reach, as its end names them.
+    std::vector<const char*> kindsNotCalibrated;
+    // Words the flow's first box must hold.
+    const char* firstBox = nullptr;
 };
 
 template <class Device>
 std::function<std::unique_ptr<Rig>(const QString&)> Make(std::function<void(Device&)> prepare = {},
-                                                         std::function<void(Device&, const QString&)> connect = {})
+                                                         std::function<void(Device&, const QString&)> connect = {},
+                                                         std::function<void(Device&, Wiring)> source = {})
 {
-    return [prepare, connect](const QString& ports) {
-        return std::make_unique<DeviceRig<Device>>(ports, prepare, connect);
+    return [prepare, connect, source](const QString& ports) {
+        return std::make_unique<DeviceRig<Device>>(ports, prepare, connect, source);
     };
+}
+
+// What the meter wired so reads while the device drives driven.
+double MeterReads(const Row& row, int run, Wiring at, std::optional<unsigned> driven)
+{
+    const MeterPoint* there = nullptr;
+    for (const MeterPoint& point : row.meter) {
+        if (point.channel != at.channel)
+            continue;
+        there = &point;
+        if (driven && *driven == point.Drive())
+            return point.quantity == at.function ? point.reading[run] : 0.0;
+    }
+    if (!there)
+        return 0.0;  // no output there
+    return there->quantity == at.function ? Resting(there->quantity) : 0.0;
+}
+
+// What the calibrator's measuring input wired so reads (mA) while the device drives driven.
+std::string CalibratorReads(const Row& row, int run, Wiring at, std::optional<unsigned> driven)
+{
+    bool there = false;
+    for (const CalibratorPoint& point : row.calibrator) {
+        if (point.channel != at.channel)
+            continue;
+        there = true;
+        if (driven && *driven == point.drive)
+            return at.function == 'A' ? point.reading[run] : "0.000";
+    }
+    return there && at.function == 'A' ? "12.000" : "0.000";
 }
 
 Row MakeRow(const char* name, const char* model, const char* flow,
@@ -172,8 +306,8 @@ std::uint16_t RtdCount(int ad1, double ohms)
 }
 
 // The inputs of an Ostra page: a 300.1 Ω point on one channel or two, a 10 kΩ point, or
-// millivolts alone.
-enum class OstraInputs { Rtd, TwoRtd, Resistance, Millivolt };
+// millivolts alone; FixedRtd gives the 300.1 Ω point fixed counts worked out by hand.
+enum class OstraInputs { Rtd, FixedRtd, TwoRtd, Resistance, Millivolt };
 
 // Counts of the simulated Ostra: RTD counts of the 300.1 Ω reference read a little off (CH1
 // 300.3 Ω, CH2 299.9 Ω, so that one channel's value never passes for the other's), 100 mV in
@@ -188,7 +322,10 @@ void OstraCounts(devsim::OstraDevice& d, OstraInputs inputs)
         return;
     }
     const std::uint8_t mode = std::uint8_t(d.Memory().U16(272) & 0xFF);
-    if (inputs != OstraInputs::Millivolt) {
+    if (inputs == OstraInputs::FixedRtd) {
+        d.SetCount(10, 358, 64, 12000);
+        d.SetCount(10, 360, 64, 38018);
+    } else if (inputs != OstraInputs::Millivolt) {
         d.SetCount(10, 358, 64, 30000);
         d.SetCount(10, 360, 64, RtdCount(30000, 300.3));
     }
@@ -200,18 +337,22 @@ void OstraCounts(devsim::OstraDevice& d, OstraInputs inputs)
     }
 }
 
-// A current output's points at registers low and high: the meter reads 4.012 / 19.987 mA, then
-// 3.996 / 20.011 mA, stored in µA; offset20 is the 20 mA point's own offset.
-std::vector<MeterPoint> Current(unsigned low, unsigned high, int offset20 = 0)
+// A current output's points at registers low and high: on CH1 the meter reads 4.012 / 19.987
+// mA, then 3.996 / 20.011 mA, on CH2 4.006 / 19.994 mA, then 3.993 / 20.007 mA, stored in µA;
+// offset20 is the 20 mA point's own offset.
+std::vector<MeterPoint> Current(unsigned low, unsigned high, int offset20 = 0, int channel = 1)
 {
-    return {{low, {0.004012, 0.003996}, {4012, 3996}},
-            {high, {0.019987, 0.020011}, {19987 + offset20, 20011 + offset20}}};
+    if (channel == 2)
+        return {{low, {0.004006, 0.003993}, {4006, 3993}, false, 0, 2},
+                {high, {0.019994, 0.020007}, {19994 + offset20, 20007 + offset20}, false, 0, 2}};
+    return {{low, {0.004012, 0.003996}, {4012, 3996}, false, 0, channel},
+            {high, {0.019987, 0.020011}, {19987 + offset20, 20011 + offset20}, false, 0, channel}};
 }
 
-// A 2-10 V output whose word is V x 2000: 2.006 / 10.002 V, then 1.994 / 9.997 V.
+// A 2-10 V output on CH1 whose word is V x 2000: 2.006 / 10.002 V, then 1.994 / 9.997 V.
 std::vector<MeterPoint> Volts(unsigned low, unsigned high)
 {
-    return {{low, {2.006, 1.994}, {4012, 3988}}, {high, {10.002, 9.997}, {20004, 19994}}};
+    return {{low, {2.006, 1.994}, {4012, 3988}, false, 0, 1, 'V'}, {high, {10.002, 9.997}, {20004, 19994}, false, 0, 1, 'V'}};
 }
 
 std::vector<MeterPoint> Join(std::vector<MeterPoint> a, const std::vector<MeterPoint>& b)
@@ -223,47 +364,74 @@ std::vector<MeterPoint> Join(std::vector<MeterPoint> a, const std::vector<MeterP
 Row OstraRow(const char* name, const char* model, const char* flow, std::vector<MeterPoint> meter,
              OstraInputs inputs = OstraInputs::Rtd)
 {
-    return MakeRow(name, model, flow, Make<devsim::OstraDevice>([inputs](devsim::OstraDevice& d) {
-                       OstraCounts(d, inputs);
-                   }),
-                   std::move(meter));
+    Row row = MakeRow(name, model, flow, Make<devsim::OstraDevice>([inputs](devsim::OstraDevice& d) {
+                          OstraCounts(d, inputs);
+                      }),
+                      std::move(meter));
+    if (inputs == OstraInputs::Resistance)
+        row.firstBox = "0-10kΩ";
+    if (inputs == OstraInputs::FixedRtd)
+        // (524280 - 12000) / (2 x 38018 - 12000) = 512280 / 64036 = 7.99987; x 300.10 Ω x 0.125
+        // = 300.095 Ω, stored in hundredths toward zero at register 298.
+        row.stored = [](devsim::RegisterMemory& m, int, std::vector<std::string>* faults) {
+            if (m.U16(298) != 30009)
+                faults->push_back("register 298 holds " + std::to_string(m.U16(298)) + ", not 30009");
+        };
+    return row;
 }
 
+// The Hesk input samples what the calibrator sources into it: its current points (command 5)
+// in current, its voltage points (command 4) in voltage, 0 otherwise.
 Row HeskRow(const char* name, const char* model, const char* flow, std::vector<MeterPoint> meter)
 {
-    return MakeRow(name, model, flow, Make<devsim::HeskDevice>([](devsim::HeskDevice& d) {
-                d.ScriptSamples(5, 282, {13000});
-                d.ScriptSamples(5, 284, {63000});
+    return MakeRow(name, model, flow, Make<devsim::HeskDevice>({}, {}, [](devsim::HeskDevice& d, Wiring source) {
+                const bool on = source.channel == 1;
+                const auto sample = [](bool reaches, std::uint16_t value) {
+                    return std::vector<std::uint16_t>{reaches ? value : std::uint16_t(0)};
+                };
+                d.ScriptSamples(5, 282, sample(on && source.function == 'A', 13000));
+                d.ScriptSamples(5, 284, sample(on && source.function == 'A', 63000));
                 for (unsigned reg : {286u, 290u})
-                    d.ScriptSamples(4, reg, {6500});
+                    d.ScriptSamples(4, reg, sample(on && source.function == 'V', 6500));
                 for (unsigned reg : {288u, 292u})
-                    d.ScriptSamples(4, reg, {63000});
+                    d.ScriptSamples(4, reg, sample(on && source.function == 'V', 63000));
             }),
             std::move(meter));
 }
 
-// Hesk voltage words are V x 2500: 1.003 / 10.002 V, then 0.998 / 9.994 V.
+// Hesk voltage words are V x 2500: 1.003 / 10.002 V, then 0.998 / 9.994 V, on its one output.
 std::vector<MeterPoint> HeskVolts(unsigned low, unsigned high)
 {
-    return {{low, {1.003, 0.998}, {2507, 2495}}, {high, {10.002, 9.994}, {25005, 24985}}};
+    return {{low, {1.003, 0.998}, {2507, 2495}, false, 0, 1, 'V'}, {high, {10.002, 9.994}, {25005, 24985}, false, 0, 1, 'V'}};
 }
 
+// What the calibrator reads at output n's low and high point, per run (each channel its own).
+const char* const kCalibratorLow[4][2] = {{"4.012", "3.996"}, {"4.006", "3.993"}, {"3.994", "4.009"}, {"4.017", "3.988"}};
+const char* const kCalibratorHigh[4][2] = {{"19.987", "20.011"}, {"19.994", "20.007"}, {"20.009", "19.992"}, {"19.982", "20.016"}};
+
+int Micro(const char* text)
+{
+    return int(std::lround(std::stod(text) * 1000));
+}
+
+// The Lumbo input samples the calibrator's current when its source is on the input in current.
 Row LumboRow(const char* name, const char* model, const char* flow, int channels)
 {
-    Row row = MakeRow(name, model, flow, Make<devsim::LumboDevice>([](devsim::LumboDevice& d) {
-                          d.ScriptSamples(5, devsim::LumboDevice::kCalibInputCurrent, {63210});
+    Row row = MakeRow(name, model, flow, Make<devsim::LumboDevice>({}, {}, [](devsim::LumboDevice& d, Wiring source) {
+                          const bool reaches = source == Wiring{1, 'A'};
+                          d.ScriptSamples(5, devsim::LumboDevice::kCalibInputCurrent, {std::uint16_t(reaches ? 63210 : 0)});
                       }));
-    for (int n = 0; n < channels; ++n)
-        for (int run = 0; run < 2; ++run) {
-            row.calibrator[run].push_back(run == 0 ? "4.012" : "3.996");
-            row.calibrator[run].push_back(run == 0 ? "19.987" : "20.011");
-        }
+    for (int n = 0; n < channels; ++n) {
+        const auto& calib = devsim::LumboDevice::kCalib[n];
+        row.calibrator.push_back({calib.low4mA, n + 1, {kCalibratorLow[n][0], kCalibratorLow[n][1]}});
+        row.calibrator.push_back({calib.high20mA, n + 1, {kCalibratorHigh[n][0], kCalibratorHigh[n][1]}});
+    }
     row.stored = [channels](devsim::RegisterMemory& m, int run, std::vector<std::string>* faults) {
         if (m.U16(devsim::LumboDevice::kCalibInputCurrent) != 63210)
             faults->push_back("input");
         for (int n = 0; n < channels; ++n) {
             const auto& calib = devsim::LumboDevice::kCalib[n];
-            const int low = run == 0 ? 4012 : 3996, high = run == 0 ? 19987 : 20011;
+            const int low = Micro(kCalibratorLow[n][run]), high = Micro(kCalibratorHigh[n][run]);
             if (m.U16(calib.low4mA) != low || m.U16(calib.high20mA) != high)
                 faults->push_back("CH" + std::to_string(n + 1) + " holds " + std::to_string(m.U16(calib.low4mA)) +
                                   " / " + std::to_string(m.U16(calib.high20mA)));
@@ -272,25 +440,30 @@ Row LumboRow(const char* name, const char* model, const char* flow, int channels
     return row;
 }
 
+// Each Sorrel input measures the calibrator's 20 mA when the source is on it in current (each
+// channel a little off in its own way); one drive puts out all three outputs.
 Row SorrelRow()
 {
-    Row row = MakeRow("Sorrel_3", "Sorrel-3", "AutoCali_Sorrel", Make<devsim::SorrelDevice>([](devsim::SorrelDevice& d) {
-                          for (unsigned reg : {232u, 236u, 240u})
-                              d.Memory().SetFloat(reg, 20.0137f);
+    static const float kInputs[3] = {20.0137f, 20.0212f, 19.9873f};
+    Row row = MakeRow("Sorrel_3", "Sorrel-3", "AutoCali_Sorrel",
+                      Make<devsim::SorrelDevice>({}, {}, [](devsim::SorrelDevice& d, Wiring source) {
+                          const unsigned regs[3] = {232u, 236u, 240u};
+                          for (int n = 0; n < 3; ++n)
+                              d.Memory().SetFloat(regs[n], source == Wiring{n + 1, 'A'} ? kInputs[n] : 0.0f);
                       }));
-    for (int n = 0; n < 3; ++n)
-        for (int run = 0; run < 2; ++run) {
-            row.calibrator[run].push_back(run == 0 ? "4.012" : "3.996");
-            row.calibrator[run].push_back(run == 0 ? "19.987" : "20.011");
-        }
+    for (int n = 0; n < 3; ++n) {
+        row.calibrator.push_back({RegisterDrive(55), n + 1, {kCalibratorLow[n][0], kCalibratorLow[n][1]}});
+        row.calibrator.push_back({RegisterDrive(56), n + 1, {kCalibratorHigh[n][0], kCalibratorHigh[n][1]}});
+    }
     row.stored = [](devsim::RegisterMemory& m, int run, std::vector<std::string>* faults) {
         const unsigned inputs[3] = {96, 100, 104};
+        const float stored[3] = {20.014f, 20.021f, 19.987f};
         const unsigned lows[3] = {36, 108, 116}, highs[3] = {40, 112, 120};
         for (int n = 0; n < 3; ++n) {
-            if (m.StoredFloat(inputs[n]) != 20.014f)
-                faults->push_back("input CH" + std::to_string(n + 1));
-            if (m.StoredFloat(lows[n]) != (run == 0 ? 4.012f : 3.996f) ||
-                m.StoredFloat(highs[n]) != (run == 0 ? 19.987f : 20.011f))
+            if (m.StoredFloat(inputs[n]) != stored[n])
+                faults->push_back("input CH" + std::to_string(n + 1) + " holds " + std::to_string(m.StoredFloat(inputs[n])));
+            if (m.StoredFloat(lows[n]) != std::stof(kCalibratorLow[n][run]) ||
+                m.StoredFloat(highs[n]) != std::stof(kCalibratorHigh[n][run]))
                 faults->push_back("output CH" + std::to_string(n + 1));
         }
     };
@@ -298,15 +471,12 @@ Row SorrelRow()
 }
 
 // A current output of the register framing: the drives 55 and 56 with the channel byte, the
-// points stored as floats in mA. A second channel the device drives apart reads 4.006 / 19.994
-// mA, then 3.993 / 20.007 mA, so that one channel's reading never passes for the other's.
-std::vector<MeterPoint> FloatCurrent(unsigned low, unsigned high, unsigned channel = 0)
+// points stored as floats in mA, read at the output meterChannel (CH2 reads its own values).
+std::vector<MeterPoint> FloatCurrent(unsigned low, unsigned high, unsigned channelByte = 0, int meterChannel = 1)
 {
-    std::vector<MeterPoint> points = channel == 0 ? Current(low, high)
-                                                  : std::vector<MeterPoint>{{low, {0.004006, 0.003993}, {4006, 3993}},
-                                                                            {high, {0.019994, 0.020007}, {19994, 20007}}};
-    points[0].drive = RegisterDrive(55, channel);
-    points[1].drive = RegisterDrive(56, channel);
+    std::vector<MeterPoint> points = Current(low, high, 0, meterChannel);
+    points[0].drive = RegisterDrive(55, channelByte);
+    points[1].drive = RegisterDrive(56, channelByte);
     for (MeterPoint& point : points)
         point.isFloat = true;
     return points;
@@ -328,7 +498,8 @@ Row BrennikRow(const char* name, const char* model, const char* flow, std::int32
                    FloatCurrent(devsim::brennik::CaliOut4mA, devsim::brennik::CaliOut20mA));
 }
 
-// The Dorsalo input reads what the connected reference gives in one register.
+// The Dorsalo input reads what the connected reference gives in one register; one drive puts
+// out both outputs, each read at its own terminal.
 Row DorsaloRow(const char* name, const char* model, const char* flow)
 {
     return MakeRow(name, model, flow,
@@ -340,7 +511,7 @@ Row DorsaloRow(const char* name, const char* model, const char* flow)
                                                        d.Memory().SetFloat(devsim::dorsalo::CaliValue, 100.02f);
                                                }),
                    Join(FloatCurrent(devsim::dorsalo::Cali4mACH1, devsim::dorsalo::Cali20mACH1),
-                        FloatCurrent(devsim::dorsalo::Cali4mACH2, devsim::dorsalo::Cali20mACH2)));
+                        FloatCurrent(devsim::dorsalo::Cali4mACH2, devsim::dorsalo::Cali20mACH2, 0, 2)));
 }
 
 // The Nimbo reading by the sensor class the page switches to: RTD (class 0, or 3 for a
@@ -378,7 +549,7 @@ Row WendRow(const char* name, const char* model, const char* flow, bool twoOutpu
 {
     std::vector<MeterPoint> meter = FloatCurrent(devsim::wend::Cali4mACH1, devsim::wend::Cali20mACH1, 0);
     if (twoOutputs)
-        meter = Join(meter, FloatCurrent(devsim::wend::Cali4mACH2, devsim::wend::Cali20mACH2, 1));
+        meter = Join(meter, FloatCurrent(devsim::wend::Cali4mACH2, devsim::wend::Cali20mACH2, 1, 2));
     return MakeRow(name, model, flow, Make<devsim::WendDevice>([](devsim::WendDevice& d) {
                        using namespace devsim::wend;
                        const std::vector<unsigned> modes{SensorHigh1, SensorLow1, 64};
@@ -396,21 +567,35 @@ Row WendRow(const char* name, const char* model, const char* flow, bool twoOutpu
 }
 
 // Yelvan: counts of 300.10 Ω in the RTD mode, a millivolt count of 100, the input-current
-// readings of the 4 and 20 mA points; the outputs' words in µA.
+// readings of the 4 and 20 mA points while the calibrator sources into the input; the outputs'
+// words in µA.
 Row YelvanRow(const char* name, const char* model, const char* flow, bool output)
 {
-    return MakeRow(name, model, flow, Make<devsim::YelvanDevice>([](devsim::YelvanDevice& d) {
-                       const auto count = [&](std::uint8_t command, unsigned low, std::int64_t n, int mode) {
-                           d.SetReading(command, low, std::uint16_t(n % 65535), mode);
-                           d.SetReading(command, low + 2, std::uint16_t(n / 65535), mode);
-                       };
-                       count(10, 258, 1000000, 64);
-                       count(10, 262, 1048568, 64);
-                       count(11, 262, 100, 128);
-                       d.SetReading(9, 318, 6100);
-                       d.SetReading(9, 350, 30500);
-                   }),
+    return MakeRow(name, model, flow,
+                   Make<devsim::YelvanDevice>(
+                       [](devsim::YelvanDevice& d) {
+                           const auto count = [&](std::uint8_t command, unsigned low, std::int64_t n, int mode) {
+                               d.SetReading(command, low, std::uint16_t(n % 65535), mode);
+                               d.SetReading(command, low + 2, std::uint16_t(n / 65535), mode);
+                           };
+                           count(10, 258, 1000000, 64);
+                           count(10, 262, 1048568, 64);
+                           count(11, 262, 100, 128);
+                       },
+                       {},
+                       [](devsim::YelvanDevice& d, Wiring source) {
+                           const bool reaches = source == Wiring{1, 'A'};
+                           d.SetReading(9, 318, reaches ? 6100 : 0);
+                           d.SetReading(9, 350, reaches ? 30500 : 0);
+                       }),
                    output ? Current(320, 322) : std::vector<MeterPoint>{});
+}
+
+// The Nimbo-R page's potentiometer kinds, which no flow step can pick.
+Row NimboKinds(Row row)
+{
+    row.kindsNotCalibrated = {"电位器0-10k", "电位器0-1k"};
+    return row;
 }
 
 Row TestRelease(Row row)
@@ -422,12 +607,12 @@ Row TestRelease(Row row)
 std::vector<Row> Rows()
 {
     return {
-        OstraRow("Ostra_R", "Ostra-R ", "AutoCali_Ostra", Current(320, 322)),
+        OstraRow("Ostra_R", "Ostra-R ", "AutoCali_Ostra", Current(320, 322), OstraInputs::FixedRtd),
         OstraRow("Ostra_T", "Ostra-T ", "AutoCali_Ostra_TC", Current(320, 322)),
         OstraRow("Ostra_JK", "Ostra-JK", "AutoCali_Ostra_TC", Current(320, 322)),
-        OstraRow("Ostra_U2", "Ostra-U2", "AutoCali_Ostra_U2", Join(Current(320, 322), Current(288, 290)),
+        OstraRow("Ostra_U2", "Ostra-U2", "AutoCali_Ostra_U2", Join(Current(320, 322), Current(288, 290, 0, 2)),
                  OstraInputs::TwoRtd),
-        OstraRow("Ostra_U1", "Ostra-U1", "AutoCali_Ostra_U1", Join(Current(320, 322), Current(288, 290))),
+        OstraRow("Ostra_U1", "Ostra-U1", "AutoCali_Ostra_U1", Join(Current(320, 322), Current(288, 290, 0, 2))),
         OstraRow("Ostra_P", "Ostra-P ", "AutoCali_Ostra_P", Current(320, 322), OstraInputs::Resistance),
         OstraRow("Ostra_M", "Ostra-M", "AutoCali_Ostra_mV", Current(320, 322), OstraInputs::Millivolt),
         OstraRow("Ostra_RV", "Ostra-RV", "AutoCali_Ostra_V", Volts(320, 322)),
@@ -436,7 +621,7 @@ std::vector<Row> Rows()
         OstraRow("Qarv_Wispen", "Qarv-Wispen", "AutoCali_Ostra", Current(320, 322, 12)),
         MakeRow("Rundel_1", "Rundel-1", "AutoCali_Rundel", Make<devsim::RundelDevice>(), Volts(36, 38)),
         MakeRow("Rundel_2", "Rundel-2", "AutoCali_Rundel_2", Make<devsim::RundelDevice>(),
-                Join(Volts(32, 34), Current(36, 38))),
+                Join(Volts(32, 34), Current(36, 38, 0, 2))),
         HeskRow("Hesk_VI", "Hesk-VI", "AutoCali_Hesk", Join(Current(302, 304), HeskVolts(306, 308))),
         HeskRow("Hesk_V", "Hesk-V ", "AutoCali_Hesk_V", HeskVolts(306, 308)),
         HeskRow("Hesk_PV", "Hesk-PV", "AutoCali_Hesk_PV", HeskVolts(310, 312)),
@@ -449,7 +634,7 @@ std::vector<Row> Rows()
         BrennikRow("Brennik_TX", "Brennik-TX", "AutoCali_Brennik_TC_CJC", 4195000, 8386000),
         DorsaloRow("Dorsalo_R", "Dorsalo-R", "AutoCali_Dorsalo_RTD"),
         DorsaloRow("Dorsalo_T", "Dorsalo-T", "AutoCali_Dorsalo_TC"),
-        NimboRow("Nimbo_R", "Nimbo-R", "AutoCali_Nimbo_RTD"),
+        NimboKinds(NimboRow("Nimbo_R", "Nimbo-R", "AutoCali_Nimbo_RTD")),
         NimboRow("Nimbo_T", "Nimbo-T", "AutoCali_Nimbo_TC"),
         CavelRow(),
         WendRow("Wend_R", "Wend-R ", "AutoCali_Wend", false),
@@ -465,7 +650,7 @@ std::vector<Row> Rows()
         YelvanRow("Yelvan_A", "Yelvan-A", "AutoCali_Yelvan_mA", true),
         YelvanRow("Yelvan_C", "Yelvan-C", "AutoCali_Yelvan_mA", true),
         TestRelease(MakeRow("Rundel_2_Test", "Rundel-2", "AutoCali_Rundel_2", Make<devsim::RundelDevice>(),
-                            Join(Volts(32, 34), Current(36, 38)))),
+                            Join(Volts(32, 34), Current(36, 38, 0, 2)))),
         TestRelease(OstraRow("Ostra_RV_Test", "Ostra-RV", "AutoCali_Ostra_V", Volts(320, 322))),
     };
 }
@@ -489,45 +674,80 @@ void PrintTo(const Row& row, std::ostream* os)
     *os << row.name;
 }
 
-class FlowRun : public ::testing::TestWithParam<Row>
+Row RowNamed(const char* name)
 {
-};
+    for (Row& row : Rows())
+        if (std::string(row.name) == name)
+            return row;
+    ADD_FAILURE() << "no row " << name;
+    return {};
+}
 
-}  // namespace
-
-TEST_P(FlowRun, CalibratesEveryPointAtTheDevicesScale)
+bool IsLimitQuestion(const RecordedBox& box)
 {
-    const Row& row = GetParam();
-    AutomationFixture f(QString::fromLatin1(row.release));
-    const ShortWaits quick;
-    std::unique_ptr<Rig> rig = row.make(f.shell.installation.PortsFolder());
-    devsim::MeterDevice meter(f.shell.installation.PortsFolder(), kMeterCom, devsim::MeterDevice::Model::Keithley2000);
-    // A line without a read-back page for its check says so at the start, and starts.
-    f.StartWithModel(QString::fromLatin1(row.model));
-    ASSERT_EQ(g_CurrentPort, AutomationFixture::kOstraCom) << f.shell.boxes.Last().text.toStdString();
-    ASSERT_EQ(g_CurrentFlow.name, QString::fromLatin1(row.flow));
-    rig->Prepare();
-    ShortenWaits();
+    return box.buttons == MbButtons::YesNo && box.text.contains(LoadLangString(kLimitQuestionId));
+}
 
-    // The meter is chosen and tested as the technician does, then reads what the device drives.
-    AutoSetQarvMultimeterDlg& meterPage = f.Dlg().AutoSet().MultimeterPage();
-    ASSERT_TRUE(f.shell.ClickTabOf(&f.Dlg().AutoSet()));
-    RetypeCombo(meterPage.MeterList(), QStringLiteral("Keithley2000"));
-    RetypeCombo(meterPage.PortList(), QStringLiteral("COM%1").arg(kMeterCom));
-    meter.SetReading(1.0);
-    meterPage.TestButton()->click();
-    ASSERT_EQ(meterPage.ReadingEdit()->text(), QStringLiteral("1.0000000"));
-    int run = 0;
-    Rig* device = rig.get();
-    meter.MeasureFrom([&row, &run, device]() -> std::optional<double> {
-        const std::optional<unsigned> driven = device->Driven();
-        for (const MeterPoint& point : row.meter)
-            if (driven && *driven == point.Drive())
-                return point.reading[run];
-        return std::nullopt;
-    });
+const QString kComplete = QStringLiteral("自动标定流程完成！");
+const QString kStopped = QStringLiteral("自动标定流程已停止");
 
-    const auto checkStored = [&](int r) {
+// A row's work place: the window started with the row's model in the row's release, its
+// device, the meter chosen and tested on the meter page as the technician does, the meter and
+// the calibrator wired as the bench says, and the technician, who does what the boxes ask
+// (a wiring box, a reference) and answers No to every limit question.
+class Bay
+{
+public:
+    explicit Bay(const Row& of)
+        : row(of), f(QString::fromLatin1(of.release)), rig(of.make(f.shell.installation.PortsFolder())),
+          meter(f.shell.installation.PortsFolder(), kMeterCom, devsim::MeterDevice::Model::Keithley2000)
+    {
+    }
+    ~Bay()
+    {
+        f.shell.boxes.OnShow({});
+        f.gateway.MeasureFrom({});
+        meter.MeasureFrom({});
+    }
+    Bay(const Bay&) = delete;
+    Bay& operator=(const Bay&) = delete;
+
+    void Start()
+    {
+        // A line without a read-back page for its check says so at the start, and starts.
+        f.StartWithModel(QString::fromLatin1(row.model));
+        ASSERT_EQ(g_CurrentPort, AutomationFixture::kOstraCom) << f.shell.boxes.Last().text.toStdString();
+        ASSERT_EQ(g_CurrentFlow.name, QString::fromLatin1(row.flow));
+        rig->Prepare();
+        rig->Source(bench.Get(Bench::Source));
+        ShortenWaits();
+
+        AutoSetQarvMultimeterDlg& meterPage = f.Dlg().AutoSet().MultimeterPage();
+        ASSERT_TRUE(f.shell.ClickTabOf(&f.Dlg().AutoSet()));
+        RetypeCombo(meterPage.MeterList(), QStringLiteral("Keithley2000"));
+        RetypeCombo(meterPage.PortList(), QStringLiteral("COM%1").arg(kMeterCom));
+        meter.SetReading(1.0);
+        meterPage.TestButton()->click();
+        ASSERT_EQ(meterPage.ReadingEdit()->text(), QStringLiteral("1.0000000"));
+        Rig* device = rig.get();
+        meter.MeasureFrom([this, device]() -> std::optional<double> {
+            return MeterReads(row, run, bench.Get(Bench::Meter), device->Driven());
+        });
+        f.gateway.MeasureFrom([this, device]() -> std::optional<std::string> {
+            return CalibratorReads(row, run, bench.Get(Bench::Measure), device->Driven());
+        });
+        f.shell.boxes.OnShow([this](const RecordedBox& box) { Read(box); });
+    }
+
+    void RunFromAssistant()
+    {
+        SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
+        f.Dlg().Assistant().OnBnClickedStart();
+    }
+
+    // What the points of the row (and with rowChecks its own checks) hold after run r.
+    std::vector<std::string> StoredFaults(int r, bool rowChecks = true)
+    {
         std::vector<std::string> faults;
         for (const MeterPoint& point : row.meter) {
             if (point.isFloat) {
@@ -541,55 +761,278 @@ TEST_P(FlowRun, CalibratesEveryPointAtTheDevicesScale)
                                  std::to_string(rig->Memory().U16(point.reg)) + ", not " + std::to_string(point.stored[r]));
             }
         }
-        if (row.stored)
+        if (row.stored && rowChecks)
             row.stored(rig->Memory(), r, &faults);
-        std::string list;
-        for (const std::string& fault : faults)
-            list += fault + "\n";
-        EXPECT_TRUE(faults.empty()) << "run " << r << ":\n" << list;
-    };
+        return faults;
+    }
 
-    // The technician connects each reference a box asks for.
-    f.shell.boxes.OnShow([device](const RecordedBox& box) { device->Connect(box.text); });
+    const Row row;
+    AutomationFixture f;
+    const ShortWaits quick;
+    std::unique_ptr<Rig> rig;
+    devsim::MeterDevice meter;
+    Bench bench;
+    std::atomic<int> run{0};
+    std::vector<QString> limitQuestions;
+    // The technician leaves the meter where it is whatever a box says.
+    bool ignoreMeterBoxes = false;
+    // Runs after the technician has done what a box asks.
+    std::function<void(const RecordedBox&)> onBox;
+
+private:
+    void Read(const RecordedBox& box)
+    {
+        if (IsLimitQuestion(box)) {
+            limitQuestions.push_back(box.text);
+            f.shell.boxes.Answer(MbAnswer::No);
+            return;
+        }
+        const Wiring meterBefore = bench.Get(Bench::Meter);
+        Bench::Instrument which = Bench::Meter;
+        if (bench.Follow(box.text, &which)) {
+            if (which == Bench::Meter && ignoreMeterBoxes)
+                bench.Set(Bench::Meter, meterBefore);
+            if (which == Bench::Source)
+                rig->Source(bench.Get(Bench::Source));
+        } else {
+            rig->Connect(box.text);
+        }
+        if (onBox)
+            onBox(box);
+    }
+};
+
+std::string Lines(const std::vector<std::string>& lines)
+{
+    std::string list;
+    for (const std::string& line : lines)
+        list += line + "\n";
+    return list;
+}
+
+bool SomeBoxSays(const MessageBoxRecorder& boxes, const QString& text)
+{
+    return std::any_of(boxes.Boxes().begin(), boxes.Boxes().end(),
+                       [&](const RecordedBox& box) { return box.text.contains(text); });
+}
+
+class FlowRun : public ::testing::TestWithParam<Row>
+{
+};
+
+}  // namespace
+
+TEST_P(FlowRun, CalibratesEveryPointAtTheDevicesScale)
+{
+    Bay bay(GetParam());
+    bay.Start();
+    if (HasFatalFailure())
+        return;
+    const Row& row = bay.row;
+    AutomationFixture& f = bay.f;
 
     // The technician's run from the assistant.
-    f.gateway.ScriptValues(row.calibrator[0]);
     f.shell.boxes.Clear();
-    SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
-    f.Dlg().Assistant().OnBnClickedStart();
-    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程完成！")) << f.shell.boxes.Last().text.toStdString();
+    bay.RunFromAssistant();
+    const QString status = Status(f.Dlg());
     EXPECT_FALSE(f.Dlg().m_FlowFailed);
-    for (const RecordedBox& box : f.shell.boxes.Boxes())
-        EXPECT_FALSE(box.text.startsWith(LoadLangString(kLimitQuestionId))) << "a limit question: " << box.text.toStdString();
-    checkStored(0);
+    if (row.kindsNotCalibrated.empty()) {
+        EXPECT_EQ(status, kComplete) << f.shell.boxes.Last().text.toStdString();
+    } else {
+        // Complete, and the kinds no flow step can pick are named, in the status and a box.
+        EXPECT_TRUE(status.startsWith(kComplete)) << status.toStdString();
+        for (const char* kind : row.kindsNotCalibrated) {
+            EXPECT_TRUE(status.contains(QString::fromUtf8(kind))) << status.toStdString();
+            EXPECT_TRUE(f.shell.boxes.Last().text.contains(QString::fromUtf8(kind))) << f.shell.boxes.Last().text.toStdString();
+        }
+    }
+    EXPECT_TRUE(bay.limitQuestions.empty()) << "a limit question: " << bay.limitQuestions.front().toStdString();
+    if (row.firstBox) {
+        ASSERT_GT(f.shell.boxes.Count(), 0u);
+        EXPECT_TRUE(f.shell.boxes.Boxes().front().text.contains(QString::fromUtf8(row.firstBox)) &&
+                    f.shell.boxes.Boxes().front().text.contains(QStringLiteral("67")))
+            << f.shell.boxes.Boxes().front().text.toStdString();
+    }
+    // A flow that drove an output ends saying the last one is still driven; one that drove none
+    // does not.
+    const bool drives = !row.meter.empty() || !row.calibrator.empty();
+    EXPECT_EQ(SomeBoxSays(f.shell.boxes, QString::fromUtf8("最后标定的输出点仍在输出")), drives);
+    const std::vector<std::string> faults = bay.StoredFaults(0);
+    EXPECT_TRUE(faults.empty()) << "run 0:\n" << Lines(faults);
 
-    // Every input point holds what its measure button and Save give on the same signal.
+    // Every input point holds what its measure button and Save give on the same signal, with the
+    // reference, or the calibrator's source, where its button says.
     CMySettingDlgVP* page = f.Dlg().Setting().CurrentPage();
     ASSERT_TRUE(page && page->IsCreated());
     for (CSetObjProcess* point : page->m_pSetPoints->m_Items) {
         if (!point->m_IsCalibrationPoint || IsOutputKey(point->m_Key))
             continue;
         SCOPED_TRACE(point->m_Key.toStdString());
-        rig->Connect(qobject_cast<QAbstractButton*>(point->m_pButton)->text());
-        const std::vector<std::uint8_t> stored = rig->Memory().ReadStored(0, 0x20000);
-        const std::vector<std::uint8_t> working = rig->Memory().Read(0, 0x20000);
+        const QString button = qobject_cast<QAbstractButton*>(point->m_pButton)->text();
+        bay.rig->Connect(button);
+        const QRegularExpressionMatch channel = QRegularExpression(QStringLiteral("CH(\\d)")).match(button);
+        bay.bench.Set(Bench::Source, {channel.hasMatch() ? channel.captured(1).toInt() : 1,
+                                      button.endsWith(QLatin1String("mA")) ? 'A' : 'V'});
+        bay.rig->Source(bay.bench.Get(Bench::Source));
+        const std::vector<std::uint8_t> stored = bay.rig->Memory().ReadStored(0, 0x20000);
+        const std::vector<std::uint8_t> working = bay.rig->Memory().Read(0, 0x20000);
         qobject_cast<QAbstractButton*>(point->m_pButton)->click();
         page->SelectSetPoints(page->m_pSetPoints, false);
         point->m_pSelectBox->setChecked(true);
         EXPECT_TRUE(page->CheckAndSave()) << f.shell.boxes.Last().text.toStdString();
-        EXPECT_TRUE(rig->Memory().ReadStored(0, 0x20000) == stored && rig->Memory().Read(0, 0x20000) == working)
+        EXPECT_TRUE(bay.rig->Memory().ReadStored(0, 0x20000) == stored && bay.rig->Memory().Read(0, 0x20000) == working)
             << "the flow stored another value than the page's own measurement";
     }
 
-    // The control system starts the same flow.
-    run = 1;
+    // The control system starts the same flow, the instruments where the first run left them.
+    bay.run = 1;
     f.EnableRemote();
-    f.gateway.ScriptValues(row.calibrator[1]);
     const auto reply = f.Command(StepXml({{"region", "Null"}, {"actionCommand", "StartAutoCali"}}), 60000);
     ASSERT_TRUE(reply);
     EXPECT_EQ(ReplyField(*reply, "statusCode"), "1") << Status(f.Dlg()).toStdString();
-    checkStored(1);
+    EXPECT_TRUE(bay.limitQuestions.empty()) << "a limit question: " << bay.limitQuestions.front().toStdString();
+    const std::vector<std::string> remoteFaults = bay.StoredFaults(1);
+    EXPECT_TRUE(remoteFaults.empty()) << "run 1:\n" << Lines(remoteFaults);
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleFlows, FlowRun, ::testing::ValuesIn(Rows()),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// The table above has a row for every model of the catalogue whose flow calibrates something,
+// with that flow (the Nabbit-Pelko flow, whose points are trimmed by hand, runs in
+// autocali_flow_test.cpp).
+TEST(FlowRunTable, HasARowForEveryModelWhoseFlowCalibrates)
+{
+    ShellFixture shell(QStringLiteral("Factory"));
+    ASSERT_TRUE(shell.Start());
+    const std::vector<Row> rows = Rows();
+    std::vector<std::string> missing;
+    for (const SeriesRecord& series : g_SeriesList)
+        for (const ModelRecord& model : series.models)
+            for (const ModelVersionRecord& version : model.versions) {
+                const auto flow = std::find_if(g_FlowList.begin(), g_FlowList.end(),
+                                               [&](const FlowRecord& candidate) { return candidate.name == version.autoSetFlow; });
+                if (flow == g_FlowList.end() || series.SeriesName.startsWith(QLatin1String("Nabbit-Pelko")) ||
+                    std::none_of(flow->steps.begin(), flow->steps.end(), [](const StepRecord& step) {
+                        return step.region == QLatin1String("SettingCalibrate");
+                    }))
+                    continue;
+                const bool covered = std::any_of(rows.begin(), rows.end(), [&](const Row& row) {
+                    return QString::fromLatin1(row.release) == QLatin1String("Factory") &&
+                           model.modelNameEng.startsWith(QString::fromLatin1(row.model)) &&
+                           version.autoSetFlow == QString::fromLatin1(row.flow);
+                });
+                if (!covered)
+                    missing.push_back((model.modelNameEng + " " + version.version + " " + version.autoSetFlow).toStdString());
+            }
+    EXPECT_TRUE(missing.empty()) << Lines(missing);
+}
+
+// A flow that calibrates none of the page's points is not complete, whatever its steps: the
+// status and a box name the points, and the control system's StartAutoCali answers 3.
+TEST(FlowEnds, AFlowThatCalibratesNothingOnAPageWithPointsIsNotComplete)
+{
+    Bay bay(RowNamed("Ostra_R"));
+    bay.Start();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    g_CurrentFlow.steps = {MakeStep("Null", "ShowWindow", "ConfigDlg"), MakeStep("Config", "UploadToScreen", "AllObject"),
+                           MakeStep("Null", "Wait", "", "1")};
+    bay.f.shell.boxes.Clear();
+    bay.RunFromAssistant();
+    const QString status = Status(bay.f.Dlg());
+    EXPECT_TRUE(status.startsWith(LoadLangString(9750).section(QStringLiteral("%1"), 0, 0))) << status.toStdString();
+    for (const char* key : {"(CaliRtdCH1)", "(Cali4mACH1)", "(Cali20mACH1)"})
+        EXPECT_TRUE(status.contains(QLatin1String(key))) << status.toStdString();
+    // Nothing was driven.
+    EXPECT_FALSE(status.contains(LoadLangString(9752)));
+    EXPECT_EQ(bay.f.shell.boxes.Last().text, status);
+    bay.f.EnableRemote();
+    const auto reply = bay.f.Command(StepXml({{"region", "Null"}, {"actionCommand", "StartAutoCali"}}), 60000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "3");
+}
+
+// A run from a selected row is judged on the points its rows name: the input point before it
+// is no concern of it, a point of its own that goes unsaved is.
+TEST(FlowEnds, ARunOfSelectedRowsIsJudgedOnThePointsItsRowsName)
+{
+    Bay bay(RowNamed("Ostra_R"));
+    bay.Start();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    std::vector<StepRecord>& steps = g_CurrentFlow.steps;
+    const auto first = std::find_if(steps.begin(), steps.end(), [](const StepRecord& step) {
+        return step.actionCommand == QLatin1String("CalibrateToScreen") && step.targetObject == QLatin1String("Cali4mACH1");
+    });
+    ASSERT_NE(first, steps.end());
+    const int row = int(first - steps.begin());
+    SendMessage(&bay.f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
+    AutoAssistantDlg& assistant = bay.f.Dlg().Assistant();
+    assistant.StepList()->setCurrentRow(row);
+    assistant.OnBnClickedRunSelected();
+    EXPECT_EQ(Status(bay.f.Dlg()), kComplete);
+    EXPECT_TRUE(bay.StoredFaults(0, false).empty()) << Lines(bay.StoredFaults(0, false));
+
+    // Its 20 mA point's save left out: that point, and only it, is named.
+    steps.erase(std::remove_if(steps.begin(), steps.end(),
+                               [](const StepRecord& step) {
+                                   return step.actionCommand == QLatin1String("SaveValueFromScreen") &&
+                                          step.targetObject == QLatin1String("Cali20mACH1");
+                               }),
+                steps.end());
+    assistant.ListFlows();
+    assistant.StepList()->setCurrentRow(row);
+    assistant.OnBnClickedRunSelected();
+    const QString status = Status(bay.f.Dlg());
+    EXPECT_TRUE(status.contains(QLatin1String("(Cali20mACH1)")) && !status.contains(QLatin1String("(Cali4mACH1)")) &&
+                !status.contains(QLatin1String("(CaliRtdCH1)")))
+        << status.toStdString();
+    EXPECT_TRUE(status.contains(LoadLangString(9752))) << status.toStdString();
+}
+
+// A run that fails or is stopped after it drove an output says the output is still driven; one
+// stopped before any drive does not. A limit question during a flow names the point and its
+// reading.
+TEST(FlowEnds, AFailedOrStoppedRunAfterADriveSaysTheOutputIsStillDriven)
+{
+    Bay bay(RowNamed("Ostra_U1"));
+    bay.Start();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    AutomationFixture& f = bay.f;
+    const QString stillDriven = LoadLangString(9752);
+
+    // The technician leaves the meter on CH1: CH2's 4 mA point reads CH1's resting 12 mA.
+    bay.ignoreMeterBoxes = true;
+    bay.RunFromAssistant();
+    ASSERT_EQ(bay.limitQuestions.size(), 1u);
+    const QString& question = bay.limitQuestions.front();
+    EXPECT_TRUE(question.startsWith(LoadLangString(9751).section(QStringLiteral("%1"), 0, 0)) &&
+                question.contains(QLatin1String("Cali4mACH2")) && question.contains(QLatin1String("12.000000")))
+        << question.toStdString();
+    EXPECT_TRUE(f.Dlg().m_FlowFailed);
+    QString status = Status(f.Dlg());
+    EXPECT_TRUE(status.endsWith(QLatin1Char(' ') + stillDriven) && status != QLatin1Char(' ') + stillDriven)
+        << status.toStdString();
+    EXPECT_TRUE(bay.StoredFaults(0).size() > 0);
+
+    // Stopped at the box that moves the meter to CH2, after CH1's points were driven.
+    bay.ignoreMeterBoxes = false;
+    bay.bench.Set(Bench::Meter, {});
+    AutoAssistantDlg& assistant = f.Dlg().Assistant();
+    bay.onBox = [&](const RecordedBox& box) {
+        if (box.text.contains(QString::fromUtf8("万用表接到CH2")))
+            assistant.OnBnClickedStop();
+    };
+    bay.RunFromAssistant();
+    EXPECT_EQ(Status(f.Dlg()), kStopped + QLatin1Char(' ') + stillDriven);
+
+    // Stopped at the first reference box, before any drive.
+    bay.onBox = [&](const RecordedBox& box) {
+        if (box.text.contains(QString::fromUtf8("300.1Ω")))
+            assistant.OnBnClickedStop();
+    };
+    bay.RunFromAssistant();
+    EXPECT_EQ(Status(f.Dlg()), kStopped);
+}

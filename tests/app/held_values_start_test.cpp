@@ -555,8 +555,13 @@ TEST(HeldValuesAtTheStart, TheBoxAndTheClosingNameAnItemAsItsPageDoes)
         // The closing's put-back goes unanswered: the list names what is still owed.
         device.InjectFaultAt({1, kOstraOutHigh}, Fault::Silence, -1);
         const QString switchOffAndOn = LoadLangString(IDS_SWITCH_OFF_AND_ON);
-        const QString unitPart =
-            CommString(IDS_HELD_UNIT).section(QStringLiteral("%3"), 0, 0).arg(kCom).arg(g_Selection.modelName);
+        // The model too is named in the language shown now.
+        QString model;
+        for (const SeriesRecord& series : g_SeriesList)
+            for (const ModelRecord& m : series.models)
+                if (m.modelNameEng.startsWith(QStringLiteral("Ostra-R ")))
+                    model = std::string(row.shownIn) == "English" ? m.modelNameEng : m.modelName;
+        const QString unitPart = CommString(IDS_HELD_UNIT).section(QStringLiteral("%3"), 0, 0).arg(kCom).arg(model);
         s.f.shell.boxes.Clear();
         s.f.Dlg().close();
         ASSERT_EQ(s.f.shell.boxes.Count(), 1u);
@@ -660,7 +665,7 @@ const char* const kFactoryAndTest[] = {"Factory", "Test"};
 // words and put them back confirmed. A unit B carrying the fixed number is ruled out by it and
 // starts without a box on either port, getting nothing; A, started again, is asked about (a
 // number never puts values back by itself) and "put them back" ends it as before.
-TEST(HeldValuesByProof, ANumberPutBackConfirmedProvesTheUnit)
+TEST(HeldValuesByNumber, ANumberPutBackConfirmedRulesTheOthersOut)
 {
     const SleepShortened quick;
     for (const char* release : {"User", "Factory", "Test"}) {
@@ -712,7 +717,7 @@ TEST(HeldValuesByProof, ANumberPutBackConfirmedProvesTheUnit)
 // fixed number B answers with, or the one A comes up with, may be A's, so each start asks.
 // "Start nothing" and "another device" leave both units as they were; "put them back" ends A
 // as before its failure.
-TEST(HeldValuesByProof, ANumberInDoubtIsAsked)
+TEST(HeldValuesByNumber, ANumberInDoubtIsAsked)
 {
     enum class Doubt { HighWordNotBack, StoreUnanswered };
     const SleepShortened quick;
@@ -780,7 +785,7 @@ TEST(HeldValuesByProof, ANumberInDoubtIsAsked)
 // Units downloaded once in these releases carry the fixed number, which tells none apart: an
 // owing one is asked about whenever a device answering with it starts, and two owing at once
 // are never one unit: one box each.
-TEST(HeldValuesByProof, TheFixedNumberProvesNoUnit)
+TEST(HeldValuesByNumber, TheFixedNumberTellsNoUnitApart)
 {
     const SleepShortened quick;
     for (const char* release : kFactoryAndTest) {
@@ -847,7 +852,7 @@ TEST(HeldValuesByProof, TheFixedNumberProvesNoUnit)
 // calibration Save failed with a point held: another downloaded unit, on the owing unit's port
 // or on another, brings the box with the labelled buttons, and "another device" leaves the
 // old point out of it. The owing unit, said to be the one, ends as before its failure.
-TEST(HeldValuesByProof, AFailedCalibrationSaveIsAskedAboutNotPutIntoAnotherUnit)
+TEST(HeldValuesByNumber, AFailedCalibrationSaveIsAskedAboutNotPutIntoAnotherUnit)
 {
     constexpr unsigned kOutLowPoint = 320;  // Ostra-R's 4 mA calibration point
     const SleepShortened quick;
@@ -922,7 +927,7 @@ TEST(HeldValuesByProof, AFailedCalibrationSaveIsAskedAboutNotPutIntoAnotherUnit)
 // number: started in either order, on their ports or swapped, each start asks about the one
 // unit its number does not rule out, "put them back" ends it as before its failure, and
 // nothing is merged.
-TEST(HeldValuesByProof, UnitsWithNumbersOfTheirOwnAreNeverMerged)
+TEST(HeldValuesByNumber, UnitsWithNumbersOfTheirOwnAreNeverMerged)
 {
     const SleepShortened quick;
     for (const char* release : kFactoryAndTest) {
@@ -968,7 +973,7 @@ TEST(HeldValuesByProof, UnitsWithNumbersOfTheirOwnAreNeverMerged)
 // without a box when both number words went back confirmed (2222 rules the owing unit out), and
 // with one when a word is in doubt; "another device" leaves it as it was. The owing unit's own
 // start asks, and "put them back" ends it as before.
-TEST(HeldValuesByProof, ATypedRundelNumberProvesOnlyWhenItWentBack)
+TEST(HeldValuesByNumber, ATypedRundelNumberRulesOutOnlyWhenItWentBack)
 {
     const SleepShortened quick;
     for (const char* release : kFactoryAndTest) {
@@ -1017,7 +1022,7 @@ TEST(HeldValuesByProof, ATypedRundelNumberProvesOnlyWhenItWentBack)
 // The question shown for real: Return or Escape as it opens starts nothing (nothing more is
 // sent, the unit still owes); its buttons say their answers; the text says the number read
 // got no answer and still offers the put-back.
-TEST(HeldValuesByProof, TheQuestionIsSafeAtTheKeyboard)
+TEST(HeldValuesByNumber, TheQuestionIsSafeAtTheKeyboard)
 {
     const SleepShortened quick;
     Session s;

@@ -15,8 +15,10 @@
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/Sleep.h"
+#include "support/StopWhen.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include <QApplication>
@@ -386,3 +388,62 @@ INSTANTIATE_TEST_SUITE_P(
         SaveRow{"Zindel_Exception", "Jask-Zindel ", devsim::JaskDevice::Model::Zindel, "InputUpper", jask::kInputUpper, SaveAnswer::Exception},
         SaveRow{"Zindel_Silent", "Jask-Zindel ", devsim::JaskDevice::Model::Zindel, "InputUpper", jask::kInputUpper, SaveAnswer::Silent}),
     [](const ::testing::TestParamInfo<SaveRow>& info) { return std::string(info.param.name); });
+
+// A stop asked once the device has carried out the download's first write: the Ulmetra stores
+// each write, so that was a store and the download finishes, every register new; the Vorlant
+// stores by its save, so the download stops and what it wrote goes back.
+TEST_F(JaskEndToEnd, AStopAfterTheFirstWriteFinishesOnlyWhereWritesAreStored)
+{
+    const struct
+    {
+        const char* model;
+        devsim::JaskDevice::Model device;
+        bool finishes;
+    } rows[] = {
+        {"Jask-Pruvo-U ", devsim::JaskDevice::Model::PruvoUlmetra, true},
+        {"Jask-Pruvo-V ", devsim::JaskDevice::Model::PruvoVorlant, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.model);
+        ShellFixture shell(QStringLiteral("User"));
+        devsim::JaskDevice device(shell.installation.PortsFolder(), kCom, row.device);
+        StartOn(shell, row.model);
+        ConfigDlg& tab = shell.Dlg().Config();
+        tab.OnBnClickedUpload();
+        ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+        // A whole download names the registers and values; the device then holds others.
+        device.ResetLog();
+        tab.OnBnClickedDownload();
+        ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << shell.boxes.Last().text.toStdString();
+        std::map<std::uint16_t, std::uint16_t> wrote;
+        for (const devsim::JaskDevice::Access& a : device.Log())
+            if (a.function == 6 && !a.refused && a.reg != jask::kPruvoSave)
+                wrote[a.reg] = a.value;
+        ASSERT_GE(wrote.size(), 2u);
+        for (const auto& [reg, value] : wrote)
+            ASSERT_TRUE(device.SetHolding(reg, static_cast<std::uint16_t>(value + 1)));
+        const int saves = device.Saves();
+        device.ResetLog();
+
+        {
+            const StopWhen stop([&device] { return !device.WrittenRegisters().empty(); });
+            tab.OnBnClickedDownload();
+            ASSERT_TRUE(stop.Asked());
+        }
+        EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+        if (row.finishes) {
+            EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3106));
+            for (const auto& [reg, value] : wrote) {
+                EXPECT_EQ(device.Holding(reg), value) << reg;
+                EXPECT_EQ(device.StoredHolding(reg), value) << reg;
+            }
+        } else {
+            EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(9770));
+            EXPECT_EQ(device.Saves(), saves);
+            for (const auto& [reg, value] : wrote) {
+                EXPECT_EQ(device.Holding(reg), value + 1) << reg;
+                EXPECT_EQ(device.StoredHolding(reg), value + 1) << reg;
+            }
+        }
+    }
+}

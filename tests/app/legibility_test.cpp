@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include "devsim/BrennikDevice.h"
+#include "devsim/DorsaloDevice.h"
 #include "devsim/LumboDevice.h"
 #include "devsim/OstraDevice.h"
 #include "devsim/SorrelDevice.h"
@@ -745,6 +746,9 @@ const CalculatorStatusCase kCalculatorStatusCases[] = {
     {"LumboHasNoRange", "Lumbo-4 ", nullptr,
      [](const QString& ports) { return std::unique_ptr<devsim::Simulator>(std::make_unique<devsim::LumboDevice>(ports, kCom)); },
      false, 3961},
+    {"DorsaloValuesAreTyped", "Dorsalo-R ", nullptr,
+     [](const QString& ports) { return std::unique_ptr<devsim::Simulator>(std::make_unique<devsim::DorsaloDevice>(ports, kCom)); },
+     false, 9871},
 };
 
 using CalculatorStatusParam = std::tuple<std::string, int>;

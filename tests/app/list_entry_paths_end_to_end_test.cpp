@@ -19,6 +19,8 @@
 #include "devsim/WendDevice.h"
 #include "framework/ConfigPageBase.h"
 #include "framework/LangString.h"
+#include "lines/common/LineStrings.h"
+#include "lines/common/RegisterInputPage.h"
 #include "lines/common/RegisterItems.h"
 #include "lines/nimbo/CfgNimboInputInfoDlg.h"
 #include "lines/ostra/ConfigOstraInputDlg.h"
@@ -479,16 +481,20 @@ const LineRow kLines[] = {
 INSTANTIATE_TEST_SUITE_P(Lines, ListEntryPaths, ::testing::ValuesIn(kLines),
                          [](const ::testing::TestParamInfo<LineRow>& info) { return std::string(info.param.name); });
 
-// ---- Nimbo: the PV units offered for the sensor ----
+// ---- The PV units offered for the sensor (Nimbo, Brennik, Dorsalo) ----
 
 // A unit of another quantity is refused by every path, with nothing written; a unit of the
-// sensor's family is stored by every path. An upload of a device that reports a unit outside
-// the family still shows it as read.
+// sensor's quantity is offered by the list and stored by every path. An upload of a device that
+// reports a unit outside the quantity still shows it as read; on Brennik and Dorsalo the
+// technician's download then refuses it, naming it.
+enum class UnitLine { Nimbo, Brennik, Dorsalo };
+
 struct UnitRow
 {
     const char* name;
+    UnitLine line;
     const char* model;
-    const char* sensorType;  // the catalogue type of the preset sensor
+    const char* sensorUnit;  // the preset sensor: the first of the model's group in this unit
     const char* unit;
     bool offered;
 };
@@ -498,69 +504,142 @@ void PrintTo(const UnitRow& row, std::ostream* out)
     *out << row.name;
 }
 
-class NimboUnits : public ::testing::TestWithParam<UnitRow>
+std::function<std::unique_ptr<devsim::Simulator>(const QString&)> MakerOf(UnitLine line)
+{
+    switch (line) {
+    case UnitLine::Nimbo: return Maker<devsim::NimboDevice>();
+    case UnitLine::Brennik: return Maker<devsim::BrennikDevice>();
+    case UnitLine::Dorsalo: return Maker<devsim::DorsaloDevice>();
+    }
+    return {};
+}
+
+unsigned UnitAddress(UnitLine line)
+{
+    switch (line) {
+    case UnitLine::Nimbo: return devsim::nimbo::PvUnit;
+    case UnitLine::Brennik: return devsim::brennik::PvUnit;
+    case UnitLine::Dorsalo: return devsim::dorsalo::PvUnit;
+    }
+    return 0;
+}
+
+// The sensor's code where the line's input page reads it.
+void PresetSensor(UnitLine line, devsim::RegisterMemory& memory, int code)
+{
+    const auto high = static_cast<std::uint8_t>(code / 256), low = static_cast<std::uint8_t>(code % 256);
+    switch (line) {
+    case UnitLine::Nimbo:
+        memory.SetU8(devsim::nimbo::SensorCodeHigh, high);
+        memory.SetU8(devsim::nimbo::SensorCodeLow, low);
+        return;
+    case UnitLine::Brennik:
+        memory.SetU8(devsim::brennik::SensorClass, high);
+        memory.SetU8(high == 0 ? devsim::brennik::SensorCodeA : devsim::brennik::SensorCodeB, low);
+        return;
+    case UnitLine::Dorsalo:
+        memory.SetU8(devsim::dorsalo::SensorClass, high);
+        memory.SetU8(devsim::dorsalo::SensorCode, low);
+        return;
+    }
+}
+
+class SensorUnits : public ::testing::TestWithParam<UnitRow>
 {
 };
 
-TEST_P(NimboUnits, EveryPathRefusesAUnitOfAnotherQuantity)
+TEST_P(SensorUnits, EveryPathRefusesAUnitOfAnotherQuantity)
 {
     const UnitRow& row = GetParam();
-    const LineRow line{row.name, row.model, "Test", "Chinese", Maker<devsim::NimboDevice>()};
+    const LineRow line{row.name, row.model, "Test", "Chinese", MakerOf(row.line)};
+    const unsigned address = UnitAddress(row.line);
     LineSession s(line);
     const GraduationEntry* sensor = nullptr;
     ASSERT_TRUE(s.Start([&] {
         const GraduationGroup* group = CSensorItem::MatchingGroup();
         ASSERT_NE(group, nullptr);
         for (const GraduationEntry& entry : group->entries)
-            if (!sensor && entry.type == QLatin1String(row.sensorType))
+            if (!sensor && entry.unit == QString::fromUtf8(row.sensorUnit))
                 sensor = &entry;
         ASSERT_NE(sensor, nullptr);
         devsim::RegisterMemory& memory = MemoryOf(s.Device());
-        memory.SetU8(devsim::nimbo::SensorCodeHigh, static_cast<std::uint8_t>(sensor->inputTypeCode / 256));
-        memory.SetU8(devsim::nimbo::SensorCodeLow, static_cast<std::uint8_t>(sensor->inputTypeCode % 256));
-        memory.SetU8(devsim::nimbo::PvUnit, 32);
+        PresetSensor(row.line, memory, sensor->inputTypeCode);
+        // The sensor's own unit: ℃, Ω or mV.
+        for (const PvUnitCode& c : row.line == UnitLine::Nimbo ? NimboPvUnits() : RegisterPvUnits())
+            if (c.text == sensor->unit)
+                memory.SetU8(address, c.code);
     }));
     ASSERT_NE(sensor, nullptr);
+    CConfigObjProcess* item = s.Tab().FindParameter(QStringLiteral("pvUnit"));
+    ASSERT_TRUE(item && item->m_pCombo);
+    ASSERT_EQ(item->m_Value, sensor->unit);
     const PagesShown start = ShownOf(s.Tab());
     const QString unit = QString::fromUtf8(row.unit);
     std::uint8_t code = 0;
-    for (const PvUnitCode& c : NimboPvUnits())
+    for (const PvUnitCode& c : row.line == UnitLine::Nimbo ? NimboPvUnits() : RegisterPvUnits())
         if (c.text == unit)
             code = c.code;
     ASSERT_NE(code, 0);
+    // The technician's click: the list offers exactly the units of the quantity.
+    EXPECT_EQ(item->m_pCombo->findText(unit, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0, row.offered);
     for (Path path : {Path::Remote, Path::FlowStep, Path::Open}) {
         SCOPED_TRACE(PathName(path));
         ASSERT_TRUE(s.Reset());
         const Outcome outcome = s.Apply(path, QStringLiteral("pvUnit"), unit);
         EXPECT_EQ(outcome.done, row.offered);
         if (row.offered) {
-            EXPECT_EQ(MemoryOf(s.Device()).ReadStored(devsim::nimbo::PvUnit, 1), std::vector<std::uint8_t>{code});
+            EXPECT_EQ(MemoryOf(s.Device()).ReadStored(address, 1), std::vector<std::uint8_t>{code});
+            continue;
+        }
+        EXPECT_EQ(outcome.images, s.Initial());
+        if (path == Path::Open) {
+            EXPECT_EQ(s.f.shell.boxes.Last().text, LoadLangString(9390).arg(unit, item->m_Caption.trimmed()));
         } else {
-            EXPECT_EQ(outcome.images, s.Initial());
-            if (path != Path::Open) {
-                EXPECT_EQ(outcome.shown, start);
-            }
+            EXPECT_EQ(outcome.shown, start);
         }
     }
 
     // The device reports the unit itself: the upload shows it.
     MemoryOf(s.Device()).Preset(0, s.Initial().stored);
-    MemoryOf(s.Device()).SetU8(devsim::nimbo::PvUnit, code);
+    MemoryOf(s.Device()).SetU8(address, code);
     ASSERT_TRUE(s.Upload());
-    CConfigObjProcess* item = s.Tab().FindParameter(QStringLiteral("pvUnit"));
+    item = s.Tab().FindParameter(QStringLiteral("pvUnit"));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->m_Value, unit);
     EXPECT_EQ(item->m_pCombo->currentText(), unit);
+    if (row.line == UnitLine::Nimbo || row.offered)
+        return;
+    // The download of it is refused, naming it and the units that fit, and writes nothing.
+    const Images before = ImagesOf(s.Device());
+    s.f.shell.boxes.Clear();
+    s.Tab().SelectOnly(item);
+    s.Tab().DownloadButton()->click();
+    EXPECT_FALSE(s.Tab().StatusLine()->text().startsWith(LoadLangString(3106)));
+    const QStringList units = CSensorUnitItem::QuantityUnits(sensor->unit);
+    EXPECT_EQ(s.f.shell.boxes.Last().text, LoadLangString(kMsgUnitOfAnotherQuantity)
+                                               .arg(item->m_Caption.trimmed(), unit, sensor->strDisplay,
+                                                    units.join(QStringLiteral(", "))));
+    EXPECT_EQ(ImagesOf(s.Device()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Units, NimboUnits,
-    ::testing::Values(UnitRow{"Pt100_MOhm", "Nimbo-R", "Pt100", "M\xCE\xA9", false},
-                      UnitRow{"Pt100_K", "Nimbo-R", "Pt100", "K", true},
-                      UnitRow{"Pt100_F", "Nimbo-R", "Pt100", "\xE2\x84\x89", true},
-                      UnitRow{"TC_MOhm", "Nimbo-T", "K", "M\xCE\xA9", false},
-                      UnitRow{"TC_K", "Nimbo-T", "K", "K", true},
-                      UnitRow{"TC_F", "Nimbo-T", "K", "\xE2\x84\x89", true}),
+    Units, SensorUnits,
+    ::testing::Values(UnitRow{"Nimbo_Pt100_MOhm", UnitLine::Nimbo, "Nimbo-R", "\xE2\x84\x83", "M\xCE\xA9", false},
+                      UnitRow{"Nimbo_Pt100_K", UnitLine::Nimbo, "Nimbo-R", "\xE2\x84\x83", "K", true},
+                      UnitRow{"Nimbo_Pt100_F", UnitLine::Nimbo, "Nimbo-R", "\xE2\x84\x83", "\xE2\x84\x89", true},
+                      UnitRow{"Nimbo_TC_MOhm", UnitLine::Nimbo, "Nimbo-T", "\xE2\x84\x83", "M\xCE\xA9", false},
+                      UnitRow{"Nimbo_TC_K", UnitLine::Nimbo, "Nimbo-T", "\xE2\x84\x83", "K", true},
+                      UnitRow{"Nimbo_TC_F", UnitLine::Nimbo, "Nimbo-T", "\xE2\x84\x83", "\xE2\x84\x89", true},
+                      UnitRow{"Brennik_Pt100_Hz", UnitLine::Brennik, "Brennik-R", "\xE2\x84\x83", "Hz", false},
+                      UnitRow{"Brennik_Pt100_MOhm", UnitLine::Brennik, "Brennik-R", "\xE2\x84\x83", "M\xCE\xA9", false},
+                      UnitRow{"Brennik_Pt100_R", UnitLine::Brennik, "Brennik-R", "\xE2\x84\x83", "R", true},
+                      UnitRow{"Brennik_Ohm_kOhm", UnitLine::Brennik, "Brennik-R", "\xCE\xA9", "k\xCE\xA9", true},
+                      UnitRow{"Brennik_Ohm_F", UnitLine::Brennik, "Brennik-R", "\xCE\xA9", "\xE2\x84\x89", false},
+                      UnitRow{"Brennik_mV_V", UnitLine::Brennik, "Brennik-TX", "mV", "V", true},
+                      UnitRow{"Dorsalo_Pt100_Percent", UnitLine::Dorsalo, "Dorsalo-R", "\xE2\x84\x83", "%", false},
+                      UnitRow{"Dorsalo_Pt100_K", UnitLine::Dorsalo, "Dorsalo-R", "\xE2\x84\x83", "K", true},
+                      UnitRow{"Dorsalo_TC_mV", UnitLine::Dorsalo, "Dorsalo-T", "\xE2\x84\x83", "mV", false},
+                      UnitRow{"Dorsalo_TC_F", UnitLine::Dorsalo, "Dorsalo-T", "\xE2\x84\x83", "\xE2\x84\x89", true}),
     [](const ::testing::TestParamInfo<UnitRow>& info) { return std::string(info.param.name); });
 
 }  // namespace list_entry_paths

@@ -3,6 +3,7 @@
 
 #include "config/ConfigGlobals.h"
 #include "devsim/PelkoDevice.h"
+#include "framework/LangString.h"
 #include "lines/pelko/SettingCalibrateDlg.h"
 #include "platform/WindowMessages.h"
 
@@ -129,7 +130,9 @@ TEST(AutoCaliFlow, SamplePelkoFlowDrivesAndStoresTheTrimmedRawPoints)
         page->m_Calib4mA.m_pEdit->setText(QString::fromLatin1(c.calib4mA));
         page->m_Calib20mA.m_pEdit->setText(QStringLiteral("61000"));
         shell.Dlg().Assistant().OnBnClickedStart();
-        EXPECT_EQ(shell.Dlg().Assistant().StatusLine()->text(), QString::fromUtf8(c.status));
+        // The points before drove the output, which the run leaves driven.
+        EXPECT_EQ(shell.Dlg().Assistant().StatusLine()->text(),
+                  QString::fromUtf8(c.status) + QLatin1Char(' ') + LoadLangString(9752));
         EXPECT_EQ(device.Memory().U16(D::kCalib4mA), 40000);
         EXPECT_EQ(device.Memory().U16(D::kCalib20mA), 60000);
     }

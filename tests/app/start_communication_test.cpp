@@ -12,6 +12,7 @@
 #include "platform/BusyGuard.h"
 #include "platform/NestedLoop.h"
 #include "platform/SerialDevice.h"
+#include "support/CookedTerminal.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -149,3 +150,24 @@ INSTANTIATE_TEST_SUITE_P(
                 c = '_';
         return name;
     });
+
+// A terminal someone works in, linked as a COM name: the program's start-up scan lists it and
+// leaves it as it found it, settings and a line typed ahead, through its close as well.
+TEST(PortScan, AStartAndCloseLeaveATerminalOnAComNameAsTheyFoundIt)
+{
+    ShellFixture shell(QStringLiteral("User"));
+    PseudoTerminal line;
+    ASSERT_TRUE(line.LinkAsCom(kCom, shell.installation.PortsFolder()));
+    CookedTerminal terminal(line);
+    ASSERT_TRUE(terminal.IsOpen());
+    const termios before = terminal.Settings();
+    ASSERT_TRUE(terminal.TypeAhead("typed ahead\n"));
+    ASSERT_TRUE(shell.Start());
+    shell.Dlg().show();
+    ASSERT_TRUE(SelectModelByName(shell, QStringLiteral("Ostra-R")));
+    EXPECT_TRUE(shell.SelectPort(kCom)) << "listed";
+    EXPECT_TRUE(SameSettings(before, terminal.Settings()));
+    shell.Dlg().close();
+    EXPECT_TRUE(SameSettings(before, terminal.Settings()));
+    EXPECT_EQ(terminal.Waiting(), QByteArray("typed ahead\n"));
+}

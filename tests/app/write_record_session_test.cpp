@@ -338,9 +338,11 @@ protected:
             g_CurrentFlow = flow;
             // Values read while a put-back remains are no answer, as for the remote command.
             EXPECT_EQ(assistant.m_StepResult, healed ? STEP_OK_DATA : STEP_UPLOAD_FAILED);
-            EXPECT_EQ(f.Dlg().m_FlowFailed, !healed);
+            // Failed at the upload, or, healed, not complete at its end (it calibrated nothing).
+            EXPECT_TRUE(f.Dlg().m_FlowFailed);
             if (healed) {
-                EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程完成！"));
+                // To its end: an upload calibrates nothing, so the run is not complete.
+                EXPECT_EQ(Status(f.Dlg()), NothingCalibratedNote(f.Dlg()));
                 EXPECT_EQ(FindShownPage<ConfigOstraOutputDlg>(tab)->m_OutHigh.m_pEdit->text(), outHighBefore);
             }
             break;

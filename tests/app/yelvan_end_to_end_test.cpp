@@ -7,6 +7,7 @@
 #include "framework/LangString.h"
 #include "lines/yelvan/YelvanDevInfoDlg.h"
 #include "lines/yelvan/YelvanInputDlg.h"
+#include "support/StopWhen.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -14,6 +15,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -118,4 +122,54 @@ TEST(YelvanEndToEnd, ARangeCheckWithoutASensorAsksForIt)
     tab.DownloadButton()->click();
     EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << shell.boxes.Last().text.toStdString();
     EXPECT_EQ(device.Memory().StoredU16(286), 450);
+}
+
+// The relay stores each write as it carries it out: a stop asked once the first write of a
+// download is carried out comes after a store, and the download finishes, every register new.
+TEST(YelvanEndToEnd, AStopAfterTheFirstStoredWriteLetsTheDownloadFinish)
+{
+    ShellFixture shell(QStringLiteral("User"));
+    devsim::YelvanDevice device(shell.installation.PortsFolder(), kCom);
+    device.SetAuthorisation(195, 60, true);
+    // A current relay's input as the line's first row sets it up.
+    const std::pair<unsigned, std::uint16_t> presets[] = {{272, 0},    {286, 20000}, {284, 4000}, {282, 16000},
+                                                          {280, 8000}, {400, 1000},  {398, 1000}};
+    for (const auto& [address, value] : presets)
+        device.SetU16(address, value);
+    ASSERT_TRUE(shell.Start());
+    ASSERT_TRUE(SelectYelvanModel(shell, QStringLiteral("Yelvan-A ")));
+    ASSERT_TRUE(shell.SelectPort(kCom));
+    shell.Dlg().ModelSelect().OnBnClickedStart();
+    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ConfigDlg& tab = shell.Dlg().Config();
+    tab.OnBnClickedUpload();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+    // A whole download names the registers and values; the device then holds others.
+    device.ResetLog();
+    tab.OnBnClickedDownload();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << shell.boxes.Last().text.toStdString();
+    std::map<unsigned, std::uint16_t> wrote;
+    for (const devsim::YelvanDevice::Access& a : device.Log())
+        if (a.command == 1)
+            wrote[a.address] = a.value;
+    ASSERT_GE(wrote.size(), 16u);
+    // The plain numbers (ranges, alarms, dead bands, output currents) then differ; a list's
+    // code moved by one might name no entry.
+    for (const unsigned address : {286u, 284u, 282u, 280u, 400u, 398u, 302u, 294u, 396u, 394u, 326u, 342u}) {
+        ASSERT_TRUE(wrote.count(address)) << address;
+        device.SetU16(address, static_cast<std::uint16_t>(wrote[address] + 1));
+    }
+    device.ResetLog();
+
+    {
+        const StopWhen stop([&device] { return !device.WrittenAddresses().empty(); });
+        tab.OnBnClickedDownload();
+        ASSERT_TRUE(stop.Asked());
+    }
+    EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3106));
+    EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    for (const auto& [address, value] : wrote) {
+        EXPECT_EQ(device.U16(address), value) << address;
+        EXPECT_EQ(device.Memory().StoredU16(address), value) << address;
+    }
 }

@@ -27,6 +27,8 @@ const char* const kCatalogue = R"(<?xml version="1.0" encoding="GB2312"?>
           <CaliLimitMVMin>-1.5</CaliLimitMVMin>
           <CaliLimit10VMin>0.125</CaliLimit10VMin>
           <CaliRtdGain>8.9</CaliRtdGain>
+          <CaliLimit5VMax>5.1</CaliLimit5VMax>
+          <CaliLimit1VMin>0.95</CaliLimit1VMin>
         </SOstraQarv>
         <SWend ishavemodbus="Yes" ishaverelay="No" islooppower="yes" sensortype="RTDTC"
                inputcount="2" outputcount="1">
@@ -136,6 +138,9 @@ TEST_F(ModelXmlTest, FillsFeatureRecordsFromTheirTables)
     EXPECT_DOUBLE_EQ(a.CaliLimitMVMin, -1.5);
     EXPECT_DOUBLE_EQ(a.CaliLimit10VMin, 0.125);
     EXPECT_EQ(a.CaliRtdGain, 8.0);
+    EXPECT_DOUBLE_EQ(a.CaliLimit5VMax, 5.1);
+    EXPECT_DOUBLE_EQ(a.CaliLimit1VMin, 0.95);
+    EXPECT_EQ(a.CaliLimit1VMax, 0.0);  // absent
 
     const WendFeatureRecord& w = v.SWend;
     EXPECT_TRUE(w.present);

@@ -204,19 +204,32 @@ TEST(DevsimCommand, ScriptsReadingsByMeasuringMode)
     ASSERT_TRUE(sim.waitForFinished(10000));
 }
 
+namespace {
+
+// The port a client started with "--listen 0" says it listens on (0 when it did not say).
+unsigned short ClientListenPort(QProcess& client)
+{
+    QByteArray said;
+    client.setReadChannel(QProcess::StandardError);
+    while (!said.contains('\n') && client.waitForReadyRead(20000))
+        said += client.readAllStandardError();
+    client.setReadChannel(QProcess::StandardOutput);
+    const qsizetype at = said.lastIndexOf("port ");
+    return at < 0 ? 0 : static_cast<unsigned short>(said.mid(at + 5).trimmed().toUInt());
+}
+
+}  // namespace
+
 TEST(DevsimCommand, ClientPrintsTheReplyThatComesToItsListenPort)
 {
     if (!QFileInfo::exists(Command()))
         GTEST_SKIP() << "devsim is not built";
     devsim::ControlClient program;  // stands in for the program's remote port
-    unsigned short listen = 0;
-    {
-        devsim::ControlClient probe;  // a free port for the client, released at once
-        listen = probe.Port();
-    }
     QProcess client;
-    client.start(Command(), {"--framing", "client", "--to", QString::number(program.Port()), "--listen",
-                             QString::number(listen), "--send", "<Step><CommandStr>Wait</CommandStr></Step>"});
+    client.start(Command(), {"--framing", "client", "--to", QString::number(program.Port()), "--listen", "0",
+                             "--send", "<Step><CommandStr>Wait</CommandStr></Step>"});
+    const unsigned short listen = ClientListenPort(client);
+    ASSERT_NE(listen, 0);
     const auto command = program.Receive(20000);
     ASSERT_TRUE(command.has_value());
     EXPECT_EQ(*command, "<Step><CommandStr>Wait</CommandStr></Step>");
@@ -247,14 +260,11 @@ TEST(DevsimCommand, ClientAndGatewayShowTheProgramsGbkTextAsUtf8)
     ASSERT_NE(gbk, chinese.toStdString());
 
     devsim::ControlClient program;
-    unsigned short listen = 0;
-    {
-        devsim::ControlClient probe;
-        listen = probe.Port();
-    }
     QProcess client;
-    client.start(Command(), {"--framing", "client", "--to", QString::number(program.Port()), "--listen",
-                             QString::number(listen), "--send", QStringLiteral("<Step>%1</Step>").arg(chinese)});
+    client.start(Command(), {"--framing", "client", "--to", QString::number(program.Port()), "--listen", "0",
+                             "--send", QStringLiteral("<Step>%1</Step>").arg(chinese)});
+    const unsigned short listen = ClientListenPort(client);
+    ASSERT_NE(listen, 0);
     const auto command = program.Receive(20000);
     ASSERT_TRUE(command.has_value());
     EXPECT_EQ(*command, "<Step>" + gbk + "</Step>");

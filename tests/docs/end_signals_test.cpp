@@ -456,7 +456,7 @@ public:
 
 // The new configuration whole: every value the download wrote is stored as written, the new
 // upper range with it, and each table holds the sensor's words throughout.
-void SigExpectNewWhole(devsim::OstraDevice& device, const SigProgram& program)
+void SigExpectNewWhole(devsim::OstraDevice& device, const SigProgram& program, bool wasStopped = false)
 {
     const SigWrites writes = device.Writes();
     std::map<unsigned, std::uint16_t> last;
@@ -468,7 +468,12 @@ void SigExpectNewWhole(devsim::OstraDevice& device, const SigProgram& program)
         EXPECT_EQ(device.Memory().StoredU16(address), value) << address;
     }
     EXPECT_EQ(device.Memory().StoredU16(286), 620);
-    EXPECT_EQ(device.TableStarts(), 1);
+    // A request under way when the process was stopped finds its reply window over on the
+    // resume and goes again: the table may be started twice, and is whole all the same.
+    if (wasStopped)
+        EXPECT_GE(device.TableStarts(), 1);
+    else
+        EXPECT_EQ(device.TableStarts(), 1);
     const std::pair<const char*, devsim::OstraDevice::Region> tables[] = {
         {"table", devsim::OstraDevice::kTable}, {"inv", devsim::OstraDevice::kInvTable},
         {"cjc", devsim::OstraDevice::kCjcTable}};
@@ -503,10 +508,44 @@ qint64 SigEndAfterLastRequest(SigProgram& program, const devsim::OstraDevice& de
     return end - lastRequest;
 }
 
+// Waits (bounded) until the process has taken the signal from its pending ones: its handler
+// has run, or runs now.
+bool SigTaken(qint64 pid, int signal)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        bool pending = false;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("SigPnd:") || line.startsWith("ShdPnd:"))
+                pending = pending || (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1) & 1) != 0;
+        if (!pending)
+            return true;
+        QTest::qWait(1);
+    }
+    return false;
+}
+
+// Stops the process (as SIGSTOP or Ctrl+Z does) for the seconds given, then lets it go on.
+void SigStopFor(SigProgram& program, unsigned seconds)
+{
+    program.Signal(SIGSTOP);
+    QElapsedTimer stopped;
+    stopped.start();
+    while (stopped.elapsed() < qint64(seconds) * 1000)
+        QTest::qWait(50);
+    program.Signal(SIGCONT);
+}
+
 // One download row: the program is asked to end (SIGINT, or the close box) at the moment; the
 // download stops there or finishes, and the program then ends within 2 s of the device's
-// last request (its last reply takes 200 ms of that).
-void SigDownloadRow(const char* name, SigMoment moment, bool closeBox, bool completes, const char* release = "User")
+// last request (its last reply takes 200 ms of that). stopSeconds: the process is stopped that
+// long once it has taken the signal.
+void SigDownloadRow(const char* name, SigMoment moment, bool closeBox, bool completes, const char* release = "User",
+                    unsigned stopSeconds = 0)
 {
     SCOPED_TRACE(name);
     constexpr unsigned kBound = 2;
@@ -544,6 +583,10 @@ void SigDownloadRow(const char* name, SigMoment moment, bool closeBox, bool comp
         program.Tell("close");
     else
         program.Signal(SIGINT);
+    if (stopSeconds > 0) {
+        ASSERT_TRUE(SigTaken(program.Process().processId(), SIGINT));
+        SigStopFor(program, stopSeconds);
+    }
     const qint64 afterLastRequest = SigEndAfterLastRequest(program, device);
     const qint64 endMs = sinceAsked.elapsed();
     std::printf("%s: ended %lld ms after it was asked, %lld ms after the last request\n", name,
@@ -559,7 +602,7 @@ void SigDownloadRow(const char* name, SigMoment moment, bool closeBox, bool comp
     EXPECT_TRUE(program.LastChoices().contains(QStringLiteral("<nrComForInstrument>7</nrComForInstrument>")));
     if (completes) {
         EXPECT_EQ(program.Told("downloaded"), program.Told("done-text")) << program.Said().constData();
-        SigExpectNewWhole(device, program);
+        SigExpectNewWhole(device, program, stopSeconds > 0);
         // The download ran on for longer than the bound: the bound did not cut it.
         EXPECT_GT(endMs, qint64(kBound) * 1000);
     } else {
@@ -590,6 +633,13 @@ TEST(EndSignals, ADownloadAskedToEndAfterItsCommitFinishesThenTheProgramEnds)
     SigDownloadRow("a signal inside the tables", SigMoment::InTheTables, false, true);
 }
 
+// Time spent stopped (SIGSTOP, Ctrl+Z) is not time the loop failed to run: a download stopped
+// for longer than the bound after the signal finishes once it goes on.
+TEST(EndSignals, AStopAfterTheSignalDoesNotCountTowardTheBound)
+{
+    SigDownloadRow("a signal after the commit, then a stop of 5 s", SigMoment::AfterTheCommit, false, true, "User", 5);
+}
+
 // The bound still ends a program whose loop no longer runs: at once after it, with the line's
 // mark cleared.
 TEST(EndSignals, TheBoundEndsAProgramWhoseLoopNoLongerRuns)
@@ -607,6 +657,34 @@ TEST(EndSignals, TheBoundEndsAProgramWhoseLoopNoLongerRuns)
     EXPECT_EQ(program.Process().exitCode(), 128 + SIGINT) << program.Errors().constData();
     EXPECT_TRUE(program.Errors().contains("the end took too long")) << program.Errors().constData();
     EXPECT_EQ(view.Mark(), 0);
+}
+
+// A stop and a resume start the bound again; a loop still hung after the resume is ended one
+// bound later, not at the resume and not a bound after that.
+TEST(EndSignals, TheBoundEndsAHungLoopOneBoundAfterAResume)
+{
+    constexpr unsigned kBound = 2;
+    QTemporaryDir ports;
+    devsim::OstraDevice device(ports.path(), 7);
+    SigLineView view(device.SlavePath());
+    ASSERT_GE(view.Fd(), 0);
+    SigProgram program(device.SlavePath(), "hung", "User", kBound);
+    ASSERT_TRUE(program.WaitFor("ready")) << program.Said().constData();
+    program.Signal(SIGINT);
+    ASSERT_TRUE(SigTaken(program.Process().processId(), SIGINT));
+    SigStopFor(program, kBound + 1);
+    QElapsedTimer sinceResume;
+    sinceResume.start();
+    ASSERT_TRUE(program.Process().waitForFinished(60000));
+    const qint64 endMs = sinceResume.elapsed();
+    program.WaitForEnd();
+    std::printf("ended %lld ms after the resume\n", static_cast<long long>(endMs));
+    EXPECT_EQ(program.Process().exitCode(), 128 + SIGINT) << program.Errors().constData();
+    EXPECT_TRUE(program.Errors().contains("the end took too long")) << program.Errors().constData();
+    EXPECT_EQ(view.Mark(), 0);
+    // The bound counted from the resume: not cut at once, and not left a bound more.
+    EXPECT_GE(endMs, qint64(kBound) * 1000 / 2);
+    EXPECT_LT(endMs, qint64(kBound) * 2000);
 }
 
 // A second signal ends the program at once even while its download runs on to its safe point;

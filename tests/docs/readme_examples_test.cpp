@@ -77,13 +77,6 @@ bool ClickTabOf(ShellFixture& shell, QWidget* page)
     return false;
 }
 
-// A UDP port that was free a moment ago.
-unsigned short FreeUdpPort()
-{
-    devsim::ControlClient probe;
-    return probe.Port();
-}
-
 // One example of the script, run until the object goes (its simulators end with it).
 class ExampleRun
 {
@@ -126,6 +119,17 @@ public:
     }
     const QByteArray& Output() const { return m_Output; }
     int ExitCode() const { return m_Process.exitCode(); }
+    // The port a client the example runs with "--listen 0" says it listens on (0: none said).
+    unsigned short ClientListenPort()
+    {
+        QByteArray said;
+        m_Process.setReadChannel(QProcess::StandardError);
+        while (!said.contains("port ") && m_Process.waitForReadyRead(30000))
+            said += m_Process.readAllStandardError();
+        m_Process.setReadChannel(QProcess::StandardOutput);
+        const qsizetype at = said.lastIndexOf("port ");
+        return at < 0 ? 0 : static_cast<unsigned short>(said.mid(at + 5).split('\n').front().trimmed().toUInt());
+    }
 
 private:
     QProcess m_Process;
@@ -277,18 +281,21 @@ TEST(ReadmeExamples, EachFramingConnectsAndUploads)
 TEST(ReadmeExamples, AFlowAndARemoteCommandInTheFactoryRelease)
 {
     ShellFixture shell(QStringLiteral("Factory"));
-    const unsigned short gatewayPort = FreeUdpPort(), listenPort = FreeUdpPort();
-    const QString entry = QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml");
-    QByteArray choices = ReadFileBytes(shell.installation.Path(entry));
-    choices.replace("<extendPort>6002</extendPort>", "<extendPort>" + QByteArray::number(listenPort) + "</extendPort>");
-    choices.replace("<mc6extendPort>6004</mc6extendPort>",
-                    "<mc6extendPort>" + QByteArray::number(gatewayPort) + "</mc6extendPort>");
-    ASSERT_TRUE(shell.installation.WriteFile(entry, choices));
     const QString ports = shell.installation.PortsFolder();
-    ExampleRun flow(QStringLiteral("flow"), ports, {{QStringLiteral("GATEWAY_PORT"), QString::number(gatewayPort)}});
+    // The gateway takes any free port and says which; the program is then told it.
+    ExampleRun flow(QStringLiteral("flow"), ports, {{QStringLiteral("GATEWAY_PORT"), QStringLiteral("0")}});
     ExampleRun regular(QStringLiteral("regular"), ports);
     ASSERT_TRUE(flow.WaitForReady(3)) << flow.Output().constData();
     ASSERT_TRUE(regular.WaitForReady(1)) << regular.Output().constData();
+    const QByteArray gatewaySaid = "calibrator gateway on 127.0.0.1 port ";
+    const qsizetype gatewayAt = flow.Output().indexOf(gatewaySaid);
+    ASSERT_GE(gatewayAt, 0) << flow.Output().constData();
+    const QByteArray gatewayPort = flow.Output().mid(gatewayAt + gatewaySaid.size()).split('\n').front().trimmed();
+    ASSERT_GT(gatewayPort.toInt(), 0) << flow.Output().constData();
+    const QString entry = QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml");
+    QByteArray choices = ReadFileBytes(shell.installation.Path(entry));
+    choices.replace("<mc6extendPort>6004</mc6extendPort>", "<mc6extendPort>" + gatewayPort + "</mc6extendPort>");
+    ASSERT_TRUE(shell.installation.WriteFile(entry, choices));
     const SleepShortened quick;  // the calibrator keeps its own bound: its answers come from another process
     ASSERT_TRUE(shell.Start());
     shell.Dlg().show();
@@ -322,9 +329,16 @@ TEST(ReadmeExamples, AFlowAndARemoteCommandInTheFactoryRelease)
     EXPECT_FALSE(meterPage.ReadingEdit()->text().isEmpty());
     ASSERT_TRUE(shell.Dlg().Assistant().isVisible());
     QTest::mouseClick(shell.Dlg().Assistant().StartButton(), Qt::LeftButton);
-    EXPECT_EQ(shell.boxes.Texts(), std::vector<QString>{QStringLiteral("自动标定完成")});
+    // The boxes that move the calibrator's measuring input, then the last one, as the README
+    // quotes them (their Chinese part).
+    ASSERT_EQ(shell.boxes.Count(), 3u);
+    const std::vector<QString> texts = shell.boxes.Texts();
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("请将校准仪测量端接到CH1输出并切换到电流档后确定")));
+    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("请将校准仪测量端接到CH2输出")));
+    EXPECT_TRUE(readme.contains(texts[0].section(QStringLiteral(" / "), 0, 0)));
+    EXPECT_TRUE(readme.contains(QLatin1Char('"') + texts[2].section(QStringLiteral(" / "), 0, 0) + QLatin1Char('"')))
+        << texts[2].toStdString();
     EXPECT_EQ(Status(shell.Dlg()), QStringLiteral("自动标定流程完成！")) << shell.boxes.Last().text.toStdString();
-    EXPECT_TRUE(readme.contains(QStringLiteral("\"自动标定完成\"")));
     EXPECT_TRUE(readme.contains(QStringLiteral("\"自动标定流程完成！\"")));
     shell.Dlg().Assistant().hide();
 
@@ -332,10 +346,15 @@ TEST(ReadmeExamples, AFlowAndARemoteCommandInTheFactoryRelease)
     SendMessage(&shell.Dlg(), WM_SHOW_UDP_ASSISTANT, 0, 0);
     if (!shell.Dlg().UdpAssistant().m_Enabled)
         shell.Dlg().UdpAssistant().OnBnClickedUdpControl();
-    // The fixture's program takes any free port for its remote control.
+    // The fixture's program takes any free port for its remote control, and the client any for
+    // its reply; the program is told the client's before it reads the command (it reads only
+    // in the loop WaitForEnd runs).
     ExampleRun remote(QStringLiteral("remote"), ports,
                       {{QStringLiteral("PROGRAM_PORT"), QString::number(g_RemoteUdp.m_Socket.LocalPort())},
-                       {QStringLiteral("LISTEN_PORT"), QString::number(listenPort)}});
+                       {QStringLiteral("LISTEN_PORT"), QStringLiteral("0")}});
+    const unsigned short listenPort = remote.ClientListenPort();
+    ASSERT_NE(listenPort, 0);
+    g_RemoteUdp.m_RemotePort = listenPort;
     ASSERT_TRUE(remote.WaitForEnd());
     EXPECT_EQ(remote.ExitCode(), 0) << remote.Output().constData();
     const std::string reply = remote.Output().toStdString();

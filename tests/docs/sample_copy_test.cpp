@@ -290,3 +290,71 @@ TEST(SampleCopy, TheGeneratorsHelpAndUnknownArgumentsWriteNothing)
     EXPECT_TRUE(unknown.readAllStandardError().contains("--chek"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("data"))));
 }
+
+// Links planted in the working folder are never written through: the manifest of the copied
+// default files replaces a link at its name (the file it led to keeps its text), a linked
+// ConfigFile stops the copy with 2, naming it, before anything is written where it leads; and a
+// shared station folder (1777, as root another user's) keeps its own mode and owner.
+TEST(SampleCopy, PlantedLinksAreNotFollowedAndTheStationFolderKeepsItsMode)
+{
+    const QString source = TempInstallation::SourceDir();
+    const QString script = source + QStringLiteral("/tools/copy-sample.sh");
+    const QString frame = QStringLiteral("/ConfigFile/ConfigXML/FrameXml.xml");
+    const QString followed = QStringLiteral("/ConfigFile/ConfigXML/DefalutParameter/TCConfig.xml");
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(WriteAll(data + frame, ReadAll(source + QStringLiteral("/data") + frame)));
+    ASSERT_TRUE(WriteAll(data + followed, "<Model>sample TC</Model>"));
+    const QString target = dir.filePath(QStringLiteral("someone/notes.txt"));
+    ASSERT_TRUE(WriteAll(target, "someone's notes\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+    const RefreshedFile targetBefore = RefreshedStateOf(target);
+
+    const QString station = dir.filePath(QStringLiteral("station"));
+    ASSERT_TRUE(QDir().mkpath(station));
+    const QByteArray nativeStation = QFile::encodeName(station);
+    ASSERT_EQ(::chmod(nativeStation.constData(), 01777), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(nativeStation.constData(), 47101, 47201), 0);
+    }
+    const QString manifest = station + QStringLiteral("/.copied-defaults.sha256");
+    ASSERT_TRUE(QFile::link(target, manifest));
+    struct stat stationBefore
+    {
+    };
+    ASSERT_EQ(::stat(nativeStation.constData(), &stationBefore), 0);
+
+    QProcess copy;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(RunToEnd(copy, QStringLiteral("bash"), {script, data, station}), 0)
+            << copy.readAllStandardError().constData();
+        EXPECT_EQ(RefreshedStateOf(target), targetBefore);
+        EXPECT_FALSE(QFileInfo(manifest).isSymLink());
+        EXPECT_TRUE(ReadAll(manifest).contains("  ConfigFile/ConfigXML/DefalutParameter/TCConfig.xml\n"))
+            << ReadAll(manifest).constData();
+        EXPECT_EQ(ReadAll(station + followed), QByteArray("<Model>sample TC</Model>"));
+        struct stat after{};
+        ASSERT_EQ(::stat(nativeStation.constData(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, mode_t(01777));
+        EXPECT_EQ(after.st_uid, stationBefore.st_uid);
+        EXPECT_EQ(after.st_gid, stationBefore.st_gid);
+    }
+
+    // A ConfigFile linked to a folder elsewhere: refused, and nothing made or written there.
+    const QString work = dir.filePath(QStringLiteral("work"));
+    const QString elsewhere = dir.filePath(QStringLiteral("someone/config"));
+    ASSERT_TRUE(WriteAll(elsewhere + QStringLiteral("/theirs.xml"), "<Model>theirs</Model>"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    ASSERT_TRUE(QFile::link(elsewhere, work + QStringLiteral("/ConfigFile")));
+    const QString workManifest = work + QStringLiteral("/.copied-defaults.sha256");
+    ASSERT_TRUE(QFile::link(target, workManifest));
+    EXPECT_EQ(RunToEnd(copy, QStringLiteral("bash"), {script, data, work}), 2);
+    const QByteArray said = copy.readAllStandardError();
+    EXPECT_TRUE(said.contains(QFile::encodeName(work + QStringLiteral("/ConfigFile is a link")))) << said.constData();
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+              QStringList{QStringLiteral("theirs.xml")});
+    EXPECT_EQ(ReadAll(elsewhere + QStringLiteral("/theirs.xml")), QByteArray("<Model>theirs</Model>"));
+    EXPECT_EQ(RefreshedStateOf(target), targetBefore);
+    EXPECT_TRUE(QFileInfo(workManifest).isSymLink());
+}

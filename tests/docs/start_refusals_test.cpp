@@ -1,5 +1,6 @@
 // Starts the program and the simulator refuse, and what they leave alone when they do: a folder
-// another program runs in, a picture that cannot be saved, port links that are someone else's.
+// another program runs in, a lock file that is no plain file of one name, a picture that cannot
+// be saved, port links that are someone else's.
 #include "support/TempInstallation.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -110,6 +113,172 @@ TEST(StartRefusals, OneProgramPerWorkingFolder)
     EXPECT_EQ(RunUntilEnd(third, BuiltProgram("tessarin"), {}, {{QStringLiteral("TESSARIN_SCREENSHOT"), picture}}, work), 1)
         << third.readAllStandardError().constData();
     EXPECT_TRUE(QFileInfo(picture).size() > 0);
+}
+
+namespace {
+
+// A copy of data/ to start the program in.
+bool CopyOfData(const QString& work)
+{
+    QProcess copy;
+    return RunUntilEnd(copy, QStringLiteral("cp"), {QStringLiteral("-a"), TempInstallation::SourceDir() + QStringLiteral("/data/."), work}) == 0;
+}
+
+struct stat LstatOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        info.st_ino = 0;
+    return info;
+}
+
+// ./run.sh with a PATH whose dpkg-query, locale and cmake only leave a mark (and say every
+// package and locale is there, so a run past its lock installs nothing): a run that gets past
+// its lock shows in the mark.
+int RunScriptUntilItsBuild(QProcess& run, const QString& work, const QString& stubs)
+{
+    const QByteArray mark = QFile::encodeName(stubs + QStringLiteral("/reached"));
+    const std::pair<const char*, const char*> stubbed[] = {
+        {"dpkg-query", "printf 'install ok installed'"}, {"locale", "echo de_DE.utf8"}, {"cmake", "exit 1"}};
+    for (const auto& [name, says] : stubbed) {
+        QFile stub(stubs + QLatin1Char('/') + QLatin1String(name));
+        if (!stub.open(QIODevice::WriteOnly))
+            return -2;
+        stub.write("#!/bin/sh\necho \"$0\" >>'" + mark + "'\n" + says + "\n");
+        stub.close();
+        stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return RunUntilEnd(run, QStringLiteral("bash"), {TempInstallation::SourceDir() + QStringLiteral("/run.sh")},
+                       {{QStringLiteral("TESSARIN_WORK"), work},
+                        {QStringLiteral("PATH"), stubs + QLatin1Char(':') + qEnvironmentVariable("PATH")}});
+}
+
+}  // namespace
+
+// The lock is taken only on a plain file with one name: a second hard link to a file of the
+// test's, a symbolic link to it, or a FIFO under the lock's name stops the program and ./run.sh
+// (before anything is installed or built) with status 2, naming the lock file; the file, the
+// link and the FIFO stay as they were.
+TEST(StartRefusals, TheLockIsTakenOnlyOnAPlainFileWithOneName)
+{
+    enum class Planted { HardLink, SymbolicLink, Fifo };
+    for (const Planted planted : {Planted::HardLink, Planted::SymbolicLink, Planted::Fifo}) {
+        SCOPED_TRACE(int(planted));
+        QTemporaryDir dir;
+        const QString work = dir.filePath(QStringLiteral("work"));
+        ASSERT_TRUE(QDir().mkpath(work));
+        ASSERT_TRUE(CopyOfData(work));
+        const QString lock = work + QStringLiteral("/.tessarin.lock");
+        const QString mine = dir.filePath(QStringLiteral("mine.txt"));
+        QFile file(mine);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the test's own text\n");
+        file.close();
+        const QByteArray nativeLock = QFile::encodeName(lock);
+        switch (planted) {
+        case Planted::HardLink:
+            ASSERT_EQ(::link(QFile::encodeName(mine).constData(), nativeLock.constData()), 0);
+            break;
+        case Planted::SymbolicLink:
+            ASSERT_EQ(::symlink(QFile::encodeName(mine).constData(), nativeLock.constData()), 0);
+            break;
+        case Planted::Fifo:
+            ASSERT_EQ(::mkfifo(nativeLock.constData(), 0644), 0);
+            break;
+        }
+        const struct stat lockBefore = LstatOf(lock);
+        const struct stat mineBefore = LstatOf(mine);
+
+        // A start that ran on would end after its picture (status 1) rather than run on.
+        const QString picture = dir.filePath(QStringLiteral("window.png"));
+        QProcess program;
+        EXPECT_EQ(RunUntilEnd(program, BuiltProgram("tessarin"), {}, {{QStringLiteral("TESSARIN_SCREENSHOT"), picture}},
+                              work),
+                  2);
+        const QByteArray said = program.readAllStandardError();
+        EXPECT_TRUE(said.contains("the lock file " + nativeLock)) << said.constData();
+        EXPECT_FALSE(QFileInfo::exists(picture));
+
+        const QString stubs = dir.filePath(QStringLiteral("stubs"));
+        ASSERT_TRUE(QDir().mkpath(stubs));
+        QProcess run;
+        EXPECT_EQ(RunScriptUntilItsBuild(run, work, stubs), 2);
+        const QByteArray runSaid = run.readAllStandardError();
+        EXPECT_TRUE(runSaid.contains("the lock file " + nativeLock)) << runSaid.constData();
+        EXPECT_FALSE(QFileInfo::exists(stubs + QStringLiteral("/reached"))) << "nothing installed or built";
+
+        const struct stat lockAfter = LstatOf(lock);
+        EXPECT_EQ(lockAfter.st_ino, lockBefore.st_ino);
+        EXPECT_EQ(lockAfter.st_mode, lockBefore.st_mode);
+        EXPECT_EQ(LstatOf(mine).st_nlink, mineBefore.st_nlink);
+        EXPECT_EQ(LstatOf(mine).st_mtim.tv_nsec, mineBefore.st_mtim.tv_nsec);
+        EXPECT_EQ(FileBytes(mine), QByteArray("the test's own text\n"));
+    }
+}
+
+// A lock file another user left in a shared folder: the start takes the lock on it and writes
+// nothing into it (the note there is that user's, and never shown as the holder's); a second
+// start, and ./run.sh, end with 2 while the first runs.
+TEST(StartRefusals, AnotherUsersLockFileIsTakenAndLeftAsItIs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to leave a lock file of another user's";
+    QTemporaryDir dir;
+    const QString work = dir.path();
+    ASSERT_EQ(::chmod(QFile::encodeName(work).constData(), 01777), 0);
+    ASSERT_TRUE(CopyOfData(work));
+    ASSERT_EQ(::chmod(QFile::encodeName(work).constData(), 01777), 0);
+    const QString lock = work + QStringLiteral("/.tessarin.lock");
+    {
+        QFile file(lock);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("4242\n");
+    }
+    const QByteArray nativeLock = QFile::encodeName(lock);
+    ASSERT_EQ(::chown(nativeLock.constData(), 47101, 47201), 0);
+    ASSERT_EQ(::chmod(nativeLock.constData(), 0644), 0);
+    const struct stat before = LstatOf(lock);
+
+    QProcess first;
+    first.setWorkingDirectory(work);
+    first.start(BuiltProgram("tessarin"), {});
+    ASSERT_TRUE(first.waitForStarted());
+    // Held once the system lists the program's lock on that file (looked at, never tried: a
+    // try would take it from the starting program).
+    const QByteArray entry = " " + QByteArray::number(first.processId()) + " ";
+    const QByteArray inode = ":" + QByteArray::number(qulonglong(before.st_ino)) + " ";
+    bool held = false;
+    for (int i = 0; i < 1200 && !held && first.state() == QProcess::Running; ++i) {
+        for (const QByteArray& line : FileBytes(QStringLiteral("/proc/locks")).split('\n'))
+            held = held || (line.contains("FLOCK") && line.contains(entry) && line.contains(inode));
+        if (!held)
+            QTest::qWait(50);
+    }
+    ASSERT_TRUE(held) << first.readAllStandardError().constData();
+
+    QProcess second;
+    EXPECT_EQ(RunUntilEnd(second, BuiltProgram("tessarin"), {}, {}, work), 2);
+    const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+    EXPECT_TRUE(said.contains(QLatin1String("another Tessarin runs"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QLatin1String("4242"))) << said.toStdString();
+    QTemporaryDir stubs;
+    QProcess run;
+    EXPECT_EQ(RunScriptUntilItsBuild(run, work, stubs.path()), 2);
+    EXPECT_TRUE(run.readAllStandardError().contains("another Tessarin"));
+    EXPECT_FALSE(QFileInfo::exists(stubs.filePath(QStringLiteral("reached"))));
+
+    const struct stat after = LstatOf(lock);
+    EXPECT_EQ(FileBytes(lock), QByteArray("4242\n"));
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(30000));
 }
 
 // A picture the program cannot save is refused at the start, with why.

@@ -144,9 +144,14 @@ TEST(SaveText, EachRefusalSaysWhatRefused)
          "it is not a regular file; a save replaces only regular files",
          "它不是普通文件；保存只会替换普通文件"},
         {{SaveRefusal::ForeignLink, 0, QStringLiteral("/shared/链接.xml"), 0},
-         "the link /shared/链接.xml is another user's and does not lead to a file of theirs, so a save does not "
-         "follow it",
-         "链接 /shared/链接.xml 属于其他用户，且不指向该用户自己的文件，因此保存不会经由它写入"},
+         "the link /shared/链接.xml is another user's and does not lead to a file or folder of theirs, so a save "
+         "does not follow it",
+         "链接 /shared/链接.xml 属于其他用户，且不指向该用户自己的文件或文件夹，因此保存不会经由它写入"},
+        {{SaveRefusal::Changed, 0, QStringLiteral("/shared/cfg/参数.xml"), 0},
+         "/shared/cfg/参数.xml changed while it was being saved (a folder or link on its way, or the file, was "
+         "replaced or moved), so the save was stopped and nothing was written",
+         "保存期间 /shared/cfg/参数.xml 发生了变化（途中的文件夹或链接、或该文件本身被替换或移动），因此保存已停止，"
+         "未写入任何内容"},
         {{SaveRefusal::Attribute, EACCES, QStringLiteral("user.note"), 0},
          "its access control list or attribute user.note could not be copied to the new file (Permission "
          "denied), which would have lost it",

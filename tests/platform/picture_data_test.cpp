@@ -12,6 +12,11 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace picture_data {
 
 const QRgb kColour = qRgb(40, 90, 160);
@@ -392,6 +397,89 @@ TEST(PictureData, BitmapsWithoutEveryPixelAreRefused)
         EXPECT_EQ(page.Notes()[0].refusal, PictureRefusal::PixelDataShort);
         EXPECT_EQ(page.Notes()[0].path, path);
         EXPECT_EQ(page.DecodedBytes(), 0);
+    }
+}
+
+// A field of this process's status in KiB.
+long StatusKiB(const char* field)
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    char line[256];
+    long value = -1;
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, field, length) == 0)
+            value = std::atol(line + length);
+    std::fclose(status);
+    return value;
+}
+
+// The rise of the resident set's high-water mark while a fresh page loads the file, in a
+// forked child (a fresh allocator, the mark set back at its start), in KiB; -1 when the child
+// did not report or did not show the picture.
+long LoadPeakKiB(const QString& path)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(channel[0]);
+        if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", refs);
+            std::fclose(refs);
+        }
+        const long before = StatusKiB("VmRSS:");
+        long rise = -1;
+        {
+            PicturePage page;
+            if (!page.Load(path).isNull())
+                rise = StatusKiB("VmHWM:") - before;
+        }
+        const bool sent = ::write(channel[1], &rise, sizeof rise) == ssize_t(sizeof rise);
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    long rise = -1;
+    if (pid < 0 || ::read(channel[0], &rise, sizeof rise) != ssize_t(sizeof rise))
+        rise = -1;
+    ::close(channel[0]);
+    if (pid > 0)
+        ::waitpid(pid, nullptr, 0);
+    return rise;
+}
+
+// A picture whose image data comes in millions of IDATs costs no more memory than a file of
+// the same size whose chunks the loader skips: the data is one entry, read without a view a
+// chunk, and reaches the decoder as a few chunks. (Its time is in bench_picture_loader.)
+TEST(PictureData, ImageDataInMillionsOfChunksCostsNoMoreThanSkippedChunks)
+{
+    QTemporaryDir dir;
+    const PictureBounds bounds;
+    const struct
+    {
+        const char* name;
+        ManyIdats files;
+    } rows[] = {
+        {"empty IDATs", EmptyIdatsPng(bounds.fileBytes - 1024 * 1024, kColour)},
+        {"one-byte IDATs", OneByteIdatsPng(800, 720)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_LE(row.files.file.size(), bounds.fileBytes);
+        ASSERT_LE(std::abs(row.files.file.size() - row.files.control.size()), 13);
+        const QString file = dir.filePath(QStringLiteral("many.png"));
+        const QString control = dir.filePath(QStringLiteral("control.png"));
+        ASSERT_TRUE(WriteFile(file, row.files.file));
+        ASSERT_TRUE(WriteFile(control, row.files.control));
+        const long controlPeak = LoadPeakKiB(control);
+        const long peak = LoadPeakKiB(file);
+        std::printf("%s: peak %ld KiB, control %ld KiB\n", row.name, peak, controlPeak);
+        ASSERT_GE(controlPeak, 0);
+        ASSERT_GE(peak, 0) << "shown";
+        EXPECT_LE(peak, controlPeak + 8 * 1024);
     }
 }
 

@@ -14,8 +14,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <ostream>
@@ -410,6 +412,8 @@ std::string Said(bool saved, const SaveRefusal& refusal)
         return "folder not writable " + where;
     case SaveRefusal::FolderSticky:
         return "sticky folder " + where;
+    case SaveRefusal::Changed:
+        return "changed " + where;
     }
     return "?";
 }
@@ -938,4 +942,241 @@ TEST(Saves, TheFolderThatStopsASaveIsNamed)
     }
     EXPECT_EQ(Entries(closed), (QStringList{"mine.xml", "root.xml"}));
     EXPECT_EQ(Entries(sticky), (QStringList{"mine.xml", "new.xml", "theirs.xml", "theirs2.xml", "theirs3.xml"}));
+}
+
+// A link at a folder of the path counts as one at the file: followed only when it is the saver's,
+// root's, or the link of the owner of the folder it leads to. Any other is refused and named, and
+// the file it led to keeps everything, in a shared folder sticky or not (the walk reads each link
+// itself, so the refusal is the program's wherever the kernel guards links or not).
+TEST(Saves, ALinkAtAFolderOfThePathIsFollowedOnlyWhereItsMakerCouldWrite)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    const struct
+    {
+        const char* what;
+        const Who* linkOwner;
+        const Who* folderOwner;  // of the folder the link leads to, and of the file in it
+        const Who* saver;
+        bool followed;
+    } cases[] = {
+        {"B's link to root's folder, root saves", &kUserB, &kRoot, &kRoot, false},
+        {"B's link to A's folder, A saves", &kUserB, &kUserA, &kUserA, false},
+        {"B's link to A's folder, root saves", &kUserB, &kUserA, &kRoot, false},
+        {"A's own link to A's folder, A saves", &kUserA, &kUserA, &kUserA, true},
+        {"root's link to A's folder, A saves", &kRoot, &kUserA, &kUserA, true},
+        {"B's link to B's folder, root saves", &kUserB, &kUserB, &kRoot, true},
+    };
+    for (const mode_t sharedMode : {mode_t(0777), mode_t(01777)}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (sharedMode & S_ISVTX ? ", sticky" : ", not sticky"));
+            QTemporaryDir dir;
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+            const QString shared = dir.filePath("shared");
+            const QString home = dir.filePath("home");
+            ASSERT_TRUE(MakeFolder(shared, 0, sharedMode));
+            ASSERT_TRUE(MakeFolder(home, c.folderOwner->uid, 0700));
+            const QString file = home + "/LocalEntry.xml";
+            ASSERT_TRUE(MakeFile(file, "old", c.folderOwner->uid, c.folderOwner->gid, 0640));
+            const QString link = shared + "/cfg";
+            ASSERT_TRUE(MakeLink(link, "../home", c.linkOwner->uid));
+            const FileState before = StateOf(file);
+            const FileState linkBefore = StateOf(link);
+
+            const std::string said = SaveAs(*c.saver, link + "/LocalEntry.xml");
+            EXPECT_EQ(said, c.followed ? std::string("saved") : "foreign link " + link.toStdString());
+            EXPECT_EQ(StateOf(link), linkBefore) << "the link itself stays";
+            if (!c.followed) {
+                EXPECT_EQ(StateOf(file), before);
+            } else {
+                const FileState after = StateOf(file);
+                EXPECT_NE(after.inode, before.inode);
+                EXPECT_EQ(after.text, "new");
+                EXPECT_EQ(after.owner, c.folderOwner->uid);
+                EXPECT_EQ(after.mode & 07777, 0640u);
+            }
+            EXPECT_EQ(Entries(home), QStringList{"LocalEntry.xml"});
+        }
+    }
+}
+
+namespace saves {
+
+// Runs body as the user with root kept aside (the saved id): StepAsRoot lends it back for a
+// step a hook takes on another user's behalf.
+std::string AsWithRootAside(const Who& who, const std::function<std::string()>& body)
+{
+    return InChild([&] {
+        if (who.uid != 0 &&
+            (::setgroups(who.groups.size(), who.groups.data()) != 0 ||
+             ::setresgid(who.gid, who.gid, 0) != 0 || ::setresuid(who.uid, who.uid, 0) != 0))
+            return std::string("could not become ") + who.name;
+        return body();
+    });
+}
+
+void StepAsRoot(const std::function<void()>& step)
+{
+    const uid_t was = ::geteuid();
+    if (was != 0 && ::seteuid(0) != 0)
+        return;
+    step();
+    if (was != 0 && ::seteuid(was) != 0)
+        std::abort();
+}
+
+}  // namespace saves
+
+// A folder of the path swapped for another user's link to the saver's own folder at a step of
+// the save (after each folder the walk opens in the shared tree, and just before the rename):
+// met by the walk, the link is refused; met after it, the change is. Neither the saver's file
+// the link leads to nor the file the path named is touched, and nothing is left beside either.
+TEST(Saves, AFolderSwappedForALinkDuringASaveNeverLeadsItElsewhere)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    const QStringList chain{"u", "d1", "d2"};  // B's folders, anyone may write them
+    for (const Who* saver : {&kRoot, &kUserA}) {
+        for (int swapped = 0; swapped < chain.size(); ++swapped) {
+            // 0: shared opened, 1-3: the chain's folders opened, 4: just before the rename.
+            for (int at = 0; at <= 4; ++at) {
+                SCOPED_TRACE(std::string(saver->name) + " saves, " + chain[swapped].toStdString() +
+                             " swapped at step " + std::to_string(at));
+                QTemporaryDir dir;
+                ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+                const QString shared = dir.filePath("shared");
+                ASSERT_TRUE(MakeFolder(shared, 0, 0777));
+                QString folder = shared;
+                QString swappedPath;
+                for (int i = 0; i < chain.size(); ++i) {
+                    folder += "/" + chain[i];
+                    ASSERT_TRUE(MakeFolder(folder, kUserB.uid, 0777));
+                    if (i == swapped)
+                        swappedPath = folder;
+                }
+                const QString path = folder + "/LocalEntry.xml";
+                ASSERT_TRUE(MakeFile(path, "old", saver->uid, saver->gid, 0640));
+                // The saver's own folder, holding what the rest of the path names after the swap.
+                const QString victim = dir.filePath("victim");
+                QString victimFolder = victim;
+                ASSERT_TRUE(MakeFolder(victim, saver->uid, 0700));
+                for (int i = swapped + 1; i < chain.size(); ++i) {
+                    victimFolder += "/" + chain[i];
+                    ASSERT_TRUE(MakeFolder(victimFolder, saver->uid, 0700));
+                }
+                const QString victimFile = victimFolder + "/LocalEntry.xml";
+                ASSERT_TRUE(MakeFile(victimFile, "secret", saver->uid, saver->gid, 0600));
+                const FileState victimBefore = StateOf(victimFile);
+                const FileState fileBefore = StateOf(path);
+
+                const std::string said = AsWithRootAside(*saver, [&] {
+                    int step = 0;
+                    SetSaveFaultHandler([&](SaveStep asked, const QString& where) {
+                        const bool counted = (asked == SaveStep::Opened && where.startsWith(shared)) ||
+                                             asked == SaveStep::Rename;
+                        if (counted && step++ == at) {
+                            StepAsRoot([&] {
+                                const QByteArray native = QFile::encodeName(swappedPath);
+                                if (::rename(native.constData(), (native + ".aside").constData()) == 0)
+                                    MakeLink(swappedPath, victim, kUserB.uid);
+                            });
+                        }
+                        return 0;
+                    });
+                    SaveRefusal refusal;
+                    const bool saved = SaveFileWhole(path, "new", 3, &refusal);
+                    return Said(saved, refusal) + " after " + std::to_string(step) + " steps";
+                });
+                const std::string expected = at <= swapped ? "foreign link " + swappedPath.toStdString()
+                                                           : "changed " + path.toStdString();
+                EXPECT_EQ(said.substr(0, said.find(" after ")), expected) << said;
+                EXPECT_EQ(LinkText(swappedPath), victim) << "the swap was made";
+                EXPECT_EQ(StateOf(victimFile), victimBefore);
+                EXPECT_EQ(Entries(victimFolder), QStringList{"LocalEntry.xml"});
+                QString original = swappedPath + ".aside";
+                for (int i = swapped + 1; i < chain.size(); ++i)
+                    original += "/" + chain[i];
+                EXPECT_EQ(StateOf(original + "/LocalEntry.xml"), fileBefore);
+                EXPECT_EQ(Entries(original), QStringList{"LocalEntry.xml"});
+            }
+        }
+    }
+}
+
+// The temporary file of a replaced file, looked at right after it is made and after each change
+// of its protection: its mode and ACL give no one what the old file does not, and (as root)
+// another user's open of it fails each time. Old files 0600, and 0640 in a folder whose default
+// ACL gives that user everything.
+TEST(Saves, TheTemporaryFileIsNeverOpenToMoreThanTheOldFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    for (const bool folderAcl : {false, true}) {
+        const mode_t oldMode = folderAcl ? 0640 : 0600;
+        for (const Who* saver : {&kRoot, &kUserA}) {
+            SCOPED_TRACE(Octal(oldMode) + (folderAcl ? " under a default ACL" : "") + ", saved by " + saver->name);
+            QTemporaryDir dir;
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+            const QString station = dir.filePath("station");
+            ASSERT_TRUE(MakeFolder(station, kUserA.uid, 0755));
+            const QString path = station + "/p.xml";
+            ASSERT_TRUE(MakeFile(path, "old", kUserA.uid, kUserA.gid, oldMode));
+            if (folderAcl) {
+                if (const std::string none = AclSupport(station); !none.empty())
+                    GTEST_SKIP() << none;
+                ASSERT_EQ(SetAttribute(station, kDefaultAcl,
+                                       AclBytes({{kUserObj, 7, kNoId}, {kNamedUser, 7, kUserB.uid},
+                                                 {kGroupObj, 5, kNoId}, {kMask, 7, kNoId}, {kOther, 5, kNoId}})),
+                          0);
+            }
+
+            const std::string said = As(*saver, [&] {
+                std::string seen;
+                int looks = 0;
+                SetSaveFaultHandler([&](SaveStep asked, const QString& temp) {
+                    if (asked != SaveStep::Protect)
+                        return 0;
+                    ++looks;
+                    const struct stat info = LstatOf(temp);
+                    std::string wider;
+                    if ((info.st_mode & 0777 & ~oldMode) != 0)
+                        wider += " mode " + Octal(info.st_mode & 07777);
+                    std::uint16_t mask = 7;
+                    for (const AclEntry& e : AclOf(temp))
+                        mask = e.tag == kMask ? e.perm : mask;
+                    for (const AclEntry& e : AclOf(temp)) {
+                        if (e.tag == kNamedUser && (e.perm & mask) != 0)
+                            wider += " user " + std::to_string(e.id) + ":" + std::to_string(e.perm & mask);
+                    }
+                    if (::geteuid() == 0) {
+                        for (const int flags : {O_RDONLY, O_WRONLY}) {
+                            const std::string opened = As(kUserB, [&] {
+                                const int fd = ::open(QFile::encodeName(temp).constData(), flags | O_NONBLOCK);
+                                if (fd < 0)
+                                    return std::string("refused");
+                                ::close(fd);
+                                return std::string("opened");
+                            });
+                            if (opened != "refused")
+                                wider += " B " + opened + (flags == O_RDONLY ? " to read" : " to write");
+                        }
+                    }
+                    if (!wider.empty())
+                        seen += "look " + std::to_string(looks) + ":" + wider + "; ";
+                    return 0;
+                });
+                SaveRefusal refusal;
+                const bool saved = SaveFileWhole(path, "new", 3, &refusal);
+                return seen + Said(saved, refusal) + " after " + std::to_string(looks) + " looks";
+            });
+            // Made, then its mode; under the folder's ACL also the ACL it inherited taken off;
+            // saved by root, given to A first.
+            const int looks = 2 + (folderAcl ? 1 : 0) + (saver == &kRoot ? 1 : 0);
+            EXPECT_EQ(said, "saved after " + std::to_string(looks) + " looks");
+            EXPECT_EQ(Bytes(path), QByteArray("new"));
+            EXPECT_EQ(StateOf(path).mode & 07777, oldMode);
+            EXPECT_EQ(AclOf(path), std::vector<AclEntry>{});
+            EXPECT_EQ(Entries(station), QStringList{"p.xml"});
+        }
+    }
 }

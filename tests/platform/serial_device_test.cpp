@@ -1,5 +1,6 @@
 #include "platform/SerialDevice.h"
 
+#include "support/CookedTerminal.h"
 #include "support/PseudoTerminal.h"
 #include "support/TempInstallation.h"
 
@@ -7,7 +8,12 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -235,3 +241,133 @@ TEST_F(SerialDeviceTest, AnUnpluggedLineIsAnError)
 }
 
 }  // namespace
+
+
+// A probe of a terminal someone works in leaves it as it found it: its settings (HUPCL
+// included) put back and a line typed ahead still there to be read; so does the port that
+// opens it and closes, and an end at once while it is open. (A pseudo-terminal has no modem
+// lines: what the probe does not do to RTS and DTR shows only on a real adapter.)
+TEST_F(SerialDeviceTest, AProbeLeavesATerminalAsItFoundIt)
+{
+    const SerialSettings profile{19200, 'E', 8, 1};
+    const struct
+    {
+        const char* name;
+        std::function<void(const CookedTerminal&)> use;
+        bool keepsTypedLine;  // opening for work drops what waits, as every write does
+    } rows[] = {
+        {"probe", [&](const CookedTerminal&) { EXPECT_TRUE(SerialDevice::Probe(3, profile)); }, true},
+        {"open and close",
+         [&](const CookedTerminal&) {
+             SerialDevice device;
+             ASSERT_TRUE(device.Open(3, profile));
+             device.Close();
+         },
+         false},
+        // As a second signal ends the program: the port still open, its descriptor never closed.
+        {"end at once",
+         [&](const CookedTerminal& terminal) {
+             SerialDevice device;
+             ASSERT_TRUE(device.Open(3, profile));
+             ASSERT_EQ(terminal.Settings().c_lflag & ICANON, 0u);
+             ClearExclusiveMarksNow();
+             EXPECT_NE(terminal.Settings().c_lflag & ICANON, 0u) << "put back before the close";
+         },
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CookedTerminal terminal(m_line);
+        ASSERT_TRUE(terminal.IsOpen());
+        const termios before = terminal.Settings();
+        ASSERT_TRUE(terminal.TypeAhead("typed ahead\n"));
+        row.use(terminal);
+        EXPECT_TRUE(SameSettings(before, terminal.Settings()));
+        if (row.keepsTypedLine) {
+            EXPECT_EQ(terminal.Waiting(), QByteArray("typed ahead\n"));
+        }
+    }
+}
+
+// Only a terminal is opened: a FIFO's reader waiting in open() still waits after a probe (a
+// second later), a regular file is not listed and is left unread and unchanged.
+TEST_F(SerialDeviceTest, AProbeOpensNothingButATerminal)
+{
+    const QByteArray fifo = QFile::encodeName(m_install.Path("waiting.fifo"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    ASSERT_EQ(::symlink(fifo.constData(), "ConfigFile/ports/com7"), 0);
+    std::atomic<bool> opened{false};
+    std::thread reader([&] {
+        const int fd = ::open(fifo.constData(), O_RDONLY | O_CLOEXEC);
+        opened = true;
+        if (fd >= 0)
+            ::close(fd);
+    });
+    EXPECT_FALSE(SerialDevice::Probe(7, SerialSettings{}));
+    SerialDevice device;
+    EXPECT_FALSE(device.Open(7, SerialSettings{}));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_FALSE(opened) << "the reader was let go";
+    // The test lets it go itself (a reader let go already leaves no one: the open fails).
+    const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    reader.join();
+    if (writer >= 0)
+        ::close(writer);
+
+    const QString file = m_install.Path("not-a-port.txt");
+    {
+        QFile text(file);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("left as it is\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+    struct stat before;
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(file).constData(), "ConfigFile/ports/com8"), 0);
+    EXPECT_FALSE(SerialDevice::Probe(8, SerialSettings{}));
+    EXPECT_FALSE(device.Open(8, SerialSettings{}));
+    struct stat after;
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+    EXPECT_EQ(after.st_atim.tv_sec * 1000000000LL + after.st_atim.tv_nsec,
+              before.st_atim.tv_sec * 1000000000LL + before.st_atim.tv_nsec);
+    EXPECT_EQ(after.st_mtim.tv_sec * 1000000000LL + after.st_mtim.tv_nsec,
+              before.st_mtim.tv_sec * 1000000000LL + before.st_mtim.tv_nsec);
+    QFile text(file);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_EQ(text.readAll(), QByteArray("left as it is\n"));
+}
+
+// A pseudo-terminal is taken only through a link its own owner made: another user's link to
+// it is not followed (a simulator links its own). Real adapters are taken through anyone's
+// link, which a pseudo-terminal cannot show.
+TEST_F(SerialDeviceTest, APseudoTerminalIsTakenOnlyThroughItsOwnersLink)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the link and the terminal other owners";
+    constexpr uid_t kOther = 65534;  // nobody
+    const QByteArray link = "ConfigFile/ports/com3";
+    const QByteArray slave = QFile::encodeName(m_line.SlavePath());
+    struct stat own;
+    ASSERT_EQ(::stat(slave.constData(), &own), 0);
+    const struct
+    {
+        const char* name;
+        uid_t linkOwner;
+        uid_t terminalOwner;
+        bool taken;
+    } rows[] = {
+        {"the owner's link", own.st_uid, own.st_uid, true},
+        {"another user's link", kOther, own.st_uid, false},
+        {"the other user's link to the other user's terminal", kOther, kOther, true},
+        {"the owner's link to another user's terminal", own.st_uid, kOther, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(::lchown(link.constData(), row.linkOwner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chown(slave.constData(), row.terminalOwner, static_cast<gid_t>(-1)), 0);
+        EXPECT_EQ(SerialDevice::Probe(3, SerialSettings{}), row.taken);
+        SerialDevice device;
+        EXPECT_EQ(device.Open(3, SerialSettings{}), row.taken);
+    }
+    ASSERT_EQ(::chown(slave.constData(), own.st_uid, static_cast<gid_t>(-1)), 0);
+}

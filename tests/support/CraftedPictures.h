@@ -460,3 +460,66 @@ inline QByteArray Encoded(const QImage& image, const char* format)
     image.save(&buffer, format);
     return bytes;
 }
+
+// The image data's zlib stream in IDATs of one byte each.
+inline QByteArray OneByteIdats(const QByteArray& stream)
+{
+    const uLong named = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>("IDAT"), 4);
+    QByteArray chunks;
+    chunks.reserve(stream.size() * 13);
+    char chunk[13] = {0, 0, 0, 1, 'I', 'D', 'A', 'T'};
+    for (const char byte : stream) {
+        chunk[8] = byte;
+        qToBigEndian(quint32(crc32(named, reinterpret_cast<const Bytef*>(&byte), 1)), chunk + 9);
+        chunks.append(chunk, 13);
+    }
+    return chunks;
+}
+
+// A picture's file whose image data comes in a great many IDATs, and its control: a file of
+// the same size (within a chunk) that holds the same picture in one IDAT after chunks the
+// loader skips, as many as fill the difference.
+struct ManyIdats
+{
+    QByteArray file;
+    QByteArray control;
+};
+
+// A 16 x 16 picture of one colour after as many empty IDATs as fill the file to fileBytes.
+inline ManyIdats EmptyIdatsPng(qsizetype fileBytes, QRgb colour)
+{
+    QImage image(16, 16, QImage::Format_RGB888);
+    image.fill(colour);
+    QByteArray rows;
+    for (int y = 0; y < 16; ++y)
+        rows += '\0' + QByteArray(reinterpret_cast<const char*>(image.constScanLine(y)), 48);
+    const QByteArray data = PngChunk("IDAT", qCompress(rows).mid(4));
+    const qsizetype count = (fileBytes - PngOf(PngHeaderData(16, 16), {}, data).size()) / 12;
+    return {PngOf(PngHeaderData(16, 16), {}, PngChunk("IDAT", {}).repeated(count) + data),
+            PngOf(PngHeaderData(16, 16), PngChunk("skIp", {}).repeated(count), data)};
+}
+
+// A width x height picture of noise, its image data stored (deflate without compression) in
+// IDATs of one byte: some 13 bytes of file a pixel's byte.
+inline ManyIdats OneByteIdatsPng(int width, int height)
+{
+    QByteArray rows;
+    quint32 state = 7;
+    for (int y = 0; y < height; ++y) {
+        rows += '\0';
+        for (int x = 0; x < 3 * width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            rows += char(state >> 24);
+        }
+    }
+    uLongf bound = compressBound(uLong(rows.size()));
+    QByteArray stream(qsizetype(bound), '\0');
+    compress2(reinterpret_cast<Bytef*>(stream.data()), &bound, reinterpret_cast<const Bytef*>(rows.constData()),
+              uLong(rows.size()), Z_NO_COMPRESSION);
+    stream.truncate(qsizetype(bound));
+    const QByteArray ihdr = PngHeaderData(quint32(width), quint32(height));
+    const QByteArray file = PngOf(ihdr, {}, OneByteIdats(stream));
+    const QByteArray one = PngOf(ihdr, {}, PngChunk("IDAT", stream));
+    return {file, PngOf(ihdr, PngChunk("skIp", QByteArray(1, 'x')).repeated((file.size() - one.size()) / 13),
+                        PngChunk("IDAT", stream))};
+}

@@ -392,13 +392,24 @@ TEST_F(ParamFilesTest, OpenTakesEitherNameOfTheRunningModel)
     }
 }
 
-TEST_F(ParamFilesTest, ApplyingGivesEachItemTheLastPairWithItsKey)
+TEST_F(ParamFilesTest, ApplyingGivesEachItemItsPairAndRefusesAKeyHeldTooOften)
 {
     MakeTab();
     Upload(kDeviceValues);
-    // Only some keys, one of them twice, one that no page has.
+    // A key twice for one item: which is the item's is not known, and nothing is applied.
+    m_NextFile = WriteParamFile("twice.xml", "<TemUpper>150</TemUpper><TemUpper>160</TemUpper>"
+                                             "<Slave_x0020_Address>9</Slave_x0020_Address>");
+    const QString before = Shown(Id::ConfigOstraInputDlg, "TemUpper");
+    m_Tab->OnBnClickedOpen();
+    ASSERT_EQ(m_Boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_Boxes.Boxes().back().text, S(9863).arg(QStringLiteral("TemUpper")));
+    EXPECT_EQ(Shown(Id::ConfigOstraInputDlg, "TemUpper"), before);
+    EXPECT_NE(Shown(Id::ConfigOstraInputDlg, "Slave Address"), "9");
+    m_Boxes.Clear();
+
+    // Only some keys, one that no page has.
     m_NextFile = WriteParamFile("partial.xml",
-                                "<TemUpper>150</TemUpper><Unknown>1</Unknown>"
+                                "<Unknown>1</Unknown><Unknown>2</Unknown>"
                                 "<TemUpper>160</TemUpper><Slave_x0020_Address>9</Slave_x0020_Address>");
     m_Tab->OnBnClickedOpen();
     EXPECT_TRUE(m_Boxes.Boxes().empty());

@@ -221,14 +221,18 @@ TEST_F(Calculators, UploadsThatCannotDescribeTheDevice)
     EXPECT_EQ(Device().RequestCount(), 0);
     EXPECT_EQ(boxes.Count(), 0u);
 
-    // A Regular read on a register-framing device gets no reply: the channel's message, then
-    // the failure status and no later read.
+    // A Dorsalo answers none of the Regular upload's requests: nothing is sent, and the status
+    // says the figures are typed, not that the upload failed.
     StartRegister();
     CDebugOstraCalculatorDlg& dorsalo = Accuracy("DebugCalculator_Dorsalo");
+    Device().ResetRequests();
+    boxes.Clear();
     dorsalo.m_Upload->click();
-    EXPECT_EQ(dorsalo.m_Status->text(), Text(3959));
-    ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, Text(3177));
+    EXPECT_EQ(dorsalo.m_Model->text(), "Model-X");
+    EXPECT_EQ(dorsalo.m_Status->text(), "This line's values cannot be read here: type them in");
+    EXPECT_EQ(dorsalo.m_Progress->value(), dorsalo.m_Progress->maximum());
+    EXPECT_EQ(Device().RequestCount(), 0);
+    EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_TRUE(dorsalo.m_InputHigh->text().isEmpty());
 }
 

@@ -91,6 +91,12 @@ void CalibratorGateway::SetLateMs(int ms)
     m_lateMs = ms;
 }
 
+void CalibratorGateway::MeasureFrom(std::function<std::optional<std::string>()> signal)
+{
+    std::lock_guard lock(m_mutex);
+    m_signal = std::move(signal);
+}
+
 void CalibratorGateway::SendFrom(int socket, const std::string& text, unsigned address, unsigned short port)
 {
     if (socket < 0 || port == 0)
@@ -157,6 +163,7 @@ void CalibratorGateway::Run()
         const bool measureI = Contains(text, "<actionCommand>MC6MeasureI</actionCommand>");
         if (!measureV && !measureI)
             continue;  // a source command: the calibrator just does it
+        std::function<std::optional<std::string>()> signal;
         {
             // Each measurement takes the next scripted value, whatever the mode answers.
             std::lock_guard lock(m_mutex);
@@ -167,7 +174,11 @@ void CalibratorGateway::Run()
                 value = m_script.front();
                 m_script.pop_front();
             }
+            signal = m_signal;
         }
+        if (signal)
+            if (const std::optional<std::string> measured = signal())
+                value = *measured;
         const unsigned address = from.sin_addr.s_addr;
         const unsigned short port = ntohs(from.sin_port);
         switch (mode) {

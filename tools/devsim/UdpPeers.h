@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,6 +39,10 @@ public:
     // (repeat) the same texts again from the first.
     void ScriptValues(std::vector<std::string> texts, bool repeat = false);
     void SetLateMs(int ms);
+    // What the calibrator's measuring input reads, asked at each measurement: a calibrator on a
+    // device's output measures what the device drives then. nullopt: nothing measured (the
+    // script or the value text answers). Called on the gateway's thread.
+    void MeasureFrom(std::function<std::optional<std::string>()> signal);
     // Sends a text now, unasked, to where the last step came from (or to port on 127.0.0.1).
     void SendUnasked(const std::string& text, unsigned short port = 0);
 
@@ -59,6 +64,7 @@ private:
     std::string m_value = "1.00000";
     std::deque<std::string> m_script;
     std::vector<std::string> m_repeated;  // refills the script when it runs out
+    std::function<std::optional<std::string>()> m_signal;
     int m_lateMs = 300;
     std::vector<std::string> m_texts;
     unsigned m_lastAddress = 0;

@@ -143,7 +143,8 @@ Options:
   --to P --send TEXT  client: the program's remote port and the command
   --listen P          client: the port the reply comes to, the program's
                       control-system port (default 6002, the sample's
-                      extendPort; 0: any free port). The program answers to
+                      extendPort; 0: any free port, said on standard
+                      error before the command goes). The program answers to
                       another port only once its UDP page names that port
                       and is applied.
   --from ADDRESS      client: source address (default 127.0.0.1; any
@@ -247,6 +248,13 @@ int RunUdpPeer(const QString& framing, int udpPort, const QString& mode, const Q
             } catch (const std::exception&) {
                 return Fail(QStringLiteral("cannot listen on %1 port %2 (in use? choose another with --listen)")
                                 .arg(from).arg(listenPort));
+            }
+            // A port the system chose is said before anything is sent, on standard error so
+            // that standard output stays the reply alone.
+            if (listenPort == 0) {
+                std::fprintf(stderr, "devsim: client listening on %s port %d\n", from.toLocal8Bit().constData(),
+                             client->Port());
+                std::fflush(stderr);
             }
             // The program reads and writes datagrams in its code page; the terminal is UTF-8.
             if (!client->Send(ToAnsi(send), static_cast<unsigned short>(to)))

@@ -57,9 +57,12 @@ def s_analog(tag, input_type, mcu, layout, loop, vol_out=False, wispen=False, ad
     rtd_coef = RTD_POINT_COEF if tag == "SOstraQarv" and input_type in RTD_POINT_TYPES else 1.0
     children = [("mVOffset", 0), ("rtdOffset", 0), ("mVCoef", 1.0), ("rtdCoef", rtd_coef),
                 ("constLow", 0), ("constHigh", 0)]
+    # One pair per range of a voltage output (0/2-10V, 0/1-5V), tight enough that a reading of
+    # the other range or in current asks.
     children += limits(MV=(110000.0, 140000.0), Rtd=rtd_limits, **{"4mA": (3.8, 4.2)},
-                       **{"20mA": (19.6, 20.4), "2V": (0.9, 2.1), "10V": (4.8, 10.2)})
+                       **{"20mA": (19.6, 20.4), "2V": (1.9, 2.1), "10V": (9.8, 10.2)})
     children.append(("CaliRtdGain", gain))
+    children += limits(**{"1V": (0.95, 1.05), "5V": (4.9, 5.1)})
     return feature(tag, attrs, children)
 
 

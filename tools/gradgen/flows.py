@@ -3,6 +3,12 @@
 Every step writes all eight fields, so no step inherits a field from the step before it.
 Readings of the reference multimeter come in volts or amperes; the formula "*1000" turns
 amperes into milliamperes. The calibrator gateway answers in the unit of the point.
+
+The meter and the calibrator's measuring input and source are wired by hand: a flow asks for
+every change of terminal or function in a box of fixed words (wire()), before the point that
+needs it. An instrument that a flow uses on one terminal in current only is left where it is
+(CH1, current); one that the flow moves, or needs in volts, gets a box before its first point too,
+so a second run starts where the first one did.
 """
 
 from xmlout import E
@@ -13,6 +19,49 @@ FIELDS = ("CommandStr", "modelName", "region", "actionCommand", "targetObject", 
 
 def step(text, region, action, target="", recv="", send=""):
     return (text, region, action, target, recv, send)
+
+
+# The fixed words of a wiring box: instrument, terminal, function (Chinese, English).
+INSTRUMENTS = {"meter": ("万用表", "the meter"),
+               "measure": ("校准仪测量端", "the calibrator's measuring input"),
+               "source": ("校准仪输出端", "the calibrator's source")}
+TERMINALS = {"meter": ("输出", "output"), "measure": ("输出", "output"), "source": ("输入", "input")}
+FUNCTIONS = {"A": ("电流档", "current"), "V": ("电压档", "voltage")}
+# Where every instrument is before a flow's first box about it.
+RESTING = ("CH1", "A")
+
+
+def need(instrument, channel, function):
+    """What the next point needs of an instrument; wired() turns it into a box or nothing."""
+    return ("need", instrument, channel or "CH1", function)
+
+
+def wire(instrument, channel, function):
+    who, who_en = INSTRUMENTS[instrument]
+    where, where_en = TERMINALS[instrument]
+    fn, fn_en = FUNCTIONS[function]
+    return ask("SettingDlg", f"请将{who}接到{channel}{where}并切换到{fn}后确定 / "
+                             f"Connect {who_en} to the {channel} {where_en} and set it to {fn_en}, then press OK")
+
+
+def wired(steps):
+    """The steps with a box before every change at an instrument (see the module's note)."""
+    wants = {}
+    for s in steps:
+        if s[0] == "need":
+            wants.setdefault(s[1], []).append((s[2], s[3]))
+    boxed = {k for k, v in wants.items() if any(w != RESTING for w in v)}
+    at = {}
+    out = []
+    for s in steps:
+        if s[0] != "need":
+            out.append(s)
+            continue
+        _, instrument, channel, function = s
+        if instrument in boxed and at.get(instrument) != (channel, function):
+            out.append(wire(instrument, channel, function))
+        at[instrument] = (channel, function)
+    return out
 
 
 def show(tab, text=None):
@@ -41,25 +90,28 @@ def meter(key, formula=""):
                 formula)
 
 
-def output_point(key, label, formula="*1000"):
+def output_point(key, label, formula="*1000", channel="CH1", function="A"):
     """Drive an output point, read it with the multimeter, store it."""
-    return [measure(key, f"输出{label}"), wait(1000), meter(key, formula), save(key)]
+    return [need("meter", channel, function), measure(key, f"输出{label}"), wait(1000),
+            meter(key, formula), save(key)]
 
 
-def input_point(key, label, tab="SettingDlg"):
+def input_point(key, label, tab="SettingDlg", message=None):
     """Ask for a reference signal, measure the input, store it."""
-    return [ask(tab, f"请接入{label}标准信号后确定"), measure(key, f"{label}输入标定"), save(key)]
+    return [ask(tab, message or f"请接入{label}标准信号后确定"), measure(key, f"{label}输入标定"), save(key)]
 
 
-def source_point(source, key, label):
+def source_point(source, key, label, channel="CH1"):
     """Let the calibrator source the reference, measure the input, store it."""
-    return [step(f"校准仪输出{label}", "SettingCalibrate", source, key), wait(2000),
+    function = "V" if source.endswith("VOut") else "A"
+    return [need("source", channel, function),
+            step(f"校准仪输出{label}", "SettingCalibrate", source, key), wait(2000),
             measure(key, f"{label}输入标定"), save(key)]
 
 
-def calibrator_output(key, label):
+def calibrator_output(key, label, channel="CH1"):
     """Drive an output point and let the calibrator measure it."""
-    return [measure(key, f"输出{label}"), wait(1000),
+    return [need("measure", channel, "A"), measure(key, f"输出{label}"), wait(1000),
             step(f"校准仪测量{label}", "SettingCalibrate", "MC6MeasureI", key, "", ""), save(key)]
 
 
@@ -76,8 +128,29 @@ def config_check(keys):
     return steps
 
 
+DONE = "自动标定完成"
+STILL_DRIVEN = ("自动标定完成。最后标定的输出点仍在输出，请在标定页面按“退出”结束输出 / "
+                "Calibration complete. The last output point calibrated is still driven: "
+                "press Exit on the calibration page to end it")
+
+
 def done():
-    return [ask("ConfigDlg", "自动标定完成")]
+    return [ask("ConfigDlg", DONE)]
+
+
+def drives(step_):
+    """An output point's drive (measure() on an output key): the device drives until told to stop."""
+    key = step_[3]
+    return (step_[2] == "CalibrateToScreen"
+            and (key.startswith(("Cali4mA", "Cali20mA", "CalibOutput")) or step_[0].startswith("输出")))
+
+
+def finished(steps):
+    """The last box of a flow that drove an output says it is still driven: no step ends a drive."""
+    if any(drives(s) for s in steps):
+        steps = [ask("ConfigDlg", STILL_DRIVEN) if s[2] == "PopOutMsgBox" and s[4] == DONE else s
+                 for s in steps]
+    return steps
 
 
 # What the meter reads on an output and how its formula brings the reading to the page's
@@ -96,20 +169,35 @@ def outputs(channels, quantity=CURRENT, calibrator=False):
         # A page whose CH1 keys carry no channel (Dorsalo) still says which channel it drives.
         label = f"{ch} " if ch else ("CH1 " if len(channels) > 1 else "")
         if calibrator:
-            steps += calibrator_output(f"CalibOutput4mA{ch}", f"{label}4mA")
-            steps += calibrator_output(f"CalibOutput20mA{ch}", f"{label}20mA")
+            steps += calibrator_output(f"CalibOutput4mA{ch}", f"{label}4mA", ch)
+            steps += calibrator_output(f"CalibOutput20mA{ch}", f"{label}20mA", ch)
         else:
-            steps += output_point(f"Cali4mA{ch}", f"{label}{low}", formula)
-            steps += output_point(f"Cali20mA{ch}", f"{label}{high}", formula)
+            function = "A" if low.endswith("mA") else "V"
+            steps += output_point(f"Cali4mA{ch}", f"{label}{low}", formula, ch, function)
+            steps += output_point(f"Cali20mA{ch}", f"{label}{high}", formula, ch, function)
     return steps
 
 
 def inputs(points):
-    """Reference inputs: (key, reference, channel or "")."""
+    """Reference inputs: (key, reference, channel or "" [, the box's own words])."""
     steps = []
-    for key, ref, ch in points:
-        steps += input_point(key, f"{ch} {ref}" if ch else ref)
+    for key, ref, ch, *message in points:
+        steps += input_point(key, f"{ch} {ref}" if ch else ref, message=message[0] if message else None)
     return steps
+
+
+# The Wend-U page's CH2 300.1 Ω point stores what the unit already holds for it (its read-back
+# register 424), whatever is connected: the box says so rather than promise a calibration.
+WEND_CH2_RTD = ("请接入CH2 300.1Ω标准信号后确定（注意：此点存入的是仪表已存的CH2热电阻标定值，即寄存器424的读数，"
+                "与所接信号无关） / Connect the CH2 300.1Ω reference, then press OK (note: this point stores "
+                "the CH2 RTD calibration value the unit already holds, its register 424, whatever is connected)")
+
+
+# The Ostra resistance pages compute the 10 kΩ point in the 0-10 kΩ input (code 67) only; the
+# flow does not change the unit's configuration.
+OSTRA_KOHM_CODE = ("请确认仪表输入类型为0-10kΩ（输入代码67）后确定：其他输入类型下10kΩ点无法标定，本流程不修改组态 / "
+                   "Make sure the unit's input type is 0-10 kΩ (input code 67), then press OK: in another "
+                   "input type the 10 kΩ point cannot be calibrated, and this flow does not change the configuration")
 
 
 RTD = "300.1Ω"
@@ -135,7 +223,8 @@ def ostra_flows():
         ("AutoCali_Ostra_PV", [("CaliRtdCH1", KOHM, "")], ["CH1"], volts),
     ]:
         check = ["OutHigh"] if ins == [("CaliMVCH1", MV, "")] else ["OutHigh", "OutLow"]
-        out.append((name, "Ostra", [show("SettingDlg")] + inputs(ins)
+        first = [ask("SettingDlg", OSTRA_KOHM_CODE)] if ins == [("CaliRtdCH1", KOHM, "")] else []
+        out.append((name, "Ostra", [show("SettingDlg")] + first + inputs(ins)
                     + outputs(chans, quantity) + config_check(check) + done()))
     return out
 
@@ -155,7 +244,7 @@ def hesk_flow(name, ins, outs):
     for source, key, label in ins:
         steps += source_point(source, key, label)
     for key, label, formula in outs:
-        steps += output_point(key, label, formula)
+        steps += output_point(key, label, formula, "CH1", "A" if formula == "*1000" else "V")
     return (name, "Hesk", steps + done())
 
 
@@ -173,9 +262,9 @@ def wend_flow(name, ins, chans, check=()):
 def sorrel_flow():
     steps = [show("SettingDlg")]
     for n in (1, 2, 3):
-        steps += source_point("MC620mAOut", f"CalibInput20mACH{n}", f"CH{n} 20mA")
-        steps += calibrator_output(f"CalibOutput4mACH{n}", f"CH{n} 4mA")
-        steps += calibrator_output(f"CalibOutput20mACH{n}", f"CH{n} 20mA")
+        steps += source_point("MC620mAOut", f"CalibInput20mACH{n}", f"CH{n} 20mA", f"CH{n}")
+        steps += calibrator_output(f"CalibOutput4mACH{n}", f"CH{n} 4mA", f"CH{n}")
+        steps += calibrator_output(f"CalibOutput20mACH{n}", f"CH{n} 20mA", f"CH{n}")
     return ("AutoCali_Sorrel", "Sorrel", steps + done())
 
 
@@ -227,7 +316,7 @@ def flows():
         wend_flow("AutoCali_Wend_TC", [("CaliRtdCH1", RTD, ""), ("CaliMVCH1", MV, "")], ["CH1"],
                   ["TemUpper"]),
         wend_flow("AutoCali_Wend_U", [("CaliRtdCH1", RTD, "CH1"), ("CaliMVCH1", MV, "CH1"),
-                                      ("CaliRtdCH2", RTD, "CH2"), ("CaliMVCH2", MV, "CH2")],
+                                      ("CaliRtdCH2", RTD, "CH2", WEND_CH2_RTD), ("CaliMVCH2", MV, "CH2")],
                   ["CH1", "CH2"]),
         wend_flow("AutoCali_Wend_R", [("CaliRtdCH1", RTD, ""), ("CaliRCH1", "2999Ω", "")], ["CH1"]),
         wend_flow("AutoCali_Wend_mA", [("CaliMVCH1", "15mA", "")], ["CH1"]),
@@ -259,6 +348,7 @@ def flows():
 def build():
     tops = []
     for name, line, steps in flows():
+        steps = finished(wired(steps))
         f = E("Flow", [("name", name)])
         for s in steps:
             values = (s[0], line, s[1], s[2], s[3], s[4], s[5], "")

@@ -8,6 +8,7 @@
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
 #include "framework/PageOperation.h"
+#include "lines/brennik/BrennikRegisters.h"
 #include "lines/common/RegularItems.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -54,6 +55,15 @@ void ShowMeasured(CSetObjProcess& point, double value)
     point.ShowValue();
 }
 
+// The flash captions bring their own colon, and the message that follows them begins with one.
+QString CaptionWithoutColon(const QString& caption)
+{
+    QString text = caption.trimmed();
+    while (text.endsWith(QLatin1Char(':')) || text.endsWith(QChar(0xFF1A)))
+        text.chop(1);
+    return text.trimmed();
+}
+
 }  // namespace
 
 SetBrennikCalibrateDlg::SetBrennikCalibrateDlg(QWidget* parent) : CMySettingDlgVP(kTemplateId, parent) {}
@@ -67,13 +77,18 @@ bool SetBrennikCalibrateDlg::CObjCaliRtd::ReadFromDevice(CDeviceComm* comm)
     int ad1 = 0, ad2 = 0;
     if (!Channel(comm)->ReadInt32(130, 32, &ad1) || !Channel(comm)->ReadInt32(134, 32, &ad2))
         return false;
+    const auto inScale = [](std::int64_t count) { return count >= 0 && count <= kFullScale; };
     std::int64_t divisor = 0;
-    if (InputIs("RTD"))
+    bool counts = inScale(ad1);
+    if (InputIs("RTD")) {
         divisor = 2 * std::int64_t{ad2} - ad1;
-    else if (InputIs("TC"))
+        counts = counts && inScale(ad2);
+    } else if (InputIs("TC")) {
         divisor = ad1;
-    // A count above full scale has no resistance either: the input is wired wrongly.
-    if (divisor <= 10 || ad1 > kFullScale) {
+    }
+    // A count outside the converter's scale has no resistance either (the input is wired
+    // wrongly); within it the divisor cannot wrap.
+    if (divisor <= 10 || !counts) {
         ErrorBox(LanguageIsEnglish() ? QString::fromUtf8("Please check wiring！")
                                      : QString::fromUtf8("标定除数过小，请检查接线！"));
         return false;
@@ -131,7 +146,7 @@ bool SetBrennikCalibrateDlg::CChecksumPoint::CheckLimits()
     if (sum < 0 || sum > 0xFFFF) {
         if (m_pEdit)
             FocusControl(m_pEdit);
-        MessageBox(nullptr, m_Caption + LoadLangString(kMsgRawDoesNotFit), QStringLiteral("Error"));
+        MessageBox(nullptr, CaptionWithoutColon(m_Caption) + LoadLangString(kMsgRawDoesNotFit), QStringLiteral("Error"));
         return false;
     }
     return true;
@@ -282,6 +297,7 @@ bool SetBrennikCalibrateDlg::OnInitDialog()
     m_GetValueAlarm.SetRegister(178, AlarmTable::Main);
     value(m_GetValueAlarm, "GetValueAlarm", 3618, QString(), LoadLangString(4086));
     m_GetValuePV.m_Register = 148;
+    m_GetValuePV.m_UnitRegister = brennik::kPvUnit;
     value(m_GetValuePV, "GetValuePV", 3619, celsius, LoadLangString(4089));
     value(m_GetValueRtd, "GetValueRtd", 3620, QString::fromUtf8("Ω"), LoadLangString(4087));
     if (!InputIs("RTD")) {

@@ -68,7 +68,7 @@ public:
     class CObjGetValueCH2AD : public CSignedCountReadBack {};
     class CObjGetValueDiagnosis : public CDiagnosisCodeItem {};
     class CObjGetValueAlarm : public CAlarmCodeItem {};
-    class CObjGetValuePV : public CRegisterFloatReadBack {};
+    class CObjGetValuePV : public CPvReadBack {};
     // RTD and TC read their own register; other input types have no resistance to show.
     class CObjGetValueRTD : public CObjEditProcess
     {

@@ -89,15 +89,33 @@ bool ConfigCavelInputDlg::CObjGraduation::ReadFromDevice(CDeviceComm* comm)
     std::uint16_t code = 0;
     if (!RegisterChannel(comm)->ReadU16(m_CodeRegister, 22, &code))
         return false;
-    m_Value = kUnknownValue;
+    m_Value = TextOf(code);
     for (const GraduationEntry* entry : ListedSensors()) {
         if (entry->inputTypeCode == code) {
-            m_Value = entry->strDisplay;
             RegisterSensor() = *entry;
             break;
         }
     }
     return true;
+}
+
+QString ConfigCavelInputDlg::CObjGraduation::TextOf(int code) const
+{
+    for (const GraduationEntry* entry : ListedSensors())
+        if (entry->inputTypeCode == code)
+            return entry->strDisplay;
+    return kUnknownValue;
+}
+
+ListEntry ConfigCavelInputDlg::CObjGraduation::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const
+{
+    const WriteBack code{WriteBack::Kind::RegisterU16, m_CodeRegister, 21};
+    std::uint32_t raw = 0;
+    if (value.SamePlace(code))
+        raw = value.value;
+    else if (!(value.kind == WriteBack::Kind::RegisterU8 && value.address == m_TypeRegister) || !ValueAt(record, code, &raw))
+        return QString();
+    return TextOf(static_cast<int>(raw & 0xFFFF));
 }
 
 bool ConfigCavelInputDlg::CObjGraduation::WriteToDevice(CDeviceComm* comm)

@@ -53,9 +53,12 @@ public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ShowValue() override;
+        // The code and the type byte: the sensor of the code.
+        ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
         void OnChoose();
 
     private:
+        QString TextOf(int code) const;
         ConfigCavelInputDlg* m_Page;
         int m_CodeRegister;
         int m_TypeRegister;

@@ -69,6 +69,14 @@ QString CCodeComboItem::TextOf(int code) const
     return kUnknownValue;
 }
 
+ListEntry CCodeComboItem::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>&) const
+{
+    const WriteBack::Kind kind = m_Width == Width::Byte ? WriteBack::Kind::RegisterU8 : WriteBack::Kind::RegisterU16;
+    if (value.kind != kind || value.address != m_Address)
+        return QString();
+    return TextOf(static_cast<int>(value.value & (m_Width == Width::Byte ? 0xFFu : 0xFFFFu)));
+}
+
 bool CCodeComboItem::InList() const
 {
     int code = 0;
@@ -135,6 +143,17 @@ bool CNumberComboItem::ReadFromDevice(CDeviceComm* comm)
         return false;
     m_Value = QString::number(word);
     return true;
+}
+
+ListEntry CNumberComboItem::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>&) const
+{
+    if (value.address != m_Address)
+        return QString();
+    if (m_Width == Width::Long && value.kind == WriteBack::Kind::RegisterInt32)
+        return QString::number(static_cast<std::int32_t>(value.value));
+    if (m_Width == Width::Word && value.kind == WriteBack::Kind::RegisterU16)
+        return QString::number(value.value & 0xFFFF);
+    return QString();
 }
 
 bool CNumberComboItem::WriteToDevice(CDeviceComm* comm)

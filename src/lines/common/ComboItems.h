@@ -36,6 +36,7 @@ public:
     bool ReadFromDevice(CDeviceComm* comm) override;
     bool WriteToDevice(CDeviceComm* comm) override;
     bool ValidateValue() override;
+    ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
     bool CodeOf(const QString& text, int* code) const;
     QString TextOf(int code) const;
     // The value is one of the combo's entries.
@@ -61,6 +62,7 @@ public:
     bool ReadFromDevice(CDeviceComm* comm) override;
     bool WriteToDevice(CDeviceComm* comm) override;
     bool ValidateValue() override;
+    ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
 
 private:
     bool InList() const;

@@ -88,14 +88,16 @@ bool CouldPassCheck(const ModelRecord& model, const UnstoredChanges& unit)
     return false;
 }
 
-PortDevice PortDeviceOf(const QString& modelName, const ModelVersionRecord& version)
+PortDevice PortDeviceOf(const QString& modelName, const QString& modelNameEng, const ModelVersionRecord& version)
 {
     PortDevice device;
     device.line = version.typeDlgDevInfo;
     device.model = modelName;
+    device.modelEng = modelNameEng;
     device.framing = version.seiralPortType;
     RegisterFrameDelimitersOf(version, device.codeStart, device.codeEnd);
     device.stores = StoresByEndCommand(version);
+    device.storesEachWrite = StoresEachWrite(version);
     device.place = DeviceNumberPlaceOf(device.line);
     return device;
 }

@@ -23,5 +23,6 @@ UnitNumberPlace DeviceNumberPlaceOf(const QString& line);
 // release, so that the unit could be the one answering.
 bool CouldPassCheck(const ModelRecord& model, const UnstoredChanges& unit);
 
-// The device a start identified, as the held values know it (its number not yet read).
-PortDevice PortDeviceOf(const QString& modelName, const ModelVersionRecord& version);
+// The device a start identified, as the held values know it (its number not yet read), its
+// model by its Chinese and English names.
+PortDevice PortDeviceOf(const QString& modelName, const QString& modelNameEng, const ModelVersionRecord& version);

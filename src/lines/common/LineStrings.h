@@ -17,3 +17,7 @@ constexpr int kMsgChooseSensorFirst = 9420;
 // A download whose limits show a unit (%1) other than that of the type it writes (%2): refused
 // before anything is sent, as the limits would go to the other unit's registers.
 constexpr int kMsgLimitUnitDiffers = 9520;
+
+// A PV unit (%2, caption %1) that is no unit of the sensor's quantity (%3), with the units that
+// are (%4): a download never writes it, whichever path brought it.
+constexpr int kMsgUnitOfAnotherQuantity = 9870;

@@ -4,6 +4,7 @@
 #include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
 #include "framework/PageOperation.h"
+#include "lines/common/RegisterMonitorItems.h"
 #include "lines/common/RegularItems.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -70,6 +71,15 @@ bool CRegisterFloatReadBack::ReadFromDevice(CDeviceComm* comm)
     if (!Channel(comm)->ReadFloat(m_Register, 32, &value))
         return false;
     m_Value = CFormat(m_Format, double(value));
+    return true;
+}
+
+bool CPvReadBack::ReadFromDevice(CDeviceComm* comm)
+{
+    std::uint8_t code = 0;
+    if (!Channel(comm)->ReadU8(m_UnitRegister, 12, &code) || !CRegisterFloatReadBack::ReadFromDevice(comm))
+        return false;
+    SetUnitText(m_UnitPrefix + RegisterPvUnitText(code));
     return true;
 }
 
@@ -146,11 +156,17 @@ ModeSwitch::~ModeSwitch()
 bool ModeSwitch::Read(int address)
 {
     WriteBack place{WriteBack::Kind::RegisterU8, address, 11};
-    return m_Record.ReadFirst(&place);
+    if (!m_Record.ReadFirst(&place))
+        return false;
+    m_Read.push_back(address);
+    return true;
 }
 
 bool ModeSwitch::Set(int address, std::uint8_t value)
 {
+    // What goes back is what the device holds now, whatever an earlier switch found there.
+    if (std::find(m_Read.begin(), m_Read.end(), address) == m_Read.end() && !Read(address))
+        return false;
     // Counted as switched once the write went out, answered or not.
     m_Switched = true;
     return Channel(m_Comm)->WriteU8(address, 11, value);

@@ -32,6 +32,17 @@ public:
     const char* m_Format = "%.3f";
 };
 
+// The process value, labelled with the unit the device holds it in: the PV unit byte (command
+// 12) is read with it, so the label follows a unit changed since the page was built.
+class CPvReadBack : public CRegisterFloatReadBack
+{
+public:
+    bool ReadFromDevice(CDeviceComm* comm) override;
+
+    int m_UnitRegister = 0;
+    QString m_UnitPrefix;  // the page's spacing before its units
+};
+
 // A conversion count: a 32-bit integer (command 32) and its sign byte (command 12); shown with
 // "-" in front when the sign byte is 1.
 class CSignedCountReadBack : public CObjEditProcess
@@ -84,7 +95,7 @@ public:
     // Reads a byte before the switch: it goes back with the switched ones, in the order read,
     // whether written or not (a device may reset it when another byte changes).
     bool Read(int address);
-    // Writes value to a byte (the record reads what it held first, unless Read did).
+    // Writes value to a byte, read first unless Read did: what goes back is what it held now.
     bool Set(int address, std::uint8_t value);
     // Stores while switched (the measurement needs it): the stored input type is then the
     // measuring one until Restore stores again.
@@ -99,6 +110,7 @@ public:
 private:
     CDeviceComm* m_Comm;
     CHeldValues::ChangeRecord m_Record;
+    std::vector<int> m_Read;  // bytes read by this switch
     bool m_Switched = false;
     bool m_Restored = false;
     bool m_Result = true;

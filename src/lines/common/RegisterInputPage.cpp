@@ -4,6 +4,8 @@
 #include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
+#include "framework/PageOperation.h"
+#include "lines/common/ComboItems.h"
 #include "lines/common/LineStrings.h"
 #include "lines/common/UnitScales.h"
 #include "platform/MessageBox.h"
@@ -17,6 +19,7 @@
 namespace {
 
 const QString kCelsius = QString(QChar(0x2103));
+const QString kFahrenheit = QString(QChar(0x2109));
 const QString kOhm = QString(QChar(0x03A9));
 
 // The leading integer of a value text; a text without one counts as 0.
@@ -40,6 +43,85 @@ bool CSensorRangeItem::CheckLimits(double value)
     return false;
 }
 
+CSensorUnitItem::CSensorUnitItem(int address) : CPvUnitItem(address, RegisterPvUnits()) {}
+
+QStringList CSensorUnitItem::QuantityUnits(const QString& sensorUnit)
+{
+    const QStringList quantities[] = {
+        {kCelsius, kFahrenheit, QStringLiteral("K"), QStringLiteral("R")},
+        {kOhm, QStringLiteral("k") + kOhm, QStringLiteral("M") + kOhm},
+        {QStringLiteral("mV"), QStringLiteral("V")},
+    };
+    for (QStringList units : quantities) {
+        if (!units.contains(sensorUnit))
+            continue;
+        units.move(units.indexOf(sensorUnit), 0);
+        return units;
+    }
+    return {};
+}
+
+QString CSensorUnitItem::SensorUnit()
+{
+    const GraduationEntry& sensor = RegisterSensor();
+    if (!sensor.strDisplay.trimmed().isEmpty())
+        return sensor.unit;
+    // Before a sensor is read or chosen, the one the sensor list shows first.
+    const GraduationGroup* group = CSensorItem::MatchingGroup();
+    return group && !group->entries.empty() ? group->entries.front().unit : QString();
+}
+
+QStringList CSensorUnitItem::OfferedTexts(const FileValueOf& file) const
+{
+    QString unit = SensorUnit();
+    const QString* named = file(QStringLiteral("Graduation"));
+    if (const GraduationGroup* group = named ? CSensorItem::MatchingGroup() : nullptr) {
+        for (const GraduationEntry& entry : group->entries) {
+            if (SameListText(entry.strDisplay, *named)) {
+                unit = entry.unit;
+                break;
+            }
+        }
+    }
+    const QStringList units = QuantityUnits(unit);
+    return units.isEmpty() ? ComboEntries(*this) : units;
+}
+
+bool CSensorUnitItem::ValidateValue()
+{
+    if (!CPvUnitItem::ValidateValue())
+        return false;
+    const QStringList units = QuantityUnits(SensorUnit());
+    if (units.isEmpty() || units.contains(m_Value))
+        return true;
+    if (m_pCombo)
+        FocusControl(m_pCombo);
+    const GraduationEntry& sensor = RegisterSensor();
+    const QString named = sensor.strDisplay.trimmed().isEmpty() ? units.front() : sensor.strDisplay;
+    MessageBox(nullptr,
+               LoadLangString(kMsgUnitOfAnotherQuantity)
+                   .arg(m_Caption.trimmed(), QuotedText(m_Value), QuotedText(named), units.join(QStringLiteral(", "))),
+               QStringLiteral("Error"));
+    return false;
+}
+
+void CSensorUnitItem::FollowSensor(const QString& sensorUnit)
+{
+    QStringList units = QuantityUnits(sensorUnit);
+    if (units.isEmpty() || !m_pCombo)
+        return;
+    std::uint8_t code = 0;
+    if (CodeOf(m_Value, &code) && !units.contains(m_Value))
+        units << m_Value;
+    QStringList shown;
+    for (int i = 0; i < m_pCombo->count(); ++i)
+        shown << m_pCombo->itemText(i);
+    if (shown == units)
+        return;
+    SetList(units);
+    CObjComboProcess::ShowValue();
+}
+
 QLabel* AddInputNote(PageLayout& layout, QWidget* page, const char* english, const char* chinese)
 {
     auto* note = new QLabel(LanguageIsEnglish() ? QString::fromUtf8(english) : QString::fromUtf8(chinese), page);
@@ -48,7 +130,7 @@ QLabel* AddInputNote(PageLayout& layout, QWidget* page, const char* english, con
 }
 
 CRegisterInputPage::CRegisterInputPage(int templateId, const InputPageSpec& spec, QWidget* parent)
-    : CMyDlgVP(templateId, parent), m_PvUnit(spec.pvUnit, RegisterPvUnits()), m_SwitchCJC(spec.switchCJC),
+    : CMyDlgVP(templateId, parent), m_PvUnit(spec.pvUnit), m_SwitchCJC(spec.switchCJC),
       m_Spec(spec)
 {
     m_Graduation.SetEncoding(spec.encoding);
@@ -70,12 +152,25 @@ bool CRegisterInputPage::OnInitDialog()
     PageLayout layout(this);
     layout.Add(this, m_Graduation, ItemDecl("Graduation", 3301, ItemControl::Combo, kFilterReadOnly));
     m_Graduation.FillSensorList();
+    // However the sensor changes (read, choice, file, remote command), the PV unit list follows
+    // its quantity.
+    m_Graduation.m_OnSensor = [this](const GraduationEntry& entry) { m_PvUnit.FollowSensor(entry.unit); };
     QObject::connect(m_Graduation.m_pCombo, &QComboBox::activated, this, [this] {
         m_Graduation.OnChoose();
         UpdateTreeItemText(QStringLiteral("Graduation"));
+        // A chosen sensor of another quantity takes that quantity's first unit, as Nimbo's does.
+        const QStringList units = CSensorUnitItem::QuantityUnits(RegisterSensor().unit);
+        const QString shown = m_PvUnit.GetControlText();
+        if (!units.isEmpty() && !shown.isEmpty() && !units.contains(shown)) {
+            m_PvUnit.m_Value = units.front();
+            m_PvUnit.SetList(units);
+            m_PvUnit.ShowValue();
+            UpdateTreeItemText(QStringLiteral("pvUnit"));
+        }
     });
     layout.Add(this, m_PvUnit, ItemDecl("pvUnit", 3328, ItemControl::Combo, kFilterReadOnly));
-    m_PvUnit.SetList({kCelsius});
+    const QStringList units = CSensorUnitItem::QuantityUnits(CSensorUnitItem::SensorUnit());
+    m_PvUnit.SetList(units.isEmpty() ? QStringList{kCelsius} : units);
     // The offset and the range are in the device's PV unit: their labels follow it, however it
     // changes (read, choice, file, remote command).
     m_PvUnit.m_OnUnit = [this](const QString& unit, bool) { Relabel(unit); };

@@ -25,6 +25,24 @@ protected:
     bool CheckLimits(double value) override;
 };
 
+// The PV unit: the units of the sensor's quantity (℃, ℉, K, R for a temperature; Ω, kΩ, MΩ;
+// mV, V), the sensor's own first, on every path. A unit of another quantity that the device
+// reports still shows as read, and the download refuses it naming it.
+class CSensorUnitItem : public CPvUnitItem
+{
+public:
+    explicit CSensorUnitItem(int address);
+    // The units of the quantity of a sensor's unit, that unit first; empty for a unit of none.
+    static QStringList QuantityUnits(const QString& sensorUnit);
+    // The unit of the sensor the checks use: slot 2's, else the first of the model's list.
+    static QString SensorUnit();
+    // The units of the sensor the file names, else of SensorUnit().
+    QStringList OfferedTexts(const FileValueOf& file) const override;
+    bool ValidateValue() override;
+    // The list of that sensor's quantity; a unit shown of another one stays in it.
+    void FollowSensor(const QString& sensorUnit);
+};
+
 // The notes beside the resistance offset and the CJC switch, in the language in use.
 QLabel* AddInputNote(PageLayout& layout, QWidget* page, const char* english, const char* chinese);
 
@@ -39,7 +57,7 @@ public:
     bool ValidateAll() override;
 
     CSensorItem m_Graduation;
-    CPvUnitItem m_PvUnit;
+    CSensorUnitItem m_PvUnit;
     CRegisterFloatItem m_TemOffset;
     CSensorRangeItem m_TemUpper;
     CSensorRangeItem m_TemLower;

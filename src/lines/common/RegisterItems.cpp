@@ -14,6 +14,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <bit>
+#include <charconv>
+#include <system_error>
 #include <cmath>
 #include <utility>
 
@@ -127,6 +129,13 @@ bool CRegisterDeviceNumberItem::ReadFromDevice(CDeviceComm* comm)
     return true;
 }
 
+ListEntry CRegisterDeviceNumberItem::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>&) const
+{
+    if (value.kind != WriteBack::Kind::RegisterInt32 || value.address != m_Address)
+        return QString();
+    return QString::number(value.value);
+}
+
 bool CRegisterDeviceNumberItem::WriteToDevice(CDeviceComm* comm)
 {
     std::uint32_t number = 0;
@@ -201,7 +210,7 @@ QString CRegisterFloatItem::TextOf(float value) const
     return text.rightJustified(width);
 }
 
-QString CRegisterFloatItem::ShownTextOf(const WriteBack& value) const
+ListEntry CRegisterFloatItem::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>&) const
 {
     if (value.kind != WriteBack::Kind::RegisterFloat || value.address != m_Address)
         return QString();
@@ -229,6 +238,17 @@ bool CRegisterFloatItem::ShowRaw(std::int64_t raw)
         return false;
     Show(std::bit_cast<float>(static_cast<std::uint32_t>(raw)));
     return true;
+}
+
+QString CRegisterFloatItem::RawText(std::int64_t raw) const
+{
+    // The shortest decimal that reads back as this float: what the device compares.
+    char digits[64];
+    const auto end = std::to_chars(digits, digits + sizeof digits, std::bit_cast<float>(static_cast<std::uint32_t>(raw)),
+                                   std::chars_format::fixed);
+    if (end.ec != std::errc())
+        return QString();
+    return QString::fromLatin1(digits, static_cast<int>(end.ptr - digits));
 }
 
 bool CRegisterFloatItem::ReadFromDevice(CDeviceComm* comm)
@@ -297,6 +317,13 @@ bool CRegisterByteNumberItem::ReadFromDevice(CDeviceComm* comm)
     return true;
 }
 
+ListEntry CRegisterByteNumberItem::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>&) const
+{
+    if (value.kind != WriteBack::Kind::RegisterU8 || value.address != m_Address)
+        return QString();
+    return TextWithDeviceUnit(QString::number(value.value & 0xFF));
+}
+
 bool CRegisterByteNumberItem::ValidateValue()
 {
     long long value = 0;
@@ -330,8 +357,20 @@ bool CSwitchCjcItem::ReadFromDevice(CDeviceComm* comm)
     std::uint8_t byte = 0;
     if (!RegisterChannel(comm)->ReadU8(m_Address, 12, &byte))
         return false;
-    m_Value = LoadLangString(byte == 1 ? 3059 : 3058);
+    m_Value = EntryOf(byte).Text();
     return true;
+}
+
+ListEntry CSwitchCjcItem::EntryOf(std::uint8_t byte)
+{
+    return byte == 1 ? 3059 : 3058;
+}
+
+ListEntry CSwitchCjcItem::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>&) const
+{
+    if (value.kind != WriteBack::Kind::RegisterU8 || value.address != m_Address)
+        return QString();
+    return EntryOf(static_cast<std::uint8_t>(value.value));
 }
 
 namespace {
@@ -389,8 +428,20 @@ bool COutputCurseItem::ReadFromDevice(CDeviceComm* comm)
     std::uint8_t byte = 0;
     if (!RegisterChannel(comm)->ReadU8(m_Address, 12, &byte))
         return false;
-    m_Value = LoadLangString(byte == 1 ? 3569 : 3570);
+    m_Value = EntryOf(byte).Text();
     return true;
+}
+
+ListEntry COutputCurseItem::EntryOf(std::uint8_t byte)
+{
+    return byte == 1 ? 3569 : 3570;
+}
+
+ListEntry COutputCurseItem::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>&) const
+{
+    if (value.kind != WriteBack::Kind::RegisterU8 || value.address != m_Address)
+        return QString();
+    return EntryOf(static_cast<std::uint8_t>(value.value));
 }
 
 bool COutputCurseItem::Byte(std::uint8_t* byte) const
@@ -444,6 +495,13 @@ bool CPvUnitItem::CodeOf(const QString& text, std::uint8_t* code) const
         }
     }
     return false;
+}
+
+ListEntry CPvUnitItem::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>&) const
+{
+    if (value.kind != WriteBack::Kind::RegisterU8 || value.address != m_Address)
+        return QString();
+    return TextOf(static_cast<std::uint8_t>(value.value));
 }
 
 QString CPvUnitItem::TextOf(std::uint8_t code) const
@@ -566,17 +624,36 @@ void CSensorItem::OnChoose()
     Publish(entry);
 }
 
+namespace {
+
+// The sensor code of the class byte and the code bytes of class 0 (a) and class 1 (b); Nimbo
+// keeps the code in two bytes with no class.
+void DecodeSensor(SensorEncoding encoding, std::uint8_t c, std::uint8_t a, std::uint8_t b, int* code, bool* hasCode)
+{
+    *hasCode = true;
+    if (encoding == SensorEncoding::Nimbo)
+        *code = a * 256 + b;
+    else if (c == 0)
+        *code = a;
+    else if (c == 1)
+        *code = 256 + b;
+    else if (c == 2)
+        *code = 512;
+    else
+        *hasCode = false;
+}
+
+}  // namespace
+
 bool CSensorItem::ReadCode(CDeviceComm* comm, int* code, bool* hasCode)
 {
     CDeviceComm* channel = RegisterChannel(comm);
     std::uint8_t c = 0, a = 0, b = 0;
-    *hasCode = true;
     switch (m_Encoding) {
     case SensorEncoding::Nimbo:
         if (!channel->ReadU8(2, 12, &a) || !channel->ReadU8(3, 12, &b))
             return false;
-        *code = a * 256 + b;
-        return true;
+        break;
     case SensorEncoding::Brennik:
         if (!channel->ReadU8(1, 12, &c) || !channel->ReadU8(2, 12, &a) || !channel->ReadU8(3, 12, &b))
             return false;
@@ -586,15 +663,54 @@ bool CSensorItem::ReadCode(CDeviceComm* comm, int* code, bool* hasCode)
             return false;
         break;
     }
-    if (c == 0)
-        *code = a;
-    else if (c == 1)
-        *code = 256 + b;
-    else if (c == 2)
-        *code = 512;
-    else
-        *hasCode = false;
+    DecodeSensor(m_Encoding, c, a, b, code, hasCode);
     return true;
+}
+
+bool CSensorItem::CodeOfBytes(const std::function<bool(int address, std::uint8_t*)>& byteAt, int* code,
+                              bool* hasCode) const
+{
+    // Only the bytes the class reads from count.
+    std::uint8_t c = 0, a = 0, b = 0;
+    switch (m_Encoding) {
+    case SensorEncoding::Nimbo:
+        if (!byteAt(2, &a) || !byteAt(3, &b))
+            return false;
+        break;
+    case SensorEncoding::Brennik:
+        if (!byteAt(1, &c) || (c == 0 && !byteAt(2, &a)) || (c == 1 && !byteAt(3, &b)))
+            return false;
+        break;
+    case SensorEncoding::Dorsalo:
+        if (!byteAt(20, &c) || (c <= 1 && !byteAt(21, &a)))
+            return false;
+        b = a;
+        break;
+    }
+    DecodeSensor(m_Encoding, c, a, b, code, hasCode);
+    return true;
+}
+
+const GraduationEntry* CSensorItem::EntryOfCode(int code) const
+{
+    if (const GraduationGroup* group = MatchingGroup())
+        for (const GraduationEntry& entry : group->entries)
+            if (entry.inputTypeCode == code)
+                return &entry;
+    return nullptr;
+}
+
+ListEntry CSensorItem::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const
+{
+    if (value.kind != WriteBack::Kind::RegisterU8)
+        return QString();
+    int code = 0;
+    bool hasCode = false;
+    if (!CodeOfBytes([&](int address, std::uint8_t* byte) { return ByteAt(record, value, address, byte); }, &code,
+                     &hasCode))
+        return QString();
+    const GraduationEntry* entry = hasCode ? EntryOfCode(code) : nullptr;
+    return entry ? entry->strDisplay : kUnknownValue;
 }
 
 bool CSensorItem::WriteCode(CDeviceComm* comm, int code)

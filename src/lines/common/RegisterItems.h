@@ -52,6 +52,7 @@ public:
     bool ReadFromDevice(CDeviceComm* comm) override;
     bool WriteToDevice(CDeviceComm* comm) override;
     bool ValidateValue() override;
+    ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
 
 private:
     bool Number(std::uint32_t* number);
@@ -103,8 +104,9 @@ public:
     bool ValidateValue() override;
     // The value text of a float: its exact value to the format's places, halves away from zero.
     QString TextOf(float value) const;
-    QString ShownTextOf(const WriteBack& value) const override;
+    ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
     bool ShowRaw(std::int64_t raw) override;
+    QString RawText(std::int64_t raw) const override;
 
     int m_Address = 0;
 
@@ -144,6 +146,7 @@ public:
     bool ReadFromDevice(CDeviceComm* comm) override;
     bool WriteToDevice(CDeviceComm* comm) override;
     bool ValidateValue() override;
+    ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
 
 private:
     int m_Address;
@@ -160,6 +163,8 @@ public:
     bool ReadFromDevice(CDeviceComm* comm) override;
     bool WriteToDevice(CDeviceComm* comm) override;
     bool ValidateValue() override;
+    ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
+    static ListEntry EntryOf(std::uint8_t byte);
 
 private:
     bool Byte(std::uint8_t* byte) const;
@@ -177,6 +182,8 @@ public:
     bool ReadFromDevice(CDeviceComm* comm) override;
     bool WriteToDevice(CDeviceComm* comm) override;
     bool ValidateValue() override;
+    ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
+    static ListEntry EntryOf(std::uint8_t byte);
 
 private:
     bool Byte(std::uint8_t* byte) const;
@@ -211,6 +218,7 @@ public:
     bool WriteToDevice(CDeviceComm* comm) override;
     bool ShowValue() override;
     bool ValidateValue() override;
+    ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
     bool CodeOf(const QString& text, std::uint8_t* code) const;
     QString TextOf(std::uint8_t code) const;
     bool LetterCaseMatters() const override { return true; }
@@ -252,12 +260,17 @@ public:
     bool WriteToDevice(CDeviceComm* comm) override;
     bool ShowValue() override;
     bool ValidateValue() override;
+    // Any of its bytes: the sensor its bytes make, the others as recorded.
+    ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
 
     // Runs after slot 2 took a new sensor (the Nimbo unit list and labels follow it).
     std::function<void(const GraduationEntry&)> m_OnSensor;
 
 private:
     bool ReadCode(CDeviceComm* comm, int* code, bool* hasCode);
+    // The code its bytes make (class, then the code byte of the class).
+    bool CodeOfBytes(const std::function<bool(int address, std::uint8_t*)>& byteAt, int* code, bool* hasCode) const;
+    const GraduationEntry* EntryOfCode(int code) const;
     bool WriteCode(CDeviceComm* comm, int code);
     void Publish(const GraduationEntry& entry);
     SensorEncoding m_Encoding = SensorEncoding::Brennik;

@@ -94,12 +94,19 @@ bool CRegularOutputPoint::CheckLimits()
 {
     static const AnalogFeatureRecord none;
     const AnalogFeatureRecord& f = m_Feature ? *m_Feature() : none;
-    const bool current = RangeIndex() <= 0;
+    const int range = RangeIndex();
+    const bool current = range <= 0;
+    // Each range its own pair, so that a reading of the other range or function asks.
+    const bool ownFiveVolts = range == 1 && (f.CaliLimit5VMax != 0 || f.CaliLimit5VMin != 0);
     bool ok = false;
     if (m_Is20mA)
-        ok = current ? CheckRange(f.CaliLimit20mAMax, f.CaliLimit20mAMin) : CheckRange(f.CaliLimit10VMax, f.CaliLimit10VMin);
+        ok = current        ? CheckRange(f.CaliLimit20mAMax, f.CaliLimit20mAMin)
+             : ownFiveVolts ? CheckRange(f.CaliLimit5VMax, f.CaliLimit5VMin)
+                            : CheckRange(f.CaliLimit10VMax, f.CaliLimit10VMin);
     else
-        ok = current ? CheckRange(f.CaliLimit4mAMax, f.CaliLimit4mAMin) : CheckRange(f.CaliLimit2VMax, f.CaliLimit2VMin);
+        ok = current        ? CheckRange(f.CaliLimit4mAMax, f.CaliLimit4mAMin)
+             : ownFiveVolts ? CheckRange(f.CaliLimit1VMax, f.CaliLimit1VMin)
+                            : CheckRange(f.CaliLimit2VMax, f.CaliLimit2VMin);
     if (!ok)
         return false;
     std::int64_t raw = 0;

@@ -165,7 +165,7 @@ bool CRegularValueItem::WriteToDevice(CDeviceComm* comm)
     return true;
 }
 
-QString CRegularValueItem::ShownTextOf(const WriteBack& value) const
+ListEntry CRegularValueItem::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>&) const
 {
     if (value.kind != WriteBack::Kind::RegularU16 || value.address != m_Address)
         return QString();
@@ -231,6 +231,18 @@ void CDeviceNumberItem::Split(std::int32_t number, int* low, int* high)
 QString CDeviceNumberItem::ShownNumber(std::int32_t number) const
 {
     return CFormat("%ld", static_cast<long>(number));
+}
+
+ListEntry CDeviceNumberItem::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const
+{
+    if (value.kind != WriteBack::Kind::RegularU16 || (value.address != m_LowAddress && value.address != m_HighAddress))
+        return QString();
+    const bool low = value.address == m_LowAddress;
+    std::uint32_t other = 0;
+    if (!ValueAt(record, {WriteBack::Kind::RegularU16, low ? m_HighAddress : m_LowAddress, 1}, &other))
+        return QString();
+    const int word = static_cast<int>(value.value & 0xFFFF);
+    return ShownNumber(low ? Combine(word, static_cast<int>(other)) : Combine(static_cast<int>(other), word));
 }
 
 bool CDeviceNumberItem::ReadFromDevice(CDeviceComm* comm)

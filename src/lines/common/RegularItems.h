@@ -67,7 +67,7 @@ public:
     bool ValidateValue() override;
     // The raw form of a value text, exact on its digits; false when it leaves 64 bits.
     virtual bool ToRaw(const QString& text, long long* raw) const = 0;
-    QString ShownTextOf(const WriteBack& value) const override;
+    ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
     bool ShowRaw(std::int64_t raw) override;
 
     int m_Address = 0;
@@ -103,6 +103,8 @@ public:
     bool WriteToDevice(CDeviceComm* comm) override;
     // A text that is not one whole number is refused (3182) before anything is written.
     bool ValidateValue() override;
+    // Either word: the number both words make, the other as recorded.
+    ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
 
     // The number the device holds as both words give it (signed 32-bit).
     static std::int32_t Combine(int low, int high);

@@ -6,6 +6,7 @@
 #include "framework/LangString.h"
 #include "framework/PageLayout.h"
 #include "framework/PageOperation.h"
+#include "lines/dorsalo/DorsaloRegisters.h"
 #include "platform/Numbers.h"
 #include "platform/Sleep.h"
 #include "framework/DeviceChannel.h"
@@ -192,6 +193,8 @@ bool SetDorsaloCalibrateDlg::OnInitDialog()
     value(m_GetValueAlarm, "GetValueAlarm", 3618, QString(), LoadLangString(4086));
     value(m_GetValueRtd, "GetValueRtd", 3620, QString::fromUtf8(" Ω"), LoadLangString(4087));
     m_GetValuePV.m_Register = 260;
+    m_GetValuePV.m_UnitRegister = dorsalo::kPvUnit;
+    m_GetValuePV.m_UnitPrefix = QStringLiteral(" ");
     value(m_GetValuePV, "GetValuePV", 3619, celsius, LoadLangString(4089));
     if (!InputIs("RTD")) {
         m_GetValueCJC.m_Register = 276;

@@ -65,7 +65,7 @@ public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm*) override { return true; }
     };
-    class CObjGetValuePV : public CRegisterFloatReadBack {};
+    class CObjGetValuePV : public CPvReadBack {};
     class CObjGetValueCJC : public CRegisterFloatReadBack {};
 
     // Save: the ticked points, then the stores and the exit whatever they gave.

@@ -90,12 +90,23 @@ bool CfgJaskZindelInputInfoDlg::CObjInputType::ReadFromDevice(CDeviceComm* comm)
         for (const GraduationEntry& entry : types->entries) {
             if (entry.inputTypeCode == code) {
                 m_Value = entry.strDisplay;
-                SelectedType() = entry;
                 break;
             }
         }
     }
     return true;
+}
+
+bool CfgJaskZindelInputInfoDlg::CObjInputType::ShowValue()
+{
+    // A text that names no type (a code the catalogue lacks) leaves the slot as it was.
+    if (const GraduationGroup* types = InputTypes())
+        for (const GraduationEntry& entry : types->entries)
+            if (entry.strDisplay == m_Value) {
+                SelectedType() = entry;
+                break;
+            }
+    return CObjComboProcess::ShowValue();
 }
 
 bool CfgJaskZindelInputInfoDlg::CObjInputType::WriteToDevice(CDeviceComm* comm)
@@ -174,11 +185,16 @@ bool CfgJaskZindelInputInfoDlg::OnInitDialog()
 
 void CfgJaskZindelInputInfoDlg::OnInputTypeChosen()
 {
-    const GraduationGroup* types = InputTypes();
-    const int index = m_InputType.m_pCombo ? m_InputType.m_pCombo->currentIndex() : -1;
-    if (types && index >= 0 && index < static_cast<int>(types->entries.size()))
-        SelectedType() = types->entries[static_cast<std::size_t>(index)];
+    if (m_InputType.m_pCombo && m_InputType.m_pCombo->currentIndex() >= 0) {
+        m_InputType.FetchValue();
+        m_InputType.ShowValue();
+    }
     UpdateTreeItemText(QStringLiteral("InputType"));
+}
+
+std::function<void()> CfgJaskZindelInputInfoDlg::LineStateNow()
+{
+    return [type = SelectedType()] { SelectedType() = type; };
 }
 
 bool CfgJaskZindelInputInfoDlg::ValidateAll()

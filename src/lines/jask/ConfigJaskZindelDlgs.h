@@ -42,16 +42,19 @@ public:
 
     // The input types: the first group of the "JaskZindel" sensor catalogue (null: none).
     static const GraduationGroup* InputTypes();
-    // Selected-sensor slot 3: the type last read or chosen; the input values are checked
-    // against it.
+    // Selected-sensor slot 3: the type the combo last took, from whatever path (a read, a
+    // click, a file, a flow step or a remote command); the input values are checked against it.
     static GraduationEntry& SelectedType();
     void OnInputTypeChosen();
+    std::function<void()> LineStateNow() override;
 
     class CObjInputType : public CObjComboProcess
     {
     public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
+        // The one way a type reaches the page: the slot follows the value shown.
+        bool ShowValue() override;
         void FillList();
     };
     // Signed tenths, checked against the selected type's limits.

@@ -63,6 +63,17 @@ int SetNimboCalibrateDlg::InputKind() const
     return m_pInputKind ? m_pInputKind->currentIndex() : 0;
 }
 
+QStringList SetNimboCalibrateDlg::KindsNotCalibrated(const std::set<QString>& saved) const
+{
+    QStringList kinds;
+    if (!m_pInputKind || !saved.contains(QStringLiteral("CaliRtd")))
+        return kinds;
+    for (int i = 0; i < m_pInputKind->count(); ++i)
+        if (i != m_pInputKind->currentIndex())
+            kinds << m_pInputKind->itemText(i);
+    return kinds;
+}
+
 // ---- Set points ----
 
 bool SetNimboCalibrateDlg::CObjCaliRtd::ReadFromDevice(CDeviceComm* comm)

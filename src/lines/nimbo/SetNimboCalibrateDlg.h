@@ -22,6 +22,7 @@ public:
     ~SetNimboCalibrateDlg() override;
 
     bool OnInitDialog() override;
+    QStringList KindsNotCalibrated(const std::set<QString>& saved) const override;
 
     // Resistance: the input kind chosen in its combo decides the measuring mode (bytes 2 and 3)
     // and where Save stores the value (92, 88 or 132).

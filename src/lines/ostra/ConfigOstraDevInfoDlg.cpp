@@ -44,7 +44,19 @@ bool ConfigOstraDevInfoDlg::OnInitDialog()
 
 QString ConfigOstraDevInfoDlg::CObjDevType::CaptionOfCode(int code)
 {
-    return LoadLangString(code >= 1 && code <= 5 ? 3158 + code : 3164);
+    return EntryOfCode(code).Text();
+}
+
+ListEntry ConfigOstraDevInfoDlg::CObjDevType::EntryOfCode(int code)
+{
+    return code >= 1 && code <= 5 ? 3158 + code : 3164;
+}
+
+ListEntry ConfigOstraDevInfoDlg::CObjDevType::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>&) const
+{
+    if (value.kind != WriteBack::Kind::RegularU16 || value.address != 330)
+        return QString();
+    return EntryOfCode(static_cast<int>(value.value & 0xFF));
 }
 
 int ConfigOstraDevInfoDlg::CObjDevType::CodeOfInputType(const QString& inputType, bool* listed)

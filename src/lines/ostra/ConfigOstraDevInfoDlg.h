@@ -19,8 +19,10 @@ public:
     public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
+        ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
         // The caption of a device-type code; codes outside 1 to 5 give string 3164.
         static QString CaptionOfCode(int code);
+        static ListEntry EntryOfCode(int code);
         // The code the model's input type writes (1 for an input type not listed).
         static int CodeOfInputType(const QString& inputType, bool* listed = nullptr);
     };

@@ -137,6 +137,18 @@ bool ConfigOstraInputDlg::CObjGraduation::ReadFromDevice(CDeviceComm* comm)
     return true;
 }
 
+ListEntry ConfigOstraInputDlg::CObjGraduation::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>&) const
+{
+    if (value.kind != WriteBack::Kind::RegularU16 || value.address != 272)
+        return QString();
+    const int code = ((value.value >> 8 & 0xFF) == 1 ? 256 : 0) + static_cast<int>(value.value & 0xFF);
+    if (const GraduationGroup* group = SensorClass())
+        for (const GraduationEntry& entry : group->entries)
+            if (entry.inputTypeCode == code)
+                return entry.strDisplay == kPotentiometer ? ListEntry(3162) : ListEntry(entry.strDisplay);
+    return kUnknownValue;
+}
+
 const GraduationEntry* ConfigOstraInputDlg::CObjGraduation::Chosen() const
 {
     const GraduationGroup* group = SensorClass();

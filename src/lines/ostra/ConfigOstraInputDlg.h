@@ -38,6 +38,7 @@ public:
     public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
+        ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
         // A value put in from a parameter file brings its sensor into slot 0.
         bool ShowValue() override;
         // A text that names no sensor of the model is refused (3187).

@@ -29,6 +29,13 @@ bool LoopPowered()
     return OstraFeature().isLoopPower == QLatin1String("Looppower");
 }
 
+// The step the pair shows: the byte the controller keeps it in.
+QString StepText(int high, int low)
+{
+    const int code = OstraFeature().solutionMCU == QLatin1String("Aducm361") ? high : low;
+    return CFormat("%d", ConfigOstraOutputDlg::CObjDamp::StepOfCode(code));
+}
+
 }  // namespace
 
 ConfigOstraOutputDlg::CObjOutHigh::CObjOutHigh() : COutputValueItem(396, kOutHigh) {}
@@ -105,9 +112,15 @@ bool ConfigOstraOutputDlg::CObjDamp::ReadFromDevice(CDeviceComm* comm)
     if (!channel->RegularCommand())
         return false;
     const RegularFrame& reply = channel->RegularReply();
-    const int code = OstraFeature().solutionMCU == QLatin1String("Aducm361") ? reply.data0 : reply.data1;
-    m_Value = CFormat("%d", StepOfCode(code));
+    m_Value = StepText(reply.data0, reply.data1);
     return true;
+}
+
+ListEntry ConfigOstraOutputDlg::CObjDamp::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>&) const
+{
+    if (value.kind != WriteBack::Kind::RegularU16 || value.address != 334)
+        return QString();
+    return TextWithDeviceUnit(StepText(static_cast<int>(value.value >> 8 & 0xFF), static_cast<int>(value.value & 0xFF)));
 }
 
 bool ConfigOstraOutputDlg::CObjDamp::WriteToDevice(CDeviceComm* comm)

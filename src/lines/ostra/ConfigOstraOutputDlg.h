@@ -21,6 +21,7 @@ public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;
+        ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
         static int CodeOfStep(int step);
         static int StepOfCode(int code);
     };

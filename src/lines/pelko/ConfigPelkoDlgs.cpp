@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <tuple>
 #include <vector>
@@ -22,6 +23,8 @@ const QString kRpm = QStringLiteral("r/min");
 const QString kMilliAmps = QStringLiteral("mA");
 const QString kVolts = QStringLiteral("V");
 const QString kError = QStringLiteral("error");
+// The alarm points have no range to fit: the device's was never read (nor written).
+constexpr int kMsgRangeNotKnown = 9861;
 
 // Output-type texts and the word each writes at 648.
 const QString k4To20mA = QStringLiteral("4~20mA");
@@ -285,6 +288,7 @@ bool ConfigInputInfoDlg::OnInitDialog()
     g_PelkoUnitState = PelkoUnitState{};
     g_PelkoInputTypeCode = 0;
     g_PelkoFlags[0] = 0;
+    InputRange() = PelkoInputRange{};
     InputRange().unit = kHz;
     PageLayout layout(this);
     m_InputType.m_pPage = this;
@@ -347,6 +351,16 @@ bool ConfigInputInfoDlg::ShowAllValues()
     return shown;
 }
 
+std::function<void()> ConfigInputInfoDlg::LineStateNow()
+{
+    return [state = g_PelkoUnitState, code = g_PelkoInputTypeCode, range = InputRange(), flag = g_PelkoFlags[0]] {
+        g_PelkoUnitState = state;
+        g_PelkoInputTypeCode = code;
+        InputRange() = range;
+        g_PelkoFlags[0] = flag;
+    };
+}
+
 bool ConfigInputInfoDlg::CObjInputType::ReadFromDevice(CDeviceComm* comm)
 {
     std::uint8_t second = 0, code = 0;
@@ -391,13 +405,44 @@ bool ConfigInputInfoDlg::CObjInputType::ShowValue()
     return CObjComboProcess::ShowValue();
 }
 
+void ConfigInputInfoDlg::CRangeItem::Seen(bool known, bool rpm)
+{
+    double value = 0;
+    known = known && Number(m_Value, &value);
+    (m_Upper ? InputRange().upperSeen : InputRange().lowerSeen) = known;
+    (m_Upper ? InputRange().upperHz : InputRange().lowerHz) = rpm ? value / 60 : value;
+}
+
+bool ConfigInputInfoDlg::CRangeItem::ReadFromDevice(CDeviceComm* comm)
+{
+    const QString before = m_Value;
+    m_Value.clear();
+    if (!CPelkoFrequencyItem::ReadFromDevice(comm)) {
+        m_Value = before;
+        return false;
+    }
+    // A scale the older layout does not define gives no value: that end is not known.
+    const bool known = !m_Value.isEmpty();
+    if (!known)
+        m_Value = before;
+    Seen(known, UnitText() == kRpm);
+    return true;
+}
+
+bool ConfigInputInfoDlg::CRangeItem::WriteToDevice(CDeviceComm* comm)
+{
+    if (!CPelkoFrequencyItem::WriteToDevice(comm))
+        return false;
+    Seen(true, Rpm(g_PelkoUnitState.currentCode));
+    return true;
+}
+
 bool ConfigInputInfoDlg::CRangeItem::ValidateValue()
 {
     if (!CPelkoFrequencyItem::ValidateValue())
         return false;
     double value = 0;
     Number(m_Value, &value);
-    (m_Upper ? InputRange().upper : InputRange().lower) = static_cast<float>(value);
     const bool rpm = Rpm(g_PelkoUnitState.currentCode);
     const double minimum = rpm ? 6 : 0.1, maximum = rpm ? 6000000 : 100000;
     // The upper end is checked as typed; only the lower end is rounded to single precision.
@@ -415,6 +460,9 @@ bool ConfigInputInfoDlg::ValidateAll()
 {
     if (!CMyDlgVP::ValidateAll())
         return false;
+    // Neither end going to the device: the range it holds stays, nothing to compare here.
+    if (!m_RangeHigh.IsSelected() && !m_RangeLow.IsSelected())
+        return true;
     double upper = 0, lower = 0;
     CPelkoFrequencyItem::Number(m_RangeHigh.GetControlText(), &upper);
     CPelkoFrequencyItem::Number(m_RangeLow.GetControlText(), &lower);
@@ -559,9 +607,14 @@ bool ConfigOutputInfoDlg::ValidateAll()
     if (!CMyDlgVP::ValidateAll())
         return false;
     OnPageActivate();
-    auto roundTrip = [](float value) { return static_cast<float>(CParseDouble(CFormat("%.3f", static_cast<double>(value)))); };
-    const float upper = roundTrip(InputRange().upper);
-    const float lower = roundTrip(InputRange().lower);
+    double upperValue = 0, lowerValue = 0;
+    if (!AlarmRange(Rpm(m_pUnitState->currentCode), &upperValue, &lowerValue)) {
+        MessageBox(nullptr, LoadLangString(kMsgRangeNotKnown), kError);
+        return false;
+    }
+    auto roundTrip = [](double value) { return static_cast<float>(CParseDouble(CFormat("%.3f", value))); };
+    const float upper = roundTrip(upperValue);
+    const float lower = roundTrip(lowerValue);
     auto shown = [](CConfigObjProcess& item) {
         double value = 0;
         CPelkoFrequencyItem::Number(item.GetControlText(), &value);
@@ -585,6 +638,23 @@ bool ConfigOutputInfoDlg::ValidateAll()
         }
     }
     return true;
+}
+
+bool ConfigOutputInfoDlg::AlarmRange(bool rpm, double* upper, double* lower)
+{
+    const PelkoInputRange& seen = InputRange();
+    const auto end = [&](CConfigObjProcess* item, bool known, double hz, double* value) {
+        // What the input page passed is what goes to the device, in the unit shown.
+        if (item && item->IsSelected())
+            return CPelkoFrequencyItem::Number(item->GetControlText(), value);
+        *value = rpm ? hz * 60 : hz;
+        return known;
+    };
+    CConfigObjProcess* high = m_pInputPage ? &m_pInputPage->m_RangeHigh : nullptr;
+    CConfigObjProcess* low = m_pInputPage ? &m_pInputPage->m_RangeLow : nullptr;
+    const bool upperKnown = end(high, seen.upperSeen, seen.upperHz, upper);
+    const bool lowerKnown = end(low, seen.lowerSeen, seen.lowerHz, lower);
+    return upperKnown && lowerKnown;
 }
 
 // ---- Start delay and filter ----
@@ -663,6 +733,11 @@ bool ConfigOutputInfoDlg::CObjInputErrorOnTime::ShowRaw(std::int64_t raw)
         return false;
     Show(raw);
     return true;
+}
+
+QString ConfigOutputInfoDlg::CObjInputErrorOnTime::RawText(std::int64_t raw) const
+{
+    return RawToDecimal(raw, {1, 0, pelko::kTicksPerSecond, 3});
 }
 
 bool ConfigOutputInfoDlg::CObjInputErrorOnTime::WriteToDevice(CDeviceComm* comm)

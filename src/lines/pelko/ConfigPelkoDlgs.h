@@ -79,6 +79,8 @@ public:
     bool ValidateAll() override;
     // A parameter file's values: an input type among them acts like a read.
     bool ShowAllValues() override;
+    // The unit state, the input code and the range the device was seen to hold.
+    std::function<void()> LineStateNow() override;
 
     // The user's choice in the input-type list.
     void OnSelchangeInputType();
@@ -101,9 +103,13 @@ public:
     {
     public:
         CRangeItem(const pelko::FrequencyWords& words, bool upper) : CPelkoFrequencyItem(words), m_Upper(upper) {}
+        // What the device holds once read or written is the range the alarms must fit.
+        bool ReadFromDevice(CDeviceComm* comm) override;
+        bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;
 
     private:
+        void Seen(bool known, bool rpm);
         bool m_Upper;
     };
     class CObjTemUpper : public CRangeItem
@@ -142,6 +148,10 @@ public:
     // The output kind read from 655: the OutType list, the hints and the units of the three
     // alarm outputs follow it.
     void ApplyOutputKind(int kind);
+    // The range the alarm points must fit, in the unit they show: each end as this download
+    // writes it when its item is ticked (the input page, checked before this one, passed it),
+    // else as the device was last seen to hold it. False when an end is not known.
+    bool AlarmRange(bool rpm, double* upper, double* lower);
     // Reads the kind from the device when it is not known yet; false when the read failed.
     bool LearnOutputKind(CDeviceComm* comm);
     static bool CurrentKind() { return g_PelkoOutputTypeCode == pelko::kCurrentOutputKind; }
@@ -194,6 +204,7 @@ public:
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;
         bool ShowRaw(std::int64_t raw) override;
+        QString RawText(std::int64_t raw) const override;
         static QString Text(long long ticks);
 
     private:

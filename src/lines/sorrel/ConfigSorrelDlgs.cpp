@@ -83,6 +83,13 @@ bool CfgSorrelComInfo::CObjComSlaveAddr::ReadFromDevice(CDeviceComm* comm)
     return true;
 }
 
+ListEntry CfgSorrelComInfo::CObjComSlaveAddr::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>&) const
+{
+    if (value.kind != WriteBack::Kind::RegisterU8 || value.address != kSlaveAddress)
+        return QString();
+    return CFormat("%d", static_cast<int>(value.value & 0xFF));
+}
+
 bool CfgSorrelComInfo::CObjComSlaveAddr::ValidateValue()
 {
     long long address = 0;
@@ -135,11 +142,25 @@ bool CfgSorrelComInfo::CSettingItem::ReadFromDevice(CDeviceComm* comm)
             return false;
         code = byte;
     }
-    m_Value = kUnknownValue;
+    m_Value = TextOf(code);
+    return true;
+}
+
+QString CfgSorrelComInfo::CSettingItem::TextOf(int code) const
+{
+    QString text = kUnknownValue;
     for (const Code& c : m_Codes)
         if (c.code == code)
-            m_Value = QString::fromLatin1(c.text);
-    return true;
+            text = QString::fromLatin1(c.text);
+    return text;
+}
+
+ListEntry CfgSorrelComInfo::CSettingItem::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>&) const
+{
+    if (value.address != m_Register ||
+        value.kind != (m_Wide ? WriteBack::Kind::RegisterInt32 : WriteBack::Kind::RegisterU8))
+        return QString();
+    return TextOf(m_Wide ? static_cast<int>(value.value) : static_cast<int>(value.value & 0xFF));
 }
 
 bool CfgSorrelComInfo::CSettingItem::ValidateValue()

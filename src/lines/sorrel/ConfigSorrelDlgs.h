@@ -72,6 +72,7 @@ public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;
+        ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
 
     private:
         bool Address(long long* address);
@@ -94,11 +95,13 @@ public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;
+        ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
         void FillList();
         QStringList Texts() const;
 
     private:
         bool CodeOf(const QString& text, int* code) const;
+        QString TextOf(int code) const;
         int m_Register;
         bool m_Wide;  // a 32-bit register, else a byte
         std::vector<Code> m_Codes;

@@ -100,6 +100,21 @@ bool CWendInputPage::CObjGraduation::ReadFromDevice(CDeviceComm* comm)
     return true;
 }
 
+ListEntry CWendInputPage::CObjGraduation::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const
+{
+    std::uint8_t high = 0, low = 0;
+    const int highAt = m_Page->m_Registers.sensorHigh, lowAt = m_Page->m_Registers.sensorLow;
+    if (value.kind != WriteBack::Kind::RegisterU8 || (value.address != highAt && value.address != lowAt) ||
+        !ByteAt(record, value, highAt, &high) || !ByteAt(record, value, lowAt, &low))
+        return QString();
+    const int code = high * 256 + low;
+    if (const GraduationGroup* group = WendSensorGroup())
+        for (const GraduationEntry& entry : group->entries)
+            if (entry.inputTypeCode == code)
+                return entry.strDisplay;
+    return kUnknownValue;
+}
+
 bool CWendInputPage::CObjGraduation::WriteToDevice(CDeviceComm* comm)
 {
     const GraduationEntry* entry = EntryNamed(m_Value);

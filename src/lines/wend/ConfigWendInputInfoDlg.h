@@ -30,6 +30,8 @@ public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ShowValue() override;
+        // Either byte: the sensor both bytes make, the other as recorded.
+        ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
         // The user's choice: the entry at the list's index becomes the page's sensor.
         void OnChoose();
 

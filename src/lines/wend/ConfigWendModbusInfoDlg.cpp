@@ -42,6 +42,14 @@ bool ConfigWendModbusInfoDlg::CObjSlaveAddress::ReadFromDevice(CDeviceComm* comm
     return true;
 }
 
+ListEntry ConfigWendModbusInfoDlg::CObjSlaveAddress::ShownTextOf(const WriteBack& value,
+                                                                 const std::vector<WriteBack>&) const
+{
+    if (value.kind != WriteBack::Kind::RegisterU16 || value.address != wend::kSlaveAddress)
+        return QString();
+    return QString::number(value.value & 0xFFFF);
+}
+
 bool ConfigWendModbusInfoDlg::CObjSlaveAddress::ValidateValue()
 {
     long long address = 0;

@@ -38,6 +38,7 @@ public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;
+        ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
     };
 
     CObjBaudRate m_BaudRate;

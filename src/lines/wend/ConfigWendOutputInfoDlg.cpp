@@ -34,11 +34,22 @@ bool CWendOutputPage::CObjOutputCurse::ReadFromDevice(CDeviceComm* comm)
     std::uint8_t byte = 0;
     if (!RegisterChannel(comm)->ReadU8(m_Address, 12, &byte))
         return false;
-    if (m_Second)
-        m_Value = LoadLangString(byte == 1 ? 9489 : 9488);
-    else
-        m_Value = LoadLangString(byte == 1 ? 3569 : 3570);
+    m_Value = EntryOf(byte).Text();
     return true;
+}
+
+ListEntry CWendOutputPage::CObjOutputCurse::EntryOf(std::uint8_t byte) const
+{
+    if (m_Second)
+        return byte == 1 ? 9489 : 9488;
+    return byte == 1 ? 3569 : 3570;
+}
+
+ListEntry CWendOutputPage::CObjOutputCurse::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>&) const
+{
+    if (value.kind != WriteBack::Kind::RegisterU8 || value.address != m_Address)
+        return QString();
+    return EntryOf(static_cast<std::uint8_t>(value.value));
 }
 
 bool CWendOutputPage::CObjOutputCurse::Byte(std::uint8_t* byte) const

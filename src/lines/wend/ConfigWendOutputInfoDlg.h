@@ -32,9 +32,11 @@ public:
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;
+        ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
 
     private:
         bool Byte(std::uint8_t* byte) const;
+        ListEntry EntryOf(std::uint8_t byte) const;
         int m_Address;
         bool m_Second;
     };

@@ -74,11 +74,23 @@ bool CWendRelayPage::CObjRelayTime::ReadFromDevice(CDeviceComm* comm)
     return true;
 }
 
+QString CWendRelayPage::CObjRelayTime::TextOf(std::uint32_t milliseconds)
+{
+    return RawToDecimal(milliseconds, {1, 0, 1000, 0});
+}
+
 void CWendRelayPage::CObjRelayTime::Show(int milliseconds)
 {
     const std::uint32_t held = static_cast<std::uint32_t>(milliseconds);
-    m_Value = RawToDecimal(held, {1, 0, 1000, 0});
+    m_Value = TextOf(held);
     KeepRaw(held, QString());
+}
+
+ListEntry CWendRelayPage::CObjRelayTime::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>&) const
+{
+    if (value.kind != WriteBack::Kind::RegisterInt32 || value.address != m_Address)
+        return QString();
+    return TextWithDeviceUnit(TextOf(value.value));
 }
 
 bool CWendRelayPage::CObjRelayTime::ShowRaw(std::int64_t raw)
@@ -87,6 +99,11 @@ bool CWendRelayPage::CObjRelayTime::ShowRaw(std::int64_t raw)
         return false;
     Show(static_cast<int>(static_cast<std::uint32_t>(raw)));
     return true;
+}
+
+QString CWendRelayPage::CObjRelayTime::RawText(std::int64_t raw) const
+{
+    return RawToDecimal(raw, {1, 0, 1000, 3});
 }
 
 bool CWendRelayPage::CObjRelayTime::ValidateValue()

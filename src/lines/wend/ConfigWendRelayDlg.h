@@ -56,9 +56,12 @@ public:
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;
         bool ShowRaw(std::int64_t raw) override;
+        ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
+        QString RawText(std::int64_t raw) const override;
 
     private:
         // Whole seconds of the milliseconds the device holds.
+        static QString TextOf(std::uint32_t milliseconds);
         void Show(int milliseconds);
         int m_Address;
     };

@@ -149,6 +149,11 @@ bool YelvanOutputDlg::CCurrentItem::ShowRaw(std::int64_t raw)
     return true;
 }
 
+QString YelvanOutputDlg::CCurrentItem::RawText(std::int64_t raw) const
+{
+    return RawToDecimal(raw, {1, 0, 1000, 3});
+}
+
 bool YelvanOutputDlg::CCurrentItem::MicroampRaw(std::int64_t* raw) const
 {
     if (KeptRaw(QString(), raw))
@@ -265,6 +270,11 @@ void YelvanOutputDlg::CObjRelay1Time::Show(int high, int low)
 {
     m_Value = RawToDecimal(high * 100 + low, {1, 0, 1000, 0});
     KeepRaw(high * 65536LL + low, QString());
+}
+
+QString YelvanOutputDlg::CObjRelay1Time::RawText(std::int64_t raw) const
+{
+    return RawToDecimal((raw / 65536) * 100 + raw % 65536, {1, 0, 1000, 3});
 }
 
 bool YelvanOutputDlg::CObjRelay1Time::ShowRaw(std::int64_t raw)

@@ -31,6 +31,7 @@ public:
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;
         bool ShowRaw(std::int64_t raw) override;
+        QString RawText(std::int64_t raw) const override;
 
     protected:
         // The register form of the value text, or the register read or written last while
@@ -133,6 +134,7 @@ public:
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;
         bool ShowRaw(std::int64_t raw) override;
+        QString RawText(std::int64_t raw) const override;
 
     private:
         void Show(int high, int low);

@@ -9,6 +9,7 @@
 #include "lines/brennik/SetBrennikCalibrateDlg.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 
 using devsim::BrennikDevice;
@@ -102,6 +103,14 @@ TEST_F(BrennikCalibration, ResistanceFromTheCountsAndItsWiringChecks)
         {"RTD", 4000000, 1000000, nullptr},  // negative divisor
         {"TC", 8388600, 0, nullptr},      // above full scale
         {"mV", 4000000, 4100000, nullptr},  // no divisor for this input
+        {"RTD", 0, 8388592, "150.050"},     // both counts at their ends
+        {"TC", 4194304, -1, "300.099"},     // the second count is no part of a thermocouple's
+        // A count outside the converter's scale is refused, however its divisor comes out: in
+        // 64 bits 0x7FFFFFFF gives 0.586, in 32 the doubled count wraps.
+        {"RTD", 4000000, 0x7FFFFFFF, nullptr},
+        {"RTD", 4000000, 8388593, nullptr},
+        {"RTD", 1000, -1073741824, nullptr},  // AD2 negative: its 32-bit double wraps positive
+        {"RTD", -100, -1, nullptr},           // both negative: divisor 98
     };
     Open("Brennik-TX");
     for (const Case& c : cases) {
@@ -244,6 +253,31 @@ TEST_F(BrennikCalibration, ValuesTheDeviceCannotTakeAreRefusedBeforeTraffic)
     }
 }
 
+// The flash captions end with a colon and the message after them begins with one: the row is
+// named with one, in both languages. A checksum above 16 bits is refused, never sent cut.
+TEST_F(BrennikCalibration, FlashChecksumRefusalNamesItsRowWithOneColon)
+{
+    LanguageModule chinese;
+    ASSERT_TRUE(chinese.Load(QStringLiteral("Chinese"), QCoreApplication::applicationDirPath()));
+    for (const bool inEnglish : {true, false}) {
+        SCOPED_TRACE(inEnglish ? "English" : "Chinese");
+        SetResourceModule(inEnglish ? &english : &chinese);
+        Open("Brennik-R ");
+        const std::pair<CSetObjProcess*, const char*> rows[] = {
+            {&page.m_CaliSlaverFlashCRC, inEnglish ? "Slave flash" : "从机flash"},
+            {&page.m_CaliMasterFlashCRC, inEnglish ? "Master flash" : "主机flash"},
+        };
+        for (const auto& [point, name] : rows) {
+            SCOPED_TRACE(name);
+            boxes.Answer(MbAnswer::Yes);
+            EXPECT_FALSE(SaveOnly(*point, QStringLiteral("65536")));
+            EXPECT_EQ(LastBox().first, QString::fromUtf8(name) + Text(9103));
+            EXPECT_TRUE(Sent().empty()) << Log();
+        }
+    }
+    SetResourceModule(&english);
+}
+
 TEST_F(BrennikCalibration, OutOfLimitsAsksAndNoStoresNothing)
 {
     Open("Brennik-R ");
@@ -333,7 +367,7 @@ TEST_F(BrennikCalibration, ReadBacksDecodeTheirRegisters)
     page.m_pValueToggle->click();
     EXPECT_EQ(page.m_pValueToggle->text(), Text(3053));
     page.PollTick();
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{130, 138, 134, 139, 180, 178, 148, 144, 164, 160, 168}));
+    EXPECT_EQ(Reads(), (std::vector<unsigned>{130, 138, 134, 139, 180, 178, 107, 148, 144, 164, 160, 168}));
     const auto shown = [](const CConfigObjProcess& item) { return item.m_pEdit->text(); };
     EXPECT_EQ(shown(page.m_GetValueCH1AD), "-12345");
     EXPECT_EQ(shown(page.m_GetValueCH2AD), "12345");
@@ -353,6 +387,24 @@ TEST_F(BrennikCalibration, ReadBacksDecodeTheirRegisters)
     page.PollTick();
     EXPECT_TRUE(Reads().empty());
     EXPECT_EQ(shown(page.m_GetValueRtd), Text(3830));
+}
+
+// The process value is labelled with the unit the device holds it in, read with it at every
+// poll (a code outside the table: no unit); the cold junction stays ℃.
+TEST_F(BrennikCalibration, ProcessValueInTheDevicesUnitColdJunctionInCelsius)
+{
+    Open("Brennik-T ");
+    Tick(page.m_GetValuePV, true);
+    Tick(page.m_GetValueCJC, true);
+    EXPECT_EQ(page.m_GetValuePV.UnitText(), QString::fromUtf8("℃"));
+    const std::pair<std::uint8_t, const char*> units[] = {{33, "℉"}, {35, "K"}, {34, "R"}, {32, "℃"}, {200, ""}};
+    for (const auto& [code, unit] : units) {
+        SCOPED_TRACE(unit);
+        Device().Memory().SetU8(brennikReg::PvUnit, code);
+        page.PollTick();
+        EXPECT_EQ(page.m_GetValuePV.UnitText(), QString::fromUtf8(unit));
+        EXPECT_EQ(page.m_GetValueCJC.UnitText(), QString::fromUtf8("℃"));
+    }
 }
 
 TEST_F(BrennikCalibration, PollsWaitForOperationsAndStopAfterAFailedRead)

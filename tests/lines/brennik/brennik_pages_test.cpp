@@ -255,6 +255,49 @@ TEST_F(BrennikPages, InputChecksAndTheirMessages)
     EXPECT_TRUE(m_Device->Writes().empty());
 }
 
+// The PV unit list offers the units of the sensor's quantity and follows the sensor however it
+// changes; the technician's choice of a sensor of another quantity takes that quantity's first
+// unit. A unit of another quantity left by a sensor from elsewhere stays shown, and the download
+// refuses it, naming it and the units that fit.
+TEST_F(BrennikPages, PvUnitListFollowsTheSensorsQuantity)
+{
+    Open();
+    CfgBrennikInputInfoDlg page;
+    Build(page);
+    const auto list = [&page] {
+        QStringList shown;
+        for (int i = 0; i < page.m_PvUnit.m_pCombo->count(); ++i)
+            shown << page.m_PvUnit.m_pCombo->itemText(i);
+        return shown;
+    };
+    const QString ohm = QString(QChar(0x03A9));
+    const QStringList temperature{kCelsius, QString(QChar(0x2109)), "K", "R"};
+    const QStringList resistance{ohm, "k" + ohm, "M" + ohm};
+    EXPECT_EQ(list(), temperature);  // before a read: the list's first sensor, a Pt100
+    ASSERT_TRUE(page.ReadAll());
+    EXPECT_EQ(list(), temperature);
+    Choose(page.m_PvUnit, "K");
+    Choose(page.m_Graduation, Entry(5).strDisplay);  // 0 ~ 400 Ω
+    EXPECT_EQ(list(), resistance);
+    EXPECT_EQ(page.m_PvUnit.m_Value, ohm);
+    EXPECT_EQ(Shown(page.m_PvUnit), ohm);
+    EXPECT_EQ(page.m_TemUpper.UnitText(), ohm);
+    EXPECT_TRUE(page.m_PvUnit.ValidateValue());
+
+    page.m_Graduation.m_Value = Entry(1).strDisplay;  // a Pt100 by a step
+    page.m_Graduation.ShowValue();
+    EXPECT_EQ(list(), temperature + QStringList{ohm});
+    EXPECT_EQ(Shown(page.m_PvUnit), ohm);
+    boxes.Clear();
+    EXPECT_FALSE(page.m_PvUnit.ValidateValue());
+    EXPECT_EQ(LastBox(), std::make_pair(Text(9870).arg(page.m_PvUnit.m_Caption.trimmed(), ohm, Entry(1).strDisplay,
+                                                       temperature.join(", ")),
+                                        QStringLiteral("Error")));
+    Choose(page.m_PvUnit, "R");
+    page.m_PvUnit.FetchValue();
+    EXPECT_TRUE(page.m_PvUnit.ValidateValue());
+}
+
 TEST_F(BrennikPages, PvUnitAndSwitchRoundTrips)
 {
     auto& device = Open();

@@ -2,11 +2,13 @@
 // values of each input type, the device's own input value, the per-channel output points
 // stored by Save's closing sequence (or after a flow's save), the diagnosis switch and the
 // read-backs.
+#include "framework/DeviceChannel.h"
 #include "lines/common/CalibrationPageFixture.h"
 #include "lines/common/ReadBackBoxes.h"
 
 #include "devsim/DorsaloDevice.h"
 #include "lines/dorsalo/SetDorsaloCalibrateDlg.h"
+#include "support/StopWhen.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -164,6 +166,40 @@ TEST_F(DorsaloCalibration, ClosingSequenceRunsAfterARefusalAndAFailedPointPutsIt
     EXPECT_EQ(Device().Memory().StoredFloat(212), stored);
 }
 
+// A Save that first settles the store a failed Save left owed stops, when asked after that
+// store, before a store of its own: the new point goes back before the closing stores.
+TEST_F(DorsaloCalibration, AStopAfterThePutBacksStoreStopsBeforeTheSavesOwnStore)
+{
+    Open("Dorsalo-R");
+    Only({&page.m_Cali4mACH1});
+    page.m_pRangeCH1->setCurrentIndex(0);
+    const float stored = Device().Memory().StoredFloat(212);
+    Device().SilenceAt(91, 0);
+    page.m_Cali4mACH1.m_pEdit->setText("4.01");
+    page.m_pSave->click();
+    ASSERT_TRUE(DeviceHeldValues().Holds());
+    ASSERT_FALSE(DeviceHeldValues().Unstored().storeAgain.empty());
+    Device().ClearSilence();
+    boxes.Clear();
+    ResetLog();
+
+    const auto stores = [this] {
+        const std::vector<QString> sent = Sent();
+        return std::count_if(sent.begin(), sent.end(), [](const QString& s) { return s.startsWith(QLatin1String("91 ")); });
+    };
+    page.m_Cali4mACH1.m_pEdit->setText("4.02");
+    {
+        const StopWhen stop([&] { return stores() >= 1; });
+        page.m_pSave->click();
+        ASSERT_TRUE(stop.Asked());
+    }
+    EXPECT_EQ(page.m_pStatus->text(), Text(9772)) << Log();
+    EXPECT_FALSE(DeviceHeldValues().Holds());
+    EXPECT_EQ(Device().Memory().Float(212), stored) << Log();
+    EXPECT_EQ(Device().Memory().StoredFloat(212), stored) << Log();
+    EXPECT_EQ(Device().Memory().ReadStored(113, 1)[0], Device().Memory().U8(113));
+}
+
 TEST_F(DorsaloCalibration, AFlowSaveOfAnOutputPointStoresIt)
 {
     Open("Dorsalo-R");
@@ -227,7 +263,7 @@ TEST_F(DorsaloCalibration, ReadBacksDecodeCountsAndTheTwoChannelAlarms)
     m.SetFloat(272, 15.5f);
     page.m_pValueToggle->click();
     page.PollTick();
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{248, 252, 300, 304, 268, 308, 272, 260, 276}));
+    EXPECT_EQ(Reads(), (std::vector<unsigned>{248, 252, 300, 304, 268, 308, 272, 22, 260, 276}));
     EXPECT_EQ(page.m_GetValueCH1AD.m_pEdit->text(), "5");
     EXPECT_EQ(page.m_GetValueCH2AD.m_pEdit->text(), "2147483647");
     EXPECT_EQ(page.m_GetValueAlarm.m_pEdit->text(), "Upper CH1CH2");
@@ -242,6 +278,24 @@ TEST_F(DorsaloCalibration, ReadBacksDecodeCountsAndTheTwoChannelAlarms)
     g_LocalEntry.typeOfLanguadge = QStringLiteral("Chinese");
     page.PollTick();
     EXPECT_EQ(page.m_GetValueAlarm.m_pEdit->text(), QString::fromUtf8("未知"));
+}
+
+// The process value is labelled with the unit the device holds it in, read with it at every
+// poll (a code outside the table: no unit); the cold junction stays ℃.
+TEST_F(DorsaloCalibration, ProcessValueInTheDevicesUnitColdJunctionInCelsius)
+{
+    Open("Dorsalo-T");
+    Tick(page.m_GetValuePV, true);
+    Tick(page.m_GetValueCJC, true);
+    EXPECT_EQ(page.m_GetValuePV.UnitText(), QString::fromUtf8(" ℃"));
+    const std::pair<std::uint8_t, const char*> units[] = {{33, " ℉"}, {35, " K"}, {34, " R"}, {32, " ℃"}, {200, " "}};
+    for (const auto& [code, unit] : units) {
+        SCOPED_TRACE(unit);
+        Device().Memory().SetU8(dorsaloReg::PvUnit, code);
+        page.PollTick();
+        EXPECT_EQ(page.m_GetValuePV.UnitText(), QString::fromUtf8(unit));
+        EXPECT_EQ(page.m_GetValueCJC.UnitText(), QString::fromUtf8(" ℃"));
+    }
 }
 
 TEST_F(DorsaloCalibration, ReadBackBoxesEnableTheirEdits)

@@ -248,3 +248,29 @@ TEST_F(JaskZindelPages, PausesBeforeTheVersionNotTheDate)
     ASSERT_TRUE(info.ReadAll());
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
 }
+
+// A type that arrives by a parameter file or a step goes through the item as a read or a click
+// does: the limits meet it; the page's line state put back brings the type before it back.
+TEST_F(JaskZindelPages, ATypeFromAFileOrAStepIsTheOneTheLimitsMeet)
+{
+    Open();
+    input.m_InputType.m_Value = QStringLiteral("0-5 V");  // a file
+    input.m_OutputType.m_Value = QStringLiteral("4-20 mA");
+    input.ShowAllValues();
+    EXPECT_EQ(Slot().strDisplay, "0-5 V");
+    Type(input.m_InputUpper, "8");
+    Type(input.m_InputLower, "0");
+    EXPECT_FALSE(input.ValidateAll());
+    EXPECT_EQ(LastBox().first, Text(3310) + "Out of range!Expected range0-5 V");
+
+    const auto before = input.LineStateNow();
+    input.m_InputType.m_Value = QStringLiteral("4-20 mA");  // a step
+    input.m_InputType.ShowValue();
+    EXPECT_EQ(Slot().strDisplay, "4-20 mA");
+    Type(input.m_InputUpper, "20");
+    Type(input.m_InputLower, "4");
+    EXPECT_TRUE(input.ValidateAll()) << LastBox().first.toStdString();
+    ASSERT_TRUE(before);
+    before();
+    EXPECT_EQ(Slot().strDisplay, "0-5 V");
+}

@@ -7,6 +7,7 @@
 #include "platform/Numbers.h"
 #include "framework/DeviceChannel.h"
 #include "comm/HeldValues.h"
+#include "support/StopWhen.h"
 
 #include <QTimer>
 #include <set>
@@ -360,6 +361,46 @@ TEST_F(OstraMonitor, SaveStoresOnceAfterTheLastPoint)
     EXPECT_EQ(device->Memory().StoredU16(260), 320);
     for (CSetObjProcess* point : page.m_SetPoints.m_Items)
         EXPECT_TRUE(point->m_pWrittenMark->isVisibleTo(&page));
+}
+
+// A save that first settles the store a failed save left owed stops, when asked after that
+// store, before a store of its own: the put-back's store is not the save's.
+TEST_F(OstraMonitor, AStopAfterThePutBacksStoreStopsBeforeTheSavesOwnStore)
+{
+    Open("Ostra-U2 ");
+    GraduationEntry sensor = Sensor(8);
+    sensor.rangeMin = 0;
+    OstraSensor() = sensor;
+    Type(page.m_UpperCH1, "100");
+    Type(page.m_LowerCH1, "0");
+    Type(page.m_UpperCH2, "80");
+    Type(page.m_LowerCH2, "20");
+    // The store goes unanswered, also when the failed save sends it again: it stays owed.
+    device->InjectFaultAt(13, 511, devsim::Fault::Silence, -1);
+    EXPECT_FALSE(page.OnSave());
+    ASSERT_TRUE(DeviceHeldValues().Holds());
+    ASSERT_FALSE(DeviceHeldValues().Unstored().storeAgain.empty());
+    device->ClearFaults();
+    boxes.Clear();
+    const std::vector<std::uint8_t> working = device->Memory().Read(0, 0x400);
+    const int commits = device->Memory().CommitCount();
+    ResetLog();
+
+    const auto stores = [this] {
+        const auto writes = device->Writes();
+        return std::count_if(writes.begin(), writes.end(), [](const devsim::RegularAccess& w) { return w.command == 13; });
+    };
+    {
+        const StopWhen stop([&] { return stores() >= 1; });
+        EXPECT_FALSE(page.OnSave());
+        ASSERT_TRUE(stop.Asked());
+    }
+    EXPECT_EQ(stores(), 1) << "the put-back's store only";
+    EXPECT_EQ(device->Memory().CommitCount(), commits + 1);
+    EXPECT_EQ(Status(page), Text(9772));
+    EXPECT_FALSE(DeviceHeldValues().Holds());
+    EXPECT_TRUE(device->Memory().Read(0, 0x400) == working) << "what the save wrote went back";
+    EXPECT_TRUE(device->Memory().ReadStored(0, 0x400) == working);
 }
 
 TEST_F(OstraMonitor, SaveChecksBeforeAnyTraffic)

@@ -46,9 +46,11 @@ protected:
         item.FetchValue();
         return item.ValidateValue() && item.WriteToDevice(nullptr);
     }
-    // The input page's range as validated (the output page checks against it).
+    // The input page's range, ticked and validated: what the download writes, which the output
+    // page checks against.
     void Range(const char* high, const char* low)
     {
+        output.m_pInputPage = &input;
         Choose(input.m_InputType, 0);
         Type(input.m_RangeHigh, QString::fromLatin1(high));
         Type(input.m_RangeLow, QString::fromLatin1(low));
@@ -602,10 +604,10 @@ TEST_F(PelkoPages, AlarmPointsAgainstTheRange)
 {
     Open();
     ASSERT_TRUE(output.ReadAll());
-    // Not validated yet: the range is 0 to 0.
+    // No range read nor written yet: nothing to check the alarm points against.
     boxes.Clear();
     EXPECT_FALSE(output.ValidateAll());
-    EXPECT_EQ(LastBox(), std::make_pair(Text(3651), QStringLiteral("error")));
+    EXPECT_EQ(LastBox(), std::make_pair(Text(9861), QStringLiteral("error")));
 
     Range("1000", "10");
     struct Case
@@ -638,4 +640,65 @@ TEST_F(PelkoPages, AlarmPointsAgainstTheRange)
     EXPECT_FALSE(output.m_DeadLow.WriteToDevice(nullptr));
     EXPECT_EQ(boxes.Last().text, output.m_DeadLow.m_Caption + Text(9103));
     EXPECT_TRUE(device->Writes().empty());
+}
+
+// The alarm points fit the range the download leaves in the device: an end ticked on the input
+// page as it goes, else as the device was last seen to hold it (read or written); an entry the
+// input page refused is never that range. Not known at all, the refusal asks for an upload.
+TEST_F(PelkoPages, AlarmPointsFitTheRangeTheDeviceKeeps)
+{
+    Open();
+    output.m_pInputPage = &input;
+    ASSERT_TRUE(output.ReadAll());  // alarms 900 / 100 Hz
+    input.m_RangeHigh.m_pSelectBox->setChecked(false);
+    input.m_RangeLow.m_pSelectBox->setChecked(false);
+    boxes.Clear();
+    EXPECT_FALSE(output.ValidateAll());
+    EXPECT_EQ(LastBox(), std::make_pair(Text(9861), QStringLiteral("error")));
+
+    // Read: 10 to 1000 Hz.
+    input.m_RangeHigh.m_pSelectBox->setChecked(true);
+    input.m_RangeLow.m_pSelectBox->setChecked(true);
+    ASSERT_TRUE(input.ReadAll());
+    input.m_RangeHigh.m_pSelectBox->setChecked(false);
+    input.m_RangeLow.m_pSelectBox->setChecked(false);
+    boxes.Clear();
+    EXPECT_TRUE(output.ValidateAll()) << boxes.Last().text.toStdString();
+
+    // A refused entry changes nothing of it.
+    Type(input.m_RangeHigh, QStringLiteral("0.09"));
+    input.m_RangeHigh.m_pSelectBox->setChecked(true);
+    EXPECT_FALSE(input.ValidateAll());
+    input.m_RangeHigh.m_pSelectBox->setChecked(false);
+    boxes.Clear();
+    EXPECT_TRUE(output.ValidateAll()) << boxes.Last().text.toStdString();
+
+    // Ticked, the range this download writes counts.
+    Type(input.m_RangeHigh, QStringLiteral("800"));
+    input.m_RangeHigh.m_pSelectBox->setChecked(true);
+    boxes.Clear();
+    EXPECT_FALSE(output.ValidateAll());
+    EXPECT_EQ(LastBox(), std::make_pair(Text(3651), QStringLiteral("error")));
+
+    // Written, it is what the device holds: it counts unticked too.
+    input.m_RangeHigh.FetchValue();
+    ASSERT_TRUE(input.m_RangeHigh.WriteToDevice(nullptr));
+    input.m_RangeHigh.m_pSelectBox->setChecked(false);
+    Type(input.m_RangeHigh, QStringLiteral("5000"));
+    boxes.Clear();
+    EXPECT_FALSE(output.ValidateAll());
+    EXPECT_EQ(LastBox(), std::make_pair(Text(3651), QStringLiteral("error")));
+    Type(output.m_AlarmHigh, QStringLiteral("700"));
+    boxes.Clear();
+    EXPECT_TRUE(output.ValidateAll()) << boxes.Last().text.toStdString();
+
+    // The Hz range the device holds, in r/min once the unit is chosen: 700 Hz is 42000 r/min.
+    Choose(input.m_InputType, 1);
+    boxes.Clear();
+    EXPECT_TRUE(output.ValidateAll()) << boxes.Last().text.toStdString();
+    EXPECT_EQ(Shown(output.m_AlarmHigh), "42000.000");
+    Type(output.m_AlarmHigh, QStringLiteral("48001"));
+    boxes.Clear();
+    EXPECT_FALSE(output.ValidateAll());
+    EXPECT_EQ(LastBox(), std::make_pair(Text(3651), QStringLiteral("error")));
 }

@@ -139,6 +139,46 @@ TEST_F(RundelCalibration, ChannelOneStartsInTheTwoToTenVoltRange)
     EXPECT_EQ(page.m_pStatus->text(), Text(4156));
 }
 
+// Each voltage range checks against its own pair, so that a reading of the other range (or in
+// amperes, read as volts) asks; a file without the 1 V and 5 V pair checks 0/1-5V with the 2 V
+// and 10 V pair.
+TEST_F(RundelCalibration, EachVoltageRangeHasItsOwnLimits)
+{
+    Feature().numOfCH = QStringLiteral("2In2Out");
+    Start<RundelDevice>();
+    Build();
+    struct Case
+    {
+        int range;
+        bool high;
+        const char* reading;
+        bool ownPair;  // the file has the 1 V and 5 V pair
+        bool asks;
+    } const cases[] = {
+        {2, false, "2.004", true, false},  {2, false, "1.002", true, true},  {2, true, "10.01", true, false},
+        {2, true, "5.003", true, true},    {2, false, "0.004", true, true},  {1, false, "1.002", true, false},
+        {1, false, "2.004", true, true},   {1, true, "5.003", true, false},  {1, true, "10.01", true, true},
+        {1, false, "1.002", false, true},  {1, false, "2.004", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("range ") + std::to_string(c.range) + " " + c.reading + (c.ownPair ? "" : " without the pair"));
+        Feature().CaliLimit1VMax = c.ownPair ? 1.05 : 0;
+        Feature().CaliLimit1VMin = c.ownPair ? 0.95 : 0;
+        Feature().CaliLimit5VMax = c.ownPair ? 5.1 : 0;
+        Feature().CaliLimit5VMin = c.ownPair ? 4.9 : 0;
+        page.m_pRangeCH1->setCurrentIndex(c.range);
+        CSetObjProcess& point = c.high ? static_cast<CSetObjProcess&>(page.m_Cali20mACH1) : page.m_Cali4mACH1;
+        point.m_pEdit->setText(QString::fromLatin1(c.reading));
+        point.FetchValue();
+        boxes.Clear();
+        if (c.asks)
+            boxes.Answer(MbAnswer::No);
+        EXPECT_EQ(point.CheckLimits(), !c.asks);
+        EXPECT_EQ(boxes.Count(), c.asks ? 1u : 0u);
+        boxes.Clear();
+    }
+}
+
 TEST_F(RundelCalibration, ASilentDeviceEndsTheSaveWithItsMessagesAndKeepsEarlierPoints)
 {
     Feature().numOfCH = QStringLiteral("2In2Out");

@@ -1,0 +1,206 @@
+// A raw a parameter file keeps is written as it is, so it is checked at its own value, as the
+// same value typed would be: a Pt100 upper end of 850.004 shown "850.00" and a relay delay of
+// 1000499 ms shown "1000" are refused naming the item and that value, and nothing is written;
+// a raw inside its limits goes as it is. A file that holds a key more often than the model has
+// items for it is refused on Open, naming the key. The real main window and simulated units.
+#include "ShellFixture.h"
+
+#include "config/ConfigGlobals.h"
+#include "config/ConfigXml.h"
+#include "devsim/BrennikDevice.h"
+#include "devsim/WendDevice.h"
+#include "framework/LangString.h"
+#include "lines/common/RegisterItems.h"
+#include "platform/Files.h"
+#include "platform/Sleep.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+namespace file_raw_checks {
+
+constexpr std::size_t kImage = 0x800;
+
+struct Fast
+{
+    Fast() { SetSleepScale(0); }
+    ~Fast() { SetSleepScale(1); }
+};
+
+class Session
+{
+public:
+    Session() : shell(QStringLiteral("User")) {}
+
+    void Start(const char* model)
+    {
+        ASSERT_TRUE(shell.Start());
+        ASSERT_TRUE(SelectModelByName(shell, QString::fromUtf8(model)));
+        ASSERT_TRUE(shell.SelectPort(kCom));
+        shell.Dlg().ModelSelect().OnBnClickedStart();
+        ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+        Tab().OnBnClickedUpload();
+        ASSERT_EQ(Tab().StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+    }
+
+    ConfigDlg& Tab() { return shell.Dlg().Config(); }
+
+    // What the program saves of the pages now.
+    ParamFileRecord Saved()
+    {
+        const QString file = shell.installation.Path(QStringLiteral("saved.xml"));
+        const FileDialogHandler previous = SetFileDialogHandler([&file](QWidget*, const FileDialogRequest&) { return file; });
+        Tab().OnBnClickedSave();
+        SetFileDialogHandler(previous);
+        EXPECT_EQ(Tab().StatusLine()->text(), LoadLangString(3108));
+        ParamFileRecord record;
+        EXPECT_TRUE(CConfigXml::LoadParamFile(file, record));
+        return record;
+    }
+
+    // Opens the record; true when no box was shown.
+    bool Open(const ParamFileRecord& record)
+    {
+        const QString file = shell.installation.Path(QStringLiteral("edited.xml"));
+        EXPECT_TRUE(CConfigXml::SaveParamFile(file, record));
+        shell.boxes.Clear();
+        const FileDialogHandler previous = SetFileDialogHandler([&file](QWidget*, const FileDialogRequest&) { return file; });
+        Tab().OnBnClickedOpen();
+        SetFileDialogHandler(previous);
+        return shell.boxes.Count() == 0;
+    }
+
+    bool Download()
+    {
+        for (CMyDlgVP* page : Tab().ShownPages())
+            page->SelectAll(true);
+        shell.boxes.Clear();
+        Tab().OnBnClickedDownload();
+        return Tab().StatusLine()->text().startsWith(LoadLangString(3106));
+    }
+
+    Fast fast;
+    ShellFixture shell;
+};
+
+ParamPair* PairOf(ParamFileRecord& record, const char* key)
+{
+    for (ParamPair& pair : record.params)
+        if (pair.key == QLatin1String(key))
+            return &pair;
+    return nullptr;
+}
+
+}  // namespace file_raw_checks
+
+using file_raw_checks::PairOf;
+using file_raw_checks::Session;
+
+TEST(FileRawChecks, APt100UpperEndIsCheckedAtTheFilesRaw)
+{
+    Session s;
+    devsim::BrennikDevice device(s.shell.installation.PortsFolder(), kCom);
+    ASSERT_NO_FATAL_FAILURE(s.Start("Brennik-R "));
+    auto* upper = dynamic_cast<CRegisterFloatItem*>(s.Tab().FindParameter(QStringLiteral("TemUpper")));
+    ASSERT_NE(upper, nullptr);
+    const ParamFileRecord saved = s.Saved();
+    const std::vector<std::uint8_t> stored = device.Memory().ReadStored(0, file_raw_checks::kImage);
+
+    struct Row
+    {
+        float value;
+        const char* exact;
+        bool stored;
+    };
+    for (const Row& row : {Row{850.004f, "850.004", false}, Row{849.996f, "849.996", true}}) {
+        SCOPED_TRACE(row.exact);
+        ParamFileRecord record = saved;
+        ParamPair* pair = PairOf(record, "TemUpper");
+        ASSERT_NE(pair, nullptr);
+        ASSERT_TRUE(pair->hasRaw);
+        pair->raw = std::bit_cast<std::uint32_t>(row.value);
+        pair->value = upper->TextOf(row.value);
+        ASSERT_EQ(pair->value, "850.00");
+        ASSERT_TRUE(s.Open(record)) << s.shell.boxes.Last().text.toStdString();
+        ASSERT_EQ(upper->m_Value, "850.00");
+        EXPECT_EQ(s.Download(), row.stored) << s.shell.boxes.Last().text.toStdString();
+        if (row.stored) {
+            EXPECT_EQ(device.Memory().Float(unsigned(upper->m_Address)), row.value);
+            continue;
+        }
+        ASSERT_EQ(s.shell.boxes.Count(), 1u);
+        const QString text = s.shell.boxes.Last().text;
+        EXPECT_TRUE(text.startsWith(upper->m_Caption.trimmed())) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(row.exact))) << text.toStdString();
+        EXPECT_EQ(device.Memory().ReadStored(0, file_raw_checks::kImage), stored);
+        // The page as the file left it: the text, and the raw it goes with.
+        EXPECT_EQ(upper->m_pEdit->text(), "850.00");
+    }
+}
+
+TEST(FileRawChecks, AWendRelayDelayIsCheckedAtTheFilesRaw)
+{
+    Session s;
+    devsim::WendDevice device(s.shell.installation.PortsFolder(), kCom);
+    ASSERT_NO_FATAL_FAILURE(s.Start("Wend-U "));
+    // The first relay page's delay keeps the raw it read; the file holds the key once for each
+    // page, in page order.
+    CConfigObjProcess* delay = nullptr;
+    for (CMyDlgVP* page : s.Tab().ShownPages())
+        if (CConfigObjProcess* item = page->m_Group.Find(QStringLiteral("Relay1Time")); item && !delay)
+            delay = item;
+    ASSERT_NE(delay, nullptr);
+    ParamFileRecord record = s.Saved();
+    const std::vector<std::uint8_t> stored = device.Memory().ReadStored(0, file_raw_checks::kImage);
+    ParamPair* pair = PairOf(record, "Relay1Time");
+    ASSERT_NE(pair, nullptr);
+    ASSERT_TRUE(pair->hasRaw);
+    pair->raw = 1000499;
+    pair->value = QStringLiteral("1000");
+    ASSERT_TRUE(s.Open(record)) << s.shell.boxes.Last().text.toStdString();
+    ASSERT_EQ(delay->m_Value, "1000");
+    EXPECT_FALSE(s.Download());
+    ASSERT_EQ(s.shell.boxes.Count(), 1u);
+    const QString text = s.shell.boxes.Last().text;
+    EXPECT_TRUE(text.startsWith(delay->m_Caption.trimmed())) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("1000.499"))) << text.toStdString();
+    EXPECT_EQ(device.Memory().ReadStored(0, file_raw_checks::kImage), stored);
+
+    // Another text is converted as it stands.
+    delay->m_pEdit->setText(QStringLiteral("999"));
+    EXPECT_TRUE(s.Download()) << s.shell.boxes.Last().text.toStdString();
+}
+
+// A third Relay1Time where the two relay pages have two: which one is whose is not known.
+TEST(FileRawChecks, AKeyHeldMoreOftenThanItsItemsIsRefusedOnOpen)
+{
+    Session s;
+    devsim::WendDevice device(s.shell.installation.PortsFolder(), kCom);
+    ASSERT_NO_FATAL_FAILURE(s.Start("Wend-U "));
+    ParamFileRecord record = s.Saved();
+    int held = 0;
+    for (const ParamPair& pair : record.params)
+        held += pair.key == QLatin1String("Relay1Time");
+    ASSERT_EQ(held, 2);
+    std::vector<QString> before;
+    for (CMyDlgVP* page : s.Tab().ShownPages())
+        for (CConfigObjProcess* item : page->m_Group.m_Items)
+            before.push_back(item->m_Value);
+    ParamPair third = *PairOf(record, "Relay1Time");
+    third.value = QStringLiteral("7");
+    third.hasRaw = false;
+    record.params.push_back(third);
+    EXPECT_FALSE(s.Open(record));
+    ASSERT_EQ(s.shell.boxes.Count(), 1u);
+    EXPECT_EQ(s.shell.boxes.Last().text, LoadLangString(9863).arg(QStringLiteral("Relay1Time")));
+    std::vector<QString> after;
+    for (CMyDlgVP* page : s.Tab().ShownPages())
+        for (CConfigObjProcess* item : page->m_Group.m_Items)
+            after.push_back(item->m_Value);
+    EXPECT_EQ(after, before);
+}
