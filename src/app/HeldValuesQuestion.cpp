@@ -56,10 +56,12 @@ QString HeldItem(const UnstoredChanges& unit, const WriteBack& value)
     const QString caption = value.captionId > 0 ? CommString(value.captionId).trimmed() : QString();
     if (caption.isEmpty())
         return raw;
-    const QString shown = value.shownId > 0 ? CommString(value.shownId).trimmed() : value.shown;
+    // A number word by the number the unit's own words make, which knows what a put-back in
+    // doubt left; the item's text was made from the record as it stood when the item wrote.
     std::int32_t number = 0;
-    if (shown.isEmpty() && NumberOfWord(unit, value, &number))
+    if (NumberOfWord(unit, value, &number))
         return caption + QLatin1Char(' ') + QString::number(number);
+    const QString shown = value.shownId > 0 ? CommString(value.shownId).trimmed() : value.shown;
     return caption + QLatin1Char(' ') + (shown.isEmpty() ? QStringLiteral("(%1)").arg(raw) : shown);
 }
 

@@ -358,7 +358,12 @@ protected:
             EXPECT_FALSE(DeviceHeldValues().HoldsAny());
             const auto questions = std::count_if(f.shell.boxes.Boxes().begin(), f.shell.boxes.Boxes().end(),
                                                  [](const RecordedBox& box) { return box.buttons == MbButtons::Labelled; });
-            EXPECT_EQ(f.shell.boxes.Count(), std::size_t(questions)) << f.shell.boxes.Last().text.toStdString();
+            // A flow that calibrates nothing ends with the box that names the points it left.
+            const auto notes = std::count_if(f.shell.boxes.Boxes().begin(), f.shell.boxes.Boxes().end(),
+                                             [&](const RecordedBox& box) {
+                                                 return then == FollowUp::FlowUpload && box.text == NothingCalibratedNote(f.Dlg());
+                                             });
+            EXPECT_EQ(f.shell.boxes.Count(), std::size_t(questions + notes)) << f.shell.boxes.Last().text.toStdString();
         } else {
             // Still held: a store is refused; a new start or the closing window says to switch
             // the device off and on.
