@@ -9,12 +9,14 @@
 #include "config/ConfigXml.h"
 #include "devsim/BrennikDevice.h"
 #include "devsim/WendDevice.h"
+#include "framework/ConfigPageBase.h"
 #include "framework/LangString.h"
 #include "lines/common/RegisterItems.h"
 #include "platform/Files.h"
 #include "platform/Sleep.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
