@@ -73,16 +73,7 @@ QString CSensorUnitItem::SensorUnit()
 
 QStringList CSensorUnitItem::OfferedTexts(const FileValueOf& file) const
 {
-    QString unit = SensorUnit();
-    const QString* named = file(QStringLiteral("Graduation"));
-    if (const GraduationGroup* group = named ? CSensorItem::MatchingGroup() : nullptr) {
-        for (const GraduationEntry& entry : group->entries) {
-            if (SameListText(entry.strDisplay, *named)) {
-                unit = entry.unit;
-                break;
-            }
-        }
-    }
+    const QString unit = CSensorItem::UnitOfNamedSensor(file, SensorUnit());
     const QStringList units = QuantityUnits(unit);
     return units.isEmpty() ? ComboEntries(*this) : units;
 }

@@ -575,6 +575,18 @@ bool CPvUnitItem::WriteToDevice(CDeviceComm* comm)
 
 // ---- Sensor ----
 
+QString CSensorItem::UnitOfNamedSensor(const FileValueOf& file, QString unit)
+{
+    const QString* named = file(QStringLiteral("Graduation"));
+    if (const GraduationGroup* group = named ? MatchingGroup() : nullptr) {
+        for (const GraduationEntry& entry : group->entries) {
+            if (SameListText(entry.strDisplay, *named))
+                return entry.unit;
+        }
+    }
+    return unit;
+}
+
 const GraduationGroup* CSensorItem::MatchingGroup()
 {
     for (const GraduationGroup& group : g_GradBrennik)

@@ -249,6 +249,8 @@ public:
     void SetEncoding(SensorEncoding encoding) { m_Encoding = encoding; }
     // The first group whose name is the model's input type, or null.
     static const GraduationGroup* MatchingGroup();
+    // The unit of the sensor a file or step names under "Graduation", else the given one.
+    static QString UnitOfNamedSensor(const FileValueOf& file, QString unit);
     // The listed entries: the matching group, without its last two when IsHaveMV is "Yes"
     // (except on Nimbo, which lists them all).
     QStringList ListTexts() const;

@@ -66,16 +66,7 @@ QStringList CfgNimboInputInfoDlg::FamilyList(const QString& unit, bool byChoice)
 
 QStringList CfgNimboInputInfoDlg::CObjPvUnit::OfferedTexts(const FileValueOf& file) const
 {
-    QString unit = RegisterSensor().unit;
-    const QString* named = file(QStringLiteral("Graduation"));
-    if (const GraduationGroup* group = named ? CSensorItem::MatchingGroup() : nullptr) {
-        for (const GraduationEntry& entry : group->entries) {
-            if (SameListText(entry.strDisplay, *named)) {
-                unit = entry.unit;
-                break;
-            }
-        }
-    }
+    const QString unit = CSensorItem::UnitOfNamedSensor(file, RegisterSensor().unit);
     const QStringList family = FamilyList(unit, true);
     return family.isEmpty() ? ComboEntries(*this) : family;
 }
