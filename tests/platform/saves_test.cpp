@@ -956,9 +956,10 @@ TEST(Saves, ALinkAtAFolderOfThePathIsFollowedOnlyWhereItsMakerCouldWrite)
     {
         const char* what;
         const Who* linkOwner;
-        const Who* folderOwner;  // of the folder the link leads to, and of the file in it
+        const Who* folderOwner;  // of the folder the link leads to
         const Who* saver;
         bool followed;
+        const Who* fileOwner = nullptr;  // of the file in it: the folder's owner when not named
     } cases[] = {
         {"B's link to root's folder, root saves", &kUserB, &kRoot, &kRoot, false},
         {"B's link to A's folder, A saves", &kUserB, &kUserA, &kUserA, false},
@@ -966,6 +967,8 @@ TEST(Saves, ALinkAtAFolderOfThePathIsFollowedOnlyWhereItsMakerCouldWrite)
         {"A's own link to A's folder, A saves", &kUserA, &kUserA, &kUserA, true},
         {"root's link to A's folder, A saves", &kRoot, &kUserA, &kUserA, true},
         {"B's link to B's folder, root saves", &kUserB, &kUserB, &kRoot, true},
+        // The folder decides, not the file at the end of the path.
+        {"B's link to A's folder holding B's file, root saves", &kUserB, &kUserA, &kRoot, false, &kUserB},
     };
     for (const mode_t sharedMode : {mode_t(0777), mode_t(01777)}) {
         for (const auto& c : cases) {
@@ -977,7 +980,8 @@ TEST(Saves, ALinkAtAFolderOfThePathIsFollowedOnlyWhereItsMakerCouldWrite)
             ASSERT_TRUE(MakeFolder(shared, 0, sharedMode));
             ASSERT_TRUE(MakeFolder(home, c.folderOwner->uid, 0700));
             const QString file = home + "/LocalEntry.xml";
-            ASSERT_TRUE(MakeFile(file, "old", c.folderOwner->uid, c.folderOwner->gid, 0640));
+            const Who& fileOwner = c.fileOwner ? *c.fileOwner : *c.folderOwner;
+            ASSERT_TRUE(MakeFile(file, "old", fileOwner.uid, fileOwner.gid, 0640));
             const QString link = shared + "/cfg";
             ASSERT_TRUE(MakeLink(link, "../home", c.linkOwner->uid));
             const FileState before = StateOf(file);
@@ -992,7 +996,7 @@ TEST(Saves, ALinkAtAFolderOfThePathIsFollowedOnlyWhereItsMakerCouldWrite)
                 const FileState after = StateOf(file);
                 EXPECT_NE(after.inode, before.inode);
                 EXPECT_EQ(after.text, "new");
-                EXPECT_EQ(after.owner, c.folderOwner->uid);
+                EXPECT_EQ(after.owner, fileOwner.uid);
                 EXPECT_EQ(after.mode & 07777, 0640u);
             }
             EXPECT_EQ(Entries(home), QStringList{"LocalEntry.xml"});
