@@ -1,5 +1,5 @@
-// Each sample flow on each layout it serves, run end to end in the "Factory" release (and in
-// "Test" where the meter is read another way): the simulated device, a reference meter and a
+// Each sample flow on each layout it serves, run end to end in the "Factory" and the "Test"
+// release (each reads the meter its own way): the simulated device, a reference meter and a
 // calibrator that behave like real ones, and a technician who does what the flow's boxes say.
 // The meter is wired to one output and set to one function, the calibrator's measuring input
 // and its source likewise; they change only when the technician answers a box whose fixed words
@@ -10,6 +10,8 @@
 // reading at the device's scale, and every input point holds what the page stores when its
 // measure button is pressed by hand on the same signal. The control system's StartAutoCali then
 // runs the same flow once more, with the instruments where the first run left them, and answers 1.
+// The Nabbit-Pelko flow reads nothing: it drives and stores raw points the technician has trimmed
+// on the page against the same meter, so those points are judged by what that meter showed.
 #include "AutomationFixture.h"
 
 #include "automation/AssistantWindows.h"
