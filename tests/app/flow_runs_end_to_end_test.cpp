@@ -1,5 +1,5 @@
-// Each sample flow on each layout it serves, run end to end in the "Factory" release (and in
-// "Test" where the meter is read another way): the simulated device, a reference meter and a
+// Each sample flow on each layout it serves, run end to end in the "Factory" and the "Test"
+// release (each reads the meter its own way): the simulated device, a reference meter and a
 // calibrator that behave like real ones, and a technician who does what the flow's boxes say.
 // The meter is wired to one output and set to one function, the calibrator's measuring input
 // and its source likewise; they change only when the technician answers a box whose fixed words
@@ -10,6 +10,8 @@
 // reading at the device's scale, and every input point holds what the page stores when its
 // measure button is pressed by hand on the same signal. The control system's StartAutoCali then
 // runs the same flow once more, with the instruments where the first run left them, and answers 1.
+// The Nabbit-Pelko flow reads nothing: it drives and stores raw points the technician has trimmed
+// on the page against the same meter, so those points are judged by what that meter showed.
 #include "AutomationFixture.h"
 
 #include "automation/AssistantWindows.h"
@@ -23,12 +25,14 @@
 #include "devsim/MeterDevice.h"
 #include "devsim/NimboDevice.h"
 #include "devsim/OstraDevice.h"
+#include "devsim/PelkoDevice.h"
 #include "devsim/SorrelDevice.h"
 #include "devsim/WendDevice.h"
 #include "devsim/YelvanDevice.h"
 #include "framework/LangString.h"
 #include "framework/SetPointObjects.h"
 #include "framework/SettingPageBase.h"
+#include "lines/pelko/SettingCalibrateDlg.h"
 #include "tabs/SettingDlg.h"
 
 #include <QAbstractButton>
@@ -37,6 +41,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -134,6 +139,8 @@ public:
     virtual devsim::RegisterMemory& Memory() = 0;
     // The output drive the device holds: the register driven, or a RegisterDrive.
     virtual std::optional<unsigned> Driven() const = 0;
+    // The raw value the device drives its output with, on a line that drives raw values.
+    virtual std::optional<int> DrivenValue() const { return std::nullopt; }
     virtual void Prepare() = 0;
     // The reference named in text (a box asking for it, a point's button) is connected.
     virtual void Connect(const QString& text) = 0;
@@ -163,6 +170,14 @@ public:
         } else if constexpr (std::is_same_v<Device, devsim::YelvanDevice>) {
             if (const auto drive = m_Device.Output())
                 return drive->first;
+        }
+        return std::nullopt;
+    }
+    std::optional<int> DrivenValue() const override
+    {
+        if constexpr (std::is_same_v<Device, devsim::PelkoDevice>) {
+            if (const auto drive = m_Device.OutputDrive())
+                return drive->value;
         }
         return std::nullopt;
     }
@@ -222,9 +237,11 @@ double Resting(char quantity)
     return quantity == 'A' ? 0.012 : 6.0;
 }
 
+class Bay;
+
 struct Row
 {
-    const char* name = "";
+    std::string name;
     const char* model = "";  // prefix of the English model name
     const char* flow = "";
     // The release the meter is read in: "Factory" through the meter page's control, "Test"
@@ -239,6 +256,10 @@ struct Row
     std::vector<const char*> kindsNotCalibrated;
     // Words the flow's first box must hold.
     const char* firstBox = nullptr;
+    // An output that follows the raw value driven: what the meter wired so reads at that value.
+    std::function<double(Wiring, std::optional<int> raw)> meterFrom;
+    // What the technician does on the page before the runs.
+    std::function<void(Bay&)> beforeRun;
 };
 
 template <class Device>
@@ -598,13 +619,43 @@ Row NimboKinds(Row row)
     return row;
 }
 
-Row TestRelease(Row row)
+// The Nabbit-Pelko output follows the raw value driven, 0.74 µA a count from 0 mA at 34017.3:
+// the technician trims the points on the page until the meter, on the output in current, shows
+// 0, 4 and 20 mA, which it does nearest at 34017, 39423 and 61044, and the flow stores them.
+double PelkoOutput(int raw)
 {
-    row.release = "Test";
+    return (raw - 34017.3) * 0.74e-6;
+}
+
+void TrimPelkoPoints(Bay& bay);
+
+Row PelkoRow(const char* name, const char* model)
+{
+    using D = devsim::PelkoDevice;
+    // The device holds points a few counts off, some below and some above.
+    Row row = MakeRow(name, model, "AutoCali_Pelko", Make<D>([](D& d) {
+                          d.Memory().SetU16(D::kCalib0, 34010);
+                          d.Memory().SetU16(D::kCalib4mA, 39431);
+                          d.Memory().SetU16(D::kCalib20mA, 61036);
+                      }));
+    row.meterFrom = [](Wiring at, std::optional<int> raw) {
+        if (at != Wiring{1, 'A'})
+            return 0.0;
+        return raw ? PelkoOutput(*raw) : 0.012;
+    };
+    row.beforeRun = TrimPelkoPoints;
+    row.stored = [](devsim::RegisterMemory& m, int, std::vector<std::string>* faults) {
+        const std::pair<unsigned, int> points[3] = {{D::kCalib0, 34017}, {D::kCalib4mA, 39423}, {D::kCalib20mA, 61044}};
+        for (const auto& [reg, raw] : points)
+            if (m.U16(reg) != raw)
+                faults->push_back("register " + std::to_string(reg) + " holds " + std::to_string(m.U16(reg)) + ", not " +
+                                  std::to_string(raw));
+    };
     return row;
 }
 
-std::vector<Row> Rows()
+// Each model's row as the "Factory" release runs it.
+std::vector<Row> FactoryRows()
 {
     return {
         OstraRow("Ostra_R", "Ostra-R ", "AutoCali_Ostra", Current(320, 322), OstraInputs::FixedRtd),
@@ -649,16 +700,31 @@ std::vector<Row> Rows()
         YelvanRow("Yelvan_T", "Yelvan-T", "AutoCali_Yelvan_TC", false),
         YelvanRow("Yelvan_A", "Yelvan-A", "AutoCali_Yelvan_mA", true),
         YelvanRow("Yelvan_C", "Yelvan-C", "AutoCali_Yelvan_mA", true),
-        TestRelease(MakeRow("Rundel_2_Test", "Rundel-2", "AutoCali_Rundel_2", Make<devsim::RundelDevice>(),
-                            Join(Volts(32, 34), Current(36, 38, 0, 2)))),
-        TestRelease(OstraRow("Ostra_RV_Test", "Ostra-RV", "AutoCali_Ostra_V", Volts(320, 322))),
+        PelkoRow("Nabbit_Pelko_EX", "NabbitPelko-EX"),
+        PelkoRow("Qarv_Drell", "QarvDrell"),
     };
+}
+
+// Every row in each release that reads the meter its own way: "Factory" through the meter
+// page's control, "Test" through the meter channel.
+std::vector<Row> Rows()
+{
+    std::vector<Row> rows = FactoryRows();
+    const std::size_t factory = rows.size();
+    for (std::size_t i = 0; i < factory; ++i) {
+        Row row = rows[i];
+        row.name += "_Test";
+        row.release = "Test";
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 bool IsOutputKey(const QString& key)
 {
     return key.startsWith(QLatin1String("Cali4mA")) || key.startsWith(QLatin1String("Cali20mA")) ||
-           key.startsWith(QLatin1String("CalibOutput"));
+           key.startsWith(QLatin1String("CalibOutput")) ||
+           QRegularExpression(QStringLiteral("^Calib\\d+mA$")).match(key).hasMatch();
 }
 
 // The waits of a flow are for the signals to settle; the simulators settle at once.
@@ -677,7 +743,7 @@ void PrintTo(const Row& row, std::ostream* os)
 Row RowNamed(const char* name)
 {
     for (Row& row : Rows())
-        if (std::string(row.name) == name)
+        if (row.name == name)
             return row;
     ADD_FAILURE() << "no row " << name;
     return {};
@@ -729,14 +795,19 @@ public:
         meter.SetReading(1.0);
         meterPage.TestButton()->click();
         ASSERT_EQ(meterPage.ReadingEdit()->text(), QStringLiteral("1.0000000"));
-        Rig* device = rig.get();
-        meter.MeasureFrom([this, device]() -> std::optional<double> {
-            return MeterReads(row, run, bench.Get(Bench::Meter), device->Driven());
-        });
-        f.gateway.MeasureFrom([this, device]() -> std::optional<std::string> {
-            return CalibratorReads(row, run, bench.Get(Bench::Measure), device->Driven());
+        meter.MeasureFrom([this]() -> std::optional<double> { return MeterShows(); });
+        f.gateway.MeasureFrom([this]() -> std::optional<std::string> {
+            return CalibratorReads(row, run, bench.Get(Bench::Measure), rig->Driven());
         });
         f.shell.boxes.OnShow([this](const RecordedBox& box) { Read(box); });
+    }
+
+    // What the meter shows, wired as the bench says.
+    double MeterShows() const
+    {
+        if (row.meterFrom)
+            return row.meterFrom(bench.Get(Bench::Meter), rig->DrivenValue());
+        return MeterReads(row, run, bench.Get(Bench::Meter), rig->Driven());
     }
 
     void RunFromAssistant()
@@ -802,6 +873,30 @@ private:
     }
 };
 
+// The technician reads the points from the device, then trims each with the arrows, its output
+// driven, until the meter shows the point as near as a count can.
+void TrimPelkoPoints(Bay& bay)
+{
+    auto* page = dynamic_cast<SettingCalibrateDlg*>(bay.f.Dlg().Setting().CurrentPage());
+    ASSERT_NE(page, nullptr);
+    page->m_pRead->click();
+    SettingCalibrateDlg::CPoint* points[3] = {&page->m_Calib0mA, &page->m_Calib4mA, &page->m_Calib20mA};
+    const double targets[3] = {0, 0.004, 0.020};
+    const double halfCount = 0.37e-6;
+    for (int i = 0; i < 3; ++i) {
+        qobject_cast<QAbstractButton*>(points[i]->m_pButton)->click();
+        for (int presses = 0; presses < 100; ++presses) {
+            const double shown = bay.MeterShows();
+            if (shown < targets[i] - halfCount)
+                page->m_pUp[i]->click();
+            else if (shown > targets[i] + halfCount)
+                page->m_pDown[i]->click();
+            else
+                break;
+        }
+    }
+}
+
 std::string Lines(const std::vector<std::string>& lines)
 {
     std::string list;
@@ -830,6 +925,11 @@ TEST_P(FlowRun, CalibratesEveryPointAtTheDevicesScale)
         return;
     const Row& row = bay.row;
     AutomationFixture& f = bay.f;
+    if (row.beforeRun) {
+        row.beforeRun(bay);
+        if (HasFatalFailure())
+            return;
+    }
 
     // The technician's run from the assistant.
     f.shell.boxes.Clear();
@@ -855,7 +955,7 @@ TEST_P(FlowRun, CalibratesEveryPointAtTheDevicesScale)
     }
     // A flow that drove an output ends saying the last one is still driven; one that drove none
     // does not.
-    const bool drives = !row.meter.empty() || !row.calibrator.empty();
+    const bool drives = !row.meter.empty() || !row.calibrator.empty() || row.meterFrom;
     EXPECT_EQ(SomeBoxSays(f.shell.boxes, QString::fromUtf8("最后标定的输出点仍在输出")), drives);
     const std::vector<std::string> faults = bay.StoredFaults(0);
     EXPECT_TRUE(faults.empty()) << "run 0:\n" << Lines(faults);
@@ -896,35 +996,42 @@ TEST_P(FlowRun, CalibratesEveryPointAtTheDevicesScale)
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleFlows, FlowRun, ::testing::ValuesIn(Rows()),
-                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
 // The table above has a row for every model of the catalogue whose flow calibrates something,
-// with that flow (the Nabbit-Pelko flow, whose points are trimmed by hand, runs in
-// autocali_flow_test.cpp).
+// with that flow, in every release that has the automatic calibration tab.
 TEST(FlowRunTable, HasARowForEveryModelWhoseFlowCalibrates)
 {
     ShellFixture shell(QStringLiteral("Factory"));
     ASSERT_TRUE(shell.Start());
     const std::vector<Row> rows = Rows();
+    std::vector<QString> releases;
+    for (const TabFlagsRecord& tabs : g_FrameInfo.tabFlags)
+        if (tabs.AutoSetDlg)
+            releases.push_back(tabs.releaseName);
+    EXPECT_EQ(releases, (std::vector<QString>{QStringLiteral("Factory"), QStringLiteral("Test")}));
     std::vector<std::string> missing;
-    for (const SeriesRecord& series : g_SeriesList)
-        for (const ModelRecord& model : series.models)
-            for (const ModelVersionRecord& version : model.versions) {
-                const auto flow = std::find_if(g_FlowList.begin(), g_FlowList.end(),
-                                               [&](const FlowRecord& candidate) { return candidate.name == version.autoSetFlow; });
-                if (flow == g_FlowList.end() || series.SeriesName.startsWith(QLatin1String("Nabbit-Pelko")) ||
-                    std::none_of(flow->steps.begin(), flow->steps.end(), [](const StepRecord& step) {
-                        return step.region == QLatin1String("SettingCalibrate");
-                    }))
-                    continue;
-                const bool covered = std::any_of(rows.begin(), rows.end(), [&](const Row& row) {
-                    return QString::fromLatin1(row.release) == QLatin1String("Factory") &&
-                           model.modelNameEng.startsWith(QString::fromLatin1(row.model)) &&
-                           version.autoSetFlow == QString::fromLatin1(row.flow);
-                });
-                if (!covered)
-                    missing.push_back((model.modelNameEng + " " + version.version + " " + version.autoSetFlow).toStdString());
-            }
+    for (const QString& release : releases)
+        for (const SeriesRecord& series : g_SeriesList)
+            for (const ModelRecord& model : series.models)
+                for (const ModelVersionRecord& version : model.versions) {
+                    const auto flow = std::find_if(g_FlowList.begin(), g_FlowList.end(), [&](const FlowRecord& candidate) {
+                        return candidate.name == version.autoSetFlow;
+                    });
+                    if (flow == g_FlowList.end() ||
+                        std::none_of(flow->steps.begin(), flow->steps.end(), [](const StepRecord& step) {
+                            return step.region == QLatin1String("SettingCalibrate");
+                        }))
+                        continue;
+                    const bool covered = std::any_of(rows.begin(), rows.end(), [&](const Row& row) {
+                        return QString::fromLatin1(row.release) == release &&
+                               model.modelNameEng.startsWith(QString::fromLatin1(row.model)) &&
+                               version.autoSetFlow == QString::fromLatin1(row.flow);
+                    });
+                    if (!covered)
+                        missing.push_back(
+                            (release + " " + model.modelNameEng + " " + version.version + " " + version.autoSetFlow).toStdString());
+                }
     EXPECT_TRUE(missing.empty()) << Lines(missing);
 }
 
