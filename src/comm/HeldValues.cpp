@@ -233,6 +233,8 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
 
     const UnrecordedWrites unrecorded(c);
     std::optional<CDeviceComm::QuietPrimitives> quiet(std::in_place, c.m_Comm);
+    const UnitIdentity& unit = c.Owing();
+    std::optional<CDeviceComm::UnitFraming> framed(std::in_place, c.m_Comm, unit.framing, unit.codeStart, unit.codeEnd);
     // A port closed on purpose (the window going) is not opened again to put values back.
     const bool stopped = c.m_Comm.Stopped();
     // A failure unwinds, last change first; a measurement's switch goes back in its own order.
@@ -257,6 +259,7 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
     m_StoredBack = !storeAgain.empty() && stored;
     c.m_UnconfirmedStores.clear();
     c.m_CodesSent.clear();
+    framed.reset();
     quiet.reset();
     if (valuesBack && stored) {
         c.ShowWithNote(QString(), "error");
@@ -326,6 +329,8 @@ bool CHeldValues::RetryHeld()
     m_PutBackDue = false;
     const UnrecordedWrites unrecorded(*this);
     const CDeviceComm::QuietPrimitives quiet(m_Comm);
+    const UnitIdentity& unit = Owing();
+    const CDeviceComm::UnitFraming framed(m_Comm, unit.framing, unit.codeStart, unit.codeEnd);
     std::vector<WriteBack>& held = m_Unstored.held;
     // Values a store may have kept stay owed until that store, sent after them, is confirmed.
     const bool withStore = !m_Unstored.storeAgain.empty();
@@ -350,6 +355,11 @@ bool CHeldValues::RetryHeld()
     if (held.empty())
         m_Unstored.measuringTypeStored = false;
     return held.empty();
+}
+
+const UnitIdentity& CHeldValues::Owing() const
+{
+    return m_Unstored.identity.line.isEmpty() && m_DeviceSet ? m_Device.identity : m_Unstored.identity;
 }
 
 bool CHeldValues::Retry()

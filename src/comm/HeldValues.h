@@ -233,6 +233,9 @@ private:
     };
     // The number words written from the mark on.
     std::vector<NumberWord> NumberWordsSince(std::size_t from) const;
+    // Who owes the started unit's held values: the debt's unit, or the session's device before
+    // its first failure. Its put-backs go in that unit's framing.
+    const UnitIdentity& Owing() const;
     // Files the owing unit's number as a failed operation may have left it: the number it was
     // known by, and the written words in doubt (their put-back in notBack, or a store sent after
     // them that may have kept them).
