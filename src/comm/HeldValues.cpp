@@ -94,8 +94,11 @@ bool CHeldValues::Write(const WriteBack& place, const std::function<bool()>& wri
     // A confirmed newer value: the held older one must never land on it.
     std::vector<WriteBack>& held = m_Unstored.held;
     const auto h = FindPlace(held, place);
-    if (h != held.end())
+    if (h != held.end()) {
+        if (m_Unstored.MayHaveStored())
+            m_Replaced.push_back(*h);
         held.erase(h);
+    }
     return true;
 }
 
@@ -128,6 +131,7 @@ CHeldValues::ChangeRecord::~ChangeRecord()
     m_Held.m_UnconfirmedStores.clear();
     m_Held.m_CodesSent.clear();
     m_Held.m_KeptStore.clear();
+    m_Held.m_Replaced.clear();
     m_Held.ShowWithNote(QString(), "error");
     // Writes that take effect at once: after an operation nothing is owed to the next one.
     if (!m_Held.LineStores())
@@ -596,8 +600,17 @@ void CHeldValues::AfterStore(bool store, const std::vector<WriteBack>& sent)
         m_KeptStore = sent;
         return;
     }
-    // The working registers are the device's own now (a discard made them the stored ones).
-    m_Unstored = UnstoredChanges{};
+    // The working registers are the device's own now (a discard made them the stored ones),
+    // unless a store that may have gone in is owed: the stored ones may then be what it kept,
+    // and the debt owes that store as it was, with what this operation's writes had replaced.
+    if (!store && m_Unstored.MayHaveStored()) {
+        for (const WriteBack& value : m_Replaced)
+            if (FindPlace(m_Unstored.held, value) == m_Unstored.held.end())
+                m_Unstored.held.push_back(value);
+    } else {
+        m_Unstored = UnstoredChanges{};
+    }
+    m_Replaced.clear();
     m_ChangedBase += m_Changed.size();
     m_Changed.clear();
 }

@@ -270,6 +270,9 @@ private:
     std::vector<WriteBack> m_CodesSent;   // codes sent since the last store
     std::vector<WriteBack> m_KeptStore;   // the last confirmed store of a measurement that keeps
     bool m_SendingStore = false;          // a held store is being sent again
+    // Held values of a debt that owes a store, replaced by the open operations' confirmed
+    // writes: owed again when a discard undoes those writes.
+    std::vector<WriteBack> m_Replaced;
     // The units other than the started one that hold values, in the order they were left.
     std::vector<UnstoredChanges> m_Units;
     int m_Commits = 0;

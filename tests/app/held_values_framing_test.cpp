@@ -1,7 +1,7 @@
 // A debt goes back as it was written, through the real main window: in the frame codes of the
 // model it was written in whatever model a start picked, and its owed store with the
-// write-authorisation codes that store was sent with, at every later put-back. The simulated
-// devices' working and stored images judge.
+// write-authorisation codes that store was sent with, at every later put-back. A confirmed
+// discard is no store. The simulated devices' working and stored images judge.
 #include "AutomationFixture.h"
 
 #include "app/HeldValuesQuestion.h"
@@ -11,6 +11,7 @@
 #include "devsim/WendDevice.h"
 #include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
+#include "lines/brennik/CfgBrennikDevInfoDlg.h"
 #include "lines/brennik/CfgBrennikOutputInfoDlg.h"
 #include "lines/wend/ConfigWendOutputInfoDlg.h"
 
@@ -151,6 +152,40 @@ TEST(HeldValuesFraming, AnOwedStoreGoesAgainWithItsCodesAtEveryLaterPutBack)
         EXPECT_EQ(device.Memory().StoredFloat(devsim::brennik::OutHigh), device.Memory().Float(devsim::brennik::OutHigh));
         EXPECT_FALSE(DeviceHeldValues().HoldsAny());
     }
+}
+
+// "User": a download that writes another device number is discarded (the commit question
+// answered No). The device keeps its number, and so does the program: the next failed
+// download is filed under it, and the unit's start asks about it and puts it back.
+TEST(HeldValuesFraming, AConfirmedDiscardIsNoStore)
+{
+    const SleepShortened quick;
+    HeldRun s("User");
+    devsim::BrennikDevice device(s.f.shell.installation.PortsFolder(), kCom);
+    device.SetUserLocked(true);
+    ASSERT_TRUE(s.f.shell.Start());
+    ASSERT_TRUE(s.Start("Brennik-R")) << s.f.shell.boxes.Last().text.toStdString();
+    ConfigDlg& tab = s.Uploaded();
+    const Images before = ImagesOf(device);
+    RetypeLine(FindShownPage<CfgBrennikDevInfoDlg>(tab)->m_DevID.m_pEdit, QStringLiteral("7777777"));
+    s.f.shell.boxes.Clear();
+    s.f.shell.boxes.Answer(MbAnswer::No);
+    tab.DownloadButton()->click();
+    EXPECT_EQ(ImagesOf(device), before);
+    EXPECT_FALSE(DeviceHeldValues().HoldsAny());
+
+    s.Uploaded();
+    RetypeLine(FindShownPage<CfgBrennikOutputInfoDlg>(tab)->m_OutHigh.m_pEdit, QStringLiteral("19.5"));
+    device.InjectFaultAt({31, devsim::brennik::OutHigh}, devsim::Fault::ReplyLost, 5);
+    device.InjectFaultAt({31, devsim::brennik::OutHigh}, devsim::Fault::Silence, -1);
+    s.FailedDownload();
+    device.ClearFaults();
+    s.f.shell.boxes.Clear();
+    s.f.shell.boxes.Answer(kPutBackNow);
+    EXPECT_TRUE(s.Start("Brennik-R")) << s.f.shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
+    EXPECT_EQ(ImagesOf(device), before);
+    EXPECT_FALSE(DeviceHeldValues().HoldsAny());
 }
 
 }  // namespace held_framing
