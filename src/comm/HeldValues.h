@@ -27,6 +27,7 @@
 
 class CDeviceComm;
 
+
 // The device a start identified on the open port: who it is (the number where it was read),
 // whether the line stores by an end command, and whether it stores each value write.
 struct PortDevice
@@ -223,24 +224,11 @@ private:
     bool RetryHeld();
     // The unit number the device carries after this operation's changes from the mark on.
     bool NumberAfter(std::size_t from, std::int32_t* number) const;
-    // A number word an operation wrote: which word, the place and value sent, and whether a
-    // store it sent without confirmation came after it.
-    struct NumberWord
-    {
-        bool high = false;
-        WriteBack sent;
-        bool storeAfter = false;
-    };
     // The number words written from the mark on.
-    std::vector<NumberWord> NumberWordsSince(std::size_t from) const;
+    std::vector<NumberWordWritten> NumberWordsSince(std::size_t from) const;
     // Who owes the started unit's held values: the debt's unit, or the session's device before
     // its first failure. Its put-backs go in that unit's framing.
     const UnitIdentity& Owing() const;
-    // Files the owing unit's number as a failed operation may have left it: the number it was
-    // known by, and the written words in doubt (their put-back in notBack, or a store sent after
-    // them that may have kept them).
-    void FileNumber(const std::vector<NumberWord>& written, const std::vector<WriteBack>& notBack,
-                    bool storeMayHaveKept);
     // The started unit's held values go with the other units'.
     void Park();
     // Remembers the started unit for ResumeStarted, once per start.
