@@ -5,6 +5,7 @@
 #include "AutomationFixture.h"
 
 #include "app/HeldValuesQuestion.h"
+#include "comm/CommStrings.h"
 #include "comm/HeldValues.h"
 #include "config/ConfigGlobals.h"
 #include "devsim/BrennikDevice.h"
@@ -170,7 +171,11 @@ TEST(HeldValuesFraming, AConfirmedDiscardIsNoStore)
     RetypeLine(FindShownPage<CfgBrennikDevInfoDlg>(tab)->m_DevID.m_pEdit, QStringLiteral("7777777"));
     s.f.shell.boxes.Clear();
     s.f.shell.boxes.Answer(MbAnswer::No);
+    device.ResetLog();
     tab.DownloadButton()->click();
+    EXPECT_TRUE(device.WrittenAddresses().count(devsim::brennik::DeviceNumber));
+    EXPECT_EQ(device.Discards(), 1);
+    EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(IDS_DISCARDED_KEPT_STORED));
     EXPECT_EQ(ImagesOf(device), before);
     EXPECT_FALSE(DeviceHeldValues().HoldsAny());
 
@@ -189,3 +194,4 @@ TEST(HeldValuesFraming, AConfirmedDiscardIsNoStore)
 }
 
 }  // namespace held_framing
+
