@@ -231,6 +231,20 @@ QString RawToDecimal(std::int64_t raw, const RawDisplay& display)
     return PlacedDigits(WideDigits(units), decimals, negative);
 }
 
+QString RawToDecimal(std::int64_t raw, RawDisplay display, Places places)
+{
+    if (places == Places::Every) {
+        const Wide divisor = display.divisor > 0 ? display.divisor : 1;
+        Wide numerator = Wide(raw) * display.multiplier + display.addend;
+        display.decimals = 0;
+        while (display.decimals < 9 && numerator % divisor != 0) {
+            numerator *= 10;
+            ++display.decimals;
+        }
+    }
+    return RawToDecimal(raw, display);
+}
+
 bool FloatToDecimal(float value, int decimals, QString* text)
 {
     if (!std::isfinite(value))

@@ -61,6 +61,15 @@ struct RawDisplay
 
 QString RawToDecimal(std::int64_t raw, const RawDisplay& display);
 
+// How many places a raw's text has: those the page shows, or every one the value has (at most
+// 9), which is what a check of exactly that raw must read.
+enum class Places
+{
+    Shown,
+    Every,
+};
+QString RawToDecimal(std::int64_t raw, RawDisplay display, Places places);
+
 // A single-precision value with `decimals` places, from its exact binary value, halves away
 // from zero ("%.2f" of 0.125f is "0.13"); false for infinities and NaN.
 bool FloatToDecimal(float value, int decimals, QString* text);

@@ -8,10 +8,15 @@
 #include "config/ConfigGlobals.h"
 #include "config/ConfigXml.h"
 #include "devsim/BrennikDevice.h"
+#include "devsim/HeskDevice.h"
+#include "devsim/JaskDevice.h"
+#include "devsim/OstraDevice.h"
+#include "devsim/YelvanDevice.h"
 #include "devsim/WendDevice.h"
 #include "framework/ConfigPageBase.h"
 #include "framework/LangString.h"
 #include "lines/common/RegisterItems.h"
+#include "lines/hesk/HeskRegisters.h"
 #include "platform/Files.h"
 #include "platform/Sleep.h"
 
@@ -22,6 +27,8 @@
 
 #include <bit>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace file_raw_checks {
@@ -206,3 +213,125 @@ TEST(FileRawChecks, AKeyHeldMoreOftenThanItsItemsIsRefusedOnOpen)
             after.push_back(item->m_Value);
     EXPECT_EQ(after, before);
 }
+
+// Every kind of item that keeps a file's raw finer than it shows it: the raw just past the
+// item's limit is refused naming that value, the raw just inside it goes as it is. A typed
+// value of exactly that value fares the same.
+namespace file_raw_checks {
+
+// A simulated unit and its working and stored images.
+struct RawUnit
+{
+    std::shared_ptr<void> device;
+    std::function<std::vector<std::uint16_t>()> stored;
+};
+
+template <class Device>
+RawUnit MemoryUnit(const QString& ports, const std::function<void(Device&)>& setup = {})
+{
+    auto device = std::make_shared<Device>(ports, kCom);
+    if (setup)
+        setup(*device);
+    return {device, [device] {
+                std::vector<std::uint8_t> bytes = device->Memory().Read(0, kImage);
+                const std::vector<std::uint8_t> stored = device->Memory().ReadStored(0, kImage);
+                bytes.insert(bytes.end(), stored.begin(), stored.end());
+                return std::vector<std::uint16_t>(bytes.begin(), bytes.end());
+            }};
+}
+
+RawUnit PruvoUnit(const QString& ports)
+{
+    auto device = std::make_shared<devsim::JaskDevice>(ports, kCom, devsim::JaskDevice::Model::PruvoVorlant);
+    return {device, [device] {
+                std::vector<std::uint16_t> stored;
+                for (std::uint16_t reg = 0; reg < 0x1000; ++reg) {
+                    stored.push_back(device->Holding(reg));
+                    stored.push_back(device->StoredHolding(reg));
+                }
+                return stored;
+            }};
+}
+
+// A Hesk unit whose input and output are set to voltage.
+RawUnit HeskVoltageUnit(const QString& ports)
+{
+    return MemoryUnit<devsim::HeskDevice>(ports, [](devsim::HeskDevice& device) {
+        device.Memory().SetU16(hesk::kTypes, hesk::kVoltage << 8 | hesk::kVoltage);
+    });
+}
+
+struct RawRow
+{
+    const char* name;
+    const char* model;
+    std::function<RawUnit(const QString&)> unit;
+    const char* key;
+    std::int64_t raw;
+    const char* shown;  // what the page shows of it
+    const char* exact;  // every digit of it
+    bool stored;
+};
+
+void PrintTo(const RawRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class FinerRaws : public ::testing::TestWithParam<RawRow>
+{
+};
+
+TEST_P(FinerRaws, AFilesRawIsCheckedAtItsOwnValueOnEveryKindOfItem)
+{
+    const RawRow& row = GetParam();
+    Session s;
+    const RawUnit unit = row.unit(s.shell.installation.PortsFolder());
+    ASSERT_NO_FATAL_FAILURE(s.Start(row.model));
+    CConfigObjProcess* item = s.Tab().FindParameter(QString::fromLatin1(row.key));
+    ASSERT_TRUE(item && item->m_pEdit);
+    ParamFileRecord record = s.Saved();
+    const std::vector<std::uint16_t> stored = unit.stored();
+    ParamPair* pair = PairOf(record, row.key);
+    ASSERT_NE(pair, nullptr);
+    ASSERT_TRUE(pair->hasRaw);
+    pair->raw = row.raw;
+    pair->value = QString::fromLatin1(row.shown);
+    ASSERT_TRUE(s.Open(record)) << s.shell.boxes.Last().text.toStdString();
+    ASSERT_EQ(item->m_Value, QString::fromLatin1(row.shown));
+    ASSERT_EQ(item->FileRawText(), QString::fromLatin1(row.exact));
+    EXPECT_EQ(s.Download(), row.stored) << s.shell.boxes.Last().text.toStdString();
+    if (row.stored) {
+        EXPECT_NE(unit.stored(), stored);
+    } else {
+        ASSERT_EQ(s.shell.boxes.Count(), 1u);
+        const QString text = s.shell.boxes.Last().text;
+        EXPECT_TRUE(text.startsWith(item->m_Caption.trimmed())) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(row.exact))) << text.toStdString();
+        EXPECT_EQ(unit.stored(), stored);
+        EXPECT_EQ(item->m_pEdit->text(), QString::fromLatin1(row.shown));
+    }
+    // The same value typed fares the same.
+    item->m_pEdit->setText(QString::fromLatin1(row.exact));
+    EXPECT_EQ(s.Download(), row.stored) << s.shell.boxes.Last().text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, FinerRaws,
+    ::testing::Values(
+        // A Modbus register in thousandths shown in tenths (0~10 s).
+        RawRow{"Pruvo_PowerupDelay_Over", "Jask-Pruvo-V", &PruvoUnit, "PowerupDelay", 10001, "10.0", "10.001", false},
+        RawRow{"Pruvo_PowerupDelay_Inside", "Jask-Pruvo-V", &PruvoUnit, "PowerupDelay", 9999, "10.0", "9.999", true},
+        // A Regular register in 1/256 shown in hundredths (-10~10).
+        RawRow{"Ostra_TemOffset_Over", "Ostra-R ", [](const QString& p) { return MemoryUnit<devsim::OstraDevice>(p); },
+               "TemOffset", 5121, "10.00", "10.00390625", false},
+        RawRow{"Ostra_TemOffset_Inside", "Ostra-R ", [](const QString& p) { return MemoryUnit<devsim::OstraDevice>(p); },
+               "TemOffset", 5119, "10.00", "9.99609375", true},
+        // A Hesk voltage limit in 1/2500 V shown in thousandths (-10~10 V).
+        RawRow{"Hesk_InputUpper_Over", "Hesk-V ", &HeskVoltageUnit,
+               "InputUpper", 25001, "10.000", "10.0004", false},
+        RawRow{"Hesk_InputUpper_Inside", "Hesk-V ", &HeskVoltageUnit,
+               "InputUpper", 24999, "10.000", "9.9996", true}),
+    [](const ::testing::TestParamInfo<RawRow>& info) { return std::string(info.param.name); });
+
+}  // namespace file_raw_checks

@@ -26,6 +26,7 @@
 #include "lines/ostra/ConfigOstraInputDlg.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "platform/QuotedText.h"
 #include "platform/WindowMessages.h"
 #include "tabs/ConfigDlg.h"
 
@@ -641,5 +642,101 @@ INSTANTIATE_TEST_SUITE_P(
                       UnitRow{"Dorsalo_TC_mV", UnitLine::Dorsalo, "Dorsalo-T", "\xE2\x84\x83", "mV", false},
                       UnitRow{"Dorsalo_TC_F", UnitLine::Dorsalo, "Dorsalo-T", "\xE2\x84\x83", "\xE2\x84\x89", true}),
     [](const ::testing::TestParamInfo<UnitRow>& info) { return std::string(info.param.name); });
+
+// ---- A sensor written without its PV unit ----
+
+// A step downloads its own item only: a sensor so written leaves beside it the PV unit the
+// device keeps. A sensor of another quantity than that unit is refused by every path, the
+// technician's click and download of the sensor alone included, naming both, with nothing
+// written; downloaded with the PV unit that the choice brought, it is stored.
+struct QuantityRow
+{
+    const char* name;
+    UnitLine line;
+    const char* model;
+};
+
+void PrintTo(const QuantityRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class SensorBesideHeldUnit : public ::testing::TestWithParam<QuantityRow>
+{
+};
+
+TEST_P(SensorBesideHeldUnit, ASensorOfAnotherQuantityThanTheHeldUnitIsRefusedAlone)
+{
+    const QuantityRow& row = GetParam();
+    const LineRow line{row.name, row.model, "Test", "Chinese", MakerOf(row.line)};
+    LineSession s(line);
+    ASSERT_TRUE(s.Start()) << s.f.shell.boxes.Last().text.toStdString();
+    auto* unit = dynamic_cast<CPvUnitItem*>(s.Tab().FindParameter(QStringLiteral("pvUnit")));
+    CConfigObjProcess* sensor = s.Tab().FindParameter(QStringLiteral("Graduation"));
+    ASSERT_TRUE(unit && sensor && sensor->m_pCombo);
+    const QString held = unit->m_Value;
+    ASSERT_EQ(unit->HeldUnit(), held);
+    const QStringList heldQuantity = CSensorUnitItem::QuantityUnits(held);
+    ASSERT_FALSE(heldQuantity.isEmpty()) << held.toStdString();
+    // The first sensor the list offers whose unit is of another quantity.
+    const GraduationGroup* group = CSensorItem::MatchingGroup();
+    ASSERT_NE(group, nullptr);
+    const GraduationEntry* other = nullptr;
+    for (const GraduationEntry& entry : group->entries)
+        if (!other && !heldQuantity.contains(entry.unit) &&
+            sensor->m_pCombo->findText(entry.strDisplay, Qt::MatchExactly) >= 0)
+            other = &entry;
+    ASSERT_NE(other, nullptr) << "the model offers no sensor of another quantity";
+    const PagesShown start = ShownOf(s.Tab());
+    const auto expectRefusal = [&](const char* path) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(ImagesOf(s.Device()), s.Initial());
+        // The control system reads the refusal from its status code; the others see the box.
+        if (std::string(path) == PathName(Path::Remote))
+            return;
+        const QString text = s.f.shell.boxes.Last().text;
+        EXPECT_TRUE(text.startsWith(sensor->m_Caption.trimmed())) << text.toStdString();
+        EXPECT_TRUE(text.contains(QuotedText(other->strDisplay)) && text.contains(held)) << text.toStdString();
+    };
+
+    for (Path path : {Path::Remote, Path::FlowStep, Path::Open}) {
+        SCOPED_TRACE(PathName(path));
+        ASSERT_TRUE(s.Reset());
+        const Outcome outcome = s.Apply(path, QStringLiteral("Graduation"), other->strDisplay);
+        EXPECT_FALSE(outcome.done);
+        expectRefusal(PathName(path));
+        if (path != Path::Open) {
+            EXPECT_EQ(outcome.shown, start);
+        }
+    }
+
+    // The technician's choice, the sensor downloaded alone: refused alike.
+    ASSERT_TRUE(s.Reset());
+    sensor = s.Tab().FindParameter(QStringLiteral("Graduation"));
+    unit = dynamic_cast<CPvUnitItem*>(s.Tab().FindParameter(QStringLiteral("pvUnit")));
+    const int index = sensor->m_pCombo->findText(other->strDisplay, Qt::MatchExactly);
+    sensor->m_pCombo->setCurrentIndex(index);
+    emit sensor->m_pCombo->activated(index);
+    s.f.shell.boxes.Clear();
+    s.Tab().SelectOnly(sensor);
+    s.Tab().DownloadButton()->click();
+    EXPECT_FALSE(s.Tab().StatusLine()->text().startsWith(LoadLangString(3106)));
+    expectRefusal("click");
+
+    // With the PV unit the choice brought: stored, the unit of the sensor's quantity.
+    ASSERT_TRUE(CSensorUnitItem::QuantityUnits(other->unit).contains(unit->m_Value)) << unit->m_Value.toStdString();
+    unit->m_pSelectBox->setChecked(true);
+    s.f.shell.boxes.Clear();
+    s.Tab().DownloadButton()->click();
+    EXPECT_TRUE(s.Tab().StatusLine()->text().startsWith(LoadLangString(3106))) << s.f.shell.boxes.Last().text.toStdString();
+    EXPECT_NE(ImagesOf(s.Device()).stored, s.Initial().stored);
+    EXPECT_EQ(unit->HeldUnit(), unit->m_Value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SensorBesideHeldUnit,
+                         ::testing::Values(QuantityRow{"Brennik_R", UnitLine::Brennik, "Brennik-R"},
+                                           QuantityRow{"Dorsalo_R", UnitLine::Dorsalo, "Dorsalo-R"},
+                                           QuantityRow{"Nimbo_R", UnitLine::Nimbo, "Nimbo-R"}),
+                         [](const ::testing::TestParamInfo<QuantityRow>& info) { return std::string(info.param.name); });
 
 }  // namespace list_entry_paths

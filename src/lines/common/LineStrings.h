@@ -21,3 +21,5 @@ constexpr int kMsgLimitUnitDiffers = 9520;
 // A PV unit (%2, caption %1) that is no unit of the sensor's quantity (%3), with the units that
 // are (%4): a download never writes it, whichever path brought it.
 constexpr int kMsgUnitOfAnotherQuantity = 9870;
+// A sensor written without the PV unit, the unit the device keeps being of another quantity.
+constexpr int kMsgSensorBesideHeldUnit = 9872;

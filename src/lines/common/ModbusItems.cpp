@@ -82,13 +82,18 @@ QString JaskUnknownChinese()
 
 // ---- Scaled values ----
 
-QString CModbusScaledItem::TextOf(std::uint16_t raw) const
+QString CModbusScaledItem::TextOf(std::uint16_t raw, Places places) const
 {
     const int value = m_Signed ? static_cast<int>(static_cast<std::int16_t>(raw)) : static_cast<int>(raw);
     const int scale = Scale();
     if (scale == 1)
         return CFormat("%d", value);
-    return RawToDecimal(value, {1, 0, scale, 1});
+    return RawToDecimal(value, {1, 0, scale, 1}, places);
+}
+
+QString CModbusScaledItem::RawText(std::int64_t raw) const
+{
+    return raw < 0 || raw > 0xFFFF ? QString() : TextOf(static_cast<std::uint16_t>(raw), Places::Every);
 }
 
 bool CModbusScaledItem::ShowRaw(std::int64_t raw)

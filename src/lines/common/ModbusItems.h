@@ -3,6 +3,7 @@
 // primitive on the line's slave, made after the line's blocking pause. A line with two register
 // maps gives the item both places; which one holds is asked of the current version's Jask type
 // at each access, so a page follows the device that is connected now.
+#include "framework/DecimalValues.h"
 #include "framework/ParamObjects.h"
 
 #include <QString>
@@ -66,8 +67,9 @@ public:
     // The register form of a shown value text, rounded exactly on its digits; false when it
     // does not fit.
     bool RawOf(const QString& shown, int* raw) const;
-    QString TextOf(std::uint16_t raw) const;
+    QString TextOf(std::uint16_t raw, Places places = Places::Shown) const;
     bool ShowRaw(std::int64_t raw) override;
+    QString RawText(std::int64_t raw) const override;
 
     ModbusSite m_Site;
     bool m_Signed = false;

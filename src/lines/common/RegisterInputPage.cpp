@@ -113,6 +113,20 @@ void CSensorUnitItem::FollowSensor(const QString& sensorUnit)
     CObjComboProcess::ShowValue();
 }
 
+bool SensorFitsHeldUnit(const CConfigObjProcess& sensor, const CPvUnitItem& unit, const QStringList& units)
+{
+    const QString& held = unit.HeldUnit();
+    if (!sensor.IsSelected() || unit.IsSelected() || held.isEmpty() || units.isEmpty() || units.contains(held))
+        return true;
+    if (sensor.m_pCombo)
+        FocusControl(sensor.m_pCombo);
+    MessageBox(nullptr,
+               LoadLangString(kMsgSensorBesideHeldUnit)
+                   .arg(sensor.m_Caption.trimmed(), QuotedText(RegisterSensor().strDisplay), held, units.join(QStringLiteral(", "))),
+               QStringLiteral("Error"));
+    return false;
+}
+
 QLabel* AddInputNote(PageLayout& layout, QWidget* page, const char* english, const char* chinese)
 {
     auto* note = new QLabel(LanguageIsEnglish() ? QString::fromUtf8(english) : QString::fromUtf8(chinese), page);
@@ -191,6 +205,8 @@ void CRegisterInputPage::Relabel(const QString& unit)
 bool CRegisterInputPage::ValidateAll()
 {
     if (!CMyDlgVP::ValidateAll())
+        return false;
+    if (!SensorFitsHeldUnit(m_Graduation, m_PvUnit, CSensorUnitItem::QuantityUnits(RegisterSensor().unit)))
         return false;
     if (!m_Spec.crossCheck)
         return true;

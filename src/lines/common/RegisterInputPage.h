@@ -43,6 +43,10 @@ public:
     void FollowSensor(const QString& sensorUnit);
 };
 
+// A sensor downloaded without the PV unit leaves beside it the unit the device keeps: refused,
+// naming both, when that unit is not one of the sensor's (units, the fitting ones).
+bool SensorFitsHeldUnit(const CConfigObjProcess& sensor, const CPvUnitItem& unit, const QStringList& units);
+
 // The notes beside the resistance offset and the CJC switch, in the language in use.
 QLabel* AddInputNote(PageLayout& layout, QWidget* page, const char* english, const char* chinese);
 

@@ -29,7 +29,7 @@ GraduationEntry& RegisterSensor();
 // The decimal number a whole text is (blanks around, sign, digits, fraction, exponent); false
 // for any other text, so "12,5" or "5V" is never taken as 12 or 5.
 bool TextDecimal(const QString& text, double* value);
-// The integer a whole text is (blanks around, sign, digits); false for any other text.
+// The integer a whole text is (blanks around, sign, places); false for any other text.
 bool TextInteger(const QString& text, long long* value);
 // The integer part (toward zero) of the decimal a whole text is, for the page rules that
 // compare whole numbers ("12.7" gives 12); false for any other text.
@@ -222,6 +222,8 @@ public:
     bool CodeOf(const QString& text, std::uint8_t* code) const;
     QString TextOf(std::uint8_t code) const;
     bool LetterCaseMatters() const override { return true; }
+    // The unit the device was last seen to hold (read or written); empty while unknown.
+    const QString& HeldUnit() const { return m_Held; }
 
     // Runs after a read or a value from elsewhere changed the unit (the Nimbo labels follow
     // it); read is true when the unit shown is the one just read from the device.
@@ -229,6 +231,7 @@ public:
 
 private:
     bool m_ShowingRead = false;
+    QString m_Held;
     int m_Address;
     const std::vector<PvUnitCode>* m_Table;
 };

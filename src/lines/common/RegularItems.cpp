@@ -113,7 +113,7 @@ bool CRegularValueItem::ReadFromDevice(CDeviceComm* comm)
     int raw = 0;
     if (!RegularChannel(comm)->RegularReadU16(m_Address, 2, &raw))
         return false;
-    m_Value = FromRaw(raw);
+    m_Value = FromRaw(raw, Places::Shown);
     KeepRaw(raw, Conversion());
     return true;
 }
@@ -122,9 +122,14 @@ bool CRegularValueItem::ShowRaw(std::int64_t raw)
 {
     if (!FitsU16(raw))
         return false;
-    m_Value = FromRaw(static_cast<int>(raw));
+    m_Value = FromRaw(static_cast<int>(raw), Places::Shown);
     KeepRaw(raw, Conversion());
     return true;
+}
+
+QString CRegularValueItem::RawText(std::int64_t raw) const
+{
+    return FitsU16(raw) ? FromRaw(static_cast<int>(raw), Places::Every) : QString();
 }
 
 QString CRegularValueItem::Conversion() const
@@ -160,7 +165,7 @@ bool CRegularValueItem::WriteToDevice(CDeviceComm* comm)
         return false;
     if (!RegularChannel(comm)->RegularWriteU16(m_Address, 1, static_cast<int>(raw)))
         return false;
-    m_Value = FromRaw(static_cast<int>(raw));
+    m_Value = FromRaw(static_cast<int>(raw), Places::Shown);
     KeepRaw(raw, Conversion());
     return true;
 }
@@ -169,7 +174,7 @@ ListEntry CRegularValueItem::ShownTextOf(const WriteBack& value, const std::vect
 {
     if (value.kind != WriteBack::Kind::RegularU16 || value.address != m_Address)
         return QString();
-    return TextWithDeviceUnit(FromRaw(static_cast<int>(value.value & 0xFFFF)));
+    return TextWithDeviceUnit(FromRaw(static_cast<int>(value.value & 0xFFFF), Places::Shown));
 }
 
 bool CRegularValueItem::ValidateValue()
@@ -189,9 +194,9 @@ bool CRegularValueItem::CheckLimits(double)
     return true;
 }
 
-QString OutputValueFromRaw(int raw, bool voltage)
+QString OutputValueFromRaw(int raw, bool voltage, Places places)
 {
-    return RawToDecimal(raw, {1, 0, voltage ? 2000 : 1000, 3});
+    return RawToDecimal(raw, {1, 0, voltage ? 2000 : 1000, 3}, places);
 }
 
 bool OutputValueToRaw(const QString& text, bool voltage, long long* raw)

@@ -69,10 +69,11 @@ public:
     virtual bool ToRaw(const QString& text, long long* raw) const = 0;
     ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
     bool ShowRaw(std::int64_t raw) override;
+    QString RawText(std::int64_t raw) const override;
 
     int m_Address = 0;
 
-    virtual QString FromRaw(int raw) const = 0;
+    virtual QString FromRaw(int raw, Places places = Places::Shown) const = 0;
 
 protected:
     // The item's range check with its own message; true when there is none.
@@ -88,7 +89,7 @@ private:
 
 // Output values in units of 0.001 mA, or of 0.0005 V on a voltage output: written as the value
 // times 1000 (truncated), doubled for a voltage; read back halved, to the thousandth.
-QString OutputValueFromRaw(int raw, bool voltage);
+QString OutputValueFromRaw(int raw, bool voltage, Places places = Places::Shown);
 bool OutputValueToRaw(const QString& text, bool voltage, long long* raw);
 
 // The device number: the low word at one address, the high word at another, shown with "%ld".

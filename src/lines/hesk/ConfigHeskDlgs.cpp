@@ -144,15 +144,23 @@ bool CHeskLimitItem::Current() const
     return UnitText() == kMilliAmps;
 }
 
-QString CHeskLimitItem::CurrentText(int raw)
+QString CHeskLimitItem::CurrentText(int raw, Places places)
 {
-    return RawToDecimal(raw, {1, 0, hesk::kCurrentScale, 3});
+    return RawToDecimal(raw, {1, 0, hesk::kCurrentScale, 3}, places);
 }
 
-QString CHeskLimitItem::VoltageText(int raw)
+QString CHeskLimitItem::VoltageText(int raw, Places places)
 {
     const int value = raw > hesk::kVoltageSignThreshold ? raw - 65536 : raw;
-    return RawToDecimal(value, {1, 0, hesk::kVoltageScale, 3});
+    return RawToDecimal(value, {1, 0, hesk::kVoltageScale, 3}, places);
+}
+
+QString CHeskLimitItem::RawText(std::int64_t raw) const
+{
+    if (raw < 0 || raw > 0xFFFF)
+        return QString();
+    const int word = static_cast<int>(raw);
+    return Current() ? CurrentText(word, Places::Every) : VoltageText(word, Places::Every);
 }
 
 QString CHeskLimitItem::Conversion() const

@@ -65,6 +65,7 @@ public:
     bool WriteToDevice(CDeviceComm* comm) override;
     bool ValidateValue() override;
     bool ShowRaw(std::int64_t raw) override;
+    QString RawText(std::int64_t raw) const override;
 
     bool Current() const;
     // The register word of a value text in the present unit; false when it does not fit.
@@ -72,8 +73,8 @@ public:
     // The word a download writes: the one read or written last while the text and the unit
     // stay, else the text's.
     bool WordToWrite(int* word);
-    static QString CurrentText(int raw);
-    static QString VoltageText(int raw);
+    static QString CurrentText(int raw, Places places = Places::Shown);
+    static QString VoltageText(int raw, Places places = Places::Shown);
 
     // The page's type item of this side, told the unit a limit read finds.
     CHeskTypeItem* m_pType = nullptr;

@@ -179,9 +179,14 @@ bool CLumboLimitItem::RawOf(const QString& text, int* word)
     return true;
 }
 
-QString CLumboLimitItem::TextOf(int word)
+QString CLumboLimitItem::TextOf(int word, Places places)
 {
-    return RawToDecimal(word, {1, 0, lumbo::kScale, 3});
+    return RawToDecimal(word, {1, 0, lumbo::kScale, 3}, places);
+}
+
+QString CLumboLimitItem::RawText(std::int64_t raw) const
+{
+    return raw < 0 || raw > 0xFFFF ? QString() : TextOf(static_cast<int>(raw), Places::Every);
 }
 
 void CLumboLimitItem::Show(int word)

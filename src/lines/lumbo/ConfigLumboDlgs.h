@@ -59,10 +59,11 @@ public:
     bool WriteToDevice(CDeviceComm* comm) override;
     bool ValidateValue() override;
     bool ShowRaw(std::int64_t raw) override;
+    QString RawText(std::int64_t raw) const override;
     bool Current() const;
     // The register word of a value text (either unit); false when it does not fit.
     static bool RawOf(const QString& text, int* word);
-    static QString TextOf(int word);
+    static QString TextOf(int word, Places places = Places::Shown);
 
 private:
     void Show(int word);

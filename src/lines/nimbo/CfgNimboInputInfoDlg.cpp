@@ -173,6 +173,8 @@ bool CfgNimboInputInfoDlg::ValidateAll()
     if (!CMyDlgVP::ValidateAll())
         return false;
     const GraduationEntry& sensor = RegisterSensor();
+    if (!SensorFitsHeldUnit(m_Graduation, m_PvUnit, FamilyList(sensor.unit, true)))
+        return false;
     const double upper = ToBaseUnit(static_cast<double>(PlainInteger(m_TemUpper)), m_PvUnit.m_Value);
     const double lower = ToBaseUnit(static_cast<double>(PlainInteger(m_TemLower)), m_PvUnit.m_Value);
     const double span = SpanToBaseUnit(sensor.rangeMin, sensor.unit);

@@ -211,15 +211,15 @@ bool ConfigOstraInputDlg::CObjGraduation::ShowValue()
 
 // ---- Temperature ranges ----
 
-QString ConfigOstraInputDlg::CTemperatureItem::FromRaw(int raw) const
+QString ConfigOstraInputDlg::CTemperatureItem::FromRaw(int raw, Places places) const
 {
     switch (OstraSensor().inputTypeCode) {
     case 136:
-        return RawToDecimal(raw, {1, -150 * 100, 100, 2});  // raw / 100 - 150
+        return RawToDecimal(raw, {1, -150 * 100, 100, 2}, places);  // raw / 100 - 150
     case 67:
-        return RawToDecimal(raw, {1, 0, 1000, 3});
+        return RawToDecimal(raw, {1, 0, 1000, 3}, places);
     default:
-        return RawToDecimal(raw, {1, -300, 1, 0});
+        return RawToDecimal(raw, {1, -300, 1, 0}, places);
     }
 }
 
@@ -253,9 +253,9 @@ bool ConfigOstraInputDlg::CTemperatureItem::CheckLimits(double value)
 
 // ---- Offset ----
 
-QString ConfigOstraInputDlg::CObjTemOffset::FromRaw(int raw) const
+QString ConfigOstraInputDlg::CObjTemOffset::FromRaw(int raw, Places places) const
 {
-    return RawToDecimal(raw, {1, -10 * 256, 256, 2});  // raw / 256 - 10
+    return RawToDecimal(raw, {1, -10 * 256, 256, 2}, places);  // raw / 256 - 10
 }
 
 bool ConfigOstraInputDlg::CObjTemOffset::ToRaw(const QString& text, long long* raw) const

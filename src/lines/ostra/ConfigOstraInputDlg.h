@@ -57,7 +57,7 @@ public:
         CTemperatureItem(int address, int messageId) : m_MessageId(messageId) { m_Address = address; }
 
     protected:
-        QString FromRaw(int raw) const override;
+        QString FromRaw(int raw, Places places) const override;
         bool ToRaw(const QString& text, long long* raw) const override;
         bool CheckLimits(double value) override;
         QString Conversion() const override;
@@ -92,7 +92,7 @@ public:
         CObjTemOffset() { m_Address = 332; }
 
     protected:
-        QString FromRaw(int raw) const override;
+        QString FromRaw(int raw, Places places) const override;
         bool ToRaw(const QString& text, long long* raw) const override;
         bool CheckLimits(double value) override;
     };

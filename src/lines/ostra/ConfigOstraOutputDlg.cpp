@@ -145,9 +145,9 @@ bool ConfigOstraOutputDlg::CObjDamp::ValidateValue()
 
 // ---- Output values ----
 
-QString ConfigOstraOutputDlg::COutputValueItem::FromRaw(int raw) const
+QString ConfigOstraOutputDlg::COutputValueItem::FromRaw(int raw, Places places) const
 {
-    return OutputValueFromRaw(raw, OstraFeature().IsVolOut);
+    return OutputValueFromRaw(raw, OstraFeature().IsVolOut, places);
 }
 
 bool ConfigOstraOutputDlg::COutputValueItem::ToRaw(const QString& text, long long* raw) const

@@ -44,7 +44,7 @@ public:
         COutputValueItem(int address, const OutputLimits& limits) : m_Limits(limits) { m_Address = address; }
 
     protected:
-        QString FromRaw(int raw) const override;
+        QString FromRaw(int raw, Places places) const override;
         bool ToRaw(const QString& text, long long* raw) const override;
         bool CheckLimits(double value) override;
 

@@ -62,9 +62,9 @@ bool ConfigRundelOutputDlg::ValidateAll()
     return CMyDlgVP::ValidateAll();
 }
 
-QString ConfigRundelOutputDlg::CFaultOutputItem::FromRaw(int raw) const
+QString ConfigRundelOutputDlg::CFaultOutputItem::FromRaw(int raw, Places places) const
 {
-    return OutputValueFromRaw(raw, m_Voltage);
+    return OutputValueFromRaw(raw, m_Voltage, places);
 }
 
 bool ConfigRundelOutputDlg::CFaultOutputItem::ToRaw(const QString& text, long long* raw) const

@@ -60,7 +60,7 @@ public:
         }
 
     protected:
-        QString FromRaw(int raw) const override;
+        QString FromRaw(int raw, Places places) const override;
         bool ToRaw(const QString& text, long long* raw) const override;
         bool CheckLimits(double value) override;
 

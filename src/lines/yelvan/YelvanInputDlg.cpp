@@ -52,9 +52,9 @@ bool WholePartRaw(const QString& text, int offset, int scale, int* raw)
            && FitsRegister((whole + offset) * scale, raw);
 }
 
-QString MicroampText(std::uint16_t raw)
+QString MicroampText(std::uint16_t raw, Places places)
 {
-    return RawToDecimal(raw, {1, 0, 1000, 1});
+    return RawToDecimal(raw, {1, 0, 1000, 1}, places);
 }
 
 // Texts of the cross-field bounds: one decimal on a current line, else the whole part.
@@ -276,8 +276,13 @@ QString YelvanInputDlg::CValueItem::Conversion() const
 
 void YelvanInputDlg::CValueItem::Show(std::uint16_t raw)
 {
-    m_Value = FromRaw(raw);
+    m_Value = FromRaw(raw, Places::Shown);
     KeepRaw(raw, Conversion());
+}
+
+QString YelvanInputDlg::CValueItem::RawText(std::int64_t raw) const
+{
+    return raw < 0 || raw > 0xFFFF ? QString() : FromRaw(static_cast<std::uint16_t>(raw), Places::Every);
 }
 
 bool YelvanInputDlg::CValueItem::ShowRaw(std::int64_t raw)
@@ -353,10 +358,10 @@ bool YelvanInputDlg::CObjTemOffset::ToRaw(const QString& text, int* raw) const
     return true;
 }
 
-QString YelvanInputDlg::CObjTemOffset::FromRaw(std::uint16_t raw) const
+QString YelvanInputDlg::CObjTemOffset::FromRaw(std::uint16_t raw, Places places) const
 {
     const int v = raw <= 32767 ? raw : -(raw - 32768);
-    return RawToDecimal(v, {1, 0, MicroampForms() ? 1000 : 256, 1});
+    return RawToDecimal(v, {1, 0, MicroampForms() ? 1000 : 256, 1}, places);
 }
 
 bool YelvanInputDlg::CObjTemOffset::Check(double)
@@ -390,10 +395,10 @@ bool YelvanInputDlg::CRangeItem::ToRaw(const QString& text, int* raw) const
     return WholePartRaw(text, 300, 1, raw);
 }
 
-QString YelvanInputDlg::CRangeItem::FromRaw(std::uint16_t raw) const
+QString YelvanInputDlg::CRangeItem::FromRaw(std::uint16_t raw, Places places) const
 {
     if (MicroampForms())
-        return MicroampText(raw);
+        return MicroampText(raw, places);
     return CFormat("%d", static_cast<int>(raw) - 300);
 }
 
@@ -424,11 +429,11 @@ bool YelvanInputDlg::CAlarmItem::ToRaw(const QString& text, int* raw) const
     return WholePartRaw(text, 300, 10, raw);
 }
 
-QString YelvanInputDlg::CAlarmItem::FromRaw(std::uint16_t raw) const
+QString YelvanInputDlg::CAlarmItem::FromRaw(std::uint16_t raw, Places places) const
 {
     if (MicroampForms())
-        return MicroampText(raw);
-    return RawToDecimal(raw, {1, -300 * 10, 10, 0});  // raw / 10 - 300
+        return MicroampText(raw, places);
+    return RawToDecimal(raw, {1, -300 * 10, 10, 0}, places);  // raw / 10 - 300
 }
 
 bool YelvanInputDlg::CAlarmItem::Check(double value)
@@ -461,11 +466,11 @@ bool YelvanInputDlg::CDeadItem::ToRaw(const QString& text, int* raw) const
     return ScaledRaw(text, {256}, &scaled) && FitsRegister(scaled, raw);
 }
 
-QString YelvanInputDlg::CDeadItem::FromRaw(std::uint16_t raw) const
+QString YelvanInputDlg::CDeadItem::FromRaw(std::uint16_t raw, Places places) const
 {
     if (MicroampForms())
-        return MicroampText(raw);
-    return RawToDecimal(raw, {1, 0, 256, 0});
+        return MicroampText(raw, places);
+    return RawToDecimal(raw, {1, 0, 256, 0}, places);
 }
 
 bool YelvanInputDlg::CDeadItem::Check(double value)

@@ -5,6 +5,7 @@
 // and alarm points are offset by 300, offsets and dead bands in 1/256 (also while no sensor is
 // chosen).
 #include "framework/ConfigPageBase.h"
+#include "framework/DecimalValues.h"
 #include "lines/yelvan/YelvanItems.h"
 
 class YelvanInputDlg : public CMyDlgVP
@@ -55,9 +56,10 @@ public:
         bool WriteToDevice(CDeviceComm* comm) override;
         bool ValidateValue() override;
         bool ShowRaw(std::int64_t raw) override;
+        QString RawText(std::int64_t raw) const override;
         // The register form of a value; false when it does not fit the register.
         virtual bool ToRaw(const QString& text, int* raw) const = 0;
-        virtual QString FromRaw(std::uint16_t raw) const = 0;
+        virtual QString FromRaw(std::uint16_t raw, Places places) const = 0;
 
     protected:
         // The item's own rule: may rewrite the value text; shows its message when it fails.
@@ -72,7 +74,7 @@ public:
     public:
         CObjTemOffset();
         bool ToRaw(const QString& text, int* raw) const override;
-        QString FromRaw(std::uint16_t raw) const override;
+        QString FromRaw(std::uint16_t raw, Places places) const override;
 
     protected:
         bool Check(double value) override;
@@ -84,7 +86,7 @@ public:
         CRangeItem(int reg, bool upper);
         bool ReadFromDevice(CDeviceComm* comm) override;
         bool ToRaw(const QString& text, int* raw) const override;
-        QString FromRaw(std::uint16_t raw) const override;
+        QString FromRaw(std::uint16_t raw, Places places) const override;
 
     protected:
         bool Check(double value) override;
@@ -107,7 +109,7 @@ public:
     public:
         CAlarmItem(int reg, bool high);
         bool ToRaw(const QString& text, int* raw) const override;
-        QString FromRaw(std::uint16_t raw) const override;
+        QString FromRaw(std::uint16_t raw, Places places) const override;
 
     protected:
         bool Check(double value) override;
@@ -130,7 +132,7 @@ public:
     public:
         CDeadItem(int reg, bool high);
         bool ToRaw(const QString& text, int* raw) const override;
-        QString FromRaw(std::uint16_t raw) const override;
+        QString FromRaw(std::uint16_t raw, Places places) const override;
 
     protected:
         bool Check(double value) override;
