@@ -27,7 +27,7 @@ QString ShownValue(const WriteBack& value)
 // the unit's own.
 bool NumberOfWord(const UnstoredChanges& unit, const WriteBack& value, std::int32_t* number)
 {
-    const UnitNumberPlace& place = unit.place;
+    const UnitNumberPlace& place = unit.identity.place;
     bool high = false;
     std::uint32_t word = 0;
     if (!place.WordAt(value, &high, &word))
@@ -44,7 +44,7 @@ bool NumberOfWord(const UnstoredChanges& unit, const WriteBack& value, std::int3
     if (recorded != unit.record.end())
         other = place.WithWord(0, !high, recorded->value);
     else if (unit.NumberKnown())
-        other = unit.number;
+        other = unit.identity.number;
     else
         return false;
     *number = place.WithWord(other, high, word);
@@ -85,7 +85,7 @@ MbAnswer AskWhose(const UnstoredChanges& unit, const StartQuestion& question, co
 {
     MbLabels labels;
     // A put-back never goes in another line's framing.
-    if (unit.line == question.line)
+    if (unit.identity.line == question.line)
         labels.buttons.push_back({kPutBackNow, CommString(IDS_WHOSE_PUT_BACK)});
     labels.buttons.push_back({kAnotherDevice, CommString(IDS_WHOSE_ANOTHER)});
     labels.buttons.push_back({kForgetThem, CommString(IDS_WHOSE_FORGET)});
@@ -115,8 +115,9 @@ QString DebtLine(const UnstoredChanges& unit)
         numbers << QString::number(n);
     const QString number = unit.NumberKnown() ? numbers.join(QStringLiteral(" / ")) : CommString(IDS_NUMBER_UNKNOWN);
     // The model by its name in the language of now.
-    const QString model = LanguageIsEnglish() && !unit.modelEng.isEmpty() ? unit.modelEng : unit.model;
-    return CommString(IDS_HELD_UNIT).arg(unit.port).arg(model.isEmpty() ? unit.line : model, number, HeldItems(unit));
+    const UnitIdentity& who = unit.identity;
+    const QString model = LanguageIsEnglish() && !who.modelEng.isEmpty() ? who.modelEng : who.model;
+    return CommString(IDS_HELD_UNIT).arg(unit.port).arg(model.isEmpty() ? who.line : model, number, HeldItems(unit));
 }
 
 QStringList HeldLines(const CHeldValues& held)
@@ -174,15 +175,22 @@ QString DebtText(const UnstoredChanges& debt, DebtSaid said, const DebtTextFacts
         return CommString(stored ? IDS_WHOSE_HELD_STORED : IDS_WHOSE_HELD_VALUES).arg(facts.port).arg(facts.read, DebtLine(debt));
     case DebtSaid::ClosingBox:
         return CommString(stored ? IDS_CLOSING_HELD_STORED : IDS_CLOSING_HELD_VALUES).arg(facts.port).arg(facts.read, DebtLine(debt));
-    case DebtSaid::Failure: {
-        const PutBackOutcome& o = facts.outcome;
-        // With none to go back, a confirmed store had kept them before.
-        return CommString(!o.lineStores                              ? IDS_MIXED_VALUES
-                          : o.storeUnconfirmed && o.nothingToPutBack ? IDS_STORED_BEFORE_STORE_AGAIN
-                          : debt.MeasuringTypeOwed()                 ? IDS_MEASURING_TYPE_STORED
-                          : stored || o.storeUnconfirmed             ? IDS_STORE_MAY_HAVE_KEPT
-                                                                     : IDS_PUT_BACK_FAILED);
-    }
+    case DebtSaid::Failure:
+        switch (facts.outcome) {
+        case PutBackOutcome::AllBack:
+            return {};
+        case PutBackOutcome::Mixed:
+            return CommString(IDS_MIXED_VALUES);
+        case PutBackOutcome::StoredBeforeStoreAgain:
+            return CommString(IDS_STORED_BEFORE_STORE_AGAIN);
+        case PutBackOutcome::MeasuringTypeStored:
+            return CommString(IDS_MEASURING_TYPE_STORED);
+        case PutBackOutcome::StoreMayHaveKept:
+            return CommString(IDS_STORE_MAY_HAVE_KEPT);
+        case PutBackOutcome::NotBack:
+            return CommString(IDS_PUT_BACK_FAILED);
+        }
+        break;
     }
     return {};
 }
@@ -230,7 +238,7 @@ StartOutcome SettleHeldValuesAtStart(CHeldValues& held, const StartQuestion& q, 
         if (found == debts.end())
             continue;
         const UnstoredChanges unit = *found;
-        const bool sameLine = unit.line == q.line;
+        const bool sameLine = unit.identity.line == q.line;
         // Built now: what the number read gave as the device carries it at this moment.
         const MbAnswer answer = AskWhose(unit, q, NumberReadText(q.place, *numberRead, *number));
         if (answer == kPutBackNow && sameLine) {
@@ -268,9 +276,9 @@ void SettleHeldValuesAtClosing(CHeldValues& held, QWidget* owner, bool signalEnd
         // Only the session's port: what answers there may not be the unit the session started.
         const PortDevice device = held.Device();
         std::int32_t number = 0;
-        const bool read = held.ReadUnitNumber(device.place, &number);
+        const bool read = held.ReadUnitNumber(device.identity.place, &number);
         const UnstoredChanges unit = held.Unstored();
-        const bool ruledOut = read && unit.place.SamePlace(device.place) && unit.RuledOutBy(number);
+        const bool ruledOut = read && unit.identity.place.SamePlace(device.identity.place) && unit.RuledOutBy(number);
         if (!ruledOut) {
             MbLabels labels;
             labels.buttons.push_back({kPutBackNow, CommString(IDS_WHOSE_PUT_BACK)});
@@ -280,7 +288,7 @@ void SettleHeldValuesAtClosing(CHeldValues& held, QWidget* owner, bool signalEnd
                 labels.buttons.push_back({kForgetThem, CommString(IDS_WHOSE_FORGET)});
             labels.safe = kKeepThem;
             const int port = DeviceChannel()->PortNumber();
-            const QString text = DebtText(unit, DebtSaid::ClosingBox, {port, NumberReadText(device.place, read, number), {}});
+            const QString text = DebtText(unit, DebtSaid::ClosingBox, {port, NumberReadText(device.identity.place, read, number), {}});
             const MbAnswer answer = MessageBox(owner, text, QStringLiteral("Info"), labels, MbIcon::Question);
             // A signal end puts nothing back, whatever answered its box.
             if (answer == kPutBackNow && !signalEnd)
@@ -304,7 +312,7 @@ void TellHeldValues(const HeldReport& report)
     // The note of the step that failed first, then what the put-back left: one box.
     DebtTextFacts facts;
     facts.outcome = report.outcome;
-    const QString failure = report.failed ? DebtText(report.debt, DebtSaid::Failure, facts) : QString();
+    const QString failure = DebtText(report.debt, DebtSaid::Failure, facts);
     const QString& note = report.note;
     if (note.isEmpty() && failure.isEmpty())
         return;

@@ -56,7 +56,7 @@ bool CHeldValues::Write(const WriteBack& place, const std::function<bool()>& wri
         // A number word held alone is named by the one number it makes with the other word as
         // the device held it, which this operation may not get to write: read it now.
         WriteBack other;
-        if (Device().place.OtherWord(place, &other) && FindPlace(record, other) == record.end()) {
+        if (Device().identity.place.OtherWord(place, &other) && FindPlace(record, other) == record.end()) {
             if (!m_Comm.ReadValue(&other))
                 return false;
             old.push_back(other);
@@ -82,8 +82,11 @@ bool CHeldValues::Write(const WriteBack& place, const std::function<bool()>& wri
     // A confirmed newer value: the held older one must never land on it.
     std::vector<WriteBack>& held = m_Unstored.held;
     const auto h = FindPlace(held, place);
-    if (h != held.end())
+    if (h != held.end()) {
+        if (m_Unstored.MayHaveStored())
+            m_Replaced.push_back(*h);
         held.erase(h);
+    }
     return true;
 }
 
@@ -116,7 +119,8 @@ CHeldValues::ChangeRecord::~ChangeRecord()
     m_Held.m_UnconfirmedStores.clear();
     m_Held.m_CodesSent.clear();
     m_Held.m_KeptStore.clear();
-    m_Held.TellEnded(false);
+    m_Held.m_Replaced.clear();
+    m_Held.TellEnded();
     // Writes that take effect at once: after an operation nothing is owed to the next one.
     if (!m_Held.LineStores())
         m_Held.m_Unstored = UnstoredChanges{};
@@ -183,7 +187,7 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
     if (from >= c.m_Changed.size() && (!failure || c.m_UnconfirmedStores.empty()))
         return true;
     // The number words this operation wrote, before the changes are forgotten.
-    const std::vector<NumberWord> numberWords = c.NumberWordsSince(from);
+    std::vector<NumberWordWritten> numberWords = c.NumberWordsSince(from);
     std::vector<WriteBack> values;
     for (std::size_t i = from; i < c.m_Changed.size(); ++i) {
         // What this operation read there before it wrote, else the value before the first write.
@@ -213,88 +217,62 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
     const std::vector<std::vector<WriteBack>> stores = failure || m_MeasuringType
                                                            ? std::exchange(c.m_UnconfirmedStores, {})
                                                            : std::vector<std::vector<WriteBack>>{};
+    PutBackFacts facts;
+    facts.failure = failure;
+    facts.measuringType = m_MeasuringType;
+    facts.lineStores = c.LineStores();
+    facts.storeMayHaveGoneIn = !stores.empty();
+    facts.beforeStore = std::move(beforeStore);
+    facts.numberWords = std::move(numberWords);
+    facts.device = c.Device().identity;
+    facts.port = c.m_Comm.PortNumber();
     // What a store may have kept goes back with a store: the one that may have gone in, or the
     // one that kept a measuring input type.
-    const std::vector<WriteBack> storeAgain = !stores.empty()                         ? stores.back()
-                                              : m_MeasuringType && !values.empty() ? c.m_KeptStore
-                                                                                    : std::vector<WriteBack>{};
+    facts.storeAgain = !stores.empty()                         ? stores.back()
+                       : m_MeasuringType && !values.empty() ? c.m_KeptStore
+                                                             : std::vector<WriteBack>{};
 
     const UnrecordedWrites unrecorded(c);
     std::optional<CDeviceComm::QuietPrimitives> quiet(std::in_place, c.m_Comm);
+    const UnitIdentity& unit = c.Owing();
+    std::optional<CDeviceComm::UnitFraming> framed(std::in_place, c.m_Comm, unit.framing, unit.codeStart, unit.codeEnd);
     // A port closed on purpose (the window going) is not opened again to put values back.
-    const bool stopped = c.m_Comm.Stopped();
+    facts.stopped = c.m_Comm.Stopped();
     // A failure unwinds, last change first; a measurement's switch goes back in its own order.
     if (failure)
         std::reverse(values.begin(), values.end());
-    std::vector<WriteBack> failed;
     for (const WriteBack& value : values) {
         std::vector<WriteBack>& held = c.m_Unstored.held;
-        if (!stopped && c.WriteBackValue(value)) {
+        if (!facts.stopped && c.WriteBackValue(value)) {
             const auto h = FindPlace(held, value);
             if (h != held.end())
                 held.erase(h);
         } else {
-            failed.push_back(value);
+            facts.notBack.push_back(value);
         }
     }
-    const std::vector<WriteBack> notBack = failed;
-    const bool valuesBack = !stopped && failed.empty();
+    facts.values = std::move(values);
     // The store goes again only after every value went back: sent before, it would keep a mix.
     // A measurement's is its put-back's last step, so that a store lost there is owed too.
-    const bool stored = storeAgain.empty() || (valuesBack && c.SendStore(storeAgain));
-    m_StoredBack = !storeAgain.empty() && stored;
+    facts.storeConfirmed = !facts.storeAgain.empty() && !facts.stopped && facts.notBack.empty() &&
+                           c.SendStore(facts.storeAgain);
+    m_StoredBack = facts.storeConfirmed;
     c.m_UnconfirmedStores.clear();
     c.m_CodesSent.clear();
+    framed.reset();
     quiet.reset();
-    if (valuesBack && stored) {
-        c.TellEnded(false);
+    PutBackDecision decided = DecidePutBack(std::move(c.m_Unstored), facts);
+    c.m_Unstored = std::move(decided.debt);
+    if (decided.outcome == PutBackOutcome::AllBack) {
+        c.TellEnded();
         return true;
-    }
-    // Everything a store may have kept stays owed, whatever its put-back did.
-    if (!stored) {
-        for (const WriteBack& value : m_MeasuringType ? values : beforeStore)
-            if (FindPlace(failed, value) == failed.end())
-                failed.push_back(value);
-    }
-    const bool lineStores = c.LineStores();
-    if (lineStores) {
-        for (const WriteBack& value : failed)
-            if (FindPlace(c.m_Unstored.held, value) == c.m_Unstored.held.end())
-                c.m_Unstored.held.push_back(value);
-        // The store owed is the one fact every text about this unit follows; the measuring
-        // input type is said stored only with the store that goes back over it.
-        if (!stored && !failed.empty()) {
-            c.m_Unstored.storeAgain = storeAgain;
-            c.m_Unstored.measuringTypeStored = c.m_Unstored.measuringTypeStored || m_MeasuringType;
-        }
-        // Whose they are: the unit as the start knew it, and as this operation may have left it.
-        UnstoredChanges& u = c.m_Unstored;
-        if (u.line.isEmpty()) {
-            const PortDevice device = c.Device();
-            u.line = device.line;
-            u.model = device.model;
-            u.modelEng = device.modelEng;
-            u.framing = device.framing;
-            u.codeStart = device.codeStart;
-            u.codeEnd = device.codeEnd;
-            u.place = device.place;
-            u.number = device.number;
-            u.numberKnown = device.numberKnown && device.place.Known();
-        }
-        u.port = c.m_Comm.PortNumber();
-        // A store not confirmed again after the put-back may have kept what it followed.
-        c.FileNumber(numberWords, notBack, !stores.empty());
     }
     if (c.m_Comm.Stopped()) {
         c.m_NoteText.clear();
         return false;
     }
     // The application phrases it from the debt and this outcome.
-    PutBackOutcome outcome;
-    outcome.lineStores = lineStores;
-    outcome.storeUnconfirmed = !stores.empty();
-    outcome.nothingToPutBack = values.empty();
-    c.TellEnded(true, outcome);
+    c.TellEnded(decided.outcome);
     return false;
 }
 
@@ -319,6 +297,8 @@ bool CHeldValues::RetryHeld()
     m_PutBackDue = false;
     const UnrecordedWrites unrecorded(*this);
     const CDeviceComm::QuietPrimitives quiet(m_Comm);
+    const UnitIdentity& unit = Owing();
+    const CDeviceComm::UnitFraming framed(m_Comm, unit.framing, unit.codeStart, unit.codeEnd);
     std::vector<WriteBack>& held = m_Unstored.held;
     // Values a store may have kept stay owed until that store, sent after them, is confirmed.
     const bool withStore = !m_Unstored.storeAgain.empty();
@@ -345,6 +325,11 @@ bool CHeldValues::RetryHeld()
     return held.empty();
 }
 
+const UnitIdentity& CHeldValues::Owing() const
+{
+    return m_Unstored.identity.line.isEmpty() && m_DeviceSet ? m_Device.identity : m_Unstored.identity;
+}
+
 bool CHeldValues::Retry()
 {
     return m_Unstored.held.empty() || RetryHeld();
@@ -360,7 +345,7 @@ void CHeldValues::SetPortDevice(PortDevice device)
 {
     m_Before = {};
     m_Start = {};
-    device.numberKnown = device.numberKnown && device.place.Known();
+    device.identity.numberKnown = device.identity.numberKnown && device.identity.place.Known();
     m_Device = std::move(device);
     m_DeviceSet = true;
 }
@@ -413,12 +398,6 @@ bool CHeldValues::ReadUnitNumber(UnitNumberPlace place, std::int32_t* number)
 
 namespace {
 
-void AddOnce(std::vector<std::uint32_t>& values, std::uint32_t value)
-{
-    if (std::find(values.begin(), values.end(), value) == values.end())
-        values.push_back(value);
-}
-
 // Each word of the number written since `from`, in order; `visit(high, word, index)`.
 template <typename Visit>
 void ForEachNumberWord(const UnitNumberPlace& place, const std::vector<WriteBack>& changed, std::size_t from,
@@ -434,61 +413,31 @@ void ForEachNumberWord(const UnitNumberPlace& place, const std::vector<WriteBack
 
 }  // namespace
 
-std::vector<CHeldValues::NumberWord> CHeldValues::NumberWordsSince(std::size_t from) const
+std::vector<NumberWordWritten> CHeldValues::NumberWordsSince(std::size_t from) const
 {
-    std::vector<NumberWord> written;
-    if (!m_Device.place.Known())
+    std::vector<NumberWordWritten> written;
+    if (!m_Device.identity.place.Known())
         return written;
-    ForEachNumberWord(m_Device.place, m_Changed, from, [&](bool high, std::uint32_t, std::size_t i) {
+    ForEachNumberWord(m_Device.identity.place, m_Changed, from, [&](bool high, std::uint32_t, std::size_t i) {
         const bool storeAfter = !m_UnconfirmedStores.empty() && m_ChangedBase + i < m_LastUnconfirmedStoreAt;
         written.push_back({high, m_Changed[i], storeAfter});
     });
     return written;
 }
 
-void CHeldValues::FileNumber(const std::vector<NumberWord>& written, const std::vector<WriteBack>& notBack,
-                             bool storeMayHaveKept)
-{
-    UnstoredChanges& u = m_Unstored;
-    if (!m_Device.numberKnown)
-        u.numberKnown = false;
-    if (!u.numberKnown)
-        return;
-    // Put back confirmed and not stored since, a word is the unit's own again: no doubt.
-    const UnitNumberPlace& place = u.place;
-    std::int32_t after = u.number;
-    bool doubt = false;
-    for (const NumberWord& w : written) {
-        // The word as sent, in the unit's place (a one-word place: the whole number).
-        const bool high = w.high;
-        const std::uint32_t value = place.Word(static_cast<std::int32_t>(w.sent.value), false);
-        after = place.WithWord(after, high, value);
-        const bool notPutBack = FindPlace(notBack, w.sent) != notBack.end();
-        if (!notPutBack && !(storeMayHaveKept && w.storeAfter))
-            continue;
-        if (value != place.Word(u.number, high)) {
-            AddOnce(high ? u.highInDoubt : u.lowInDoubt, value);
-            doubt = true;
-        }
-    }
-    // In doubt, the unit may also carry all that the operation wrote.
-    if (doubt && after != u.number && std::find(u.numbersWritten.begin(), u.numbersWritten.end(), after) == u.numbersWritten.end())
-        u.numbersWritten.push_back(after);
-}
-
 bool CHeldValues::NumberAfter(std::size_t from, std::int32_t* number) const
 {
-    if (!m_Device.place.Known())
+    if (!m_Device.identity.place.Known())
         return false;
-    const UnitNumberPlace& place = m_Device.place;
-    std::int32_t after = m_Device.number;
+    const UnitNumberPlace& place = m_Device.identity.place;
+    std::int32_t after = m_Device.identity.number;
     bool lowWritten = false, highWritten = !place.TwoWords();
     ForEachNumberWord(place, m_Changed, from, [&](bool isHigh, std::uint32_t word, std::size_t) {
         after = place.WithWord(after, isHigh, word);
         (isHigh ? highWritten : lowWritten) = true;
     });
     // One word of an unknown number says nothing of the other.
-    if (!(lowWritten || (place.TwoWords() && highWritten)) || (!m_Device.numberKnown && !(lowWritten && highWritten)))
+    if (!(lowWritten || (place.TwoWords() && highWritten)) || (!m_Device.identity.numberKnown && !(lowWritten && highWritten)))
         return false;
     *number = after;
     return true;
@@ -544,19 +493,18 @@ void CHeldValues::TellAfterPutBack(const QString& text, const QString& caption)
     m_NoteText = m_NoteText.isEmpty() ? text : m_NoteText + QStringLiteral("\n") + text;
     m_NoteCaption = caption;
     if (m_Operations == 0)
-        TellEnded(false);
+        TellEnded();
 }
 
-void CHeldValues::TellEnded(bool failed, const PutBackOutcome& outcome)
+void CHeldValues::TellEnded(PutBackOutcome outcome)
 {
     // The note of the step that failed first, then what the put-back left: one report.
     HeldReport report;
     report.kind = HeldReport::Kind::Ended;
     report.note = std::exchange(m_NoteText, QString());
     report.noteCaption = std::exchange(m_NoteCaption, QString());
-    if (report.note.isEmpty() && !failed)
+    if (report.note.isEmpty() && outcome == PutBackOutcome::AllBack)
         return;
-    report.failed = failed;
     report.outcome = outcome;
     report.debt = m_Unstored;
     Tell(report);
@@ -572,8 +520,8 @@ void CHeldValues::AfterStore(bool store, const std::vector<WriteBack>& sent)
     // The unit number a confirmed store keeps is the device's own now.
     std::int32_t number = 0;
     if (store && NumberAfter(0, &number)) {
-        m_Device.number = number;
-        m_Device.numberKnown = true;
+        m_Device.identity.number = number;
+        m_Device.identity.numberKnown = true;
     }
     // A measurement still owes the put-back of its switched mode: nothing is released yet, and
     // the store that kept it goes again if that put-back fails.
@@ -581,8 +529,17 @@ void CHeldValues::AfterStore(bool store, const std::vector<WriteBack>& sent)
         m_KeptStore = sent;
         return;
     }
-    // The working registers are the device's own now (a discard made them the stored ones).
-    m_Unstored = UnstoredChanges{};
+    // The working registers are the device's own now (a discard made them the stored ones),
+    // unless a store that may have gone in is owed: the stored ones may then be what it kept,
+    // and the debt owes that store as it was, with what this operation's writes had replaced.
+    if (!store && m_Unstored.MayHaveStored()) {
+        for (const WriteBack& value : m_Replaced)
+            if (FindPlace(m_Unstored.held, value) == m_Unstored.held.end())
+                m_Unstored.held.push_back(value);
+    } else {
+        m_Unstored = UnstoredChanges{};
+    }
+    m_Replaced.clear();
     m_ChangedBase += m_Changed.size();
     m_Changed.clear();
 }
@@ -748,7 +705,7 @@ void CHeldValues::ForgetDebt(int id)
 
 void CHeldValues::SaveStarted()
 {
-    if (m_Before.saved || m_Device.line.isEmpty())
+    if (m_Before.saved || m_Device.identity.line.isEmpty())
         return;
     if (!m_Unstored.held.empty() && m_Unstored.id == 0)
         m_Unstored.id = m_NextId++;
@@ -765,9 +722,9 @@ void CHeldValues::ResumeStarted(int sessionPort)
     // What the start read on the session's port at its line's place is what the device there
     // carries now; read elsewhere or not at all, the device there is known by no number.
     const bool here = m_Start.port == sessionPort;
-    const bool readHere = here && m_Start.read && m_Start.place.SamePlace(m_Device.place) && m_Device.place.Known();
-    m_Device.numberKnown = readHere;
-    m_Device.number = readHere ? m_Start.number : 0;
+    const bool readHere = here && m_Start.read && m_Start.place.SamePlace(m_Device.identity.place) && m_Device.identity.place.Known();
+    m_Device.identity.numberKnown = readHere;
+    m_Device.identity.number = readHere ? m_Start.number : 0;
     const auto unit = std::find_if(m_Units.begin(), m_Units.end(),
                                    [this](const UnstoredChanges& u) { return m_Before.id != 0 && u.id == m_Before.id; });
     // The unit the start showed is not the one on the session's port stays where it is: said
@@ -778,7 +735,7 @@ void CHeldValues::ResumeStarted(int sessionPort)
     };
     const bool ruledOut = unit != m_Units.end() &&
                           ((here && said(m_Start.notAnswering)) || (!here && said(m_Start.answering)) ||
-                           (readHere && unit->place.SamePlace(m_Start.place) && unit->RuledOutBy(m_Start.number)));
+                           (readHere && unit->identity.place.SamePlace(m_Start.place) && unit->RuledOutBy(m_Start.number)));
     if (unit != m_Units.end() && !ruledOut) {
         m_Unstored = std::move(*unit);
         m_Units.erase(unit);
