@@ -736,14 +736,18 @@ private:
         }
         ShellFixture& shell = m_Session->f.shell;
         shell.boxes.Clear();
+        m_ClosingPort = g_Session.port;
         shell.Dlg().close();
-        // The closing's box: what to do, then one line per unit that holds values.
+        m_ClosingPort = 0;
+        // The closing's list: each kind's header, then one line per unit of that kind.
         QStringList listed;
         for (const RecordedBox& box : shell.boxes.Boxes()) {
             const QStringList lines = box.text.split(QLatin1Char('\n'));
-            if (lines.size() > 1 &&
-                std::all_of(lines.begin() + 1, lines.end(), [this](const QString& l) { return DebtPart(l) == l; }))
-                listed = lines.mid(1);
+            if (box.buttons == MbButtons::Labelled || lines.size() < 2 || DebtPart(lines.front()) == lines.front())
+                continue;
+            for (const QString& l : lines)
+                if (DebtPart(l) == l)
+                    listed << l;
         }
         Log("close the window" + (listed.isEmpty() ? std::string() : ": listed " + listed.join(QStringLiteral(" | ")).toStdString()));
         JudgeBoxes(shell.boxes);
@@ -824,9 +828,17 @@ private:
     // The technician knows which unit is on the port being started.
     void Answer(const RecordedBox& box)
     {
+        ShellFixture& shell = m_Session->f.shell;
+        if (box.buttons == MbButtons::Labelled && m_ClosingPort) {
+            // The closing's box: put back only into the unit that owes them.
+            const std::set<int> named = Named(DebtPart(box.text));
+            const bool owner = named.size() == 1 && On(m_ClosingPort) == &m_Units[std::size_t(*named.begin())];
+            shell.boxes.Answer(owner ? kPutBackNow : kKeepThem);
+            m_Answers.push_back(owner ? "closing: put back" : "closing: keep");
+            return;
+        }
         if (box.buttons != MbButtons::Labelled || !m_StartPort)
             return;
-        ShellFixture& shell = m_Session->f.shell;
         const QString part = DebtPart(box.text);
         const std::set<int> named = Named(part);
         bool putBackOffered = false;
@@ -937,6 +949,7 @@ private:
     bool m_PageValid = false;
     std::vector<double> m_Page;  // what the configuration page shows now
     int m_StartPort = 0;        // the port being started, while the start's boxes show
+    int m_ClosingPort = 0;      // the session's port, while the closing's box shows
     std::vector<std::string> m_Answers;
     QRegularExpression m_HeldForm;
     std::ostringstream m_Steps;

@@ -146,6 +146,8 @@ TEST(HeldValuesFraming, AnOwedStoreGoesAgainWithItsCodesAtEveryLaterPutBack)
             EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
             break;
         case Then::Close:
+            // The closing asks too: it is that unit.
+            s.f.shell.boxes.Answer(kPutBackNow);
             s.f.Dlg().close();
             break;
         }
