@@ -23,7 +23,7 @@ QString ShownValue(const WriteBack& value)
 // the unit's own.
 bool NumberOfWord(const UnstoredChanges& unit, const WriteBack& value, std::int32_t* number)
 {
-    const UnitNumberPlace& place = unit.place;
+    const UnitNumberPlace& place = unit.identity.place;
     bool high = false;
     std::uint32_t word = 0;
     if (!place.WordAt(value, &high, &word))
@@ -40,7 +40,7 @@ bool NumberOfWord(const UnstoredChanges& unit, const WriteBack& value, std::int3
     if (recorded != unit.record.end())
         other = place.WithWord(0, !high, recorded->value);
     else if (unit.NumberKnown())
-        other = unit.number;
+        other = unit.identity.number;
     else
         return false;
     *number = place.WithWord(other, high, word);
@@ -81,7 +81,7 @@ MbAnswer AskWhose(const UnstoredChanges& unit, const StartQuestion& question, co
 {
     MbLabels labels;
     // A put-back never goes in another line's framing.
-    if (unit.line == question.line)
+    if (unit.identity.line == question.line)
         labels.buttons.push_back({kPutBackNow, CommString(IDS_WHOSE_PUT_BACK)});
     labels.buttons.push_back({kAnotherDevice, CommString(IDS_WHOSE_ANOTHER)});
     labels.buttons.push_back({kForgetThem, CommString(IDS_WHOSE_FORGET)});
@@ -102,8 +102,9 @@ QString DebtLine(const UnstoredChanges& unit)
         numbers << QString::number(n);
     const QString number = unit.NumberKnown() ? numbers.join(QStringLiteral(" / ")) : CommString(IDS_NUMBER_UNKNOWN);
     // The model by its name in the language of now.
-    const QString model = LanguageIsEnglish() && !unit.modelEng.isEmpty() ? unit.modelEng : unit.model;
-    return CommString(IDS_HELD_UNIT).arg(unit.port).arg(model.isEmpty() ? unit.line : model, number, HeldItems(unit));
+    const UnitIdentity& who = unit.identity;
+    const QString model = LanguageIsEnglish() && !who.modelEng.isEmpty() ? who.modelEng : who.model;
+    return CommString(IDS_HELD_UNIT).arg(unit.port).arg(model.isEmpty() ? who.line : model, number, HeldItems(unit));
 }
 
 QStringList HeldLines(const CHeldValues& held)
@@ -177,7 +178,7 @@ StartAnswer SettleHeldValuesAtStart(CHeldValues& held, const StartQuestion& q, b
         if (found == debts.end())
             continue;
         const UnstoredChanges unit = *found;
-        const bool sameLine = unit.line == q.line;
+        const bool sameLine = unit.identity.line == q.line;
         const MbAnswer answer = AskWhose(unit, q, read);
         if (answer == kPutBackNow && sameLine) {
             if (!held.PutBackDebt(id, q.port))

@@ -617,8 +617,8 @@ void ModelSelectDlg::OnBnClickedStart()
         return;
     }
     PortDevice device = PortDeviceOf(chosen.modelName, chosen.modelNameEng, g_Selection.version);
-    device.numberKnown = numberRead;
-    device.number = unitNumber;
+    device.identity.numberKnown = numberRead;
+    device.identity.number = unitNumber;
     DeviceHeldValues().SetPortDevice(std::move(device));
 
     g_Session.running = true;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-std::vector<std::int32_t> UnstoredChanges::Numbers() const
+std::vector<std::int32_t> UnitIdentity::Numbers() const
 {
     if (!NumberKnown())
         return {};
@@ -19,7 +19,7 @@ std::vector<std::int32_t> UnstoredChanges::Numbers() const
     return numbers;
 }
 
-bool UnstoredChanges::Carries(std::int32_t read) const
+bool UnitIdentity::Carries(std::int32_t read) const
 {
     const std::vector<std::int32_t> numbers = Numbers();
     return std::find(numbers.begin(), numbers.end(), read) != numbers.end();
@@ -30,7 +30,7 @@ StartDecision DecideStart(const std::vector<UnstoredChanges>& debts, const Start
     StartDecision decision;
     const bool read = facts.read == StartFacts::Read::Number;
     for (const UnstoredChanges& unit : debts) {
-        const bool sameLine = unit.line == facts.line;
+        const bool sameLine = unit.identity.line == facts.line;
         // A unit of the line none of whose numbers was read is not the one answering.
         const bool open = sameLine ? !(read && unit.RuledOutBy(facts.number))
                                    : facts.otherLinePasses && facts.otherLinePasses(unit);

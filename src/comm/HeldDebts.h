@@ -88,6 +88,36 @@ struct UnitNumberPlace
 // with each operation that succeeded. Writes are recorded while an operation (ChangeRecord) is
 // open.
 //
+// Who a unit is, as the program knows it: its line (the catalogue's device-information key),
+// the model it was started as (Chinese and English names), the framing and the frame bytes it
+// answers to (the "User" release's codes of that model, else AA/55), its number's place, and
+// the numbers it may carry. The number is the one it was known by (unknown when the start could
+// not read it or the line has none); a debt adds the other values failed operations may have
+// left in its number words (a word written whose put-back, or a store sent after it, was not
+// confirmed) and the numbers they wrote where any is in doubt.
+struct UnitIdentity
+{
+    QString line;
+    QString model;
+    QString modelEng;
+    QString framing;
+    std::uint8_t codeStart = 0;
+    std::uint8_t codeEnd = 0;
+    UnitNumberPlace place;
+    std::int32_t number = 0;
+    bool numberKnown = false;
+    std::vector<std::uint32_t> lowInDoubt, highInDoubt;  // one-word places: the whole number in low
+    std::vector<std::int32_t> numbersWritten;
+    bool NumberKnown() const { return numberKnown; }
+    bool InDoubt() const { return !lowInDoubt.empty() || !highInDoubt.empty() || !numbersWritten.empty(); }
+    // The numbers it may carry: its own first, the mixes of its words with those in doubt, and
+    // the numbers written where any word is in doubt.
+    std::vector<std::int32_t> Numbers() const;
+    bool Carries(std::int32_t read) const;
+    // Whether a number read at its line's place shows the device answering is not this unit.
+    bool RuledOutBy(std::int32_t read) const { return NumberKnown() && !Carries(read); }
+};
+
 // Unstored changes: put-backs that were not confirmed. They belong to the unit that owes them
 // for as long as the program runs, whatever port it is on and whatever is started. Every
 // operation (not a poll) first retries those of the unit its start settled, quietly, before
@@ -100,43 +130,24 @@ struct UnstoredChanges
     std::vector<WriteBack> held;    // oldest first, one per address
     std::vector<WriteBack> record;  // the values before the first writes, oldest first
     bool measuringTypeStored = false;  // the store to send again kept a measuring input type
-    // The unit that owes them: its line (the catalogue's device-information key), the model
-    // it was started as (Chinese and English names), its number's place, the number it was known by before the failed
-    // operations (unknown when the start could not read it or the line has none), the other
-    // values the failed operations may have left in its number words (a word written whose
-    // put-back, or a store sent after it, was not confirmed) and the numbers they wrote where
-    // any is in doubt, the port where it was last seen, and the framing and frame codes it
-    // answers to.
-    QString line;
-    QString model;
-    QString modelEng;
-    UnitNumberPlace place;
-    std::int32_t number = 0;
-    bool numberKnown = false;
-    std::vector<std::uint32_t> lowInDoubt, highInDoubt;  // one-word places: the whole number in low
-    std::vector<std::int32_t> numbersWritten;
+    // The unit that owes them, as the start knew it and the failed operations may have left it.
+    UnitIdentity identity;
     // A store the failed operation sent that may have gone in (or the store that kept a
     // measuring input type), as sent: its write-authorisation codes, then the request. The
     // put-back writes the values, then sends it; the values stay owed until it is confirmed.
     std::vector<WriteBack> storeAgain;
-    int port = 0;
-    QString framing;
-    std::uint8_t codeStart = 0;
-    std::uint8_t codeEnd = 0;
+    int port = 0;  // where it was last seen
     int id = 0;  // given when it first goes with the other units
-    bool NumberKnown() const { return numberKnown; }
+    bool NumberKnown() const { return identity.NumberKnown(); }
     // Switching the unit off and on does not undo what it owes: a store may have kept it, and
     // goes again after its values. Every text about the unit follows this one fact.
     bool MayHaveStored() const { return !storeAgain.empty(); }
     // Of those, a measurement's store: the stored input type may be the measuring one.
     bool MeasuringTypeOwed() const { return MayHaveStored() && measuringTypeStored; }
-    bool InDoubt() const { return !lowInDoubt.empty() || !highInDoubt.empty() || !numbersWritten.empty(); }
-    // The numbers it may carry: its own first, the mixes of its words with those in doubt, and
-    // the numbers written where any word is in doubt.
-    std::vector<std::int32_t> Numbers() const;
-    bool Carries(std::int32_t read) const;
-    // Whether a number read at its line's place shows the device answering is not this unit.
-    bool RuledOutBy(std::int32_t read) const { return NumberKnown() && !Carries(read); }
+    bool InDoubt() const { return identity.InDoubt(); }
+    std::vector<std::int32_t> Numbers() const { return identity.Numbers(); }
+    bool Carries(std::int32_t read) const { return identity.Carries(read); }
+    bool RuledOutBy(std::int32_t read) const { return identity.RuledOutBy(read); }
 };
 
 // What a start knows when it decides whose held values may be answering: the picked line, its

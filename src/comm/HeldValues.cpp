@@ -68,7 +68,7 @@ bool CHeldValues::Write(const WriteBack& place, const std::function<bool()>& wri
         // A number word held alone is named by the one number it makes with the other word as
         // the device held it, which this operation may not get to write: read it now.
         WriteBack other;
-        if (Device().place.OtherWord(place, &other) && FindPlace(record, other) == record.end()) {
+        if (Device().identity.place.OtherWord(place, &other) && FindPlace(record, other) == record.end()) {
             if (!m_Comm.ReadValue(&other))
                 return false;
             old.push_back(other);
@@ -281,17 +281,9 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
         }
         // Whose they are: the unit as the start knew it, and as this operation may have left it.
         UnstoredChanges& u = c.m_Unstored;
-        if (u.line.isEmpty()) {
-            const PortDevice device = c.Device();
-            u.line = device.line;
-            u.model = device.model;
-            u.modelEng = device.modelEng;
-            u.framing = device.framing;
-            u.codeStart = device.codeStart;
-            u.codeEnd = device.codeEnd;
-            u.place = device.place;
-            u.number = device.number;
-            u.numberKnown = device.numberKnown && device.place.Known();
+        if (u.identity.line.isEmpty()) {
+            u.identity = c.Device().identity;
+            u.identity.numberKnown = u.identity.numberKnown && u.identity.place.Known();
         }
         u.port = c.m_Comm.PortNumber();
         // A store not confirmed again after the put-back may have kept what it followed.
@@ -375,7 +367,7 @@ void CHeldValues::SetPortDevice(PortDevice device)
 {
     m_Before = {};
     m_Start = {};
-    device.numberKnown = device.numberKnown && device.place.Known();
+    device.identity.numberKnown = device.identity.numberKnown && device.identity.place.Known();
     m_Device = std::move(device);
     m_DeviceSet = true;
 }
@@ -452,9 +444,9 @@ void ForEachNumberWord(const UnitNumberPlace& place, const std::vector<WriteBack
 std::vector<CHeldValues::NumberWord> CHeldValues::NumberWordsSince(std::size_t from) const
 {
     std::vector<NumberWord> written;
-    if (!m_Device.place.Known())
+    if (!m_Device.identity.place.Known())
         return written;
-    ForEachNumberWord(m_Device.place, m_Changed, from, [&](bool high, std::uint32_t, std::size_t i) {
+    ForEachNumberWord(m_Device.identity.place, m_Changed, from, [&](bool high, std::uint32_t, std::size_t i) {
         const bool storeAfter = !m_UnconfirmedStores.empty() && m_ChangedBase + i < m_LastUnconfirmedStoreAt;
         written.push_back({high, m_Changed[i], storeAfter});
     });
@@ -464,8 +456,8 @@ std::vector<CHeldValues::NumberWord> CHeldValues::NumberWordsSince(std::size_t f
 void CHeldValues::FileNumber(const std::vector<NumberWord>& written, const std::vector<WriteBack>& notBack,
                              bool storeMayHaveKept)
 {
-    UnstoredChanges& u = m_Unstored;
-    if (!m_Device.numberKnown)
+    UnitIdentity& u = m_Unstored.identity;
+    if (!m_Device.identity.numberKnown)
         u.numberKnown = false;
     if (!u.numberKnown)
         return;
@@ -493,17 +485,17 @@ void CHeldValues::FileNumber(const std::vector<NumberWord>& written, const std::
 
 bool CHeldValues::NumberAfter(std::size_t from, std::int32_t* number) const
 {
-    if (!m_Device.place.Known())
+    if (!m_Device.identity.place.Known())
         return false;
-    const UnitNumberPlace& place = m_Device.place;
-    std::int32_t after = m_Device.number;
+    const UnitNumberPlace& place = m_Device.identity.place;
+    std::int32_t after = m_Device.identity.number;
     bool lowWritten = false, highWritten = !place.TwoWords();
     ForEachNumberWord(place, m_Changed, from, [&](bool isHigh, std::uint32_t word, std::size_t) {
         after = place.WithWord(after, isHigh, word);
         (isHigh ? highWritten : lowWritten) = true;
     });
     // One word of an unknown number says nothing of the other.
-    if (!(lowWritten || (place.TwoWords() && highWritten)) || (!m_Device.numberKnown && !(lowWritten && highWritten)))
+    if (!(lowWritten || (place.TwoWords() && highWritten)) || (!m_Device.identity.numberKnown && !(lowWritten && highWritten)))
         return false;
     *number = after;
     return true;
@@ -585,8 +577,8 @@ void CHeldValues::AfterStore(bool store, const std::vector<WriteBack>& sent)
     // The unit number a confirmed store keeps is the device's own now.
     std::int32_t number = 0;
     if (store && NumberAfter(0, &number)) {
-        m_Device.number = number;
-        m_Device.numberKnown = true;
+        m_Device.identity.number = number;
+        m_Device.identity.numberKnown = true;
     }
     // A measurement still owes the put-back of its switched mode: nothing is released yet, and
     // the store that kept it goes again if that put-back fails.
@@ -756,7 +748,7 @@ void CHeldValues::ForgetDebt(int id)
 
 void CHeldValues::SaveStarted()
 {
-    if (m_Before.saved || m_Device.line.isEmpty())
+    if (m_Before.saved || m_Device.identity.line.isEmpty())
         return;
     if (!m_Unstored.held.empty() && m_Unstored.id == 0)
         m_Unstored.id = m_NextId++;
@@ -773,16 +765,16 @@ void CHeldValues::ResumeStarted(int sessionPort)
     // What the start read on the session's port at its line's place is what the device there
     // carries now; read elsewhere or not at all, the device there is known by no number.
     const bool here = m_Start.port == sessionPort;
-    const bool readHere = here && m_Start.read && m_Start.place.SamePlace(m_Device.place) && m_Device.place.Known();
-    m_Device.numberKnown = readHere;
-    m_Device.number = readHere ? m_Start.number : 0;
+    const bool readHere = here && m_Start.read && m_Start.place.SamePlace(m_Device.identity.place) && m_Device.identity.place.Known();
+    m_Device.identity.numberKnown = readHere;
+    m_Device.identity.number = readHere ? m_Start.number : 0;
     const auto unit = std::find_if(m_Units.begin(), m_Units.end(),
                                    [this](const UnstoredChanges& u) { return m_Before.id != 0 && u.id == m_Before.id; });
     // The unit the start showed is not the one on the session's port stays where it is.
     const bool ruledOut =
         unit != m_Units.end() &&
         ((here && std::find(m_Start.notAnswering.begin(), m_Start.notAnswering.end(), unit->id) != m_Start.notAnswering.end()) ||
-         (readHere && unit->place.SamePlace(m_Start.place) && unit->RuledOutBy(m_Start.number)));
+         (readHere && unit->identity.place.SamePlace(m_Start.place) && unit->RuledOutBy(m_Start.number)));
     if (unit != m_Units.end() && !ruledOut) {
         m_Unstored = std::move(*unit);
         m_Units.erase(unit);

@@ -27,23 +27,14 @@
 
 class CDeviceComm;
 
-// The device a start identified on the open port: its line, the model it was started as (its
-// Chinese and English names), the framing with its frame codes, whether the line stores by an end command, its number's
-// place and the number it is known by (none when not read, or no place).
+// The device a start identified on the open port: who it is (the number where it was read),
+// whether the line stores by an end command, and whether it stores each value write.
 struct PortDevice
 {
-    QString line;
-    QString model;
-    QString modelEng;
-    QString framing;
-    std::uint8_t codeStart = 0;
-    std::uint8_t codeEnd = 0;
+    UnitIdentity identity;
     bool stores = false;
     // The device stores each value write as it carries it out (no store command, no save).
     bool storesEachWrite = false;
-    UnitNumberPlace place;
-    bool numberKnown = false;
-    std::int32_t number = 0;
 };
 
 class CHeldValues final : public ChannelJournal

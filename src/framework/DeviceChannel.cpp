@@ -10,10 +10,10 @@ CHeldValues& DeviceHeldValues()
 {
     static CHeldValues held(g_DeviceComm, [] {
         PortDevice device;
-        device.model = g_Selection.modelName;
-        device.modelEng = g_Selection.modelName;
-        device.framing = g_Selection.version.seiralPortType;
-        RegisterFrameDelimitersOf(g_Selection.version, device.codeStart, device.codeEnd);
+        device.identity.model = g_Selection.modelName;
+        device.identity.modelEng = g_Selection.modelName;
+        device.identity.framing = g_Selection.version.seiralPortType;
+        RegisterFrameDelimitersOf(g_Selection.version, device.identity.codeStart, device.identity.codeEnd);
         device.stores = StoresByEndCommand(g_Selection.version);
         device.storesEachWrite = StoresEachWrite(g_Selection.version);
         return device;

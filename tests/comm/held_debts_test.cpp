@@ -36,13 +36,13 @@ UnstoredChanges OwingUnit(int id, const QString& line, UnitNumberPlace place, bo
 {
     UnstoredChanges unit;
     unit.id = id;
-    unit.line = line;
-    unit.place = place;
-    unit.numberKnown = known;
-    unit.number = number;
-    unit.lowInDoubt = std::move(low);
-    unit.highInDoubt = std::move(high);
-    unit.numbersWritten = std::move(written);
+    unit.identity.line = line;
+    unit.identity.place = place;
+    unit.identity.numberKnown = known;
+    unit.identity.number = number;
+    unit.identity.lowInDoubt = std::move(low);
+    unit.identity.highInDoubt = std::move(high);
+    unit.identity.numbersWritten = std::move(written);
     unit.held.push_back(WriteBack{WriteBack::Kind::RegularU16, 396, 1, 20000u + unsigned(id)});
     return unit;
 }

@@ -63,8 +63,8 @@ UnitNumberPlace DeviceNumberPlaceOf(const QString& line)
 // where the frame codes are the unit's.
 bool CouldPassCheck(const ModelRecord& model, const UnstoredChanges& unit)
 {
-    const bool regularUnit = unit.framing == QLatin1String("COMforRegular");
-    const bool registerUnit = unit.framing == QLatin1String("COMforBrennik");
+    const bool regularUnit = unit.identity.framing == QLatin1String("COMforRegular");
+    const bool registerUnit = unit.identity.framing == QLatin1String("COMforBrennik");
     for (const ModelVersionRecord& version : model.versions) {
         const QString& check = version.typeFeature;
         if (check == QLatin1String("Feature_Ostra_Qarv") || check == QLatin1String("Feature_Rundel_Qarv") ||
@@ -79,7 +79,7 @@ bool CouldPassCheck(const ModelRecord& model, const UnstoredChanges& unit)
                 return true;
             std::uint8_t start = 0, end = 0;
             RegisterFrameDelimitersOf(version, start, end);
-            if (start == unit.codeStart && end == unit.codeEnd)
+            if (start == unit.identity.codeStart && end == unit.identity.codeEnd)
                 return true;
         } else {
             return true;
@@ -91,13 +91,14 @@ bool CouldPassCheck(const ModelRecord& model, const UnstoredChanges& unit)
 PortDevice PortDeviceOf(const QString& modelName, const QString& modelNameEng, const ModelVersionRecord& version)
 {
     PortDevice device;
-    device.line = version.typeDlgDevInfo;
-    device.model = modelName;
-    device.modelEng = modelNameEng;
-    device.framing = version.seiralPortType;
-    RegisterFrameDelimitersOf(version, device.codeStart, device.codeEnd);
+    UnitIdentity& unit = device.identity;
+    unit.line = version.typeDlgDevInfo;
+    unit.model = modelName;
+    unit.modelEng = modelNameEng;
+    unit.framing = version.seiralPortType;
+    RegisterFrameDelimitersOf(version, unit.codeStart, unit.codeEnd);
     device.stores = StoresByEndCommand(version);
     device.storesEachWrite = StoresEachWrite(version);
-    device.place = DeviceNumberPlaceOf(device.line);
+    unit.place = DeviceNumberPlaceOf(unit.line);
     return device;
 }
