@@ -257,7 +257,10 @@ public:
     void Play()
     {
         const SleepShortened quick;
-        ASSERT_TRUE(OpenWindow());
+        const bool opened = OpenWindow();
+        if (!opened)
+            Fail("the window did not open");
+        ASSERT_TRUE(opened);
         MakeUnits();
         const int steps = 10 + int(Pick(6));
         for (int step = 0; step < steps && m_Failure.empty(); ++step) {
@@ -272,7 +275,10 @@ public:
     void PlayRow(const std::function<void(Day&)>& row)
     {
         const SleepShortened quick;
-        ASSERT_TRUE(OpenWindow());
+        const bool opened = OpenWindow();
+        if (!opened)
+            Fail("the window did not open");
+        ASSERT_TRUE(opened);
         MakeUnits();
         for (Unit& unit : m_Units)
             if (unit.port)
