@@ -1401,6 +1401,16 @@ std::vector<Row> Rows()
                             day.Start(1, SF::WritesUnanswered);
                         }});
     }
+    // The session's unit plugged again into its port before the window closes: the closing's
+    // box names it with the number it carries, and the values go back when the technician says so.
+    for (const Technician technician : {Technician::Knowing, Technician::Believing})
+        rows.push_back({"ClosingWithTheSessionUnitPluggedAgain", true, technician, [](Day& day) {
+                            day.Put(0, 0);
+                            day.Start(0, SF::None);
+                            day.Download(ValueFails(Day::kPutBackUnanswered, true));
+                            day.Put(0, 0);
+                            day.Close();
+                        }});
     // Two Rundel units owe and both may carry the number read (one typed the other's): the first
     // asked is put back, and the device then carries another number.
     for (const Technician technician : {Technician::Knowing, Technician::Believing})
