@@ -32,9 +32,11 @@
 #include "lines/ostra/ConfigOstraOutputDlg.h"
 #include "lines/rundel/ConfigRundelDlgs.h"
 #include "tabs/ConfigDlg.h"
+#include "framework/ConfigPageBase.h"
 #include "framework/DeviceChannel.h"
 #include "comm/HeldValues.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -816,6 +818,10 @@ private:
             RetypeLine(edit, TextOf(fields[f], value));
             line += std::string(" ") + fields[f].name + "=" + TextOf(fields[f], value).toStdString();
         }
+        // Now and then a list of the shown pages too, taken from their item lists: what the
+        // download leaves owed then holds an item the day's values do not name.
+        if (!plan && Later(25))
+            line += ChangeAList(tab);
         const std::size_t at = plan ? plan->at : typed[Pick(std::uint32_t(typed.size()))];
         const auto write = unit.WriteOf(fields[at], fields[at].kind == Field::Number && (plan ? plan->highWord : Chance(50)));
         const std::string where = std::string(" at ") + fields[at].name;
@@ -876,6 +882,21 @@ private:
             unit.cycledSinceFailure = false;
             unit.mayHaveStored = unit.mayHaveStored || storeFault;
         }
+    }
+
+    std::string ChangeAList(ConfigDlg& tab)
+    {
+        std::vector<CConfigObjProcess*> lists;
+        for (CMyDlgVP* page : tab.ShownPages())
+            for (CConfigObjProcess* item : page->m_Group.m_Items)
+                if (item->m_pCombo && item->m_pCombo->isEnabled() && item->m_pCombo->count() > 1)
+                    lists.push_back(item);
+        if (lists.empty())
+            return {};
+        CConfigObjProcess& item = *lists[m_Later() % lists.size()];
+        QComboBox& combo = *item.m_pCombo;
+        combo.setCurrentIndex((combo.currentIndex() + 1) % combo.count());
+        return " " + item.m_Key.toStdString() + "=" + combo.currentText().toStdString();
     }
 
     QLineEdit* EditOf(ConfigDlg& tab, Line line, std::size_t f)
