@@ -1,11 +1,15 @@
 #include "app/HeldValuesQuestion.h"
 
 #include "comm/CommStrings.h"
+#include "comm/DeviceComm.h"
 #include "comm/HeldValues.h"
 #include "framework/DeviceChannel.h"
+#include "framework/LangString.h"
+#include "framework/PageOperation.h"
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 namespace {
 
@@ -87,10 +91,19 @@ MbAnswer AskWhose(const UnstoredChanges& unit, const StartQuestion& question, co
     labels.buttons.push_back({kForgetThem, CommString(IDS_WHOSE_FORGET)});
     labels.buttons.push_back({kStartNothing, CommString(IDS_WHOSE_CANCEL)});
     labels.safe = kStartNothing;
-    // What a store may have kept does not go by switching the unit off and on: no advice to forget.
-    const int id = unit.MayHaveStored() ? IDS_WHOSE_HELD_STORED : IDS_WHOSE_HELD_VALUES;
-    const QString text = CommString(id).arg(question.port).arg(read, DebtLine(unit));
+    const QString text = DebtText(unit, DebtSaid::StartBox, {question.port, read, {}});
     return MessageBox(nullptr, text, QStringLiteral("Info"), labels, MbIcon::Question);
+}
+
+// What a number read at a place gave, as the boxes say it.
+QString NumberReadText(const UnitNumberPlace& place, bool read, std::int32_t number)
+{
+    QString text = !place.Known() ? CommString(IDS_WHOSE_LINE_HAS_NO_NUMBER)
+                   : !read        ? CommString(IDS_WHOSE_NUMBER_UNANSWERED)
+                                  : CommString(IDS_WHOSE_NUMBER_READ).arg(number);
+    if (read && place.Known() && !place.Identifies(number))
+        text += QStringLiteral(" ") + CommString(IDS_WHOSE_NUMBER_SHARED);
+    return text;
 }
 
 }  // namespace
@@ -144,14 +157,58 @@ void NumberAfterPutBack(CHeldValues& held, const UnstoredChanges& unit, const St
 
 }  // namespace
 
-int SwitchOffAndOnText(const CHeldValues& held)
+QString DebtText(const UnstoredChanges& debt, DebtSaid said, const DebtTextFacts& facts)
 {
-    const std::vector<UnstoredChanges> debts = held.AllDebts();
-    const bool stored = std::any_of(debts.begin(), debts.end(), [](const UnstoredChanges& u) { return u.MayHaveStored(); });
-    return stored ? IDS_STORED_HELD_GO_BACK : IDS_SWITCH_OFF_AND_ON;
+    // Whether switching the unit off and on undoes what it owes decides every text but the line.
+    const bool stored = debt.MayHaveStored();
+    switch (said) {
+    case DebtSaid::Refusal:
+        return CommString(debt.MeasuringTypeOwed() ? IDS_MEASURING_TYPE_STORED
+                          : stored                 ? IDS_MAY_HAVE_STORED_REFUSAL
+                                                   : IDS_UNSTORED_CHANGES);
+    case DebtSaid::RefusedStart:
+    case DebtSaid::ClosingHeader:
+        return CommString(stored ? IDS_STORED_HELD_GO_BACK : IDS_SWITCH_OFF_AND_ON);
+    case DebtSaid::Line:
+        return DebtLine(debt);
+    case DebtSaid::StartBox:
+        return CommString(stored ? IDS_WHOSE_HELD_STORED : IDS_WHOSE_HELD_VALUES).arg(facts.port).arg(facts.read, DebtLine(debt));
+    case DebtSaid::ClosingBox:
+        return CommString(stored ? IDS_CLOSING_HELD_STORED : IDS_CLOSING_HELD_VALUES).arg(facts.port).arg(facts.read, DebtLine(debt));
+    case DebtSaid::Failure: {
+        const PutBackOutcome& o = facts.outcome;
+        // With none to go back, a confirmed store had kept them before.
+        return CommString(!o.lineStores                              ? IDS_MIXED_VALUES
+                          : o.storeUnconfirmed && o.nothingToPutBack ? IDS_STORED_BEFORE_STORE_AGAIN
+                          : debt.MeasuringTypeOwed()                 ? IDS_MEASURING_TYPE_STORED
+                          : stored || o.storeUnconfirmed             ? IDS_STORE_MAY_HAVE_KEPT
+                                                                     : IDS_PUT_BACK_FAILED);
+    }
+    }
+    return {};
 }
 
-StartAnswer SettleHeldValuesAtStart(CHeldValues& held, const StartQuestion& q, bool* numberRead, std::int32_t* number)
+QStringList ClosingLines(const CHeldValues& held)
+{
+    // Each kind's header once, at its first unit, with every unit of that kind after it.
+    const std::vector<UnstoredChanges> debts = held.AllDebts();
+    QStringList lines;
+    if (debts.empty())
+        return lines;
+    for (const bool stored : {debts.front().MayHaveStored(), !debts.front().MayHaveStored()}) {
+        bool header = false;
+        for (const UnstoredChanges& unit : debts) {
+            if (unit.MayHaveStored() != stored)
+                continue;
+            if (!std::exchange(header, true))
+                lines << DebtText(unit, DebtSaid::ClosingHeader);
+            lines << DebtText(unit, DebtSaid::Line);
+        }
+    }
+    return lines;
+}
+
+StartOutcome SettleHeldValuesAtStart(CHeldValues& held, const StartQuestion& q, bool* numberRead, std::int32_t* number)
 {
     held.BeginStart();
     *numberRead = q.place.Known() && held.ReadUnitNumber(q.place, number);
@@ -165,34 +222,98 @@ StartAnswer SettleHeldValuesAtStart(CHeldValues& held, const StartQuestion& q, b
     facts.otherLinePasses = q.couldAnswer;
     const StartDecision decision = DecideStart(held.Debts(), facts);
     held.StartRead(q.port, q.place, *numberRead, *number);
-    QString read = !q.place.Known() ? CommString(IDS_WHOSE_LINE_HAS_NO_NUMBER)
-                   : !*numberRead   ? CommString(IDS_WHOSE_NUMBER_UNANSWERED)
-                                    : CommString(IDS_WHOSE_NUMBER_READ).arg(*number);
-    if (*numberRead && !q.place.Identifies(*number))
-        read += QStringLiteral(" ") + CommString(IDS_WHOSE_NUMBER_SHARED);
     // Held values of a unit that could be the one answering: the technician says whose they
     // are, one unit a box, before anything is stored; a number never says it alone.
-    for (const int id : decision.ask) {
+    for (auto asked = decision.ask.begin(); asked != decision.ask.end(); ++asked) {
+        const int id = *asked;
         const auto& debts = held.Debts();
         const auto found = std::find_if(debts.begin(), debts.end(), [id](const UnstoredChanges& u) { return u.id == id; });
         if (found == debts.end())
             continue;
         const UnstoredChanges unit = *found;
         const bool sameLine = unit.identity.line == q.line;
-        const MbAnswer answer = AskWhose(unit, q, read);
+        // Built now: what the number read gave as the device carries it at this moment.
+        const MbAnswer answer = AskWhose(unit, q, NumberReadText(q.place, *numberRead, *number));
         if (answer == kPutBackNow && sameLine) {
-            if (!held.PutBackDebt(id, q.port))
-                return StartAnswer::Refused;
+            held.PutBackAnswered(id);
+            if (!held.PutBackDebt(id, q.port)) {
+                const auto& owing = held.Debts();
+                const auto refused = std::find_if(owing.begin(), owing.end(), [id](const UnstoredChanges& u) { return u.id == id; });
+                return {StartAnswer::Refused, refused != owing.end() ? *refused : unit};
+            }
             // The device is known by the number it carries now.
             NumberAfterPutBack(held, unit, q, numberRead, number);
             held.StartRead(q.port, q.place, *numberRead, *number);
-        } else if (answer == kForgetThem) {
+            // The device is identified: the other units are not it, for this start.
+            for (auto other = asked + 1; other != decision.ask.end(); ++other)
+                held.NotAnswering(*other);
+            break;
+        }
+        if (answer == kForgetThem) {
             held.ForgetDebt(id);
         } else if (answer == kAnotherDevice) {
             held.NotAnswering(id);
         } else {
-            return StartAnswer::Cancelled;
+            return {StartAnswer::Cancelled, {}};
         }
     }
-    return StartAnswer::Go;
+    return {StartAnswer::Go, {}};
+}
+
+void SettleHeldValuesAtClosing(CHeldValues& held, QWidget* owner, bool signalEnd)
+{
+    if (!held.HoldsAny())
+        return;
+    const PageOperation op;
+    if (op && held.Holds()) {
+        // Only the session's port: what answers there may not be the unit the session started.
+        const PortDevice device = held.Device();
+        std::int32_t number = 0;
+        const bool read = held.ReadUnitNumber(device.identity.place, &number);
+        const UnstoredChanges unit = held.Unstored();
+        const bool ruledOut = read && unit.identity.place.SamePlace(device.identity.place) && unit.RuledOutBy(number);
+        if (!ruledOut) {
+            MbLabels labels;
+            labels.buttons.push_back({kPutBackNow, CommString(IDS_WHOSE_PUT_BACK)});
+            labels.buttons.push_back({kKeepThem, LoadLangString(IDS_CLOSING_KEEP)});
+            // What a store may have kept does not go by switching the unit off and on.
+            if (!unit.MayHaveStored())
+                labels.buttons.push_back({kForgetThem, CommString(IDS_WHOSE_FORGET)});
+            labels.safe = kKeepThem;
+            const int port = DeviceChannel()->PortNumber();
+            const QString text = DebtText(unit, DebtSaid::ClosingBox, {port, NumberReadText(device.identity.place, read, number), {}});
+            const MbAnswer answer = MessageBox(owner, text, QStringLiteral("Info"), labels, MbIcon::Question);
+            // A signal end puts nothing back, whatever answered its box.
+            if (answer == kPutBackNow && !signalEnd)
+                held.Retry();
+            else if (answer == kForgetThem && !unit.MayHaveStored() && !signalEnd)
+                held.ForgetStarted();
+        }
+    }
+    if (!held.HoldsAny())
+        return;
+    // Kept in memory only: each unit that still holds some is named, with what it owes.
+    MessageBox(owner, ClosingLines(held).join(QStringLiteral("\n")), QStringLiteral("error"));
+}
+
+void TellHeldValues(const HeldReport& report)
+{
+    if (report.kind == HeldReport::Kind::Refused) {
+        MessageBox(nullptr, DebtText(report.debt, DebtSaid::Refusal), QStringLiteral("error"), MbButtons::Ok, MbIcon::None);
+        return;
+    }
+    // The note of the step that failed first, then what the put-back left: one box.
+    DebtTextFacts facts;
+    facts.outcome = report.outcome;
+    const QString failure = report.failed ? DebtText(report.debt, DebtSaid::Failure, facts) : QString();
+    const QString& note = report.note;
+    if (note.isEmpty() && failure.isEmpty())
+        return;
+    const QString shown = note.isEmpty() ? failure : failure.isEmpty() ? note : note + QStringLiteral("\n") + failure;
+    MessageBox(nullptr, shown, failure.isEmpty() ? report.noteCaption : QStringLiteral("error"), MbButtons::Ok, MbIcon::None);
+}
+
+void InstallHeldValueTexts()
+{
+    DeviceHeldValues().SetTeller(TellHeldValues);
 }

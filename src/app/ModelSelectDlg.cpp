@@ -591,13 +591,14 @@ void ModelSelectDlg::OnBnClickedStart()
     question.couldAnswer = [&chosen](const UnstoredChanges& unit) { return CouldPassCheck(chosen, unit); };
     bool numberRead = false;
     std::int32_t unitNumber = 0;
-    const StartAnswer settled = SettleHeldValuesAtStart(DeviceHeldValues(), question, &numberRead, &unitNumber);
-    if (settled != StartAnswer::Go) {
+    const StartOutcome settled = SettleHeldValuesAtStart(DeviceHeldValues(), question, &numberRead, &unitNumber);
+    if (settled.answer != StartAnswer::Go) {
         const bool resumed = !sessionRunning || ResumeSession(before);
         if (sessionRunning && resumed)
             DeviceHeldValues().ResumeStarted(g_Session.port);
-        if (settled == StartAnswer::Refused)
-            MessageBox(MainWindow(), LoadLangString(SwitchOffAndOnText(DeviceHeldValues())), QStringLiteral("error"));
+        // The refused unit's own advice.
+        if (settled.answer == StartAnswer::Refused)
+            MessageBox(MainWindow(), DebtText(settled.refused, DebtSaid::RefusedStart), QStringLiteral("error"));
         if (!resumed)
             LockAfterLostPort(true);
         finish();

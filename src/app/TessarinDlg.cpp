@@ -862,17 +862,8 @@ void CTessarinDlg::CloseWhenIdle()
 void CTessarinDlg::PutBackBeforeClosing()
 {
     // The next start, in this run or another, stores the working registers: a held put-back
-    // must not wait for it.
-    // Another port's device cannot be reached from here.
-    const bool elsewhere = DeviceHeldValues().HoldsElsewhere();
-    if (!DeviceHeldValues().Holds() && !elsewhere)
-        return;
-    const PageOperation op;
-    if (op && DeviceHeldValues().Retry() && !elsewhere)
-        return;
-    // Kept in memory only: each unit that still holds some is named, with what it owes.
-    const QStringList lines = QStringList{LoadLangString(SwitchOffAndOnText(DeviceHeldValues()))} + HeldLines(DeviceHeldValues());
-    MessageBox(this, lines.join(QStringLiteral("\n")), QStringLiteral("error"));
+    // must not wait for it, but goes only into the device the technician says is its unit.
+    SettleHeldValuesAtClosing(DeviceHeldValues(), this, m_EndingOnSignal);
 }
 
 void CTessarinDlg::OnClose()
@@ -906,6 +897,8 @@ void CTessarinDlg::OnBnClickedOk()
 
 void CTessarinDlg::OnEndSignal()
 {
+    // Nobody may be there to say which device is on the port: nothing is put back.
+    m_EndingOnSignal = true;
     AnswerBoxesWithoutAPerson();
     // Any other dialog waiting for a person (a file dialog) is cancelled.
     for (QWidget* widget : QApplication::topLevelWidgets()) {

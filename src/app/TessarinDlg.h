@@ -188,6 +188,7 @@ private:
     QRect m_PageRect;
     int m_Result = 0;
     bool m_Ended = false;
+    bool m_EndingOnSignal = false;
     bool m_ClosePending = false;
     // The tab chosen while an operation ran, -1 when none waits.
     int m_PendingTab = -1;

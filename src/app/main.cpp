@@ -2,6 +2,7 @@
 //
 // TESSARIN_SCREENSHOT=file.png saves a picture of the main window once it is shown and ends
 // the program (without writing the last choices): for documentation and checks under Xvfb.
+#include "app/HeldValuesQuestion.h"
 #include "app/TessarinApp.h"
 #include "app/TessarinDlg.h"
 #include "app/WorkFolderLock.h"
@@ -158,6 +159,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Tessarin"));
     if (!screenshot.isEmpty())
         ArmScreenshot(screenshot);
+    InstallHeldValueTexts();
     g_App.InitInstance();
     const int status = g_App.ExitInstance();
     return g_ScreenshotFailed ? 2 : status;

@@ -1,21 +1,9 @@
 #include "comm/HeldValues.h"
 
-#include "comm/CommStrings.h"
 #include "comm/DeviceComm.h"
-
-#include "platform/MessageBox.h"
 
 #include <algorithm>
 #include <optional>
-
-namespace {
-
-void Show(int id, const char* caption)
-{
-    MessageBox(nullptr, CommString(id), QString::fromLatin1(caption), MbButtons::Ok, MbIcon::None);
-}
-
-}  // namespace
 
 namespace {
 
@@ -57,7 +45,7 @@ bool CHeldValues::Write(const WriteBack& place, const std::function<bool()>& wri
         return write();
     // The operation's put-back left a value held: nothing it writes could be stored.
     if (m_HeldRemains && !m_Unstored.held.empty() && !m_Comm.Quiet()) {
-        ShowRefusal();
+        TellRefusal();
         return false;
     }
     std::vector<WriteBack>& record = m_Unstored.record;
@@ -128,7 +116,7 @@ CHeldValues::ChangeRecord::~ChangeRecord()
     m_Held.m_UnconfirmedStores.clear();
     m_Held.m_CodesSent.clear();
     m_Held.m_KeptStore.clear();
-    m_Held.ShowWithNote(QString(), "error");
+    m_Held.TellEnded(false);
     // Writes that take effect at once: after an operation nothing is owed to the next one.
     if (!m_Held.LineStores())
         m_Held.m_Unstored = UnstoredChanges{};
@@ -259,7 +247,7 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
     c.m_CodesSent.clear();
     quiet.reset();
     if (valuesBack && stored) {
-        c.ShowWithNote(QString(), "error");
+        c.TellEnded(false);
         return true;
     }
     // Everything a store may have kept stays owed, whatever its put-back did.
@@ -293,15 +281,12 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
         c.m_NoteText.clear();
         return false;
     }
-    // With none to go back, a confirmed store had kept them before. Otherwise the text is the
-    // debt's, as the refusal, the start and the closing read it.
-    const UnstoredChanges& owed = c.m_Unstored;
-    const int id = !lineStores                                ? IDS_MIXED_VALUES
-                   : !stores.empty() && values.empty()          ? IDS_STORED_BEFORE_STORE_AGAIN
-                   : owed.MeasuringTypeOwed()                   ? IDS_MEASURING_TYPE_STORED
-                   : owed.MayHaveStored() || !stores.empty()    ? IDS_STORE_MAY_HAVE_KEPT
-                                                                : IDS_PUT_BACK_FAILED;
-    c.ShowWithNote(CommString(id), "error");
+    // The application phrases it from the debt and this outcome.
+    PutBackOutcome outcome;
+    outcome.lineStores = lineStores;
+    outcome.storeUnconfirmed = !stores.empty();
+    outcome.nothingToPutBack = values.empty();
+    c.TellEnded(true, outcome);
     return false;
 }
 
@@ -530,41 +515,43 @@ bool CHeldValues::MayStore()
 {
     if (PutBackFirst())
         return true;
-    ShowRefusal();
+    TellRefusal();
     return false;
 }
 
-void CHeldValues::ShowRefusal()
+void CHeldValues::TellRefusal()
 {
     if (m_Comm.Stopped() || m_Comm.Quiet() || m_RefusalShown)
         return;
     // One refusal for the operation: its later writes and stores stop without another box.
     m_RefusalShown = m_HeldRemains;
-    Show(m_Unstored.MeasuringTypeOwed() ? IDS_MEASURING_TYPE_STORED
-         : m_Unstored.MayHaveStored()   ? IDS_MAY_HAVE_STORED_REFUSAL
-                                        : IDS_UNSTORED_CHANGES,
-         "error");
+    HeldReport report;
+    report.kind = HeldReport::Kind::Refused;
+    report.debt = m_Unstored;
+    Tell(report);
 }
 
 void CHeldValues::TellAfterPutBack(const QString& text, const QString& caption)
 {
-    if (m_Operations == 0) {
-        MessageBox(nullptr, text, caption, MbButtons::Ok, MbIcon::None);
-        return;
-    }
     m_NoteText = m_NoteText.isEmpty() ? text : m_NoteText + QStringLiteral("\n") + text;
     m_NoteCaption = caption;
+    if (m_Operations == 0)
+        TellEnded(false);
 }
 
-void CHeldValues::ShowWithNote(const QString& text, const char* caption)
+void CHeldValues::TellEnded(bool failed, const PutBackOutcome& outcome)
 {
-    // The note of the step that failed first, then what the put-back left: one box.
-    const QString note = std::exchange(m_NoteText, QString());
-    const QString noteCaption = std::exchange(m_NoteCaption, QString());
-    if (note.isEmpty() && text.isEmpty())
+    // The note of the step that failed first, then what the put-back left: one report.
+    HeldReport report;
+    report.kind = HeldReport::Kind::Ended;
+    report.note = std::exchange(m_NoteText, QString());
+    report.noteCaption = std::exchange(m_NoteCaption, QString());
+    if (report.note.isEmpty() && !failed)
         return;
-    const QString shown = note.isEmpty() ? text : text.isEmpty() ? note : note + QStringLiteral("\n") + text;
-    MessageBox(nullptr, shown, text.isEmpty() ? noteCaption : QString::fromLatin1(caption), MbButtons::Ok, MbIcon::None);
+    report.failed = failed;
+    report.outcome = outcome;
+    report.debt = m_Unstored;
+    Tell(report);
 }
 
 
@@ -617,7 +604,7 @@ bool CHeldValues::BeforeStore()
         return true;
     if (RetryHeld())
         return true;
-    ShowRefusal();
+    TellRefusal();
     return false;
 }
 
@@ -731,6 +718,11 @@ void CHeldValues::NotAnswering(int id)
     m_Start.notAnswering.push_back(id);
 }
 
+void CHeldValues::PutBackAnswered(int id)
+{
+    m_Start.answering.push_back(id);
+}
+
 bool CHeldValues::PutBackDebt(int id, int port)
 {
     const auto unit = std::find_if(m_Units.begin(), m_Units.end(), [id](const UnstoredChanges& u) { return u.id == id; });
@@ -770,11 +762,15 @@ void CHeldValues::ResumeStarted(int sessionPort)
     m_Device.identity.number = readHere ? m_Start.number : 0;
     const auto unit = std::find_if(m_Units.begin(), m_Units.end(),
                                    [this](const UnstoredChanges& u) { return m_Before.id != 0 && u.id == m_Before.id; });
-    // The unit the start showed is not the one on the session's port stays where it is.
-    const bool ruledOut =
-        unit != m_Units.end() &&
-        ((here && std::find(m_Start.notAnswering.begin(), m_Start.notAnswering.end(), unit->id) != m_Start.notAnswering.end()) ||
-         (readHere && unit->identity.place.SamePlace(m_Start.place) && unit->RuledOutBy(m_Start.number)));
+    // The unit the start showed is not the one on the session's port stays where it is: said
+    // to be another device there, ruled out by the number read there, or said to be the
+    // device on another port.
+    const auto said = [&](const std::vector<int>& ids) {
+        return std::find(ids.begin(), ids.end(), unit->id) != ids.end();
+    };
+    const bool ruledOut = unit != m_Units.end() &&
+                          ((here && said(m_Start.notAnswering)) || (!here && said(m_Start.answering)) ||
+                           (readHere && unit->identity.place.SamePlace(m_Start.place) && unit->RuledOutBy(m_Start.number)));
     if (unit != m_Units.end() && !ruledOut) {
         m_Unstored = std::move(*unit);
         m_Units.erase(unit);

@@ -1,7 +1,7 @@
 #pragma once
 // What the operations on a device channel changed in a device's working registers, and what a
-// failed operation left there: the record, the held values, the boxes that tell of them and
-// the question a start asks.
+// failed operation left there: the record and the held values. What they tell is an outcome
+// (HeldReport) the application phrases and shows through the teller it installs.
 //
 // The contract with the channel (CDeviceComm):
 // - the channel asks before an operation's first request (BeforeRequest) and before every store
@@ -15,7 +15,7 @@
 // - the start asks one question (SettleStart) before anything is stored.
 #include "comm/ChannelJournal.h"
 #include "comm/HeldDebts.h"
-#include "platform/MessageBox.h"
+#include "comm/HeldReports.h"
 
 #include <QString>
 #include <QStringList>
@@ -80,13 +80,18 @@ public:
     int Discards() const { return m_Discards; }
     const UnstoredChanges& Unstored() const { return m_Unstored; }
     UnstoredChanges TakeAll();
+    // The technician says the started unit was switched off and on: its values are forgotten.
+    void ForgetStarted() { m_Unstored = UnstoredChanges{}; }
     // Puts the held values back, quietly; true when none is left.
     bool Retry();
     void BeginOperation();
     void EndOperation();
     bool PutBackFirst();
     bool MayStore();
+    // A step's note, told with what the operation's put-back left (at once outside one).
     void TellAfterPutBack(const QString& text, const QString& caption);
+    // Where the refusals and the operations' ends are told; without one nothing is told.
+    void SetTeller(HeldTeller teller) { m_Teller = std::move(teller); }
     // The started line stores by an end command (Regular 511/13, register 0/91).
     bool LineStores() const { return Device().stores; }
     PortDevice Device() const;
@@ -106,6 +111,9 @@ public:
     // place), and the units the technician said are not the device answering.
     void StartRead(int port, UnitNumberPlace place, bool read, std::int32_t number);
     void NotAnswering(int id);
+    // The technician said the unit is the device answering on the start's port ("put them back
+    // now"): a start that does not go on leaves it there when that is not the session's port.
+    void PutBackAnswered(int id);
     // A start that did not go on: the session's device (on sessionPort) is the started one
     // again, known by what that start read there, and its unit with what it holds, unless the
     // start showed the device answering there is not that unit.
@@ -246,9 +254,15 @@ private:
     bool PutBackNow(UnstoredChanges unit, int port);
     // Sends a store as it was sent (codes first), quietly: true when confirmed.
     bool SendStore(const std::vector<WriteBack>& store);
-    // The box of a held value that stops a store or a write.
-    void ShowRefusal();
-    void ShowWithNote(const QString& text, const char* caption);
+    // A held value stops a store or a write: told once an operation.
+    void TellRefusal();
+    // The operation ended: its notes, and what its put-back left when it did not all go.
+    void TellEnded(bool failed, const PutBackOutcome& outcome = {});
+    void Tell(const HeldReport& report) const
+    {
+        if (m_Teller)
+            m_Teller(report);
+    }
     // Puts a value back: confirmed by the write's reply, or by reading it back when the write
     // went unanswered.
     bool WriteBackValue(const WriteBack& value);
@@ -288,6 +302,7 @@ private:
         bool read = false;
         std::int32_t number = 0;
         std::vector<int> notAnswering;
+        std::vector<int> answering;
     };
     StartFactsSeen m_Start;
     // The device the start identified on the open port.
@@ -297,6 +312,7 @@ private:
     bool m_PutBackDue = false;            // an operation began and sent nothing yet
     bool m_HeldRemains = false;           // its put-back left a value held
     bool m_RefusalShown = false;          // the operation's refusal box was shown
-    QString m_NoteText, m_NoteCaption;    // shown with the put-back's box
+    QString m_NoteText, m_NoteCaption;    // told with what the put-back left
+    HeldTeller m_Teller;
     const ItemNaming* m_Naming = nullptr;  // the page item writing now
 };

@@ -82,8 +82,6 @@ constexpr std::size_t kImageBytes = 0x200;
 constexpr int kRegularAttempts = 3;
 constexpr int kRegisterAttempts = 5;
 constexpr std::int32_t kSharedRundelNumber = 654321;
-// The closing's "keep them" (Enter, Escape and an unattended box give it too).
-constexpr MbAnswer kClosingKeep = MbAnswer::Cancel;
 
 // A configuration value the day gives: where it lives and how the device keeps it.
 struct Field
@@ -989,9 +987,9 @@ private:
         ShellFixture& shell = m_Session->f.shell;
         shell.boxes.Clear();
         m_Answers.clear();
-        m_Closing = g_Session.running;
+        m_ClosingPort = g_Session.running ? g_Session.port : 0;
         shell.Dlg().close();
-        m_Closing = false;
+        m_ClosingPort = 0;
         // The closing's list: a header for each kind of debt, then one line per unit of it.
         QStringList listed;
         for (const RecordedBox& box : shell.boxes.Boxes())
@@ -1149,7 +1147,8 @@ private:
             m_Answers.push_back(discard ? "store? no (discard)" : "store? yes");
             return;
         }
-        const int port = m_StartPort ? m_StartPort : m_Closing ? m_SessionPort : 0;
+        const bool closing = !m_StartPort && m_ClosingPort;
+        const int port = m_StartPort ? m_StartPort : m_ClosingPort;
         if (box.buttons != MbButtons::Labelled || !port)
             return;
         ShellFixture& shell = m_Session->f.shell;
@@ -1160,23 +1159,23 @@ private:
             putBackOffered |= button.answer == kPutBackNow;
             forgetOffered |= button.answer == kForgetThem;
         }
-        const MbAnswer keep = m_Closing ? kClosingKeep : kAnotherDevice;
+        const MbAnswer keep = closing ? kKeepThem : kAnotherDevice;
         if (named.size() != 1) {
             Fail("a box names " + std::to_string(named.size()) + " units: " + box.text.toStdString());
-            shell.boxes.Answer(m_Closing ? kClosingKeep : kStartNothing);
-            m_Answers.push_back("names no single unit, " + std::string(m_Closing ? "keep them" : "start nothing"));
+            shell.boxes.Answer(closing ? kKeepThem : kStartNothing);
+            m_Answers.push_back("names no single unit, " + std::string(closing ? "keep them" : "start nothing"));
             return;
         }
         Unit& owner = m_Units[std::size_t(*named.begin())];
         const Unit* here = On(port);
         // A box is built when it opens: the number it states is the one the device carries now.
-        const std::optional<Line> place = m_Closing ? m_SessionPlace : m_StartPlace;
+        const std::optional<Line> place = closing ? m_SessionPlace : m_StartPlace;
         const std::optional<std::int64_t> read = NumberRead(box.text);
         const std::optional<std::int64_t> carried = here ? NumberOf(*here, place) : std::nullopt;
         if (read && carried && *read != *carried)
             Fail("a box on COM" + std::to_string(port) + " states the number " + std::to_string(*read) +
                  ", the device there carries " + std::to_string(*carried) + ": " + box.text.toStdString());
-        if (m_PutBackThisStart && !m_Closing)
+        if (m_PutBackThisStart && !closing)
             Fail("a box after values went back in the same start: " + box.text.toStdString());
         // What the unit may carry: the numbers its line gives and the one it carries now.
         std::set<std::int64_t> mayCarry = NumbersOfUnit(part);
@@ -1192,20 +1191,20 @@ private:
             const std::set<std::int64_t> boxSays = NumbersOfUnit(part);
             const bool believed = read && boxSays.count(*read) && !box.text.contains(m_SharedNote);
             answer = believed && putBackOffered ? kPutBackNow : keep;
-            said = answer == kPutBackNow ? "put back (believed)" : m_Closing ? "keep them" : "another device";
+            said = answer == kPutBackNow ? "put back (believed)" : closing ? "keep them" : "another device";
             // The values go into another unit through a number both may carry: not a fault.
             if (answer == kPutBackNow && here && here != &owner && !ruledOut)
                 m_Merged.insert({std::min(here->id, owner.id), std::max(here->id, owner.id)});
         } else {
-            answer = here == &owner ? (putBackOffered ? kPutBackNow : m_Closing ? kClosingKeep : kStartNothing) : keep;
-            said = here == &owner ? (putBackOffered ? "put back" : m_Closing ? "keep them" : "start nothing (no put-back offered)")
-                   : m_Closing    ? "keep them"
+            answer = here == &owner ? (putBackOffered ? kPutBackNow : closing ? kKeepThem : kStartNothing) : keep;
+            said = here == &owner ? (putBackOffered ? "put back" : closing ? "keep them" : "start nothing (no put-back offered)")
+                   : closing    ? "keep them"
                                   : "another device";
             if (m_Row) {
-            } else if (forgetOffered && owner.cycledSinceFailure && !owner.mayHaveStored && (m_Closing ? Later(30) : Chance(40))) {
+            } else if (forgetOffered && owner.cycledSinceFailure && !owner.mayHaveStored && (closing ? Later(30) : Chance(40))) {
                 answer = kForgetThem;
                 said = "forget";
-            } else if (!m_Closing && Chance(8)) {
+            } else if (!closing && Chance(8)) {
                 answer = kStartNothing;
                 said = "start nothing";
             }
@@ -1321,13 +1320,13 @@ private:
     bool m_PageValid = false;
     std::vector<double> m_Page;  // what the configuration page shows now
     int m_StartPort = 0;        // the port being started, while the start's boxes show
+    int m_ClosingPort = 0;      // the session's port, while the closing's box shows
     std::vector<std::string> m_Answers;
     QRegularExpression m_HeldForm;
     QRegularExpression m_ReadForm;
     QString m_SharedNote;
     std::optional<Line> m_StartPlace;    // the number place of the line being started
     std::optional<Line> m_SessionPlace;  // and of the session's line
-    bool m_Closing = false;
     bool m_Discarded = false;  // the download's store question answered no
     bool m_PutBackThisStart = false;
     struct Answered

@@ -42,6 +42,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -472,8 +473,8 @@ TEST(HeldValuesAtTheStart, LinesWithoutANumberAskWhoseTheValuesAre)
     }
 }
 
-// Closing with held values: 9503, then one line per unit that holds some (port, model, number
-// and each value it goes back to), the unit started last first.
+// Closing with held values: the session unit's own box, then 9503 and one line per unit that
+// holds some (port, model, number and each value it goes back to), the unit started last first.
 TEST(HeldValuesAtTheStart, ClosingNamesEveryUnitThatHoldsValues)
 {
     const SleepShortened quick;
@@ -501,7 +502,9 @@ TEST(HeldValuesAtTheStart, ClosingNamesEveryUnitThatHoldsValues)
     expected.prepend(LoadLangString(IDS_SWITCH_OFF_AND_ON));
     s.f.shell.boxes.Clear();
     s.f.Dlg().close();
-    ASSERT_EQ(s.f.shell.boxes.Count(), 1u);
+    // The session's unit is asked about first (Enter keeps its values), then every unit is listed.
+    ASSERT_EQ(s.f.shell.boxes.Count(), 2u);
+    EXPECT_EQ(s.f.shell.boxes.Boxes().front().buttons, MbButtons::Labelled);
     EXPECT_EQ(s.f.shell.boxes.Last().text.toStdString(), expected.join(QStringLiteral("\n")).toStdString());
     DeviceHeldValues().TakeAll();
 }
@@ -552,7 +555,8 @@ TEST(HeldValuesAtTheStart, TheBoxAndTheClosingNameAnItemAsItsPageDoes)
         EXPECT_EQ(question.count(owed), 1) << question.toStdString();
         EXPECT_FALSE(question.contains(raw)) << question.toStdString();
 
-        // The closing's put-back goes unanswered: the list names what is still owed.
+        // The closing's box names what is owed; its put-back goes unanswered: the list names
+        // what is still owed.
         device.InjectFaultAt({1, kOstraOutHigh}, Fault::Silence, -1);
         const QString switchOffAndOn = LoadLangString(IDS_SWITCH_OFF_AND_ON);
         // The model too is named in the language shown now.
@@ -563,8 +567,12 @@ TEST(HeldValuesAtTheStart, TheBoxAndTheClosingNameAnItemAsItsPageDoes)
                     model = std::string(row.shownIn) == "English" ? m.modelNameEng : m.modelName;
         const QString unitPart = CommString(IDS_HELD_UNIT).section(QStringLiteral("%3"), 0, 0).arg(kCom).arg(model);
         s.f.shell.boxes.Clear();
+        s.f.shell.boxes.Answer(kPutBackNow);
         s.f.Dlg().close();
-        ASSERT_EQ(s.f.shell.boxes.Count(), 1u);
+        ASSERT_EQ(s.f.shell.boxes.Count(), 2u);
+        const QString asked = s.f.shell.boxes.Boxes().front().text;
+        EXPECT_EQ(asked.count(owed), 1) << asked.toStdString();
+        EXPECT_FALSE(asked.contains(raw)) << asked.toStdString();
         const QStringList closing = s.f.shell.boxes.Last().text.split(QLatin1Char('\n'));
         ASSERT_EQ(closing.size(), 2) << s.f.shell.boxes.Last().text.toStdString();
         EXPECT_EQ(closing[0], switchOffAndOn);
@@ -829,12 +837,12 @@ TEST(HeldValuesByNumber, TheFixedNumberTellsNoUnitApart)
         b.reset();
         Move(a1, kMakeOstra, folder, kCom);
 
-        // Each owing unit, asked about both: its own go back, the other's stay.
+        // Each owing unit, asked about first: its own go back, and the device is identified, so
+        // the other's stay without a box.
         s.f.shell.boxes.Clear();
         s.f.shell.boxes.Answer(kPutBackNow);
-        s.f.shell.boxes.Answer(kAnotherDevice);
         EXPECT_TRUE(s.Start("Ostra-R", kCom)) << s.f.shell.boxes.Last().text.toStdString();
-        EXPECT_EQ(Questions(s.f.shell.boxes), 2u);
+        EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
         EXPECT_EQ(ImagesOf(*a1), before[0]);
         EXPECT_EQ(ImagesOf(*a2), a2Failed);
         s.f.shell.boxes.Clear();
@@ -1344,8 +1352,14 @@ TEST(HeldValuesCases, AStoreThatMayHaveGoneInKeepsEverythingItMayHaveKeptOwed)
             EXPECT_EQ(s.f.shell.boxes.Boxes().front().text.toStdString(),
                       CommString(IDS_WHOSE_HELD_STORED).arg(kCom).arg(read, lines[0]).toStdString());
         } else {
+            // The closing's box offers no forgetting; put back, the store goes after the values.
+            const std::vector<QString> buttons{CommString(IDS_WHOSE_PUT_BACK), LoadLangString(IDS_CLOSING_KEEP)};
+            const QString opening = LoadLangString(IDS_CLOSING_HELD_STORED).section(QLatin1Char('%'), 0, 0);
+            s.f.shell.boxes.Answer(kPutBackNow);
             s.f.Dlg().close();
-            EXPECT_EQ(s.f.shell.boxes.Count(), 0u) << s.f.shell.boxes.Last().text.toStdString();
+            ASSERT_EQ(s.f.shell.boxes.Count(), 1u) << s.f.shell.boxes.Last().text.toStdString();
+            EXPECT_EQ(s.f.shell.boxes.Last().ButtonTexts(), buttons);
+            EXPECT_TRUE(s.f.shell.boxes.Last().text.startsWith(opening)) << s.f.shell.boxes.Last().text.toStdString();
         }
         EXPECT_EQ(ImagesOf(*a), before);
         EXPECT_FALSE(DeviceHeldValues().HoldsAny());
@@ -1445,4 +1459,307 @@ TEST(HeldValuesCases, AnUnconfirmedDiscardStoresNothing)
     EXPECT_EQ(ImagesOf(device), before);
     for (const QString& text : s.f.shell.boxes.Texts())
         EXPECT_FALSE(text.contains(CommString(IDS_STORE_MAY_HAVE_KEPT))) << text.toStdString();
+}
+
+namespace {
+
+// The closing box: labelled, the one that names the session's unit.
+const RecordedBox* ClosingBox(const MessageBoxRecorder& boxes)
+{
+    for (const RecordedBox& box : boxes.Boxes())
+        if (box.buttons == MbButtons::Labelled)
+            return &box;
+    return nullptr;
+}
+
+// A plain Ostra debt on the session's port: A (1234567) fails a download on COM7.
+struct OwingOstra
+{
+    Session s;
+    std::unique_ptr<devsim::Simulator> a;
+    Images before, failed;
+    QString line;
+    explicit OwingOstra(const char* release) : s{QString::fromLatin1(release)}
+    {
+        a = kMakeOstra(s.f.shell.installation.PortsFolder(), kCom);
+        EXPECT_TRUE(s.f.shell.Start());
+        EXPECT_TRUE(s.Start("Ostra-R")) << s.f.shell.boxes.Last().text.toStdString();
+        s.Uploaded();
+        before = ImagesOf(*a);
+        kOstraDebt.fail(s, *a);
+        a->ClearFaults();
+        failed = ImagesOf(*a);
+        line = HeldLines(DeviceHeldValues()).value(0);
+    }
+};
+
+}  // namespace
+
+// The window closes with the session's unit owing, the unit still on its port: a box of its own
+// says the window is closing, what the number read gave and the unit with its values; only
+// "put them back now" writes anything. Enter, Escape and a box nobody attends keep them (listed,
+// lost at exit); "forget them" drops them without a word more.
+TEST(HeldValuesAtClosing, TheSessionUnitGoesBackOnlyOnTheTechniciansWord)
+{
+    enum class Answer { Unattended, Enter, PutBack, Keep, Forget };
+    const struct
+    {
+        const char* release;
+        Answer answer;
+    } rows[] = {{"Factory", Answer::Unattended}, {"Test", Answer::Enter}, {"Test", Answer::PutBack},
+                {"User", Answer::Keep},          {"Factory", Answer::Forget}, {"User", Answer::PutBack}};
+    const SleepShortened quick;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.release) + ", answer " + std::to_string(int(row.answer)));
+        OwingOstra o(row.release);
+        o.s.f.shell.boxes.Clear();
+        if (row.answer == Answer::PutBack)
+            o.s.f.shell.boxes.Answer(kPutBackNow);
+        else if (row.answer == Answer::Keep)
+            o.s.f.shell.boxes.Answer(kKeepThem);
+        else if (row.answer == Answer::Forget)
+            o.s.f.shell.boxes.Answer(kForgetThem);
+        std::optional<UnattendedBoxes> nobody;
+        if (row.answer == Answer::Unattended)
+            nobody.emplace();
+        // The texts as shown: the window's end unloads the language.
+        const QString number = QString::number(MemoryOf(*o.a).U16(274) | MemoryOf(*o.a).U16(276) << 16);
+        const QString asked = LoadLangString(IDS_CLOSING_HELD_VALUES).arg(kCom).arg(CommString(IDS_WHOSE_NUMBER_READ).arg(number), o.line);
+        const std::vector<QString> buttons{CommString(IDS_WHOSE_PUT_BACK), LoadLangString(IDS_CLOSING_KEEP), CommString(IDS_WHOSE_FORGET)};
+        const QString listing = QStringList({LoadLangString(IDS_SWITCH_OFF_AND_ON), o.line}).join(QStringLiteral("\n"));
+        o.s.f.Dlg().close();
+        nobody.reset();
+        if (row.answer == Answer::Unattended) {
+            // Answered and listed without a person: nothing shown here, nothing written.
+            EXPECT_EQ(o.s.f.shell.boxes.Count(), 0u);
+            EXPECT_EQ(ImagesOf(*o.a), o.failed);
+            EXPECT_TRUE(DeviceHeldValues().Holds());
+            DeviceHeldValues().TakeAll();
+            continue;
+        }
+        const RecordedBox* box = ClosingBox(o.s.f.shell.boxes);
+        ASSERT_NE(box, nullptr) << o.s.f.shell.boxes.Last().text.toStdString();
+        EXPECT_EQ(box->text.toStdString(), asked.toStdString());
+        EXPECT_EQ(box->ButtonTexts(), buttons);
+        EXPECT_EQ(box->labels.safe, kKeepThem);
+        const bool back = row.answer == Answer::PutBack;
+        EXPECT_EQ(ImagesOf(*o.a), back ? o.before : o.failed);
+        const bool listed = row.answer == Answer::Enter || row.answer == Answer::Keep;
+        EXPECT_EQ(DeviceHeldValues().Holds(), listed);
+        ASSERT_EQ(o.s.f.shell.boxes.Count(), listed ? 2u : 1u) << o.s.f.shell.boxes.Last().text.toStdString();
+        if (listed) {
+            EXPECT_EQ(o.s.f.shell.boxes.Last().text, listing);
+        }
+        DeviceHeldValues().TakeAll();
+    }
+}
+
+// A unit that may have stored is never offered "forget them" at the closing.
+TEST(HeldValuesAtClosing, AUnitThatMayHaveStoredIsNotOfferedForgetting)
+{
+    UnstoredChanges unit;
+    unit.storeAgain = {WriteBack{}};
+    unit.port = kCom;
+    const QString text = DebtText(unit, DebtSaid::ClosingBox, {kCom, QStringLiteral("read."), {}});
+    EXPECT_EQ(text, LoadLangString(IDS_CLOSING_HELD_STORED).arg(kCom).arg(QStringLiteral("read."), DebtLine(unit)));
+}
+
+// A sets aside, B (7777777) put on the session's port with no start, the window closed: the
+// number read there rules A out, so no box asks and nothing goes into B; A is listed. A line
+// with no number asks: a box nobody attends keeps the values, and nothing is written.
+TEST(HeldValuesAtClosing, ANumberRulingTheSessionUnitOutPutsNothingBack)
+{
+    const SleepShortened quick;
+    for (const char* release : {"Factory", "Test", "User"}) {
+        SCOPED_TRACE(release);
+        OwingOstra o(release);
+        const QString folder = o.s.f.shell.installation.PortsFolder();
+        Move(o.a, kMakeOstra, folder, kOtherCom + 1);
+        std::unique_ptr<devsim::Simulator> b = UnitCarrying(kMakeOstra, folder, kCom, 274, 7777777, kOstraOutHigh, 17000);
+        const Images bImages = ImagesOf(*b);
+        b->ResetRequests();
+        o.s.f.shell.boxes.Clear();
+        o.s.f.Dlg().close();
+        EXPECT_EQ(ClosingBox(o.s.f.shell.boxes), nullptr) << o.s.f.shell.boxes.Boxes().front().text.toStdString();
+        EXPECT_EQ(ImagesOf(*b), bImages);
+        EXPECT_FALSE(Wrote(*b, kOstraOutHigh));
+        EXPECT_EQ(ImagesOf(*o.a), o.failed);
+        ASSERT_EQ(o.s.f.shell.boxes.Count(), 1u);
+        EXPECT_TRUE(o.s.f.shell.boxes.Last().text.contains(o.line)) << o.s.f.shell.boxes.Last().text.toStdString();
+        DeviceHeldValues().TakeAll();
+    }
+    {
+        SCOPED_TRACE("Wend-R, no number on the line, Enter");
+        Session s{QStringLiteral("Test")};
+        std::unique_ptr<devsim::Simulator> a = kWendDebt.make(s.f.shell.installation.PortsFolder(), kCom);
+        ASSERT_TRUE(s.f.shell.Start());
+        ASSERT_TRUE(s.Start("Wend-R")) << s.f.shell.boxes.Last().text.toStdString();
+        s.Uploaded();
+        kWendDebt.fail(s, *a);
+        a->ClearFaults();
+        const Images failed = ImagesOf(*a);
+        s.f.shell.boxes.Clear();
+        s.f.Dlg().close();
+        const RecordedBox* box = ClosingBox(s.f.shell.boxes);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->text.contains(CommString(IDS_WHOSE_LINE_HAS_NO_NUMBER))) << box->text.toStdString();
+        EXPECT_EQ(ImagesOf(*a), failed);
+        EXPECT_TRUE(DeviceHeldValues().Holds());
+        DeviceHeldValues().TakeAll();
+    }
+}
+
+// Rundel, Test: B (7777) was typed 2222 and its number words' put-backs went unanswered; then A
+// (2222) failed on another port. B's start asks about B first: "put them back now" identifies
+// the device, so no box follows (A's would have quoted 2222, a number B no longer carries), A's
+// values stay owed and go nowhere, and the session goes on with B.
+TEST(HeldValuesCases, AfterAPutBackAtTheStartNoOtherBoxFollows)
+{
+    const SleepShortened quick;
+    for (const char* release : kFactoryAndTest) {
+        SCOPED_TRACE(release);
+        Session s{QString::fromLatin1(release)};
+        const QString folder = s.f.shell.installation.PortsFolder();
+        std::unique_ptr<devsim::Simulator> a = UnitCarrying(kMakeRundel, folder, kOtherCom, 2, 2222, 6, 15000);
+        std::unique_ptr<devsim::Simulator> b = UnitCarrying(kMakeRundel, folder, kCom, 2, 7777, 6, 16000);
+        ASSERT_TRUE(s.f.shell.Start());
+        ASSERT_TRUE(s.Start("Rundel-1", kCom)) << s.f.shell.boxes.Last().text.toStdString();
+        ConfigDlg& tab = s.Uploaded();
+        const Images bBefore = ImagesOf(*b);
+        RetypeLine(FindShownPage<ConfigRundelDevInfoDlg>(tab)->m_DevID.m_pEdit, QStringLiteral("2222"));
+        RetypeLine(FindShownPage<ConfigRundelOutputDlg>(tab)->m_OutBreak.m_pEdit, QStringLiteral("9.000"));
+        PutBackUnanswered(*b, {1, 2});
+        PutBackUnanswered(*b, {1, 4});
+        TakenThenSilent(*b, {1, 6}, 3);
+        s.FailedDownload();
+        b->ClearFaults();
+
+        // B may carry 2222: asked about at A's start, B is another device.
+        s.f.shell.boxes.Answer(kAnotherDevice);
+        ASSERT_TRUE(s.Start("Rundel-1", kOtherCom)) << s.f.shell.boxes.Last().text.toStdString();
+        s.Uploaded();
+        RetypeLine(FindShownPage<ConfigRundelOutputDlg>(tab)->m_OutBreak.m_pEdit, QStringLiteral("10.000"));
+        TakenThenSilent(*a, {1, 6}, 3);
+        s.FailedDownload();
+        a->ClearFaults();
+        const Images aFailed = ImagesOf(*a);
+        const QStringList lines = HeldLines(DeviceHeldValues());
+        ASSERT_EQ(lines.size(), 2);  // A, the started unit, first
+
+        s.f.shell.boxes.Clear();
+        s.f.shell.boxes.Answer(kPutBackNow);
+        s.f.shell.boxes.Answer(kPutBackNow);
+        EXPECT_TRUE(s.Start("Rundel-1", kCom)) << s.f.shell.boxes.Last().text.toStdString();
+        EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
+        EXPECT_TRUE(AskedAbout(s.f.shell.boxes, 0, lines[1]));
+        EXPECT_EQ(ImagesOf(*b), bBefore);
+        EXPECT_EQ(ImagesOf(*a), aFailed);
+        EXPECT_EQ(HeldLines(DeviceHeldValues()), QStringList{lines[0]});
+        s.f.shell.boxes.Clear();
+        s.Uploaded();
+        EXPECT_EQ(ImagesOf(*b), bBefore);
+        DeviceHeldValues().TakeAll();
+    }
+}
+
+// Y (Ostra, COM9) owes a store that may have gone in. A owes plain values on the session's port
+// (COM7); A is moved to COM8 and B put on COM7. The start on COM8 asks about A, "put them back
+// now", A's line does not answer: the start is refused with A's own advice (switch off and on),
+// not Y's; the session's port does not get A back, so the next Upload there writes nothing of
+// A's into B; and the closing lists each unit under its own kind's header.
+TEST(HeldValuesCases, AStartRefusedOnAnotherPortGivesTheSessionPortNothing)
+{
+    const SleepShortened quick;
+    for (const char* release : kFactoryAndTest) {
+        SCOPED_TRACE(release);
+        Session s{QString::fromLatin1(release)};
+        const QString folder = s.f.shell.installation.PortsFolder();
+        const int yCom = kOtherCom + 2;
+        std::unique_ptr<devsim::Simulator> y = UnitCarrying(kMakeOstra, folder, yCom, 274, 2345678, kOstraOutHigh, 20000);
+        // COM8 is listed from the shell's start on; A comes there later.
+        std::unique_ptr<devsim::Simulator> placeholder = kMakeOstra(folder, kOtherCom);
+        std::unique_ptr<devsim::Simulator> a = kMakeOstra(folder, kCom);
+        ASSERT_TRUE(s.f.shell.Start());
+        ASSERT_TRUE(s.Start("Ostra-R", yCom)) << s.f.shell.boxes.Last().text.toStdString();
+        ConfigDlg& tab = s.Uploaded();
+        RetypeLine(FindShownPage<ConfigOstraOutputDlg>(tab)->m_OutHigh.m_pEdit, QStringLiteral("19.000"));
+        y->InjectFaultAt({13, 511}, Fault::ReplyLost, 1);
+        y->InjectFaultAt({13, 511}, Fault::Silence, -1);
+        PutBackUnanswered(*y, {1, kOstraOutHigh});
+        s.FailedDownload();
+        y->ClearFaults();
+        ASSERT_TRUE(DeviceHeldValues().Unstored().MayHaveStored());
+        const QString yLine = HeldLines(DeviceHeldValues()).value(0);
+
+        ASSERT_TRUE(s.Start("Ostra-R", kCom)) << s.f.shell.boxes.Last().text.toStdString();
+        s.Uploaded();
+        kOstraDebt.fail(s, *a);
+        a->ClearFaults();
+        const Images aFailed = ImagesOf(*a);
+
+        placeholder.reset();
+        Move(a, kMakeOstra, folder, kOtherCom);
+        std::unique_ptr<devsim::Simulator> b = UnitCarrying(kMakeOstra, folder, kCom, 274, 7777777, kOstraOutHigh, 17000);
+        const Images bImages = ImagesOf(*b);
+        a->InjectFaultAt({1, kOstraOutHigh}, Fault::Silence, -1);
+        s.f.shell.boxes.Clear();
+        s.f.shell.boxes.Answer(kPutBackNow);
+        EXPECT_FALSE(s.Start("Ostra-R", kOtherCom));
+        a->ClearFaults();
+        EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
+        EXPECT_EQ(s.f.shell.boxes.Last().text, LoadLangString(IDS_SWITCH_OFF_AND_ON));
+        ASSERT_TRUE(g_Session.running && g_Session.port == kCom);
+        EXPECT_FALSE(DeviceHeldValues().Holds());
+
+        s.f.shell.boxes.Clear();
+        s.Uploaded();
+        EXPECT_EQ(ImagesOf(*b), bImages);
+        EXPECT_EQ(ImagesOf(*a), aFailed);
+        const QStringList lines = HeldLines(DeviceHeldValues());
+        ASSERT_EQ(lines.size(), 2);
+
+        const QString yHeader = LoadLangString(IDS_STORED_HELD_GO_BACK);
+        const QString aHeader = LoadLangString(IDS_SWITCH_OFF_AND_ON);
+        s.f.shell.boxes.Clear();
+        s.f.Dlg().close();
+        EXPECT_EQ(ClosingBox(s.f.shell.boxes), nullptr);
+        ASSERT_EQ(s.f.shell.boxes.Count(), 1u);
+        EXPECT_EQ(s.f.shell.boxes.Last().text.split(QLatin1Char('\n')),
+                  lines[0] == yLine ? QStringList({yHeader, lines[0], aHeader, lines[1]})
+                                    : QStringList({aHeader, lines[0], yHeader, lines[1]}));
+        EXPECT_EQ(ImagesOf(*b), bImages);
+        DeviceHeldValues().TakeAll();
+    }
+}
+
+// A owes on the session's port; B, whose number does not answer, is put there. The start asks
+// about A, is told "another device", and does not go on (its identity check fails): A is not
+// the session's unit again, so the next Upload there writes nothing of A's into B.
+TEST(HeldValuesCases, AStartThatDoesNotGoOnKeepsAnotherDeviceApart)
+{
+    const SleepShortened quick;
+    for (const char* release : kFactoryAndTest) {
+        SCOPED_TRACE(release);
+        OwingOstra o(release);
+        const QString folder = o.s.f.shell.installation.PortsFolder();
+        Move(o.a, kMakeOstra, folder, kOtherCom + 1);
+        std::unique_ptr<devsim::Simulator> b = UnitCarrying(kMakeOstra, folder, kCom, 274, 7777777, kOstraOutHigh, 17000);
+        const Images bImages = ImagesOf(*b);
+        b->InjectFaultAt({2, 274}, Fault::Silence, -1);
+        b->InjectFaultAt({13, 511}, Fault::ReplyLost, 10);
+        o.s.f.shell.boxes.Clear();
+        o.s.f.shell.boxes.Answer(kAnotherDevice);
+        o.s.Start("Ostra-R", kCom);
+        b->ClearFaults();
+        EXPECT_EQ(Questions(o.s.f.shell.boxes), 1u);
+        EXPECT_EQ(o.s.f.shell.boxes.Last().text, LoadLangString(3030)) << o.s.f.shell.boxes.Last().text.toStdString();
+        ASSERT_TRUE(g_Session.running && g_Session.port == kCom);
+        EXPECT_FALSE(DeviceHeldValues().Holds());
+
+        o.s.f.shell.boxes.Clear();
+        o.s.Uploaded();
+        EXPECT_EQ(ImagesOf(*b), bImages);
+        EXPECT_EQ(HeldLines(DeviceHeldValues()), QStringList{o.line});
+        DeviceHeldValues().TakeAll();
+    }
 }

@@ -232,7 +232,8 @@ protected:
             EXPECT_TRUE(SelectModelByName(f.shell, QString::fromLatin1(model)) && f.shell.SelectPort(kCom));
             f.shell.ClickStartButton();
         };
-        if (then == FollowUp::NewStart || then == FollowUp::OtherModelStart)
+        // The closing asks too, on the session's port: it is that unit.
+        if (then == FollowUp::NewStart || then == FollowUp::OtherModelStart || then == FollowUp::CloseWindow)
             itIsThatUnit();
         switch (then) {
         case FollowUp::Retry:
@@ -372,7 +373,8 @@ protected:
             if (then == FollowUp::RemoteUpload) {
                 EXPECT_TRUE(f.LogHas(said));
             } else if (then == FollowUp::CloseWindow) {
-                EXPECT_EQ(f.shell.boxes.Count(), 1u);
+                // Its box, answered "put them back now", then the list.
+                EXPECT_EQ(f.shell.boxes.Count(), 2u);
                 const QString where = QStringLiteral("\nCOM%1").arg(kCom);
                 const QString& closing = f.shell.boxes.Last().text;
                 EXPECT_TRUE(closing.startsWith(said + where)) << closing.toStdString();

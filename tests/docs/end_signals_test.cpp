@@ -7,6 +7,7 @@
 // program and the test holds a descriptor of it that shows the line's exclusive mark the moment
 // the program has gone.
 #include "app/AutomationFixture.h"
+#include "app/HeldValuesQuestion.h"
 #include "app/ShellFixture.h"
 
 #include "comm/DeviceComm.h"
@@ -273,6 +274,7 @@ TEST(DISABLED_EndSignalChild, RunsTheProgram)
             std::_Exit(3);
         }
         SigSay("held");
+        SigSay("held-line " + HeldLines(DeviceHeldValues()).value(0).toUtf8());
         if (SigHear() != "go")
             std::_Exit(3);
     }
@@ -318,7 +320,9 @@ TEST(DISABLED_EndSignalChild, RunsTheProgram)
 
 // Ctrl+C, kill and a closed terminal end a connected program as its close box does, a box open
 // at that moment included: within a bound, the line's mark gone the moment it has ended, the
-// held value put back, the last choices written, what the box said on standard error.
+// last choices written, what the box said on standard error. Nobody is there to say which
+// device is on the port: the held value is not put back, and its unit's line goes to standard
+// error.
 TEST(EndSignals, EndTheProgramAsClosingDoesWithoutLeavingTheLineMarked)
 {
     const struct
@@ -354,7 +358,10 @@ TEST(EndSignals, EndTheProgramAsClosingDoesWithoutLeavingTheLineMarked)
         EXPECT_EQ(view.Mark(), 0) << "the moment it has ended";
         EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.Process().exitCode(), 1) << program.Errors().constData();
-        EXPECT_EQ(device.Memory().U16(kSigRegister), 0x0508) << "put back; " << program.Errors().constData();
+        EXPECT_EQ(device.Memory().U16(kSigRegister), 0x0540) << "not put back; " << program.Errors().constData();
+        const QByteArray line = program.Told("held-line");
+        ASSERT_FALSE(line.isEmpty()) << program.Said().constData();
+        EXPECT_TRUE(program.Errors().contains(line)) << program.Errors().constData();
         const QString choices = program.LastChoices();
         EXPECT_TRUE(choices.contains(QStringLiteral("<nrComForInstrument>7</nrComForInstrument>"))) << choices.toStdString();
         if (qstrcmp(row.mode, "box") == 0) {
@@ -733,7 +740,8 @@ TEST(EndSignals, ASecondSignalEndsAtOnceWithTheMarkCleared)
     ASSERT_TRUE(program.WaitFor("ready")) << program.Said().constData();
     ASSERT_EQ(view.Mark(), 1);
 
-    // The put-back on the way out has gone out and waits for its answer.
+    // The number read on the way out has gone out and waits for its answer.
+    device.InjectFaultAt(2, 274, devsim::Fault::Silence, -1);
     const int before = device.RequestCount();
     program.Signal(SIGINT);
     ASSERT_TRUE(device.WaitForRequests(before + 1, 60000));

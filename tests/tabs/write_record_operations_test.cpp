@@ -543,7 +543,7 @@ TEST_P(WriteRecordOperations, AFailedOperationLeavesNothingALaterStoreKeeps)
                 texts = &t;
         if (f.held) {
             ASSERT_NE(texts, nullptr) << LastText();
-            EXPECT_EQ(SwitchOffAndOnText(DeviceHeldValues()), texts->closing);
+            EXPECT_EQ(DebtText(DeviceHeldValues().AllDebts().at(0), DebtSaid::ClosingHeader), LoadLangString(texts->closing));
             ASSERT_EQ(DeviceHeldValues().AllDebts().size(), 1u);
             EXPECT_EQ(DeviceHeldValues().AllDebts()[0].MayHaveStored(), texts->mayHaveStored);
         }

@@ -494,7 +494,7 @@ TEST_F(WendCalibration, AMeasurementsStoreThatMayHaveGoneInIsOwedAndEveryTextSay
         EXPECT_EQ(Stored(device, wendReg::SensorLow1), c.storedAfter);
         CHeldValues& held = DeviceHeldValues();
         ASSERT_TRUE(held.Holds());
-        EXPECT_EQ(SwitchOffAndOnText(held), 9703);
+        EXPECT_EQ(DebtText(held.AllDebts().at(0), DebtSaid::RefusedStart), Text(9703));
         ASSERT_EQ(held.AllDebts().size(), 1u);
         EXPECT_TRUE(held.AllDebts()[0].MayHaveStored());
 
