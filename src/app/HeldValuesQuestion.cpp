@@ -175,15 +175,22 @@ QString DebtText(const UnstoredChanges& debt, DebtSaid said, const DebtTextFacts
         return CommString(stored ? IDS_WHOSE_HELD_STORED : IDS_WHOSE_HELD_VALUES).arg(facts.port).arg(facts.read, DebtLine(debt));
     case DebtSaid::ClosingBox:
         return CommString(stored ? IDS_CLOSING_HELD_STORED : IDS_CLOSING_HELD_VALUES).arg(facts.port).arg(facts.read, DebtLine(debt));
-    case DebtSaid::Failure: {
-        const PutBackOutcome& o = facts.outcome;
-        // With none to go back, a confirmed store had kept them before.
-        return CommString(!o.lineStores                              ? IDS_MIXED_VALUES
-                          : o.storeUnconfirmed && o.nothingToPutBack ? IDS_STORED_BEFORE_STORE_AGAIN
-                          : debt.MeasuringTypeOwed()                 ? IDS_MEASURING_TYPE_STORED
-                          : stored || o.storeUnconfirmed             ? IDS_STORE_MAY_HAVE_KEPT
-                                                                     : IDS_PUT_BACK_FAILED);
-    }
+    case DebtSaid::Failure:
+        switch (facts.outcome) {
+        case PutBackOutcome::AllBack:
+            return {};
+        case PutBackOutcome::Mixed:
+            return CommString(IDS_MIXED_VALUES);
+        case PutBackOutcome::StoredBeforeStoreAgain:
+            return CommString(IDS_STORED_BEFORE_STORE_AGAIN);
+        case PutBackOutcome::MeasuringTypeStored:
+            return CommString(IDS_MEASURING_TYPE_STORED);
+        case PutBackOutcome::StoreMayHaveKept:
+            return CommString(IDS_STORE_MAY_HAVE_KEPT);
+        case PutBackOutcome::NotBack:
+            return CommString(IDS_PUT_BACK_FAILED);
+        }
+        break;
     }
     return {};
 }
@@ -305,7 +312,7 @@ void TellHeldValues(const HeldReport& report)
     // The note of the step that failed first, then what the put-back left: one box.
     DebtTextFacts facts;
     facts.outcome = report.outcome;
-    const QString failure = report.failed ? DebtText(report.debt, DebtSaid::Failure, facts) : QString();
+    const QString failure = DebtText(report.debt, DebtSaid::Failure, facts);
     const QString& note = report.note;
     if (note.isEmpty() && failure.isEmpty())
         return;

@@ -65,7 +65,7 @@ struct DebtTextFacts
 {
     int port = 0;        // the boxes: the port asked about
     QString read;        // the boxes: what the number read there gave
-    PutBackOutcome outcome;  // Failure
+    PutBackOutcome outcome = PutBackOutcome::AllBack;  // Failure: what the put-back left
 };
 QString DebtText(const UnstoredChanges& debt, DebtSaid said, const DebtTextFacts& facts = {});
 

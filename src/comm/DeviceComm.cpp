@@ -39,12 +39,29 @@ void Show(int id, const char* caption)
     MessageBox(nullptr, CommString(id), QString::fromLatin1(caption), MbButtons::Ok, MbIcon::None);
 }
 
-QString CurrentFraming()
+}  // namespace
+
+CDeviceComm::UnitFraming::UnitFraming(CDeviceComm& comm, const QString& framing, std::uint8_t start, std::uint8_t end)
+    : m_Comm(comm), m_Was(comm.m_UnitFraming)
 {
-    return g_Selection.version.seiralPortType;
+    comm.m_UnitFraming = Frame{framing, start, end};
 }
 
-}  // namespace
+QString CDeviceComm::FramingName() const
+{
+    return m_UnitFraming && !m_UnitFraming->framing.isEmpty() ? m_UnitFraming->framing
+                                                              : g_Selection.version.seiralPortType;
+}
+
+void CDeviceComm::FrameBytes(std::uint8_t& start, std::uint8_t& end) const
+{
+    if (m_UnitFraming && (m_UnitFraming->start != 0 || m_UnitFraming->end != 0)) {
+        start = m_UnitFraming->start;
+        end = m_UnitFraming->end;
+        return;
+    }
+    RegisterFrameDelimiters(start, end);
+}
 
 // One row of the framing table: name, builder and parser, and whether the frame is written.
 struct ProtocolEntry
@@ -69,7 +86,7 @@ struct ProtocolTable
             {kRegister,
              [](CDeviceComm& c, Bytes& f) {
                  std::uint8_t start, end;
-                 RegisterFrameDelimiters(start, end);
+                 c.FrameBytes(start, end);
                  f = BuildRegisterFrame(c.m_Frames.registerRequest, start, end);
                  return true;
              },
@@ -525,7 +542,7 @@ bool CDeviceComm::ReadFloat(int address, std::uint8_t command, float* out)
 {
     return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
                         [&] { SetRegisterRequest(address, command); },
-                        [&] { return Transact(CurrentFraming()); },
+                        [&] { return Transact(FramingName()); },
                         [&] { if (out) *out = std::bit_cast<float>(RegisterReplyValue()); });
 }
 
@@ -534,7 +551,7 @@ bool CDeviceComm::WriteFloat(int address, std::uint8_t command, float value)
     return RecordedWrite({WriteBack::Kind::RegisterFloat, address, command, std::bit_cast<std::uint32_t>(value)}, [&] {
         return RunPrimitive({kRegisterAttempts, kRegisterPause, true, false, IDS_DEVICE_NO_REPLY, "error"},
                             [&] { SetRegisterRequest(address, command); SetRegisterValue(std::bit_cast<std::uint32_t>(value)); },
-                            [&] { return Transact(CurrentFraming()); }, nullptr);
+                            [&] { return Transact(FramingName()); }, nullptr);
     });
 }
 
@@ -621,7 +638,7 @@ bool CDeviceComm::ModbusReadReg(int slave, int function, int reg, std::uint16_t*
 {
     return RunPrimitive({kShortAttempts, kShortPause, false, false, IDS_PORT_REOPEN_FAILED, "error"},
                         [&] { SetModbusHeader(m_Frames.modbus, slave, function); SetPair(m_Frames.modbus.readRequest, reg, 1); },
-                        [&] { return Transact(CurrentFraming()); },
+                        [&] { return Transact(FramingName()); },
                         [&] {
                             const Bytes& d = m_Frames.modbus.replyData;
                             if (out && d.size() >= 2) *out = static_cast<std::uint16_t>(d[0] * 256 + d[1]);
@@ -634,7 +651,7 @@ bool CDeviceComm::ModbusReadRegs(int slave, int count, int function, int start, 
         out->assign(static_cast<std::size_t>(count < 0 ? 0 : count), 0);
     return RunPrimitive({kShortAttempts, kShortPause, false, false, IDS_PORT_REOPEN_FAILED, "error"},
                         [&] { SetModbusHeader(m_Frames.modbus, slave, function); SetPair(m_Frames.modbus.readRequest, start, count); },
-                        [&] { return Transact(CurrentFraming()); },
+                        [&] { return Transact(FramingName()); },
                         [&] {
                             if (!out)
                                 return;
@@ -656,7 +673,7 @@ bool CDeviceComm::ModbusWriteReg(int slave, int function, int reg, int value)
                                 m_Frames.modbus.writeRequest[2] = static_cast<std::uint8_t>(value >> 8);
                                 m_Frames.modbus.writeRequest[3] = static_cast<std::uint8_t>(value);
                             },
-                            [&] { return Transact(CurrentFraming()); }, nullptr);
+                            [&] { return Transact(FramingName()); }, nullptr);
     });
 }
 
@@ -673,7 +690,7 @@ CDeviceComm::SaveReply CDeviceComm::ModbusWriteNoWait(int slave, int function, i
                      m_Frames.modbus.writeRequest[3] = static_cast<std::uint8_t>(value);
                  },
                  [&] {
-                     if (Transact(CurrentFraming()) && m_Frames.modbus.replyFunction == function)
+                     if (Transact(FramingName()) && m_Frames.modbus.replyFunction == function)
                          reply = SaveReply::Done;
                      else if (IsModbusException(m_RxBuffer, static_cast<std::uint8_t>(function)))
                          reply = SaveReply::Refused;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -104,6 +105,28 @@ public:
         bool m_Was;
     };
     bool Quiet() const { return m_Quiet; }
+    // A unit's values go back in the framing it was written in, while one lives: its framing
+    // and the register framing's frame bytes of its model (the "User" release's codes), not the
+    // picked model's. An empty framing or no bytes keep the picked model's.
+    class UnitFraming
+    {
+    public:
+        UnitFraming(CDeviceComm& comm, const QString& framing, std::uint8_t start, std::uint8_t end);
+        ~UnitFraming() { m_Comm.m_UnitFraming = m_Was; }
+        UnitFraming(const UnitFraming&) = delete;
+        UnitFraming& operator=(const UnitFraming&) = delete;
+
+    private:
+        CDeviceComm& m_Comm;
+        struct Frame
+        {
+            QString framing;
+            std::uint8_t start = 0;
+            std::uint8_t end = 0;
+        };
+        friend class CDeviceComm;
+        std::optional<Frame> m_Was;
+    };
     // The port was closed while a primitive ran, or the program is quitting.
     bool Stopped() const;
 
@@ -205,6 +228,10 @@ private:
     enum class RequestFraming { Other, Regular, Register };
     RequestFraming m_RequestFraming = RequestFraming::Other;  // of the primitive under way
     bool m_Quiet = false;                 // primitives show no messages (put-backs, retries)
+    std::optional<UnitFraming::Frame> m_UnitFraming;  // the owing unit's, while it is put back
+    // The framing and the register frame bytes requests go in now.
+    QString FramingName() const;
+    void FrameBytes(std::uint8_t& start, std::uint8_t& end) const;
     std::function<void(const Repeat&)> m_RepeatHook;
     Bytes m_SentFrame;  // the last frame sent, kept only while a hook is installed
     friend struct ProtocolTable;

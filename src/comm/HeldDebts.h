@@ -173,3 +173,50 @@ struct StartDecision
 };
 
 StartDecision DecideStart(const std::vector<UnstoredChanges>& debts, const StartFacts& facts);
+
+// A number word an operation wrote: which word, the place and value sent, and whether a store
+// it sent without confirmation came after it.
+struct NumberWordWritten
+{
+    bool high = false;
+    WriteBack sent;
+    bool storeAfter = false;
+};
+
+// What one operation's put-back knows when it decides what stays owed: the operation's record
+// and what its put-back did. A failed operation puts back everything it changed; a measurement
+// puts back the bytes it switched (not a failure).
+struct PutBackFacts
+{
+    bool failure = true;
+    bool measuringType = false;  // a measurement whose stores kept its switched input type
+    bool lineStores = true;      // the line stores by an end command
+    bool stopped = false;        // the port was closed on purpose: nothing was sent
+    std::vector<WriteBack> values;       // what went back, in the order sent
+    std::vector<WriteBack> notBack;      // of them, those whose put-back was not confirmed
+    // A store the operation sent went unconfirmed and may have gone in (a discard never
+    // counts), and the values written before it.
+    bool storeMayHaveGoneIn = false;
+    std::vector<WriteBack> beforeStore;
+    // The store sent again after the values (empty: none), and whether it was confirmed.
+    std::vector<WriteBack> storeAgain;
+    bool storeConfirmed = false;
+    std::vector<NumberWordWritten> numberWords;
+    UnitIdentity device;  // the unit as its start knew it
+    int port = 0;
+};
+
+// What the operation's failure says: everything went back; the line's writes took effect at
+// once (the device holds a mix); a store had kept what nothing put back; a measuring input type
+// may be stored; a store may have kept values; values did not go back.
+enum class PutBackOutcome { AllBack, Mixed, StoredBeforeStoreAgain, MeasuringTypeStored, StoreMayHaveKept, NotBack };
+
+// What stays owed after an operation's put-back, with which store and under which number
+// doubt: the debt as it is left, and what the failure says. Pure, so that it can be tried by
+// table as DecideStart is.
+struct PutBackDecision
+{
+    PutBackOutcome outcome = PutBackOutcome::AllBack;
+    UnstoredChanges debt;
+};
+PutBackDecision DecidePutBack(UnstoredChanges debt, const PutBackFacts& facts);

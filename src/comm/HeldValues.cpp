@@ -82,8 +82,11 @@ bool CHeldValues::Write(const WriteBack& place, const std::function<bool()>& wri
     // A confirmed newer value: the held older one must never land on it.
     std::vector<WriteBack>& held = m_Unstored.held;
     const auto h = FindPlace(held, place);
-    if (h != held.end())
+    if (h != held.end()) {
+        if (m_Unstored.MayHaveStored())
+            m_Replaced.push_back(*h);
         held.erase(h);
+    }
     return true;
 }
 
@@ -116,7 +119,8 @@ CHeldValues::ChangeRecord::~ChangeRecord()
     m_Held.m_UnconfirmedStores.clear();
     m_Held.m_CodesSent.clear();
     m_Held.m_KeptStore.clear();
-    m_Held.TellEnded(false);
+    m_Held.m_Replaced.clear();
+    m_Held.TellEnded();
     // Writes that take effect at once: after an operation nothing is owed to the next one.
     if (!m_Held.LineStores())
         m_Held.m_Unstored = UnstoredChanges{};
@@ -183,7 +187,7 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
     if (from >= c.m_Changed.size() && (!failure || c.m_UnconfirmedStores.empty()))
         return true;
     // The number words this operation wrote, before the changes are forgotten.
-    const std::vector<NumberWord> numberWords = c.NumberWordsSince(from);
+    std::vector<NumberWordWritten> numberWords = c.NumberWordsSince(from);
     std::vector<WriteBack> values;
     for (std::size_t i = from; i < c.m_Changed.size(); ++i) {
         // What this operation read there before it wrote, else the value before the first write.
@@ -213,80 +217,62 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
     const std::vector<std::vector<WriteBack>> stores = failure || m_MeasuringType
                                                            ? std::exchange(c.m_UnconfirmedStores, {})
                                                            : std::vector<std::vector<WriteBack>>{};
+    PutBackFacts facts;
+    facts.failure = failure;
+    facts.measuringType = m_MeasuringType;
+    facts.lineStores = c.LineStores();
+    facts.storeMayHaveGoneIn = !stores.empty();
+    facts.beforeStore = std::move(beforeStore);
+    facts.numberWords = std::move(numberWords);
+    facts.device = c.Device().identity;
+    facts.port = c.m_Comm.PortNumber();
     // What a store may have kept goes back with a store: the one that may have gone in, or the
     // one that kept a measuring input type.
-    const std::vector<WriteBack> storeAgain = !stores.empty()                         ? stores.back()
-                                              : m_MeasuringType && !values.empty() ? c.m_KeptStore
-                                                                                    : std::vector<WriteBack>{};
+    facts.storeAgain = !stores.empty()                         ? stores.back()
+                       : m_MeasuringType && !values.empty() ? c.m_KeptStore
+                                                             : std::vector<WriteBack>{};
 
     const UnrecordedWrites unrecorded(c);
     std::optional<CDeviceComm::QuietPrimitives> quiet(std::in_place, c.m_Comm);
+    const UnitIdentity& unit = c.Owing();
+    std::optional<CDeviceComm::UnitFraming> framed(std::in_place, c.m_Comm, unit.framing, unit.codeStart, unit.codeEnd);
     // A port closed on purpose (the window going) is not opened again to put values back.
-    const bool stopped = c.m_Comm.Stopped();
+    facts.stopped = c.m_Comm.Stopped();
     // A failure unwinds, last change first; a measurement's switch goes back in its own order.
     if (failure)
         std::reverse(values.begin(), values.end());
-    std::vector<WriteBack> failed;
     for (const WriteBack& value : values) {
         std::vector<WriteBack>& held = c.m_Unstored.held;
-        if (!stopped && c.WriteBackValue(value)) {
+        if (!facts.stopped && c.WriteBackValue(value)) {
             const auto h = FindPlace(held, value);
             if (h != held.end())
                 held.erase(h);
         } else {
-            failed.push_back(value);
+            facts.notBack.push_back(value);
         }
     }
-    const std::vector<WriteBack> notBack = failed;
-    const bool valuesBack = !stopped && failed.empty();
+    facts.values = std::move(values);
     // The store goes again only after every value went back: sent before, it would keep a mix.
     // A measurement's is its put-back's last step, so that a store lost there is owed too.
-    const bool stored = storeAgain.empty() || (valuesBack && c.SendStore(storeAgain));
-    m_StoredBack = !storeAgain.empty() && stored;
+    facts.storeConfirmed = !facts.storeAgain.empty() && !facts.stopped && facts.notBack.empty() &&
+                           c.SendStore(facts.storeAgain);
+    m_StoredBack = facts.storeConfirmed;
     c.m_UnconfirmedStores.clear();
     c.m_CodesSent.clear();
+    framed.reset();
     quiet.reset();
-    if (valuesBack && stored) {
-        c.TellEnded(false);
+    PutBackDecision decided = DecidePutBack(std::move(c.m_Unstored), facts);
+    c.m_Unstored = std::move(decided.debt);
+    if (decided.outcome == PutBackOutcome::AllBack) {
+        c.TellEnded();
         return true;
-    }
-    // Everything a store may have kept stays owed, whatever its put-back did.
-    if (!stored) {
-        for (const WriteBack& value : m_MeasuringType ? values : beforeStore)
-            if (FindPlace(failed, value) == failed.end())
-                failed.push_back(value);
-    }
-    const bool lineStores = c.LineStores();
-    if (lineStores) {
-        for (const WriteBack& value : failed)
-            if (FindPlace(c.m_Unstored.held, value) == c.m_Unstored.held.end())
-                c.m_Unstored.held.push_back(value);
-        // The store owed is the one fact every text about this unit follows; the measuring
-        // input type is said stored only with the store that goes back over it.
-        if (!stored && !failed.empty()) {
-            c.m_Unstored.storeAgain = storeAgain;
-            c.m_Unstored.measuringTypeStored = c.m_Unstored.measuringTypeStored || m_MeasuringType;
-        }
-        // Whose they are: the unit as the start knew it, and as this operation may have left it.
-        UnstoredChanges& u = c.m_Unstored;
-        if (u.identity.line.isEmpty()) {
-            u.identity = c.Device().identity;
-            u.identity.numberKnown = u.identity.numberKnown && u.identity.place.Known();
-        }
-        u.port = c.m_Comm.PortNumber();
-        // A store not confirmed again after the put-back may have kept what it followed.
-        c.FileNumber(numberWords, notBack, !stores.empty());
     }
     if (c.m_Comm.Stopped()) {
         c.m_NoteText.clear();
         return false;
     }
     // The application phrases it from the debt and this outcome.
-    PutBackOutcome outcome;
-    outcome.lineStores = lineStores;
-    outcome.storeUnconfirmed = !stores.empty();
-    outcome.nothingToPutBack = values.empty();
-    c.TellEnded(true, outcome);
+    c.TellEnded(decided.outcome);
     return false;
 }
 
@@ -311,6 +297,8 @@ bool CHeldValues::RetryHeld()
     m_PutBackDue = false;
     const UnrecordedWrites unrecorded(*this);
     const CDeviceComm::QuietPrimitives quiet(m_Comm);
+    const UnitIdentity& unit = Owing();
+    const CDeviceComm::UnitFraming framed(m_Comm, unit.framing, unit.codeStart, unit.codeEnd);
     std::vector<WriteBack>& held = m_Unstored.held;
     // Values a store may have kept stay owed until that store, sent after them, is confirmed.
     const bool withStore = !m_Unstored.storeAgain.empty();
@@ -335,6 +323,11 @@ bool CHeldValues::RetryHeld()
     if (held.empty())
         m_Unstored.measuringTypeStored = false;
     return held.empty();
+}
+
+const UnitIdentity& CHeldValues::Owing() const
+{
+    return m_Unstored.identity.line.isEmpty() && m_DeviceSet ? m_Device.identity : m_Unstored.identity;
 }
 
 bool CHeldValues::Retry()
@@ -405,12 +398,6 @@ bool CHeldValues::ReadUnitNumber(UnitNumberPlace place, std::int32_t* number)
 
 namespace {
 
-void AddOnce(std::vector<std::uint32_t>& values, std::uint32_t value)
-{
-    if (std::find(values.begin(), values.end(), value) == values.end())
-        values.push_back(value);
-}
-
 // Each word of the number written since `from`, in order; `visit(high, word, index)`.
 template <typename Visit>
 void ForEachNumberWord(const UnitNumberPlace& place, const std::vector<WriteBack>& changed, std::size_t from,
@@ -426,9 +413,9 @@ void ForEachNumberWord(const UnitNumberPlace& place, const std::vector<WriteBack
 
 }  // namespace
 
-std::vector<CHeldValues::NumberWord> CHeldValues::NumberWordsSince(std::size_t from) const
+std::vector<NumberWordWritten> CHeldValues::NumberWordsSince(std::size_t from) const
 {
-    std::vector<NumberWord> written;
+    std::vector<NumberWordWritten> written;
     if (!m_Device.identity.place.Known())
         return written;
     ForEachNumberWord(m_Device.identity.place, m_Changed, from, [&](bool high, std::uint32_t, std::size_t i) {
@@ -436,36 +423,6 @@ std::vector<CHeldValues::NumberWord> CHeldValues::NumberWordsSince(std::size_t f
         written.push_back({high, m_Changed[i], storeAfter});
     });
     return written;
-}
-
-void CHeldValues::FileNumber(const std::vector<NumberWord>& written, const std::vector<WriteBack>& notBack,
-                             bool storeMayHaveKept)
-{
-    UnitIdentity& u = m_Unstored.identity;
-    if (!m_Device.identity.numberKnown)
-        u.numberKnown = false;
-    if (!u.numberKnown)
-        return;
-    // Put back confirmed and not stored since, a word is the unit's own again: no doubt.
-    const UnitNumberPlace& place = u.place;
-    std::int32_t after = u.number;
-    bool doubt = false;
-    for (const NumberWord& w : written) {
-        // The word as sent, in the unit's place (a one-word place: the whole number).
-        const bool high = w.high;
-        const std::uint32_t value = place.Word(static_cast<std::int32_t>(w.sent.value), false);
-        after = place.WithWord(after, high, value);
-        const bool notPutBack = FindPlace(notBack, w.sent) != notBack.end();
-        if (!notPutBack && !(storeMayHaveKept && w.storeAfter))
-            continue;
-        if (value != place.Word(u.number, high)) {
-            AddOnce(high ? u.highInDoubt : u.lowInDoubt, value);
-            doubt = true;
-        }
-    }
-    // In doubt, the unit may also carry all that the operation wrote.
-    if (doubt && after != u.number && std::find(u.numbersWritten.begin(), u.numbersWritten.end(), after) == u.numbersWritten.end())
-        u.numbersWritten.push_back(after);
 }
 
 bool CHeldValues::NumberAfter(std::size_t from, std::int32_t* number) const
@@ -536,19 +493,18 @@ void CHeldValues::TellAfterPutBack(const QString& text, const QString& caption)
     m_NoteText = m_NoteText.isEmpty() ? text : m_NoteText + QStringLiteral("\n") + text;
     m_NoteCaption = caption;
     if (m_Operations == 0)
-        TellEnded(false);
+        TellEnded();
 }
 
-void CHeldValues::TellEnded(bool failed, const PutBackOutcome& outcome)
+void CHeldValues::TellEnded(PutBackOutcome outcome)
 {
     // The note of the step that failed first, then what the put-back left: one report.
     HeldReport report;
     report.kind = HeldReport::Kind::Ended;
     report.note = std::exchange(m_NoteText, QString());
     report.noteCaption = std::exchange(m_NoteCaption, QString());
-    if (report.note.isEmpty() && !failed)
+    if (report.note.isEmpty() && outcome == PutBackOutcome::AllBack)
         return;
-    report.failed = failed;
     report.outcome = outcome;
     report.debt = m_Unstored;
     Tell(report);
@@ -573,8 +529,17 @@ void CHeldValues::AfterStore(bool store, const std::vector<WriteBack>& sent)
         m_KeptStore = sent;
         return;
     }
-    // The working registers are the device's own now (a discard made them the stored ones).
-    m_Unstored = UnstoredChanges{};
+    // The working registers are the device's own now (a discard made them the stored ones),
+    // unless a store that may have gone in is owed: the stored ones may then be what it kept,
+    // and the debt owes that store as it was, with what this operation's writes had replaced.
+    if (!store && m_Unstored.MayHaveStored()) {
+        for (const WriteBack& value : m_Replaced)
+            if (FindPlace(m_Unstored.held, value) == m_Unstored.held.end())
+                m_Unstored.held.push_back(value);
+    } else {
+        m_Unstored = UnstoredChanges{};
+    }
+    m_Replaced.clear();
     m_ChangedBase += m_Changed.size();
     m_Changed.clear();
 }

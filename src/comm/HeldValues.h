@@ -27,6 +27,7 @@
 
 class CDeviceComm;
 
+
 // The device a start identified on the open port: who it is (the number where it was read),
 // whether the line stores by an end command, and whether it stores each value write.
 struct PortDevice
@@ -231,21 +232,11 @@ private:
     bool RetryHeld();
     // The unit number the device carries after this operation's changes from the mark on.
     bool NumberAfter(std::size_t from, std::int32_t* number) const;
-    // A number word an operation wrote: which word, the place and value sent, and whether a
-    // store it sent without confirmation came after it.
-    struct NumberWord
-    {
-        bool high = false;
-        WriteBack sent;
-        bool storeAfter = false;
-    };
     // The number words written from the mark on.
-    std::vector<NumberWord> NumberWordsSince(std::size_t from) const;
-    // Files the owing unit's number as a failed operation may have left it: the number it was
-    // known by, and the written words in doubt (their put-back in notBack, or a store sent after
-    // them that may have kept them).
-    void FileNumber(const std::vector<NumberWord>& written, const std::vector<WriteBack>& notBack,
-                    bool storeMayHaveKept);
+    std::vector<NumberWordWritten> NumberWordsSince(std::size_t from) const;
+    // Who owes the started unit's held values: the debt's unit, or the session's device before
+    // its first failure. Its put-backs go in that unit's framing.
+    const UnitIdentity& Owing() const;
     // The started unit's held values go with the other units'.
     void Park();
     // Remembers the started unit for ResumeStarted, once per start.
@@ -257,7 +248,7 @@ private:
     // A held value stops a store or a write: told once an operation.
     void TellRefusal();
     // The operation ended: its notes, and what its put-back left when it did not all go.
-    void TellEnded(bool failed, const PutBackOutcome& outcome = {});
+    void TellEnded(PutBackOutcome outcome = PutBackOutcome::AllBack);
     void Tell(const HeldReport& report) const
     {
         if (m_Teller)
@@ -281,6 +272,9 @@ private:
     std::vector<WriteBack> m_CodesSent;   // codes sent since the last store
     std::vector<WriteBack> m_KeptStore;   // the last confirmed store of a measurement that keeps
     bool m_SendingStore = false;          // a held store is being sent again
+    // Held values of a debt that owes a store, replaced by the open operations' confirmed
+    // writes: owed again when a discard undoes those writes.
+    std::vector<WriteBack> m_Replaced;
     // The units other than the started one that hold values, in the order they were left.
     std::vector<UnstoredChanges> m_Units;
     int m_Commits = 0;

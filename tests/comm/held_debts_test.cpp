@@ -1,6 +1,6 @@
 // Whom a start asks about: the decision as a function of the debts and what the start read, by
 // table. A number read never puts values back by itself; it only rules out the units none of
-// whose possible numbers it is.
+// whose possible numbers it is. And what a put-back leaves owed, by table too.
 #include "comm/HeldDebts.h"
 
 #include <gtest/gtest.h>
@@ -197,3 +197,227 @@ TEST(HeldDebtsNumberPlace, ComposesAndSplitsEveryKindOfPlace)
         EXPECT_EQ(place.WithWord(row.number, false, row.low), row.number);
     }
 }
+
+// Unity builds put this file with others: its own names.
+namespace put_back_table {
+
+// The facts of an operation on an Ostra unit known as 1234567: an output value and, where the
+// row says, the number's low word (written as 0x2222), each put back or not; a store it sent
+// that may have gone in (after every write), sent again after the values, confirmed or not.
+enum class Store { None, Discarded, MayHaveGoneIn };
+enum class StoreAgain { Confirmed, Unconfirmed };
+enum class Before { Nothing, Values, AStore };
+
+const WriteBack kOutHigh{WriteBack::Kind::RegularU16, 396, 1, 20000};
+const WriteBack kOwnLowWord{WriteBack::Kind::RegularU16, 274, 1, 1234567u & 0xFFFF};
+const WriteBack kStoreRequest{WriteBack::Kind::RegularU16, 511, 13, 0};
+constexpr std::uint32_t kWrittenLowWord = 0x2222;
+const std::int32_t kWrittenNumber = std::int32_t((1234567u & 0xFFFF0000u) | kWrittenLowWord);
+
+UnitIdentity OstraUnit()
+{
+    UnitIdentity unit;
+    unit.line = kOstraLineKey;
+    unit.place = OstraNumberPlace();
+    unit.number = 1234567;
+    unit.numberKnown = true;
+    return unit;
+}
+
+bool HasPlace(const std::vector<WriteBack>& list, const WriteBack& place)
+{
+    return std::any_of(list.begin(), list.end(), [&](const WriteBack& w) { return w.SamePlace(place); });
+}
+
+struct Case
+{
+    bool lineStores;
+    bool measurement;  // a measurement's put-back of its switch (its store kept the measuring type)
+    bool numberWord;
+    unsigned notBack;  // bit 0: the output value, bit 1: the number word
+    Store store;
+    StoreAgain again;
+    Before before;
+
+    std::string Name() const
+    {
+        std::string name = lineStores ? "stores" : "writes at once";
+        name += measurement ? ", measurement" : ", failure";
+        name += numberWord ? ", number word" : "";
+        name += ", not back " + std::to_string(notBack);
+        name += store == Store::None ? ", no store" : store == Store::Discarded ? ", discarded" : ", store may have gone in";
+        name += again == StoreAgain::Confirmed ? " (again: confirmed)" : " (again: unconfirmed)";
+        name += before == Before::Nothing ? ", owed nothing" : before == Before::Values ? ", owed values" : ", owed a store";
+        return name;
+    }
+};
+
+PutBackFacts FactsOf(const Case& c)
+{
+    PutBackFacts facts;
+    facts.failure = !c.measurement;
+    facts.measuringType = c.measurement;
+    facts.lineStores = c.lineStores;
+    facts.device = OstraUnit();
+    facts.port = 7;
+    facts.values.push_back(kOutHigh);
+    if (c.numberWord)
+        facts.values.push_back(kOwnLowWord);
+    for (std::size_t i = 0; i < facts.values.size(); ++i)
+        if (c.notBack & (1u << i))
+            facts.notBack.push_back(facts.values[i]);
+    // A failure's store that may have gone in followed every write; a measurement's kept store
+    // goes again whether its own store was confirmed or not.
+    facts.storeMayHaveGoneIn = c.store == Store::MayHaveGoneIn;
+    if (facts.storeMayHaveGoneIn && !c.measurement)
+        facts.beforeStore = facts.values;
+    if (facts.storeMayHaveGoneIn || c.measurement)
+        facts.storeAgain = {kStoreRequest};
+    facts.storeConfirmed = !facts.storeAgain.empty() && facts.notBack.empty() && c.again == StoreAgain::Confirmed;
+    if (c.numberWord) {
+        WriteBack sent = kOwnLowWord;
+        sent.value = kWrittenLowWord;
+        facts.numberWords.push_back({false, sent, facts.storeMayHaveGoneIn});
+    }
+    return facts;
+}
+
+UnstoredChanges DebtBefore(Before before)
+{
+    UnstoredChanges debt;
+    if (before == Before::Nothing)
+        return debt;
+    debt.identity = OstraUnit();
+    debt.held.push_back(WriteBack{WriteBack::Kind::RegularU16, 398, 1, 4000});
+    if (before == Before::AStore)
+        debt.storeAgain = {WriteBack{WriteBack::Kind::RegularU16, 511, 13, 1}};
+    return debt;
+}
+
+// What stays owed after a put-back, with which store, under which number doubt and with which
+// text, for every combination of what went back, what was stored, the line and what the unit
+// owed before.
+TEST(HeldDebtsDecidePutBack, WhatStaysOwedFollowsWhatWentBackAndWhatMayHaveBeenStored)
+{
+    int cases = 0;
+    for (const bool lineStores : {true, false})
+    for (const bool measurement : {false, true})
+    for (const bool numberWord : {false, true})
+    for (unsigned notBack = 0; notBack < (numberWord ? 4u : 2u); ++notBack)
+    for (const Store store : {Store::None, Store::Discarded, Store::MayHaveGoneIn})
+    for (const StoreAgain again : {StoreAgain::Confirmed, StoreAgain::Unconfirmed})
+    for (const Before before : {Before::Nothing, Before::Values, Before::AStore}) {
+        const Case c{lineStores, measurement, numberWord, notBack, store, again, before};
+        SCOPED_TRACE(c.Name());
+        ++cases;
+        const UnstoredChanges debt = DebtBefore(before);
+        const PutBackFacts facts = FactsOf(c);
+        const PutBackDecision decided = DecidePutBack(debt, facts);
+        const UnstoredChanges& after = decided.debt;
+
+        // A store sent again goes only after every value went back.
+        const bool storeOwedNow = !facts.storeAgain.empty() && !facts.storeConfirmed;
+        const bool allBack = notBack == 0 && !storeOwedNow;
+        if (allBack) {
+            EXPECT_EQ(decided.outcome, PutBackOutcome::AllBack);
+            EXPECT_EQ(after.held.size(), debt.held.size());
+            EXPECT_EQ(after.storeAgain.size(), debt.storeAgain.size());
+            EXPECT_FALSE(after.InDoubt());
+            continue;
+        }
+        if (!lineStores) {
+            // The device holds a mix; nothing is kept for a line whose writes took effect.
+            EXPECT_EQ(decided.outcome, PutBackOutcome::Mixed);
+            EXPECT_EQ(after.held.size(), debt.held.size());
+            continue;
+        }
+        // What was owed before stays owed, and so does every value not put back.
+        for (const WriteBack& value : debt.held)
+            EXPECT_TRUE(HasPlace(after.held, value));
+        for (const WriteBack& value : facts.notBack)
+            EXPECT_TRUE(HasPlace(after.held, value));
+        // A store not confirmed again keeps owed everything it may have kept: a failure's
+        // values written before it, a measurement's every value.
+        for (const WriteBack& value : facts.values)
+            EXPECT_EQ(HasPlace(after.held, value), HasPlace(facts.notBack, value) || storeOwedNow)
+                << "address " << value.address;
+        // The store owed: the one that may have gone in (or the measurement's), else the one
+        // owed before, as it was.
+        if (storeOwedNow) {
+            ASSERT_EQ(after.storeAgain.size(), 1u);
+            EXPECT_EQ(after.storeAgain.front().value, kStoreRequest.value);
+        } else {
+            EXPECT_EQ(after.storeAgain.size(), debt.storeAgain.size());
+        }
+        EXPECT_EQ(after.measuringTypeStored, measurement && storeOwedNow);
+        // Whose: the unit as its start knew it, seen on this port.
+        EXPECT_EQ(after.identity.line, kOstraLineKey);
+        EXPECT_EQ(after.port, 7);
+        // The number word written stays in doubt when its put-back was not confirmed, or a
+        // store that may have gone in came after it; the unit may then carry what was written.
+        const bool wordInDoubt = numberWord && ((notBack & 2u) != 0 || store == Store::MayHaveGoneIn);
+        EXPECT_EQ(after.Carries(kWrittenNumber), wordInDoubt);
+        EXPECT_TRUE(after.Carries(1234567));
+        // The text follows the debt as it is left.
+        const PutBackOutcome text = store == Store::MayHaveGoneIn && facts.values.empty() ? PutBackOutcome::StoredBeforeStoreAgain
+                                    : after.MeasuringTypeOwed()                           ? PutBackOutcome::MeasuringTypeStored
+                                    : after.MayHaveStored() || store == Store::MayHaveGoneIn ? PutBackOutcome::StoreMayHaveKept
+                                                                                          : PutBackOutcome::NotBack;
+        EXPECT_EQ(decided.outcome, text);
+    }
+    EXPECT_EQ(cases, 2 * 2 * (2 + 4) * 3 * 2 * 3);
+}
+
+// Named rows where the rule alone is easy to misread: a discard is no store; a store that went
+// in before any write of this operation; the port closed on purpose; an unknown number.
+TEST(HeldDebtsDecidePutBack, NamedRows)
+{
+    {
+        SCOPED_TRACE("a confirmed store kept the values before: nothing to put back, its store owed again");
+        PutBackFacts facts;
+        facts.device = OstraUnit();
+        facts.storeMayHaveGoneIn = true;
+        facts.storeAgain = {kStoreRequest};
+        const PutBackDecision decided = DecidePutBack(UnstoredChanges{}, facts);
+        EXPECT_EQ(decided.outcome, PutBackOutcome::StoredBeforeStoreAgain);
+        EXPECT_TRUE(decided.debt.held.empty());
+        EXPECT_FALSE(decided.debt.MayHaveStored());
+    }
+    {
+        SCOPED_TRACE("a discard unconfirmed stores nothing: the values that went back are owed by no one");
+        PutBackFacts facts;
+        facts.device = OstraUnit();
+        facts.values = {kOutHigh};
+        const PutBackDecision decided = DecidePutBack(UnstoredChanges{}, facts);
+        EXPECT_EQ(decided.outcome, PutBackOutcome::AllBack);
+        EXPECT_TRUE(decided.debt.held.empty());
+    }
+    {
+        SCOPED_TRACE("the port closed on purpose: everything stays owed, nothing was sent");
+        PutBackFacts facts;
+        facts.device = OstraUnit();
+        facts.stopped = true;
+        facts.values = {kOutHigh};
+        facts.notBack = {kOutHigh};
+        const PutBackDecision decided = DecidePutBack(UnstoredChanges{}, facts);
+        EXPECT_EQ(decided.outcome, PutBackOutcome::NotBack);
+        ASSERT_EQ(decided.debt.held.size(), 1u);
+        EXPECT_EQ(decided.debt.held[0].value, kOutHigh.value);
+    }
+    {
+        SCOPED_TRACE("a device known by no number: the debt is known by none, whatever was written");
+        PutBackFacts facts;
+        facts.device = OstraUnit();
+        facts.device.numberKnown = false;
+        facts.values = {kOwnLowWord};
+        facts.notBack = facts.values;
+        WriteBack sent = kOwnLowWord;
+        sent.value = kWrittenLowWord;
+        facts.numberWords.push_back({false, sent, false});
+        const PutBackDecision decided = DecidePutBack(UnstoredChanges{}, facts);
+        EXPECT_FALSE(decided.debt.NumberKnown());
+        EXPECT_FALSE(decided.debt.RuledOutBy(7777777));
+    }
+}
+
+}  // namespace put_back_table
