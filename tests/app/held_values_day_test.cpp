@@ -32,9 +32,11 @@
 #include "lines/ostra/ConfigOstraOutputDlg.h"
 #include "lines/rundel/ConfigRundelDlgs.h"
 #include "tabs/ConfigDlg.h"
+#include "framework/ConfigPageBase.h"
 #include "framework/DeviceChannel.h"
 #include "comm/HeldValues.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,6 +72,11 @@ struct Images
 
 enum class Line { Ostra, Rundel, Brennik };
 
+// Who answers the boxes: one who knows which unit is on the port, or one who believes what the
+// box says (the values go back only when the box names a number the unit may carry and does not
+// say that number identifies no unit).
+enum class Technician { Knowing, Believing };
+
 constexpr int kPorts[2] = {kCom, kCom + 1};
 constexpr std::size_t kImageBytes = 0x200;
 constexpr int kRegularAttempts = 3;
@@ -95,7 +102,8 @@ const std::vector<Field>& FieldsOf(Line line)
 }
 
 // The k-th value given to unit u at field f: each unit's values lie in a range of their own,
-// none a small whole number a box's other text could carry.
+// none a small whole number a box's other text could carry. A value that equals one a held line
+// may print without the day giving it is skipped (see Day::Unshown).
 double GivenValue(Line line, std::size_t f, int u, int k)
 {
     switch (line) {
@@ -222,23 +230,114 @@ struct Unit
 class Day
 {
 public:
-    explicit Day(std::uint32_t seed) : m_Seed(seed), m_Random(seed)
+    // user: the "User" release (its own number on every unit, a question before each store);
+    // by default every third pair of seeds.
+    explicit Day(std::uint32_t seed, Technician technician = Technician::Knowing, std::optional<bool> user = std::nullopt)
+        : m_Seed(seed), m_Technician(technician), m_Random(seed), m_Later(seed ^ 0x5a17u)
     {
         m_Line = seed % 2 ? Line::Ostra : Line::Rundel;
-        m_Release = m_Line == Line::Ostra ? QStringLiteral("Factory") : QStringLiteral("Test");
+        m_User = user.value_or(seed / 2 % 3 == 2);
+        m_Release = m_User                  ? QStringLiteral("User")
+                    : m_Line == Line::Ostra ? QStringLiteral("Factory")
+                                            : QStringLiteral("Test");
     }
+
+    // A row's download: the fields typed (the shared Rundel number for a number when shared),
+    // the field whose write a fault hits, and the fault (the roll's ranges in DownloadStep).
+    struct DownloadPlan
+    {
+        std::vector<std::size_t> typed;
+        std::size_t at = 0;
+        bool highWord = false;
+        int roll = 0;
+        bool shared = false;
+    };
 
     // Plays the day; the first fault the judge finds ends it, with its seed and steps.
     void Play()
     {
         const SleepShortened quick;
-        ASSERT_TRUE(OpenWindow());
+        const bool opened = OpenWindow();
+        if (!opened)
+            Fail("the window did not open");
+        ASSERT_TRUE(opened);
         MakeUnits();
         const int steps = 10 + int(Pick(6));
         for (int step = 0; step < steps && m_Failure.empty(); ++step) {
             Step();
+            ++m_StepCount;
             Judge(HeldLines(DeviceHeldValues()), "after the step");
         }
+        Finish();
+    }
+
+    // A fixed row: its steps, each judged as a day's, from every unit off the ports.
+    void PlayRow(const std::function<void(Day&)>& row)
+    {
+        const SleepShortened quick;
+        const bool opened = OpenWindow();
+        if (!opened)
+            Fail("the window did not open");
+        ASSERT_TRUE(opened);
+        MakeUnits();
+        for (Unit& unit : m_Units)
+            if (unit.port)
+                Unplug(unit);
+        m_Row = true;
+        row(*this);
+        Finish();
+    }
+
+    int Steps() const { return m_StepCount; }
+
+    // ---- A row's steps ----
+
+    enum class StartFault { None, NumberUnanswered, NumberAndIdentityUnanswered, WritesUnanswered };
+    // Download rolls (see DownloadStep).
+    static constexpr int kNoFault = 0, kPutBackUnanswered = 40, kStoreNeverAnswered = 75;
+
+    // Unit u onto port p (0 or 1), whatever was there set aside.
+    void Put(int u, int p)
+    {
+        Row([&] {
+            Unit& unit = m_Units[std::size_t(u)];
+            if (Unit* there = On(kPorts[p]); there && there != &unit)
+                Unplug(*there);
+            if (unit.port)
+                Unplug(unit);
+            Plug(unit, kPorts[p]);
+            Log("put " + unit.Name() + " on COM" + std::to_string(kPorts[p]) + " (" + Where() + ")");
+        });
+    }
+    void Start(int p, StartFault fault)
+    {
+        Row([&] {
+            Unit* unit = On(kPorts[p]);
+            m_RowStartFault = fault;
+            StartStep(std::pair{kPorts[p], unit ? unit->Model() : (m_Line == Line::Ostra ? "Ostra-R" : "Rundel-1")});
+        });
+    }
+    void Download(const DownloadPlan& plan)
+    {
+        Row([&] { DownloadStep(plan); });
+    }
+    void Close()
+    {
+        Row([&] { CloseStep(); });
+    }
+
+private:
+    void Row(const std::function<void()>& step)
+    {
+        if (!m_Failure.empty())
+            return;
+        step();
+        ++m_StepCount;
+        Judge(HeldLines(DeviceHeldValues()), "after the step");
+    }
+
+    void Finish()
+    {
         if (m_Failure.empty()) {
             Log("end: every unit switched off and on");
             for (Unit& unit : m_Units)
@@ -248,8 +347,9 @@ public:
         if (std::getenv("TESSARIN_HELD_VERBOSE"))
             std::cout << m_Steps.str();
         if (!m_Failure.empty())
-            ADD_FAILURE() << "seed " << m_Seed << " (replay: TESSARIN_HELD_SEEDS=1 TESSARIN_HELD_FIRST=" << m_Seed
-                          << ")\n"
+            ADD_FAILURE() << "seed " << m_Seed << (m_Technician == Technician::Believing ? ", believing technician" : "")
+                          << " (replay: TESSARIN_HELD_SEEDS=1 TESSARIN_HELD_FIRST=" << m_Seed
+                          << (m_Technician == Technician::Believing ? " TESSARIN_HELD_TECHNICIAN=believing" : "") << ")\n"
                           << m_Steps.str() << "FAULT: " << m_Failure;
         m_Session->f.shell.boxes.OnShow(nullptr);
         DeviceHeldValues().TakeAll();
@@ -258,6 +358,7 @@ public:
         m_Session.reset();
     }
 
+public:
     bool Failed() const { return !m_Failure.empty(); }
 
 private:
@@ -269,6 +370,9 @@ private:
 
     std::uint32_t Pick(std::uint32_t n) { return n ? std::uint32_t(m_Random() % n) : 0; }
     bool Chance(int percent) { return int(Pick(100)) < percent; }
+    // Choices the days gained later draw from a stream of their own, so the recorded seeds play
+    // their steps as before up to the first of them.
+    bool Later(int percent) { return int(m_Later() % 100) < percent; }
     void Log(const std::string& text)
     {
         const auto now = std::chrono::steady_clock::now();
@@ -299,8 +403,47 @@ private:
 
     // ---- The units ----
 
+    // Every value an item of a fresh unit of the line may print: each word and byte read the
+    // ways items keep values. A held line that lists the values before a store prints them.
+    std::vector<double> FreshValues(Line line) const
+    {
+        const auto device = Make(line, 0);
+        const Bytes image = MemoryOf(*device).Read(0, kImageBytes);
+        std::vector<double> values;
+        for (unsigned a = 0; a + 1 < kImageBytes; ++a) {
+            const double word = U16At(image, a);
+            for (const double scale : {1.0, 10.0, 100.0, 1000.0, 2000.0})
+                values.push_back(word / scale);
+            values.push_back(image[a]);
+            if (a + 3 < kImageBytes) {
+                const double asFloat = ValueAt(image, {"", a, Field::Float});
+                if (std::isfinite(asFloat))
+                    values.push_back(asFloat);
+                values.push_back(ValueAt(image, {"", a, Field::Number}));
+            }
+        }
+        return values;
+    }
+
+    bool Unshown(Line line, double value) const
+    {
+        const std::vector<double>& fresh = m_Fresh[std::size_t(line)];
+        return std::any_of(fresh.begin(), fresh.end(), [value](double v) { return Same(v, value); });
+    }
+
+    double NextGiven(Unit& unit, std::size_t f)
+    {
+        for (;;) {
+            const double value = GivenValue(unit.line, f, unit.id, unit.next++);
+            if (!Unshown(unit.line, value))
+                return value;
+        }
+    }
+
     void MakeUnits()
     {
+        m_Fresh[std::size_t(m_Line)] = FreshValues(m_Line);
+        m_Fresh[std::size_t(Line::Brennik)] = FreshValues(Line::Brennik);
         m_Units.resize(4);
         for (int u = 0; u < 4; ++u) {
             Unit& unit = m_Units[std::size_t(u)];
@@ -313,7 +456,11 @@ private:
             if (unit.line == Line::Brennik)
                 memory.SetI32(devsim::brennik::DeviceNumber, 8800001);
             for (std::size_t f = 0; f < fields.size(); ++f) {
-                const double value = GivenValue(unit.line, f, u, 0);
+                double value = GivenValue(unit.line, f, u, 0);
+                for (int k = 1; Unshown(unit.line, value); ++k) {
+                    value = GivenValue(unit.line, f, u, k);
+                    unit.next = std::max(unit.next, k + 1);
+                }
                 unit.given[f].push_back(value);
                 PutValue(memory, fields[f], value);
             }
@@ -323,7 +470,7 @@ private:
             unit.expected = FieldValues(unit, unit.kept.stored);
         }
         // Every Ostra download in these releases writes the fixed number: given to every unit.
-        if (m_Line == Line::Ostra)
+        if (m_Line == Line::Ostra && !m_User)
             for (int u = 0; u < 3; ++u)
                 m_Units[std::size_t(u)].given[0].push_back(kOstraFixedNumber);
         // Two units on the ports to begin with.
@@ -381,6 +528,9 @@ private:
         devsim::RegisterMemory& memory = MemoryOf(*unit.sim);
         memory.Preset(0, unit.kept.stored);
         memory.Write(0, unit.kept.working);
+        // A Brennik stores only after the write-authorisation codes, at every store.
+        if (unit.line == Line::Brennik && !m_User)
+            static_cast<devsim::BrennikDevice&>(*unit.sim).SetCommitNeedsCodes(true);
         unit.port = port;
         unit.standing.clear();
         if (m_SessionPort == port)
@@ -485,7 +635,14 @@ private:
         }
         Unit* unit = On(port);
         std::string fault;
-        if (unit && Chance(25)) {
+        if (m_Row) {
+            if (unit && (m_RowStartFault == StartFault::NumberUnanswered || m_RowStartFault == StartFault::NumberAndIdentityUnanswered)) {
+                fault = "number read unanswered";
+                unit->sim->InjectFaultAt(unit->line == Line::Brennik ? devsim::Simulator::RequestName{32, devsim::brennik::DeviceNumber}
+                                                                     : devsim::Simulator::RequestName{2, FieldsOf(m_Line)[0].address},
+                                         Fault::Silence, -1);
+            }
+        } else if (unit && Chance(25)) {
             const bool regularModel = std::strcmp(model, "Brennik-R") != 0 && std::strcmp(model, "Sorrel-3") != 0;
             if (std::strcmp(model, "Sorrel-3") != 0 && (Chance(50) || !regularModel)) {
                 fault = "number read unanswered";
@@ -497,7 +654,27 @@ private:
                 unit->sim->InjectFaultAt(13, 511, Fault::Silence, 1);
             }
         }
+        const bool lineModel = std::strcmp(model, "Ostra-R") == 0 || std::strcmp(model, "Rundel-1") == 0;
+        // A start that does not go on after its boxes; a unit whose put-backs go unanswered.
+        if (unit && (m_Row ? m_RowStartFault == StartFault::NumberAndIdentityUnanswered : fault.empty() && lineModel && Later(12))) {
+            fault = "identity check unanswered";
+            unit->sim->InjectFaultAt(13, 511, Fault::Silence, -1);
+        }
+        if (unit && (m_Row ? m_RowStartFault == StartFault::WritesUnanswered : !unit->cycledSinceFailure && Later(30))) {
+            fault += std::string(fault.empty() ? "" : ", ") + "its writes unanswered";
+            for (const Field& field : FieldsOf(unit->line)) {
+                unit->sim->InjectFaultAt(unit->WriteOf(field, false), Fault::Silence, -1);
+                if (field.kind == Field::Number)
+                    unit->sim->InjectFaultAt(unit->WriteOf(field, true), Fault::Silence, -1);
+            }
+        }
         m_StartPort = port;
+        m_StartPlace = std::strcmp(model, "Ostra-R") == 0    ? std::optional<Line>(Line::Ostra)
+                       : std::strcmp(model, "Rundel-1") == 0 ? std::optional<Line>(Line::Rundel)
+                       : std::strcmp(model, "Brennik-R") == 0 ? std::optional<Line>(Line::Brennik)
+                                                             : std::nullopt;
+        m_PutBackThisStart = false;
+        m_Answered.clear();
         m_Answers.clear();
         ShellFixture& shell = m_Session->f.shell;
         shell.boxes.Clear();
@@ -536,10 +713,25 @@ private:
             line += "; box: " + answer;
         line += started ? "; started" : "; not started";
         JudgeBoxes(shell.boxes);
+        if (!started && g_Session.running && m_SessionPort && g_Session.port == m_SessionPort) {
+            // The session's unit said to be elsewhere or not on its port: an operation there
+            // must not put its values back into the device there.
+            bool elsewhere = false;
+            for (const Answered& a : m_Answered)
+                elsewhere |= a.owner == m_SessionUnit && ((a.answer == kPutBackNow && a.port != m_SessionPort) ||
+                                                          (a.answer == kAnotherDevice && a.port == m_SessionPort));
+            if (elsewhere && On(m_SessionPort) && (m_Row || Later(70))) {
+                Log(line);
+                UploadOnSession();
+                return;
+            }
+        }
         if (started) {
             m_SessionPort = port;
             m_SessionStale = false;
             m_PageValid = false;
+            m_SessionUnit = unit ? unit->id : -1;
+            m_SessionPlace = m_StartPlace;
             ConfigDlg& tab = m_Session->f.Dlg().Config();
             if (m_Session->f.shell.ClickTabOf(&tab)) {
                 tab.UploadButton()->click();
@@ -548,7 +740,7 @@ private:
                 if (m_PageValid) {
                     m_Page = FieldValues(*unit, unit->Now().working);
                     // An Ostra page in these releases shows the fixed number, not the device's.
-                    if (unit->line == Line::Ostra)
+                    if (unit->line == Line::Ostra && !m_User)
                         m_Page[0] = kOstraFixedNumber;
                 }
                 line += m_PageValid ? ", uploaded" : ", upload failed";
@@ -557,9 +749,30 @@ private:
         Log(line);
     }
 
-    void DownloadStep()
+    // An upload on the session's port with no start before it.
+    void UploadOnSession()
+    {
+        ConfigDlg& tab = m_Session->f.Dlg().Config();
+        ShellFixture& shell = m_Session->f.shell;
+        if (!shell.ClickTabOf(&tab)) {
+            Log("upload on COM" + std::to_string(m_SessionPort) + ": no configuration tab");
+            return;
+        }
+        shell.boxes.Clear();
+        tab.UploadButton()->click();
+        JudgeBoxes(shell.boxes);
+        Log("upload on COM" + std::to_string(m_SessionPort) + " (" + Where() + ") with no start; " +
+            (tab.StatusLine()->text() == LoadLangString(3102) ? "done" : "failed"));
+        m_PageValid = false;
+    }
+
+    void DownloadStep(const std::optional<DownloadPlan>& plan = std::nullopt)
     {
         if (!SessionReady()) {
+            if (plan) {
+                Fail("a row's download found no session ready");
+                return;
+            }
             StartWhereNeeded();
             return;
         }
@@ -572,15 +785,24 @@ private:
         }
         // What is typed: numbers more often than not.
         std::vector<std::size_t> typed;
-        for (std::size_t f = 0; f < fields.size(); ++f)
-            if (Chance(fields[f].kind == Field::Number ? 65 : 45))
-                typed.push_back(f);
+        if (plan)
+            typed = plan->typed;
+        else
+            for (std::size_t f = 0; f < fields.size(); ++f)
+                if (Chance(fields[f].kind == Field::Number ? 65 : 45))
+                    typed.push_back(f);
         if (typed.empty())
             typed.push_back(Pick(std::uint32_t(fields.size())));
+        // "User" shows the number and never writes another.
+        if (m_User)
+            typed.erase(std::remove_if(typed.begin(), typed.end(), [&](std::size_t f) { return fields[f].kind == Field::Number; }),
+                        typed.end());
+        if (typed.empty())
+            typed.push_back(fields.size() - 1);
         std::string line = "download to " + unit.Name() + " on COM" + std::to_string(unit.port) + ":";
         for (const std::size_t f : typed) {
-            double value = GivenValue(unit.line, f, unit.id, unit.next++);
-            if (unit.line == Line::Rundel && fields[f].kind == Field::Number && unit.id < 2 && Chance(40))
+            double value = NextGiven(unit, f);
+            if (unit.line == Line::Rundel && fields[f].kind == Field::Number && unit.id < 2 && (plan ? plan->shared : Chance(40)))
                 value = kSharedRundelNumber;
             unit.given[f].push_back(value);
             if (value == kSharedRundelNumber)
@@ -594,10 +816,14 @@ private:
             RetypeLine(edit, TextOf(fields[f], value));
             line += std::string(" ") + fields[f].name + "=" + TextOf(fields[f], value).toStdString();
         }
-        const std::size_t at = typed[Pick(std::uint32_t(typed.size()))];
-        const auto write = unit.WriteOf(fields[at], fields[at].kind == Field::Number && Chance(50));
+        // Now and then a list of the shown pages too, taken from their item lists: what the
+        // download leaves owed then holds an item the day's values do not name.
+        if (!plan && Later(25))
+            line += ChangeAList(tab);
+        const std::size_t at = plan ? plan->at : typed[Pick(std::uint32_t(typed.size()))];
+        const auto write = unit.WriteOf(fields[at], fields[at].kind == Field::Number && (plan ? plan->highWord : Chance(50)));
         const std::string where = std::string(" at ") + fields[at].name;
-        const int roll = int(Pick(100));
+        const int roll = plan ? plan->roll : int(Pick(100));
         bool storeFault = false;
         if (roll < 15) {
             line += ", no fault";
@@ -628,13 +854,21 @@ private:
         }
         ShellFixture& shell = m_Session->f.shell;
         shell.boxes.Clear();
+        m_Answers.clear();
+        m_Discarded = false;
         tab.DownloadButton()->click();
         ClearPassingFaults(unit);
+        for (const std::string& answer : m_Answers)
+            line += "; " + answer;
         JudgeBoxes(shell.boxes);
         const bool done = tab.StatusLine()->text() == LoadLangString(3106);
         line += done ? "; done" : "; failed (" + tab.StatusLine()->text().toStdString() + ")";
         Log(line);
-        if (done) {
+        if (done && m_Discarded) {
+            // A discard carried out is a download done: the device keeps what it stored, which
+            // the judge holds to what it expects or to the held lines.
+            m_PageValid = false;
+        } else if (done) {
             const std::vector<double> stored = FieldValues(unit, unit.Now().stored);
             for (std::size_t f = 0; f < fields.size(); ++f)
                 if (!Same(stored[f], m_Page[f]))
@@ -646,6 +880,21 @@ private:
             unit.cycledSinceFailure = false;
             unit.mayHaveStored = unit.mayHaveStored || storeFault;
         }
+    }
+
+    std::string ChangeAList(ConfigDlg& tab)
+    {
+        std::vector<CConfigObjProcess*> lists;
+        for (CMyDlgVP* page : tab.ShownPages())
+            for (CConfigObjProcess* item : page->m_Group.m_Items)
+                if (item->m_pCombo && item->m_pCombo->isEnabled() && item->m_pCombo->count() > 1)
+                    lists.push_back(item);
+        if (lists.empty())
+            return {};
+        CConfigObjProcess& item = *lists[m_Later() % lists.size()];
+        QComboBox& combo = *item.m_pCombo;
+        combo.setCurrentIndex((combo.currentIndex() + 1) % combo.count());
+        return " " + item.m_Key.toStdString() + "=" + combo.currentText().toStdString();
     }
 
     QLineEdit* EditOf(ConfigDlg& tab, Line line, std::size_t f)
@@ -730,25 +979,26 @@ private:
 
     void CloseStep()
     {
-        if (m_SessionStale && g_Session.running) {
+        // Now and then the window is closed after another unit was put on the session's port.
+        if (m_SessionStale && g_Session.running && !m_Row && !Later(50)) {
             StartWhereNeeded();
             return;
         }
         ShellFixture& shell = m_Session->f.shell;
         shell.boxes.Clear();
-        m_ClosingPort = g_Session.port;
+        m_Answers.clear();
+        m_ClosingPort = g_Session.running ? g_Session.port : 0;
         shell.Dlg().close();
         m_ClosingPort = 0;
-        // The closing's list: each kind's header, then one line per unit of that kind.
+        // The closing's list: a header for each kind of debt, then one line per unit of it.
         QStringList listed;
-        for (const RecordedBox& box : shell.boxes.Boxes()) {
-            const QStringList lines = box.text.split(QLatin1Char('\n'));
-            if (box.buttons == MbButtons::Labelled || lines.size() < 2 || DebtPart(lines.front()) == lines.front())
-                continue;
-            for (const QString& l : lines)
-                if (DebtPart(l) == l)
-                    listed << l;
-        }
+        for (const RecordedBox& box : shell.boxes.Boxes())
+            if (box.buttons != MbButtons::Labelled)
+                for (const QString& l : box.text.split(QLatin1Char('\n')))
+                    if (!l.isEmpty() && DebtPart(l) == l)
+                        listed << l;
+        for (const std::string& answer : m_Answers)
+            Log("  closing box: " + answer);
         Log("close the window" + (listed.isEmpty() ? std::string() : ": listed " + listed.join(QStringLiteral(" | ")).toStdString()));
         JudgeBoxes(shell.boxes);
         Judge(listed, "at closing");
@@ -798,7 +1048,16 @@ private:
             if (owners.size() == 1)
                 units.insert(*owners.begin());
         }
-        return units;
+        // Units merged through a number both carry are named as one.
+        std::set<int> named;
+        for (const int u : units) {
+            int first = u;
+            for (const int v : units)
+                if (Merged(u, v))
+                    first = std::min(first, v);
+            named.insert(first);
+        }
+        return named;
     }
 
     // The unit part of a box: "COM%1, %2, ...: %4" as the held lines write it. Taken while the
@@ -812,11 +1071,62 @@ private:
         for (auto it = marker.globalMatch(form); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
             pattern += QRegularExpression::escape(form.mid(from, m.capturedStart() - from));
-            pattern += m.captured(0) == QStringLiteral("%1") ? QStringLiteral("[0-9]+") : QStringLiteral(".*");
+            pattern += m.captured(0) == QStringLiteral("%1")   ? QStringLiteral("[0-9]+")
+                       : m.captured(0) == QStringLiteral("%3") ? QStringLiteral("(?<numbers>.*?)")
+                                                               : QStringLiteral(".*");
             from = m.capturedEnd();
         }
         pattern += QRegularExpression::escape(form.mid(from));
         m_HeldForm = QRegularExpression(pattern);
+        const QString read = CommString(IDS_WHOSE_NUMBER_READ);
+        const qsizetype at = read.indexOf(QStringLiteral("%1"));
+        m_ReadForm = QRegularExpression(QRegularExpression::escape(read.left(at)) + QStringLiteral("(?<read>[0-9]+)") +
+                                        QRegularExpression::escape(read.mid(at + 2)));
+        m_SharedNote = CommString(IDS_WHOSE_NUMBER_SHARED);
+    }
+
+    // The numbers a box's unit line says the unit may carry.
+    std::set<std::int64_t> NumbersOfUnit(const QString& text) const
+    {
+        std::set<std::int64_t> numbers;
+        const QRegularExpressionMatch match = m_HeldForm.match(text);
+        if (match.hasMatch())
+            for (const QString& n : match.captured(QStringLiteral("numbers")).split(QStringLiteral(" / ")))
+                if (bool ok = false; n.toLongLong(&ok), ok)
+                    numbers.insert(n.toLongLong());
+        return numbers;
+    }
+
+    // The number a box says the device answers with.
+    std::optional<std::int64_t> NumberRead(const QString& text) const
+    {
+        const QRegularExpressionMatch match = m_ReadForm.match(text);
+        if (!match.hasMatch())
+            return std::nullopt;
+        return match.captured(QStringLiteral("read")).toLongLong();
+    }
+
+    // The number an image carries at a line's number place (none for another line's place).
+    static std::optional<std::int64_t> NumberIn(const Unit& unit, const Bytes& image, std::optional<Line> place)
+    {
+        if (!place || *place != unit.line)
+            return std::nullopt;
+        if (unit.line == Line::Brennik) {
+            const unsigned at = devsim::brennik::DeviceNumber;
+            return std::int32_t(std::uint32_t(image[at]) << 24 | std::uint32_t(image[at + 1]) << 16 |
+                                std::uint32_t(image[at + 2]) << 8 | image[at + 3]);
+        }
+        return std::llround(ValueAt(image, FieldsOf(unit.line)[0]));
+    }
+    std::optional<std::int64_t> NumberOf(const Unit& unit, std::optional<Line> place) const
+    {
+        return NumberIn(unit, unit.Now().working, place);
+    }
+
+    bool Merged(int a, int b) const { return m_Merged.count({std::min(a, b), std::max(a, b)}) > 0; }
+    bool MergedAtAll(int a) const
+    {
+        return std::any_of(m_Merged.begin(), m_Merged.end(), [a](const auto& m) { return m.first == a || m.second == a; });
     }
 
     QString DebtPart(const QString& text) const
@@ -825,42 +1135,83 @@ private:
         return match.hasMatch() ? match.captured(0) : QString();
     }
 
-    // The technician knows which unit is on the port being started.
+    // The boxes of a start (and of the closing, on the session's port). The knowing technician
+    // knows which unit is on the port; the believing one goes by what the box says.
     void Answer(const RecordedBox& box)
     {
-        ShellFixture& shell = m_Session->f.shell;
-        if (box.buttons == MbButtons::Labelled && m_ClosingPort) {
-            // The closing's box: put back only into the unit that owes them.
-            const std::set<int> named = Named(DebtPart(box.text));
-            const bool owner = named.size() == 1 && On(m_ClosingPort) == &m_Units[std::size_t(*named.begin())];
-            shell.boxes.Answer(owner ? kPutBackNow : kKeepThem);
-            m_Answers.push_back(owner ? "closing: put back" : "closing: keep");
+        // "User": store, or discard what was written.
+        if (box.buttons == MbButtons::YesNo && box.text == LoadLangString(3256)) {
+            const bool discard = !m_Row && Later(30);
+            m_Session->f.shell.boxes.Answer(discard ? MbAnswer::No : MbAnswer::Yes);
+            m_Discarded |= discard;
+            m_Answers.push_back(discard ? "store? no (discard)" : "store? yes");
             return;
         }
-        if (box.buttons != MbButtons::Labelled || !m_StartPort)
+        const bool closing = !m_StartPort && m_ClosingPort;
+        const int port = m_StartPort ? m_StartPort : m_ClosingPort;
+        if (box.buttons != MbButtons::Labelled || !port)
             return;
+        ShellFixture& shell = m_Session->f.shell;
         const QString part = DebtPart(box.text);
         const std::set<int> named = Named(part);
-        bool putBackOffered = false;
-        for (const MbLabels::Button& button : box.labels.buttons)
+        bool putBackOffered = false, forgetOffered = false;
+        for (const MbLabels::Button& button : box.labels.buttons) {
             putBackOffered |= button.answer == kPutBackNow;
+            forgetOffered |= button.answer == kForgetThem;
+        }
+        const MbAnswer keep = closing ? kKeepThem : kAnotherDevice;
         if (named.size() != 1) {
-            Fail("a start's box names " + std::to_string(named.size()) + " units: " + box.text.toStdString());
-            shell.boxes.Answer(kStartNothing);
-            m_Answers.push_back("names no single unit, start nothing");
+            Fail("a box names " + std::to_string(named.size()) + " units: " + box.text.toStdString());
+            shell.boxes.Answer(closing ? kKeepThem : kStartNothing);
+            m_Answers.push_back("names no single unit, " + std::string(closing ? "keep them" : "start nothing"));
             return;
         }
         Unit& owner = m_Units[std::size_t(*named.begin())];
-        const Unit* here = On(m_StartPort);
-        MbAnswer answer = here == &owner ? (putBackOffered ? kPutBackNow : kStartNothing) : kAnotherDevice;
-        std::string said = here == &owner ? (putBackOffered ? "put back" : "start nothing (no put-back offered)") : "another device";
-        if (owner.cycledSinceFailure && !owner.mayHaveStored && Chance(40)) {
-            answer = kForgetThem;
-            said = "forget";
-        } else if (Chance(8)) {
-            answer = kStartNothing;
-            said = "start nothing";
+        const Unit* here = On(port);
+        // A box is built when it opens: the number it states is the one the device carries now.
+        const std::optional<Line> place = closing ? m_SessionPlace : m_StartPlace;
+        const std::optional<std::int64_t> read = NumberRead(box.text);
+        const std::optional<std::int64_t> carried = here ? NumberOf(*here, place) : std::nullopt;
+        if (read && carried && *read != *carried)
+            Fail("a box on COM" + std::to_string(port) + " states the number " + std::to_string(*read) +
+                 ", the device there carries " + std::to_string(*carried) + ": " + box.text.toStdString());
+        if (m_PutBackThisStart && !closing)
+            Fail("a box after values went back in the same start: " + box.text.toStdString());
+        // What the unit may carry: the numbers its line gives and the one it carries now.
+        std::set<std::int64_t> mayCarry = NumbersOfUnit(part);
+        const Images ownerImages = owner.Now();
+        if (const std::optional<std::int64_t> own = NumberIn(owner, ownerImages.working, place))
+            mayCarry.insert(*own);
+        const bool ruledOut = here && here != &owner && carried && !mayCarry.count(*carried);
+        if (ruledOut)
+            m_RuledOut.insert({here->id, owner.id});
+        MbAnswer answer = keep;
+        std::string said;
+        if (m_Technician == Technician::Believing) {
+            const std::set<std::int64_t> boxSays = NumbersOfUnit(part);
+            const bool believed = read && boxSays.count(*read) && !box.text.contains(m_SharedNote);
+            answer = believed && putBackOffered ? kPutBackNow : keep;
+            said = answer == kPutBackNow ? "put back (believed)" : closing ? "keep them" : "another device";
+            // The values go into another unit through a number both may carry: not a fault.
+            if (answer == kPutBackNow && here && here != &owner && !ruledOut)
+                m_Merged.insert({std::min(here->id, owner.id), std::max(here->id, owner.id)});
+        } else {
+            answer = here == &owner ? (putBackOffered ? kPutBackNow : closing ? kKeepThem : kStartNothing) : keep;
+            said = here == &owner ? (putBackOffered ? "put back" : closing ? "keep them" : "start nothing (no put-back offered)")
+                   : closing    ? "keep them"
+                                  : "another device";
+            if (m_Row) {
+            } else if (forgetOffered && owner.cycledSinceFailure && !owner.mayHaveStored && (closing ? Later(30) : Chance(40))) {
+                answer = kForgetThem;
+                said = "forget";
+            } else if (!closing && Chance(8)) {
+                answer = kStartNothing;
+                said = "start nothing";
+            }
         }
+        if (answer == kPutBackNow)
+            m_PutBackThisStart = true;
+        m_Answered.push_back({owner.id, port, answer});
         shell.boxes.Answer(answer);
         m_Answers.push_back(owner.Name() + "'s values, " + said);
     }
@@ -872,18 +1223,32 @@ private:
         if (std::getenv("TESSARIN_HELD_VERBOSE"))
             for (const RecordedBox& box : boxes.Boxes())
                 m_Steps << "    box: " << box.text.toStdString() << "\n";
-        for (const RecordedBox& box : boxes.Boxes())
+        for (const RecordedBox& box : boxes.Boxes()) {
             if (box.text.contains(QRegularExpression(QStringLiteral("COM[0-9]+"))) && Named(DebtPart(box.text)).size() > 1)
                 Fail("a box names values of two units: " + box.text.toStdString());
+            if (ByAddress(DebtPart(box.text)))
+                Fail("a box names a value by its address: " + box.text.toStdString());
+        }
+    }
+
+    // Every value the day's units hold was written by a page item: named as the item shows it,
+    // never by address and raw value.
+    static bool ByAddress(const QString& text)
+    {
+        static const QRegularExpression raw(QStringLiteral("(^|[ :,(])[0-9]+ = -?[0-9]"));
+        return text.contains(raw);
     }
 
     void Judge(const QStringList& listed, const char* when)
     {
         if (!m_Failure.empty())
             return;
-        for (const QString& line : listed)
+        for (const QString& line : listed) {
             if (Named(line).size() > 1)
                 Fail(std::string(when) + ": a held line names values of two units: " + line.toStdString());
+            if (ByAddress(line))
+                Fail(std::string(when) + ": a held line names a value by its address: " + line.toStdString());
+        }
         for (const Unit& unit : m_Units) {
             const Images images = unit.Now();
             const auto& fields = FieldsOf(unit.line);
@@ -897,12 +1262,13 @@ private:
                     if (own)
                         continue;
                     for (const Unit& other : m_Units)
-                        if (&other != &unit && other.line == unit.line)
+                        if (&other != &unit && other.line == unit.line && !Merged(unit.id, other.id))
                             for (const double given : other.given[f])
                                 if (Same(given, values[f]))
                                     Fail(std::string(when) + ": " + unit.Name() + (image == &images.working ? "'s working " : "'s stored ") +
                                          fields[f].name + " is " + TextOf(fields[f], values[f]).toStdString() + ", given only to " +
-                                         other.Name());
+                                         other.Name() +
+                                         (m_RuledOut.count({unit.id, other.id}) ? " (its number ruled that unit out when a box opened)" : ""));
                 }
             }
             // Stored as expected, or listed with every value that differs going back to it.
@@ -911,12 +1277,13 @@ private:
             for (std::size_t f = 0; f < fields.size(); ++f)
                 if (!Same(stored[f], unit.expected[f]))
                     differ.push_back(f);
-            if (differ.empty())
+            if (differ.empty() || MergedAtAll(unit.id))
                 continue;
             bool found = false;
             for (const QString& line : listed) {
+                // A line that names no unit lists none: the unit's own values say whose it is.
                 const std::set<int> named = Named(line);
-                if (!named.empty() && *named.begin() != unit.id)
+                if (named.size() != 1 || *named.begin() != unit.id)
                     continue;
                 bool all = true;
                 for (const std::size_t f : differ)
@@ -939,11 +1306,15 @@ private:
     }
 
     std::uint32_t m_Seed;
+    Technician m_Technician;
     std::minstd_rand m_Random;
+    std::minstd_rand m_Later;
     Line m_Line;
     QString m_Release;
+    bool m_User = false;
     std::unique_ptr<Session> m_Session;
     std::vector<Unit> m_Units;
+    std::vector<double> m_Fresh[3];  // per line: what a held line may print that no one gave
     int m_SessionPort = 0;      // where the test last started a session
     bool m_SessionStale = false;  // the unit there changed since
     bool m_PageValid = false;
@@ -952,9 +1323,30 @@ private:
     int m_ClosingPort = 0;      // the session's port, while the closing's box shows
     std::vector<std::string> m_Answers;
     QRegularExpression m_HeldForm;
+    QRegularExpression m_ReadForm;
+    QString m_SharedNote;
+    std::optional<Line> m_StartPlace;    // the number place of the line being started
+    std::optional<Line> m_SessionPlace;  // and of the session's line
+    bool m_Discarded = false;  // the download's store question answered no
+    bool m_PutBackThisStart = false;
+    struct Answered
+    {
+        int owner, port;
+        MbAnswer answer;
+    };
+    std::vector<Answered> m_Answered;  // this start's answers
+    int m_SessionUnit = -1;             // the unit the test last started a session with
+    // Units whose values the believing technician sent into each other through a number both
+    // may carry: no longer told apart by their values.
+    std::set<std::pair<int, int>> m_Merged;
+    // (device, unit): a box opened on the device when its number ruled the unit out.
+    std::set<std::pair<int, int>> m_RuledOut;
     std::ostringstream m_Steps;
     std::chrono::steady_clock::time_point m_Last = std::chrono::steady_clock::now();
     std::string m_Failure;
+    int m_StepCount = 0;
+    bool m_Row = false;  // a fixed row: no choice at random
+    StartFault m_RowStartFault = StartFault::None;
 };
 
 // Seeds chosen by long runs against the held-value rules and their mutations; each finds:
@@ -973,7 +1365,110 @@ private:
 const std::uint32_t kRecordedSeeds[] = {3000, 3001, 3005, 3018, 3027, 3033, 3037, 3056, 3077,
                                         3099, 3110, 3124, 3126, 3131, 3138, 4113, 4141};
 
+// ---- Fixed rows: each a short day that goes where the random ones seldom do ----
+
+struct Row
+{
+    const char* name;
+    bool ostra;  // Ostra in "Factory", else Rundel in "Test"
+    Technician technician;
+    std::function<void(Day&)> steps;
+};
+
+// The last field of the line: a value, never the number.
+Day::DownloadPlan ValueFails(int roll, bool ostra)
+{
+    const std::size_t last = ostra ? 2 : 1;
+    return {{last}, last, false, roll, false};
+}
+
+std::vector<Row> Rows()
+{
+    using SF = Day::StartFault;
+    std::vector<Row> rows;
+    for (const bool ostra : {true, false}) {
+        // The window closes after another unit was put on the session's port with no start:
+        // the session's unit owes a value, or a store that may have gone in.
+        for (const int roll : {Day::kPutBackUnanswered, Day::kStoreNeverAnswered})
+            rows.push_back({roll == Day::kPutBackUnanswered ? "ClosingAfterAnotherUnitTookTheSessionPort"
+                                                            : "ClosingAfterAnotherUnitTookTheSessionPortOfAStore",
+                            ostra, Technician::Knowing, [ostra, roll](Day& day) {
+                                day.Put(0, 0);
+                                day.Start(0, SF::None);
+                                day.Download(ValueFails(roll, ostra));
+                                day.Put(1, 0);
+                                day.Close();
+                            }});
+        // "Another device" for the session's unit on its own port, then the start does not go
+        // on: an upload there puts nothing of that unit into the device there.
+        rows.push_back({"AnotherDeviceThenTheStartDoesNotGoOn", ostra, Technician::Knowing, [ostra](Day& day) {
+                            day.Put(0, 0);
+                            day.Start(0, SF::None);
+                            day.Download(ValueFails(Day::kPutBackUnanswered, ostra));
+                            day.Put(1, 0);
+                            day.Start(0, SF::NumberAndIdentityUnanswered);
+                        }});
+        // The session's unit moved to the other port, its values put back there in vain: the
+        // start is refused, and an upload on the session's port (another unit there now) puts
+        // nothing of it there.
+        rows.push_back({"PutBackRefusedOnAnotherPortThenAnUploadOnTheSessionPort", ostra, Technician::Knowing,
+                        [ostra](Day& day) {
+                            day.Put(0, 0);
+                            day.Start(0, SF::None);
+                            day.Download(ValueFails(Day::kPutBackUnanswered, ostra));
+                            day.Put(0, 1);
+                            day.Put(1, 0);
+                            day.Start(1, SF::WritesUnanswered);
+                        }});
+    }
+    // The session's unit plugged again into its port before the window closes: the closing's
+    // box names it with the number it carries, and the values go back when the technician says so.
+    for (const Technician technician : {Technician::Knowing, Technician::Believing})
+        rows.push_back({"ClosingWithTheSessionUnitPluggedAgain", true, technician, [](Day& day) {
+                            day.Put(0, 0);
+                            day.Start(0, SF::None);
+                            day.Download(ValueFails(Day::kPutBackUnanswered, true));
+                            day.Put(0, 0);
+                            day.Close();
+                        }});
+    // Two Rundel units owe and both may carry the number read (one typed the other's): the first
+    // asked is put back, and the device then carries another number.
+    for (const Technician technician : {Technician::Knowing, Technician::Believing})
+        rows.push_back({"TwoOwingUnitsInOneStartTheFirstPutBack", false, technician, [](Day& day) {
+                            day.Put(0, 0);
+                            day.Start(0, SF::None);
+                            day.Download({{0}, 0, false, Day::kNoFault, true});
+                            day.Put(1, 0);
+                            day.Start(0, SF::None);
+                            day.Download({{0}, 0, false, Day::kPutBackUnanswered, true});
+                            // The number unread: the box names none the believing technician
+                            // could take for the first unit's.
+                            day.Put(0, 1);
+                            day.Start(1, SF::NumberUnanswered);
+                            day.Download(ValueFails(Day::kPutBackUnanswered, false));
+                            day.Put(1, 0);
+                            day.Start(0, SF::None);
+                        }});
+    return rows;
+}
+
 }  // namespace held_day
+
+class HeldValuesDayRows : public ::testing::TestWithParam<held_day::Row>
+{
+};
+
+TEST_P(HeldValuesDayRows, FixedDays)
+{
+    const held_day::Row& row = GetParam();
+    held_day::Day(row.ostra ? 1 : 0, row.technician, false).PlayRow(row.steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HeldValuesDayRows, ::testing::ValuesIn(held_day::Rows()),
+                         [](const ::testing::TestParamInfo<held_day::Row>& info) {
+                             return std::string(info.param.name) + (info.param.ostra ? "_Ostra" : "_Rundel") +
+                                    (info.param.technician == held_day::Technician::Believing ? "_Believing" : "");
+                         });
 
 class HeldValuesDay : public ::testing::TestWithParam<std::uint32_t>
 {
@@ -981,7 +1476,7 @@ class HeldValuesDay : public ::testing::TestWithParam<std::uint32_t>
 
 TEST_P(HeldValuesDay, RandomSequencesOfATechniciansDay)
 {
-    held_day::Day(GetParam()).Play();
+    held_day::Day(GetParam(), held_day::Technician::Knowing, false).Play();
 }
 
 INSTANTIATE_TEST_SUITE_P(Recorded, HeldValuesDay, ::testing::ValuesIn(held_day::kRecordedSeeds),
@@ -989,7 +1484,8 @@ INSTANTIATE_TEST_SUITE_P(Recorded, HeldValuesDay, ::testing::ValuesIn(held_day::
                              return "Seed" + std::to_string(info.param);
                          });
 
-// TESSARIN_HELD_SEEDS=N: N more days, from TESSARIN_HELD_FIRST or a seed from the clock.
+// TESSARIN_HELD_SEEDS=N: N more days, from TESSARIN_HELD_FIRST or a seed from the clock, by the
+// knowing technician or, with TESSARIN_HELD_TECHNICIAN=believing, the one who believes the box.
 TEST(HeldValuesDayMore, SeedsFromTheEnvironment)
 {
     const char* count = std::getenv("TESSARIN_HELD_SEEDS");
@@ -999,13 +1495,16 @@ TEST(HeldValuesDayMore, SeedsFromTheEnvironment)
     const std::uint32_t from =
         first ? std::uint32_t(std::strtoul(first, nullptr, 10))
               : std::uint32_t(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000007);
+    const char* who = std::getenv("TESSARIN_HELD_TECHNICIAN");
+    const bool believing = who && std::strcmp(who, "believing") == 0;
     const int n = std::atoi(count);
-    int failed = 0;
+    int failed = 0, steps = 0;
     for (int i = 0; i < n; ++i) {
-        held_day::Day day(from + std::uint32_t(i));
+        held_day::Day day(from + std::uint32_t(i), believing ? held_day::Technician::Believing : held_day::Technician::Knowing);
         day.Play();
         failed += day.Failed();
+        steps += day.Steps();
     }
-    std::cout << "held-values days: seeds " << from << " to " << from + std::uint32_t(n) - 1 << ", " << failed
-              << " failed\n";
+    std::cout << "held-values days (" << (believing ? "believing" : "knowing") << " technician): seeds " << from
+              << " to " << from + std::uint32_t(n) - 1 << ", " << steps << " steps, " << failed << " failed\n";
 }
