@@ -524,38 +524,10 @@ std::vector<CConfigObjProcess*> ReachableItems(ConfigDlg& tab)
     return items;
 }
 
-// Findings the table made that are still open, each named: the case is left out until it is
-// mended (the test prints it, so it stays in sight).
-struct OpenFinding
-{
-    const char* model;  // English name prefix
-    const char* key;
-    const char* why;
-};
-const OpenFinding kOpenFindings[] = {
-    // The click on the sensor shown refills the wiring list and shows its first entry while the
-    // value keeps the wiring read; a step naming the same sensor leaves the list as it is.
-    {"Jask-Pruvo", "SensorType", "the sensor chosen again resets the wiring the combo shows"},
-};
-
-bool OpenFindingLeftOut(const QString& key)
-{
-    for (const OpenFinding& finding : kOpenFindings)
-        if (key == QLatin1String(finding.key) &&
-            g_SeriesList[std::size_t(g_Selection.seriesIndex)].models[std::size_t(g_Selection.modelIndex)].modelNameEng.startsWith(
-                QLatin1String(finding.model))) {
-            std::fprintf(stderr, "left out, an open finding: %s %s: %s\n", finding.model, finding.key, finding.why);
-            return true;
-        }
-    return false;
-}
-
 std::vector<Case> CasesOf(ConfigDlg& tab, bool full)
 {
     std::vector<Case> cases;
     for (CConfigObjProcess* item : ReachableItems(tab)) {
-        if (OpenFindingLeftOut(item->m_Key))
-            continue;
         if (QComboBox* combo = item->m_pCombo) {
             // Entries the list shows other than the value, then entries of the item's whole
             // list it does not show (a unit of another quantity).

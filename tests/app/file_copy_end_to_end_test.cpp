@@ -361,7 +361,7 @@ TEST_P(FileCopyInRelease, AHeskTypeChangedInTheFileConvertsTheLimitsFromTheirTex
     Hesk device(shell.installation.PortsFolder(), kCom);
     devsim::RegisterMemory& m = device.Memory();
     m.SetU16(Hesk::kTypes, 0x0101);             // voltage in, voltage out
-    m.SetU16(Hesk::kInputUpperVoltage, 25001);  // 10.0004 V
+    m.SetU16(Hesk::kInputUpperVoltage, 24999);  // 9.9996 V, shown 10.000 (10.0004 V is refused at its own value)
     m.SetU16(Hesk::kInputLowerVoltage, 3);      // 0.0012 V
     ASSERT_NO_FATAL_FAILURE(file_copy::Start(shell, "Hesk-VI "));
     ASSERT_NO_FATAL_FAILURE(file_copy::Upload(shell));
@@ -375,7 +375,7 @@ TEST_P(FileCopyInRelease, AHeskTypeChangedInTheFileConvertsTheLimitsFromTheirTex
     ASSERT_NO_FATAL_FAILURE(file_copy::Open(shell));
     file_copy::TickAll(shell.Dlg().Config());
     ASSERT_NO_FATAL_FAILURE(file_copy::Download(shell));
-    EXPECT_EQ(m.U16(Hesk::kInputUpperVoltage), 25001);
+    EXPECT_EQ(m.U16(Hesk::kInputUpperVoltage), 24999);
     EXPECT_EQ(m.U16(Hesk::kInputLowerVoltage), 3);
 
     // The input type's text changed to mA by hand: the limits' texts are milliamperes.

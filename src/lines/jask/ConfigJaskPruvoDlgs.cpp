@@ -270,9 +270,9 @@ void CfgJaskPruvoInputInfo::FollowSensor(const QString& sensor)
 void CfgJaskPruvoInputInfo::OnSensorTypeChosen()
 {
     UpdateTreeItemText(QStringLiteral("SensorType"));
+    // As a read or a step naming it: the sensor already shown keeps the wiring shown.
     const bool first = m_SensorType.m_pCombo && m_SensorType.m_pCombo->currentIndex() == 0;
-    SetWiringList(first);
-    SetUnits(first ? kCelsius : kOhm);
+    FollowSensor(first ? kPt100 : kPtc);
 }
 
 bool CfgJaskPruvoInputInfo::ValidateAll()
