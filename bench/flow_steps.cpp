@@ -12,6 +12,7 @@
 #include "automation/StepCodes.h"
 #include "config/ConfigGlobals.h"
 #include "devsim/OstraDevice.h"
+#include "framework/LangString.h"
 #include "platform/MessageBox.h"
 #include "platform/NestedLoop.h"
 #include "platform/SerialDevice.h"
@@ -35,9 +36,12 @@ namespace {
 
 constexpr int kCom = 5;
 constexpr int kSteps = 1000;
+constexpr int kUnsavedPointsNote = 9750;
 
-// A box during a run means a step failed and the run ended early: its figure would mean nothing.
-int g_Boxes = 0;
+// A box during a run means a step failed and the run ended early (its figure would mean
+// nothing), but for the one a whole run ends with: these steps calibrate none of the page's
+// points, which the run's end says.
+std::vector<QString> g_Boxes;
 
 double Median(std::vector<double> values)
 {
@@ -74,8 +78,8 @@ struct Program
         QDir().mkpath(QStringLiteral("ConfigFile/ports"));
         SetSerialPortsFolder(dir.path() + QStringLiteral("/ConfigFile/ports"));
         device = std::make_unique<devsim::OstraDevice>(dir.path() + QStringLiteral("/ConfigFile/ports"), kCom);
-        SetMessageBoxHandler([](QWidget*, const QString&, const QString&, MbButtons, MbIcon, const MbLabels&) {
-            ++g_Boxes;
+        SetMessageBoxHandler([](QWidget*, const QString& text, const QString&, MbButtons, MbIcon, const MbLabels&) {
+            g_Boxes.push_back(text);
             return MbAnswer::Ok;
         });
         dlg = std::make_unique<CTessarinDlg>();
@@ -149,10 +153,11 @@ void BM_ShowWindowSteps(benchmark::State& state)
         }));
         // What the direct steps left to paint is not the run's.
         HandlePendingEvents();
-        const int boxes = g_Boxes;
+        g_Boxes.clear();
         run.push_back(MsOf([&] { dlg.Assistant().RunFlow(0, true); }));
         HandlePendingEvents();
-        failed = failed || g_Boxes != boxes;
+        const QString endNote = LoadLangString(kUnsavedPointsNote).section(QStringLiteral("%1"), 0, 0);
+        failed = failed || g_Boxes.size() != 1 || !g_Boxes.front().startsWith(endNote);
     }
     if (failed) {
         state.SkipWithError("a step failed");
