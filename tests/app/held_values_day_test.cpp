@@ -28,6 +28,7 @@
 #include "framework/LangString.h"
 #include "lines/brennik/CfgBrennikOutputInfoDlg.h"
 #include "lines/common/DeviceNumberPlaces.h"
+#include "lines/common/RegisterItems.h"
 #include "lines/common/RegularItems.h"
 #include "lines/ostra/ConfigOstraDevInfoDlg.h"
 #include "lines/ostra/ConfigOstraOutputDlg.h"
@@ -184,7 +185,8 @@ devsim::RegisterMemory& MemoryOf(devsim::Simulator& device)
 }
 
 // The kind of item that wrote values at these places: more than one place, a list, a float,
-// the Regular pair (the damping code in both bytes of one word), else a number.
+// the Regular pair (the damping code in both bytes of one word), a number shown as a number;
+// anything else (a code shown as its text in an edit) is "other".
 std::string ItemKind(const CConfigObjProcess& item, const std::vector<WriteBack>& places)
 {
     if (places.size() > 1)
@@ -195,7 +197,11 @@ std::string ItemKind(const CConfigObjProcess& item, const std::vector<WriteBack>
         return "float";
     if (dynamic_cast<const ConfigOstraOutputDlg::CObjDamp*>(&item))
         return "pair";
-    return "number";
+    if (dynamic_cast<const CRegularValueItem*>(&item) || dynamic_cast<const CRegularU16Item*>(&item) ||
+        dynamic_cast<const CDeviceNumberItem*>(&item) || dynamic_cast<const CRegisterDeviceNumberItem*>(&item) ||
+        dynamic_cast<const CRegisterByteNumberItem*>(&item))
+        return "number";
+    return "other";
 }
 
 // A physical unit: where it is, what it carries, what the day gave it and what it should keep.
