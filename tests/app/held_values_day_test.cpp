@@ -969,8 +969,8 @@ private:
 
     static bool Editable(const CConfigObjProcess& item)
     {
-        return item.m_pEdit && item.m_pEdit->isEnabled() && !item.m_pEdit->isReadOnly() && !item.IsHidden() &&
-               item.IsSelected();
+        return item.m_pEdit && item.m_pEdit->isEnabled() && !item.m_pEdit->isReadOnly() &&
+               item.m_FilterKind != kFilterReadOnly && !item.IsHidden() && item.IsSelected();
     }
 
     bool IsField(ConfigDlg& tab, const Unit& unit, const CConfigObjProcess& item)
@@ -998,8 +998,9 @@ private:
             if (GivenToAny(other))
                 continue;
             RetypeLine(item.m_pEdit, text);
-            // The page's own checks (an error box shows and is cleared before the download).
-            if (page.ValidateAll()) {
+            // As typed, and the page's own checks (an error box shows and is cleared before the
+            // download).
+            if (item.m_pEdit->text() == text && page.ValidateAll()) {
                 m_Other.push_back(other);
                 return " " + item.m_Key.toStdString() + "=" + text.toStdString();
             }
