@@ -2,17 +2,18 @@
 // in "Factory", which writes one fixed number into every unit; Rundel in "Test", two of them
 // typed the same number) and one Brennik unit, on two ports. Units are plugged, unplugged,
 // swapped and switched off and on; starts pick the line's model, Brennik-R or Sorrel-3;
-// downloads edit values and numbers; writes, put-backs, stores and starts fail in the ways
+// downloads edit values and numbers, now and then a list and another edit of the shown pages
+// too (items of every kind are left owed); writes, put-backs, stores and starts fail in the ways
 // lines do; the window is closed and opened again. Every box is answered truthfully by one who
 // knows which unit is on the port.
 //
 // The judge is a model of each physical unit: its expected configuration changes only by a
-// download the program reported done. Every value given to a unit is given to no other, so a
-// value names its unit: after every step no unit's image holds a value only another unit was
-// given, no list the program shows names two units, and every unit whose stored values differ
-// from its expected ones is listed (held values, the start's box, the closing) with each value
-// that differs going back to its expected value. At the end every unit is switched off and on
-// and judged once more.
+// download the program reported done. Every value given to a unit is given to no other (nor to an
+// item besides the day's fields), so a value names its unit: after every step no unit's image
+// holds a value only another unit was given, no list the program shows names two units, and every
+// unit whose stored values differ from its expected ones is listed (held values, the start's box,
+// the closing) with each value that differs going back to its expected value. At the end every
+// unit is switched off and on and judged once more.
 //
 // Each recorded seed is its own test; TESSARIN_HELD_SEEDS=N runs N more seeds from
 // TESSARIN_HELD_FIRST (default: from the clock), and a failure prints its seed and steps.
@@ -27,6 +28,7 @@
 #include "framework/LangString.h"
 #include "lines/brennik/CfgBrennikOutputInfoDlg.h"
 #include "lines/common/DeviceNumberPlaces.h"
+#include "lines/common/RegisterItems.h"
 #include "lines/common/RegularItems.h"
 #include "lines/ostra/ConfigOstraDevInfoDlg.h"
 #include "lines/ostra/ConfigOstraOutputDlg.h"
@@ -52,6 +54,7 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -181,6 +184,26 @@ devsim::RegisterMemory& MemoryOf(devsim::Simulator& device)
     return dynamic_cast<devsim::RegisterDevice&>(device).Memory();
 }
 
+// The kind of item that wrote values at these places: more than one place, a list, a float,
+// the Regular pair (the damping code in both bytes of one word), a number shown as a number;
+// anything else (a code shown as its text in an edit) is "other".
+std::string ItemKind(const CConfigObjProcess& item, const std::vector<WriteBack>& places)
+{
+    if (places.size() > 1)
+        return "two places";
+    if (item.m_pCombo)
+        return "list";
+    if (!places.empty() && places.front().kind == WriteBack::Kind::RegisterFloat)
+        return "float";
+    if (dynamic_cast<const ConfigOstraOutputDlg::CObjDamp*>(&item))
+        return "pair";
+    if (dynamic_cast<const CRegularValueItem*>(&item) || dynamic_cast<const CRegularU16Item*>(&item) ||
+        dynamic_cast<const CDeviceNumberItem*>(&item) || dynamic_cast<const CRegisterDeviceNumberItem*>(&item) ||
+        dynamic_cast<const CRegisterByteNumberItem*>(&item))
+        return "number";
+    return "other";
+}
+
 // A physical unit: where it is, what it carries, what the day gave it and what it should keep.
 struct Unit
 {
@@ -251,6 +274,8 @@ public:
         bool highWord = false;
         int roll = 0;
         bool shared = false;
+        // Items of the shown pages changed besides the fields, by key (see ChangeItem).
+        std::vector<const char*> others;
     };
 
     // Plays the day; the first fault the judge finds ends it, with its seed and steps.
@@ -360,6 +385,9 @@ private:
 
 public:
     bool Failed() const { return !m_Failure.empty(); }
+    // The items whose values the day's downloads left owed, by kind, and by model and item.
+    const std::map<std::string, int>& Owed() const { return m_Owed; }
+    const std::map<std::string, int>& OwedByItem() const { return m_OwedByItem; }
 
 private:
     struct Session
@@ -428,7 +456,19 @@ private:
     bool Unshown(Line line, double value) const
     {
         const std::vector<double>& fresh = m_Fresh[std::size_t(line)];
-        return std::any_of(fresh.begin(), fresh.end(), [value](double v) { return Same(v, value); });
+        const auto same = [value](double v) { return Same(v, value); };
+        return std::any_of(fresh.begin(), fresh.end(), same) || std::any_of(m_Other.begin(), m_Other.end(), same);
+    }
+
+    // Whether any unit was given the value at one of the day's fields.
+    bool GivenToAny(double value) const
+    {
+        for (const Unit& unit : m_Units)
+            for (const auto& values : unit.given)
+                for (const double given : values)
+                    if (Same(given, value))
+                        return true;
+        return false;
     }
 
     double NextGiven(Unit& unit, std::size_t f)
@@ -816,10 +856,16 @@ private:
             RetypeLine(edit, TextOf(fields[f], value));
             line += std::string(" ") + fields[f].name + "=" + TextOf(fields[f], value).toStdString();
         }
-        // Now and then a list of the shown pages too, taken from their item lists: what the
-        // download leaves owed then holds an item the day's values do not name.
+        // Now and then a list of the shown pages too, and an edit that is not one of the
+        // day's fields, taken from their item lists: what the download leaves owed then holds
+        // items the day's values do not name, of every kind.
         if (!plan && Later(25))
             line += ChangeAList(tab);
+        if (!plan && Later(25))
+            line += ChangeAnEdit(tab, unit);
+        if (plan)
+            for (const char* key : plan->others)
+                line += ChangeItem(tab, unit, key);
         const std::size_t at = plan ? plan->at : typed[Pick(std::uint32_t(typed.size()))];
         const auto write = unit.WriteOf(fields[at], fields[at].kind == Field::Number && (plan ? plan->highWord : Chance(50)));
         const std::string where = std::string(" at ") + fields[at].name;
@@ -856,7 +902,9 @@ private:
         shell.boxes.Clear();
         m_Answers.clear();
         m_Discarded = false;
+        const std::vector<WriteBack> heldBefore = DeviceHeldValues().Unstored().held;
         tab.DownloadButton()->click();
+        CountOwed(tab, unit, heldBefore);
         ClearPassingFaults(unit);
         for (const std::string& answer : m_Answers)
             line += "; " + answer;
@@ -895,6 +943,112 @@ private:
         QComboBox& combo = *item.m_pCombo;
         combo.setCurrentIndex((combo.currentIndex() + 1) % combo.count());
         return " " + item.m_Key.toStdString() + "=" + combo.currentText().toStdString();
+    }
+
+    // Now and then an edit of the shown pages other than the day's fields takes another value:
+    // the last place of what it shows, one up or else one down, as long as its page takes it.
+    // Such a value is never one the day gives a field (see Unshown), so the values of the
+    // day's fields still name their unit in every held line.
+    std::string ChangeAnEdit(ConfigDlg& tab, const Unit& unit)
+    {
+        std::vector<std::pair<CMyDlgVP*, CConfigObjProcess*>> edits;
+        for (CMyDlgVP* page : tab.ShownPages())
+            for (CConfigObjProcess* item : page->m_Group.m_Items)
+                if (Editable(*item) && !IsField(tab, unit, *item))
+                    edits.push_back({page, item});
+        if (edits.empty())
+            return {};
+        const std::size_t first = m_Later() % edits.size();
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            const auto& [page, item] = edits[(first + i) % edits.size()];
+            if (const std::string changed = Nudge(*page, *item); !changed.empty())
+                return changed;
+        }
+        return {};
+    }
+
+    static bool Editable(const CConfigObjProcess& item)
+    {
+        return item.m_pEdit && item.m_pEdit->isEnabled() && !item.m_pEdit->isReadOnly() &&
+               item.m_FilterKind != kFilterReadOnly && !item.IsHidden() && item.IsSelected();
+    }
+
+    bool IsField(ConfigDlg& tab, const Unit& unit, const CConfigObjProcess& item)
+    {
+        for (std::size_t f = 0; f < FieldsOf(unit.line).size(); ++f)
+            if (item.m_pEdit && item.m_pEdit == EditOf(tab, unit.line, f))
+                return true;
+        return false;
+    }
+
+    // The item's shown number moved by its last place; "" when neither way is a number its page
+    // takes or one the day gives a field.
+    std::string Nudge(CMyDlgVP& page, CConfigObjProcess& item)
+    {
+        const QString was = item.m_pEdit->text();
+        bool number = false;
+        const double value = was.trimmed().toDouble(&number);
+        if (!number)
+            return {};
+        const qsizetype point = was.trimmed().indexOf(QLatin1Char('.'));
+        const int places = point < 0 ? 0 : int(was.trimmed().size() - point - 1);
+        for (const int way : {1, -1}) {
+            const double other = value + way * std::pow(10.0, -places);
+            const QString text = QString::number(other, 'f', places);
+            if (GivenToAny(other))
+                continue;
+            RetypeLine(item.m_pEdit, text);
+            // As typed, and the page's own checks (an error box shows and is cleared before the
+            // download).
+            if (item.m_pEdit->text() == text && page.ValidateAll()) {
+                m_Other.push_back(other);
+                return " " + item.m_Key.toStdString() + "=" + text.toStdString();
+            }
+            RetypeLine(item.m_pEdit, was);
+        }
+        return {};
+    }
+
+    // A row's change of an item by key: a list's next entry, an edit's next value.
+    std::string ChangeItem(ConfigDlg& tab, const Unit& unit, const char* key)
+    {
+        for (CMyDlgVP* page : tab.ShownPages())
+            if (CConfigObjProcess* item = page->m_Group.Find(QString::fromLatin1(key))) {
+                if (item->m_pCombo && item->m_pCombo->count() > 1) {
+                    item->m_pCombo->setCurrentIndex((item->m_pCombo->currentIndex() + 1) % item->m_pCombo->count());
+                    return " " + item->m_Key.toStdString() + "=" + item->m_pCombo->currentText().toStdString();
+                }
+                if (Editable(*item) && !IsField(tab, unit, *item))
+                    if (const std::string changed = Nudge(*page, *item); !changed.empty())
+                        return changed;
+            }
+        Fail(std::string("a row's download could not change ") + key);
+        return {};
+    }
+
+    // What the download left owed that was not owed before, one count for each item that
+    // wrote it, by the kind of item: the tally of the long run.
+    void CountOwed(ConfigDlg& tab, const Unit& unit, const std::vector<WriteBack>& before)
+    {
+        const UnstoredChanges& owed = DeviceHeldValues().Unstored();
+        std::set<int> items;
+        for (const WriteBack& value : owed.held)
+            if (std::none_of(before.begin(), before.end(), [&](const WriteBack& b) { return b.SamePlace(value); }))
+                items.insert(value.captionId);
+        for (const int caption : items) {
+            const CConfigObjProcess* item = nullptr;
+            for (CMyDlgVP* page : tab.ShownPages())
+                for (const CConfigObjProcess* i : page->m_Group.m_Items)
+                    if (!item && caption && i->m_CaptionId == caption)
+                        item = i;
+            std::vector<WriteBack> places;
+            for (const WriteBack& value : owed.record)
+                if (value.captionId == caption)
+                    places.push_back(value);
+            const std::string kind = !item ? "no item" : ItemKind(*item, places);
+            ++m_Owed[kind];
+            ++m_OwedByItem[std::string(unit.Model()) + " " + (item ? item->m_Key.toStdString() : "?") + " (" + kind + ")"];
+        }
     }
 
     QLineEdit* EditOf(ConfigDlg& tab, Line line, std::size_t f)
@@ -1315,6 +1469,9 @@ private:
     std::unique_ptr<Session> m_Session;
     std::vector<Unit> m_Units;
     std::vector<double> m_Fresh[3];  // per line: what a held line may print that no one gave
+    std::vector<double> m_Other;     // values given to items other than the day's fields
+    std::map<std::string, int> m_Owed;        // items whose values a download left owed, by kind
+    std::map<std::string, int> m_OwedByItem;  // and by model and item
     int m_SessionPort = 0;      // where the test last started a session
     bool m_SessionStale = false;  // the unit there changed since
     bool m_PageValid = false;
@@ -1379,7 +1536,7 @@ struct Row
 Day::DownloadPlan ValueFails(int roll, bool ostra)
 {
     const std::size_t last = ostra ? 2 : 1;
-    return {{last}, last, false, roll, false};
+    return {{last}, last, false, roll, false, {}};
 }
 
 std::vector<Row> Rows()
@@ -1421,6 +1578,18 @@ std::vector<Row> Rows()
                             day.Start(1, SF::WritesUnanswered);
                         }});
     }
+    // A download whose store may have gone in leaves every item it wrote owed, each named as
+    // it shows it (a list, the pair, a number of two words, numbers on an Ostra; floats, the
+    // sensor of two places, lists, numbers on a Brennik), with items besides the fields changed.
+    rows.push_back({"EveryKindOfItemOwes", true, Technician::Knowing, [](Day& day) {
+                        day.Put(0, 0);
+                        day.Start(0, SF::None);
+                        day.Download({{0, 2}, 2, false, Day::kStoreNeverAnswered, false, {"Damp", "Graduation", "TemOffset"}});
+                        day.Put(3, 1);
+                        day.Start(1, SF::None);
+                        day.Download({{0, 1}, 1, false, Day::kStoreNeverAnswered, false, {"Graduation", "OutputCurse", "TemOffset"}});
+                        day.Close();
+                    }});
     // The session's unit plugged again into its port before the window closes: the closing's
     // box names it with the number it carries, and the values go back when the technician says so.
     for (const Technician technician : {Technician::Knowing, Technician::Believing})
@@ -1437,10 +1606,10 @@ std::vector<Row> Rows()
         rows.push_back({"TwoOwingUnitsInOneStartTheFirstPutBack", false, technician, [](Day& day) {
                             day.Put(0, 0);
                             day.Start(0, SF::None);
-                            day.Download({{0}, 0, false, Day::kNoFault, true});
+                            day.Download({{0}, 0, false, Day::kNoFault, true, {}});
                             day.Put(1, 0);
                             day.Start(0, SF::None);
-                            day.Download({{0}, 0, false, Day::kPutBackUnanswered, true});
+                            day.Download({{0}, 0, false, Day::kPutBackUnanswered, true, {}});
                             // The number unread: the box names none the believing technician
                             // could take for the first unit's.
                             day.Put(0, 1);
@@ -1499,12 +1668,28 @@ TEST(HeldValuesDayMore, SeedsFromTheEnvironment)
     const bool believing = who && std::strcmp(who, "believing") == 0;
     const int n = std::atoi(count);
     int failed = 0, steps = 0;
+    std::map<std::string, int> owed, owedByItem;
     for (int i = 0; i < n; ++i) {
         held_day::Day day(from + std::uint32_t(i), believing ? held_day::Technician::Believing : held_day::Technician::Knowing);
         day.Play();
         failed += day.Failed();
         steps += day.Steps();
+        for (const auto& [kind, count] : day.Owed())
+            owed[kind] += count;
+        for (const auto& [item, count] : day.OwedByItem())
+            owedByItem[item] += count;
     }
+    // Every kind named, those the days never left owed with 0; then any other.
+    std::string kinds;
+    for (const std::string kind : {"list", "pair", "two places", "number", "float"}) {
+        kinds += (kinds.empty() ? "" : ", ") + kind + " " + std::to_string(owed[kind]);
+        owed.erase(kind);
+    }
+    for (const auto& [kind, count] : owed)
+        kinds += ", " + kind + " " + std::to_string(count);
     std::cout << "held-values days (" << (believing ? "believing" : "knowing") << " technician): seeds " << from
-              << " to " << from + std::uint32_t(n) - 1 << ", " << steps << " steps, " << failed << " failed\n";
+              << " to " << from + std::uint32_t(n) - 1 << ", " << steps << " steps, " << failed
+              << " failed; owed by item kind: " << kinds << "\n";
+    for (const auto& [item, count] : owedByItem)
+        std::cout << "  owed by " << item << ": " << count << "\n";
 }
