@@ -86,6 +86,26 @@ struct Images
     bool operator==(const Images& other) const { return stored == other.stored; }
 };
 
+// Equal stored images, else the first bytes where they differ (offset, then each side's byte).
+::testing::AssertionResult SameImages(const Images& a, const Images& b)
+{
+    if (a == b)
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    failure << "the stored images differ at";
+    int named = 0;
+    for (std::size_t i = 0; i < a.stored.size() && i < b.stored.size() && named < 16; ++i)
+        if (a.stored[i] != b.stored[i]) {
+            char text[32];
+            std::snprintf(text, sizeof text, " %04zX:%02X/%02X", i, a.stored[i], b.stored[i]);
+            failure << text;
+            ++named;
+        }
+    if (a.stored.size() != b.stored.size())
+        failure << " (sizes " << a.stored.size() << " and " << b.stored.size() << ")";
+    return failure;
+}
+
 // A simulated unit of a line: its images, and a way back to what it held.
 class Unit
 {
@@ -565,14 +585,14 @@ void Judge(Path path, const Outcome& outcome, const Outcome& click, const PagesS
     if (path == Path::Open && outcome.refusedOnOpen) {
         // Open refuses an entry the page does not offer, with nothing changed.
         EXPECT_FALSE(click.done) << "Open refused what the click stores";
-        EXPECT_EQ(outcome.images, initial);
+        EXPECT_TRUE(SameImages(outcome.images, initial));
         EXPECT_EQ(outcome.shown, start);
         return;
     }
     EXPECT_EQ(outcome.done, click.done);
-    EXPECT_EQ(outcome.images, click.images);
+    EXPECT_TRUE(SameImages(outcome.images, click.images));
     if (!outcome.done) {
-        EXPECT_EQ(outcome.images, initial) << "refused: nothing written";
+        EXPECT_TRUE(SameImages(outcome.images, initial)) << "refused: nothing written";
     }
     if (path == Path::Open) {
         // A read: the page shows the file's value as the click shows the choice, unless the
@@ -597,7 +617,7 @@ void Judge(Path path, const Outcome& outcome, const Outcome& click, const PagesS
     // pages show, not what a path left elsewhere.
     EXPECT_EQ(outcome.nextDone, click.nextDone);
     EXPECT_EQ(outcome.nextMessage, click.nextMessage);
-    EXPECT_EQ(outcome.nextImages, click.nextImages);
+    EXPECT_TRUE(SameImages(outcome.nextImages, click.nextImages));
 }
 
 // Whether the click changed values of other items (a unit that converts them).
@@ -632,7 +652,7 @@ void RunModel(const ModelRef& model, const char* release, bool full)
         // A refused choice or typing stays on the page as the technician left it (with what
         // the page's hooks showed of it); the device is as before.
         if (!click.done) {
-            EXPECT_EQ(click.images, s.Initial()) << "click refused: nothing written";
+            EXPECT_TRUE(SameImages(click.images, s.Initial())) << "click refused: nothing written";
         }
         const bool converts = click.done && Converts(start, click.shown, c.key);
         // An upload, a read, of what each path stored shows what an upload after the click

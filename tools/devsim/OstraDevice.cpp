@@ -145,8 +145,9 @@ RegularMapDevice::Reply OstraDevice::StartTables(const RegularFrame& request, Re
         ++m_starts;
         m_highest.clear();
     }
+    // The tables follow the commit: the device keeps them as it takes them.
     for (const Region& region : {kTable, kInvTable, kCjcTable})
-        memory.Write(region.address, Bytes(region.words * 2, 0));
+        memory.Preset(region.address, Bytes(region.words * 2, 0));
     Log(request);
     return Echo(request);
 }
@@ -158,7 +159,7 @@ RegularMapDevice::Reply OstraDevice::WriteTableWord(const RegularFrame& request,
         if (address < region.address || address >= region.address + 2 * region.words
             || (address - region.address) % 2 != 0)
             continue;
-        memory.Write(address, {request.data0, request.data1});
+        memory.Preset(address, {request.data0, request.data1});
         {
             std::lock_guard lock(m_tableMutex);
             unsigned& highest = m_highest[region.address];

@@ -2,9 +2,10 @@
 // Ostra and Rundel transmitters on the Regular framing, each with its register map (see
 // RegularMapDevice). The Ostra device also takes the linearisation tables: command 20 at 6144 starts a
 // download, command 21 writes one word into the table (6144 to 6398), the inverse table (6400 to
-// 6526) or the cold-junction table (6528 to 6654); a word beyond these regions is refused. For
-// calibration the Ostra answers conversion counts (commands 10 and 11) by measuring mode and
-// both devices take output drives (command 12) as output state.
+// 6526) or the cold-junction table (6528 to 6654), kept as taken (no commit follows the tables);
+// a word beyond these regions is refused. For calibration the Ostra answers conversion counts
+// (commands 10 and 11) by measuring mode and both devices take output drives (command 12) as
+// output state.
 #include "devsim/RegularMapDevice.h"
 
 #include <optional>

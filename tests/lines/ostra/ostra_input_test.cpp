@@ -214,6 +214,10 @@ TEST_F(OstraInput, DownloadWritesSensorOffsetAndRangesThenTheTables)
     EXPECT_EQ(device->Table(OstraDevice::kTable), Words(k.table));
     EXPECT_EQ(device->Table(OstraDevice::kInvTable), Words(k.invTable));
     EXPECT_EQ(device->Table(OstraDevice::kCjcTable), Words(k.cjcTable));
+    // No commit follows the tables: the device keeps them as it takes them.
+    for (const OstraDevice::Region& region : {OstraDevice::kTable, OstraDevice::kInvTable, OstraDevice::kCjcTable}) {
+        EXPECT_EQ(device->Memory().ReadStored(region.address, 2 * region.words), device->Memory().Read(region.address, 2 * region.words));
+    }
     EXPECT_TRUE(std::any_of(k.cjcTable.begin(), k.cjcTable.end(), [](int v) { return v < 0; }));
     EXPECT_EQ(device->Refused(), 0);
     // One start command and one frame per word.
