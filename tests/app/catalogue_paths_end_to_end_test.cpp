@@ -703,7 +703,7 @@ std::vector<ModelRef> CatalogueModels()
     return models;
 }
 
-constexpr int kShards = 9;
+constexpr int kShards = 18;
 
 class CataloguePaths : public ::testing::TestWithParam<int>
 {
