@@ -6,7 +6,6 @@
 #include "AutomationFixture.h"
 
 #include "app/HeldValuesQuestion.h"
-#include "comm/CommStrings.h"
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
 #include "devsim/BrennikDevice.h"
@@ -102,9 +101,9 @@ std::vector<QString> QuestionButtons(bool putBack)
 {
     std::vector<QString> texts;
     if (putBack)
-        texts.push_back(CommString(IDS_WHOSE_PUT_BACK));
+        texts.push_back(LoadLangString(IDS_WHOSE_PUT_BACK));
     for (const int id : {IDS_WHOSE_ANOTHER, IDS_WHOSE_FORGET, IDS_WHOSE_CANCEL})
-        texts.push_back(CommString(id));
+        texts.push_back(LoadLangString(id));
     return texts;
 }
 
@@ -443,7 +442,7 @@ TEST(HeldValuesAtTheStart, LinesWithoutANumberAskWhoseTheValuesAre)
                 EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
                 const RecordedBox question = s.f.shell.boxes.Boxes().empty() ? RecordedBox{} : s.f.shell.boxes.Boxes().front();
                 EXPECT_EQ(question.ButtonTexts(), QuestionButtons(true));
-                EXPECT_TRUE(question.text.contains(CommString(IDS_WHOSE_LINE_HAS_NO_NUMBER))) << question.text.toStdString();
+                EXPECT_TRUE(question.text.contains(LoadLangString(IDS_WHOSE_LINE_HAS_NO_NUMBER))) << question.text.toStdString();
                 switch (answer) {
                 case kPutBackNow:
                     EXPECT_TRUE(started);
@@ -494,7 +493,7 @@ TEST(HeldValuesAtTheStart, ClosingNamesEveryUnitThatHoldsValues)
         ASSERT_TRUE(s.Start("Ostra-R", com)) << s.f.shell.boxes.Last().text.toStdString();
         s.Uploaded();
         const std::int32_t number = CDeviceNumberItem::Combine(device->Memory().U16(274), device->Memory().U16(276));
-        expected.prepend(CommString(IDS_HELD_UNIT)
+        expected.prepend(LoadLangString(IDS_HELD_UNIT)
                              .arg(com)
                              .arg(g_Selection.modelName, QString::number(number), QString::fromUtf8(owed)));
         kOstraDebt.fail(s, *device);
@@ -565,7 +564,7 @@ TEST(HeldValuesAtTheStart, TheBoxAndTheClosingNameAnItemAsItsPageDoes)
             for (const ModelRecord& m : series.models)
                 if (m.modelNameEng.startsWith(QStringLiteral("Ostra-R ")))
                     model = std::string(row.shownIn) == "English" ? m.modelNameEng : m.modelName;
-        const QString unitPart = CommString(IDS_HELD_UNIT).section(QStringLiteral("%3"), 0, 0).arg(kCom).arg(model);
+        const QString unitPart = LoadLangString(IDS_HELD_UNIT).section(QStringLiteral("%3"), 0, 0).arg(kCom).arg(model);
         s.f.shell.boxes.Clear();
         s.f.shell.boxes.Answer(kPutBackNow);
         s.f.Dlg().close();
@@ -770,8 +769,8 @@ TEST(HeldValuesByNumber, ANumberInDoubtIsAsked)
             }
             if (doubt == Doubt::HighWordNotBack && !s.f.shell.boxes.Boxes().empty()) {
                 const RecordedBox question = s.f.shell.boxes.Boxes().front();
-                EXPECT_TRUE(question.text.contains(CommString(IDS_WHOSE_NUMBER_READ).arg(kOstraFixedNumber) +
-                                                   QStringLiteral(" ") + CommString(IDS_WHOSE_NUMBER_SHARED)))
+                EXPECT_TRUE(question.text.contains(LoadLangString(IDS_WHOSE_NUMBER_READ).arg(kOstraFixedNumber) +
+                                                   QStringLiteral(" ") + LoadLangString(IDS_WHOSE_NUMBER_SHARED)))
                     << question.text.toStdString();
                 // Its one number, the mix its words may hold, and what the download wrote.
                 EXPECT_TRUE(question.text.contains(QStringLiteral("1234567 / 5297799 / 5290386")))
@@ -906,8 +905,8 @@ TEST(HeldValuesByNumber, AFailedCalibrationSaveIsAskedAboutNotPutIntoAnotherUnit
             EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
             const RecordedBox question = s.f.shell.boxes.Boxes().empty() ? RecordedBox{} : s.f.shell.boxes.Boxes().front();
             EXPECT_EQ(question.ButtonTexts(), QuestionButtons(true));
-            EXPECT_TRUE(question.text.contains(CommString(IDS_WHOSE_NUMBER_READ).arg(kOstraFixedNumber) +
-                                               QStringLiteral(" ") + CommString(IDS_WHOSE_NUMBER_SHARED)))
+            EXPECT_TRUE(question.text.contains(LoadLangString(IDS_WHOSE_NUMBER_READ).arg(kOstraFixedNumber) +
+                                               QStringLiteral(" ") + LoadLangString(IDS_WHOSE_NUMBER_SHARED)))
                 << question.text.toStdString();
             EXPECT_EQ(ImagesOf(*b), bImages);
             EXPECT_EQ(ImagesOf(*a), failed);
@@ -1052,7 +1051,7 @@ TEST(HeldValuesByNumber, TheQuestionIsSafeAtTheKeyboard)
     const RecordedBox question = s.f.shell.boxes.Boxes().front();
     EXPECT_EQ(question.ButtonTexts(), QuestionButtons(true));
     EXPECT_EQ(question.labels.safe, kStartNothing);
-    EXPECT_TRUE(question.text.contains(CommString(IDS_WHOSE_NUMBER_UNANSWERED))) << question.text.toStdString();
+    EXPECT_TRUE(question.text.contains(LoadLangString(IDS_WHOSE_NUMBER_UNANSWERED))) << question.text.toStdString();
 
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
         SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Escape");
@@ -1331,7 +1330,7 @@ TEST(HeldValuesCases, AStoreThatMayHaveGoneInKeepsEverythingItMayHaveKeptOwed)
         s.f.shell.boxes.Clear();
         s.FailedDownload();
         EXPECT_EQ(MemoryOf(*a).StoredU16(kOstraOutHigh), 19000);
-        EXPECT_TRUE(s.f.shell.boxes.Last().text.contains(CommString(IDS_STORE_MAY_HAVE_KEPT)))
+        EXPECT_TRUE(s.f.shell.boxes.Last().text.contains(LoadLangString(IDS_STORE_MAY_HAVE_KEPT)))
             << s.f.shell.boxes.Last().text.toStdString();
         const QStringList lines = HeldLines(DeviceHeldValues());
         ASSERT_EQ(lines.size(), 1);
@@ -1343,17 +1342,17 @@ TEST(HeldValuesCases, AStoreThatMayHaveGoneInKeepsEverythingItMayHaveKeptOwed)
         if (row.then == Then::Start) {
             // The number the store that went in kept: in "Factory", the fixed one.
             const unsigned number = StoredNumber(*a, 274);
-            QString read = CommString(IDS_WHOSE_NUMBER_READ).arg(number);
+            QString read = LoadLangString(IDS_WHOSE_NUMBER_READ).arg(number);
             if (number == unsigned(kOstraFixedNumber))
-                read += QStringLiteral(" ") + CommString(IDS_WHOSE_NUMBER_SHARED);
+                read += QStringLiteral(" ") + LoadLangString(IDS_WHOSE_NUMBER_SHARED);
             s.f.shell.boxes.Answer(kPutBackNow);
             EXPECT_TRUE(s.Start("Ostra-R")) << s.f.shell.boxes.Last().text.toStdString();
             ASSERT_EQ(Questions(s.f.shell.boxes), 1u);
             EXPECT_EQ(s.f.shell.boxes.Boxes().front().text.toStdString(),
-                      CommString(IDS_WHOSE_HELD_STORED).arg(kCom).arg(read, lines[0]).toStdString());
+                      LoadLangString(IDS_WHOSE_HELD_STORED).arg(kCom).arg(read, lines[0]).toStdString());
         } else {
             // The closing's box offers no forgetting; put back, the store goes after the values.
-            const std::vector<QString> buttons{CommString(IDS_WHOSE_PUT_BACK), LoadLangString(IDS_CLOSING_KEEP)};
+            const std::vector<QString> buttons{LoadLangString(IDS_WHOSE_PUT_BACK), LoadLangString(IDS_CLOSING_KEEP)};
             const QString opening = LoadLangString(IDS_CLOSING_HELD_STORED).section(QLatin1Char('%'), 0, 0);
             s.f.shell.boxes.Answer(kPutBackNow);
             s.f.Dlg().close();
@@ -1394,7 +1393,7 @@ TEST(HeldValuesCases, HeldValuesAreNamedAsTheDeviceHeldThem)
         s.FailedDownload();
         const QStringList lines = HeldLines(DeviceHeldValues());
         ASSERT_EQ(lines.size(), 1);
-        const QString owed = CommString(3303).trimmed() + QString::fromUtf8(" 100.00 ℃");
+        const QString owed = LoadLangString(3303).trimmed() + QString::fromUtf8(" 100.00 ℃");
         EXPECT_TRUE(lines[0].contains(owed)) << lines[0].toStdString();
         EXPECT_FALSE(lines[0].contains(QString::fromUtf8("℉"))) << lines[0].toStdString();
         DeviceHeldValues().TakeAll();
@@ -1410,7 +1409,7 @@ TEST(HeldValuesCases, HeldValuesAreNamedAsTheDeviceHeldThem)
         kOstraDebt.fail(s, *a);
         const QStringList lines = HeldLines(DeviceHeldValues());
         ASSERT_EQ(lines.size(), 1);
-        EXPECT_TRUE(lines[0].contains(CommString(3154).trimmed() + QStringLiteral(" 1234567"))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(LoadLangString(3154).trimmed() + QStringLiteral(" 1234567"))) << lines[0].toStdString();
         EXPECT_FALSE(lines[0].contains(QStringLiteral("276 = "))) << lines[0].toStdString();
         DeviceHeldValues().TakeAll();
     }
@@ -1431,7 +1430,7 @@ TEST(HeldValuesCases, HeldValuesAreNamedAsTheDeviceHeldThem)
         EXPECT_FALSE(DeviceHeldValues().Unstored().NumberKnown());
         const QStringList lines = HeldLines(DeviceHeldValues());
         ASSERT_EQ(lines.size(), 1);
-        EXPECT_TRUE(lines[0].contains(CommString(3154).trimmed() + QStringLiteral(" 1234567"))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(LoadLangString(3154).trimmed() + QStringLiteral(" 1234567"))) << lines[0].toStdString();
         EXPECT_FALSE(lines[0].contains(QStringLiteral("274 = "))) << lines[0].toStdString();
         DeviceHeldValues().TakeAll();
     }
@@ -1458,7 +1457,7 @@ TEST(HeldValuesCases, AnUnconfirmedDiscardStoresNothing)
     EXPECT_FALSE(DeviceHeldValues().HoldsAny());
     EXPECT_EQ(ImagesOf(device), before);
     for (const QString& text : s.f.shell.boxes.Texts())
-        EXPECT_FALSE(text.contains(CommString(IDS_STORE_MAY_HAVE_KEPT))) << text.toStdString();
+        EXPECT_FALSE(text.contains(LoadLangString(IDS_STORE_MAY_HAVE_KEPT))) << text.toStdString();
 }
 
 namespace {
@@ -1524,8 +1523,8 @@ TEST(HeldValuesAtClosing, TheSessionUnitGoesBackOnlyOnTheTechniciansWord)
             nobody.emplace();
         // The texts as shown: the window's end unloads the language.
         const QString number = QString::number(MemoryOf(*o.a).U16(274) | MemoryOf(*o.a).U16(276) << 16);
-        const QString asked = LoadLangString(IDS_CLOSING_HELD_VALUES).arg(kCom).arg(CommString(IDS_WHOSE_NUMBER_READ).arg(number), o.line);
-        const std::vector<QString> buttons{CommString(IDS_WHOSE_PUT_BACK), LoadLangString(IDS_CLOSING_KEEP), CommString(IDS_WHOSE_FORGET)};
+        const QString asked = LoadLangString(IDS_CLOSING_HELD_VALUES).arg(kCom).arg(LoadLangString(IDS_WHOSE_NUMBER_READ).arg(number), o.line);
+        const std::vector<QString> buttons{LoadLangString(IDS_WHOSE_PUT_BACK), LoadLangString(IDS_CLOSING_KEEP), LoadLangString(IDS_WHOSE_FORGET)};
         const QString listing = QStringList({LoadLangString(IDS_SWITCH_OFF_AND_ON), o.line}).join(QStringLiteral("\n"));
         o.s.f.Dlg().close();
         nobody.reset();
@@ -1602,7 +1601,7 @@ TEST(HeldValuesAtClosing, ANumberRulingTheSessionUnitOutPutsNothingBack)
         s.f.Dlg().close();
         const RecordedBox* box = ClosingBox(s.f.shell.boxes);
         ASSERT_NE(box, nullptr);
-        EXPECT_TRUE(box->text.contains(CommString(IDS_WHOSE_LINE_HAS_NO_NUMBER))) << box->text.toStdString();
+        EXPECT_TRUE(box->text.contains(LoadLangString(IDS_WHOSE_LINE_HAS_NO_NUMBER))) << box->text.toStdString();
         EXPECT_EQ(ImagesOf(*a), failed);
         EXPECT_TRUE(DeviceHeldValues().Holds());
         DeviceHeldValues().TakeAll();
