@@ -279,27 +279,36 @@ void SettleHeldValuesAtClosing(CHeldValues& held, QWidget* owner, bool signalEnd
         const UnstoredChanges unit = held.Unstored();
         const bool ruledOut = read && unit.identity.place.SamePlace(device.identity.place) && unit.RuledOutBy(number);
         if (!ruledOut) {
-            MbLabels labels;
-            labels.buttons.push_back({kPutBackNow, LoadLangString(IDS_WHOSE_PUT_BACK)});
-            labels.buttons.push_back({kKeepThem, LoadLangString(IDS_CLOSING_KEEP)});
-            // What a store may have kept does not go by switching the unit off and on.
-            if (!unit.MayHaveStored())
-                labels.buttons.push_back({kForgetThem, LoadLangString(IDS_WHOSE_FORGET)});
-            labels.safe = kKeepThem;
             const int port = DeviceChannel()->PortNumber();
             const QString text = DebtText(unit, DebtSaid::ClosingBox, {port, NumberReadText(device.identity.place, read, number), {}});
-            const MbAnswer answer = MessageBox(owner, text, QStringLiteral("Info"), labels, MbIcon::Question);
-            // A signal end puts nothing back, whatever answered its box.
-            if (answer == kPutBackNow && !signalEnd)
-                held.Retry();
-            else if (answer == kForgetThem && !unit.MayHaveStored() && !signalEnd)
-                held.ForgetStarted();
+            // Nobody may be there to say which device is on the port: a signal end asks no one
+            // and puts nothing back, whoever would have answered.
+            if (signalEnd) {
+                SayOnStandardError(text, QStringLiteral("Info"));
+            } else {
+                MbLabels labels;
+                labels.buttons.push_back({kPutBackNow, LoadLangString(IDS_WHOSE_PUT_BACK)});
+                labels.buttons.push_back({kKeepThem, LoadLangString(IDS_CLOSING_KEEP)});
+                // What a store may have kept does not go by switching the unit off and on.
+                if (!unit.MayHaveStored())
+                    labels.buttons.push_back({kForgetThem, LoadLangString(IDS_WHOSE_FORGET)});
+                labels.safe = kKeepThem;
+                const MbAnswer answer = MessageBox(owner, text, QStringLiteral("Info"), labels, MbIcon::Question);
+                if (answer == kPutBackNow)
+                    held.Retry();
+                else if (answer == kForgetThem && !unit.MayHaveStored())
+                    held.ForgetStarted();
+            }
         }
     }
     if (!held.HoldsAny())
         return;
     // Kept in memory only: each unit that still holds some is named, with what it owes.
-    MessageBox(owner, ClosingLines(held).join(QStringLiteral("\n")), QStringLiteral("error"));
+    const QString lines = ClosingLines(held).join(QStringLiteral("\n"));
+    if (signalEnd)
+        SayOnStandardError(lines, QStringLiteral("error"));
+    else
+        MessageBox(owner, lines, QStringLiteral("error"));
 }
 
 void TellHeldValues(const HeldReport& report)

@@ -24,6 +24,7 @@
 #include "lines/rundel/ConfigRundelDlgs.h"
 #include "lines/rundel/SettingRundelCalibrateDlg.h"
 #include "lines/wend/ConfigWendOutputInfoDlg.h"
+#include "support/StandardError.h"
 #include "tabs/SettingDlg.h"
 #include "framework/DeviceChannel.h"
 #include "comm/HeldValues.h"
@@ -1549,6 +1550,41 @@ TEST(HeldValuesAtClosing, TheSessionUnitGoesBackOnlyOnTheTechniciansWord)
         if (listed) {
             EXPECT_EQ(o.s.f.shell.boxes.Last().text, listing);
         }
+        DeviceHeldValues().TakeAll();
+    }
+}
+
+// A signal end, with someone at the screen who would answer "put them back now": the number
+// is read, no box shows, nothing is written to the unit, and what the box would have said and
+// the unit's line go to standard error; the values stay held.
+TEST(HeldValuesAtClosing, ASignalEndAsksNobodyAndPutsNothingBack)
+{
+    const SleepShortened quick;
+    for (const char* release : {"Factory", "User"}) {
+        SCOPED_TRACE(release);
+        OwingOstra o(release);
+        o.s.f.shell.boxes.Clear();
+        o.s.f.shell.boxes.Answer(kPutBackNow);
+        o.a->ResetRequests();
+        const QString number = QString::number(MemoryOf(*o.a).U16(274) | MemoryOf(*o.a).U16(276) << 16);
+        const QString asked = LoadLangString(IDS_CLOSING_HELD_VALUES).arg(kCom).arg(LoadLangString(IDS_WHOSE_NUMBER_READ).arg(number), o.line);
+        StandardError errors;
+        SettleHeldValuesAtClosing(DeviceHeldValues(), &o.s.f.Dlg(), true);
+        const QString said = errors.Lines().join(QLatin1Char('\n'));
+        EXPECT_EQ(o.s.f.shell.boxes.Count(), 0u) << o.s.f.shell.boxes.Last().text.toStdString();
+        bool numberRead = false, written = false;
+        for (const devsim::Bytes& request : o.a->Requests()) {
+            if (request.size() < 4)
+                continue;
+            numberRead = numberRead || (request[1] == 2 && (unsigned(request[2]) << 8 | request[3]) == 274);
+            written = written || request[1] == 1 || request[1] == 13;
+        }
+        EXPECT_TRUE(numberRead);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(ImagesOf(*o.a), o.failed);
+        EXPECT_TRUE(DeviceHeldValues().Holds());
+        EXPECT_TRUE(said.contains(QStringLiteral("Info: ") + asked)) << said.toStdString();
+        EXPECT_TRUE(said.contains(o.line)) << said.toStdString();
         DeviceHeldValues().TakeAll();
     }
 }
