@@ -666,6 +666,7 @@ void Move(std::unique_ptr<devsim::Simulator>& unit,
 }
 
 const char* const kFactoryAndTest[] = {"Factory", "Test"};
+const char* const kEveryRelease[] = {"Factory", "Test", "User"};
 
 }  // namespace
 
@@ -1651,6 +1652,7 @@ TEST(HeldValuesAtClosing, ANumberRulingTheSessionUnitOutPutsNothingBack)
 TEST(HeldValuesCases, AfterAPutBackAtTheStartNoOtherBoxFollows)
 {
     const SleepShortened quick;
+    // Not in User: its Rundel device number is read-only there, so B cannot be typed 2222.
     for (const char* release : kFactoryAndTest) {
         SCOPED_TRACE(release);
         Session s{QString::fromLatin1(release)};
@@ -1705,7 +1707,7 @@ TEST(HeldValuesCases, AfterAPutBackAtTheStartNoOtherBoxFollows)
 TEST(HeldValuesCases, AStartRefusedOnAnotherPortGivesTheSessionPortNothing)
 {
     const SleepShortened quick;
-    for (const char* release : kFactoryAndTest) {
+    for (const char* release : kEveryRelease) {
         SCOPED_TRACE(release);
         Session s{QString::fromLatin1(release)};
         const QString folder = s.f.shell.installation.PortsFolder();
@@ -1773,7 +1775,7 @@ TEST(HeldValuesCases, AStartRefusedOnAnotherPortGivesTheSessionPortNothing)
 TEST(HeldValuesCases, AStartThatDoesNotGoOnKeepsAnotherDeviceApart)
 {
     const SleepShortened quick;
-    for (const char* release : kFactoryAndTest) {
+    for (const char* release : kEveryRelease) {
         SCOPED_TRACE(release);
         OwingOstra o(release);
         const QString folder = o.s.f.shell.installation.PortsFolder();
