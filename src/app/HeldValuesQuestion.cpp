@@ -1,6 +1,5 @@
 #include "app/HeldValuesQuestion.h"
 
-#include "comm/CommStrings.h"
 #include "comm/DeviceComm.h"
 #include "comm/HeldValues.h"
 #include "framework/DeviceChannel.h"
@@ -57,7 +56,7 @@ bool NumberOfWord(const UnstoredChanges& unit, const WriteBack& value, std::int3
 QString HeldItem(const UnstoredChanges& unit, const WriteBack& value)
 {
     const QString raw = QStringLiteral("%1 = %2").arg(value.address).arg(ShownValue(value));
-    const QString caption = value.captionId > 0 ? CommString(value.captionId).trimmed() : QString();
+    const QString caption = value.captionId > 0 ? LoadLangString(value.captionId).trimmed() : QString();
     if (caption.isEmpty())
         return raw;
     // A number word by the number the unit's own words make, which knows what a put-back in
@@ -65,7 +64,7 @@ QString HeldItem(const UnstoredChanges& unit, const WriteBack& value)
     std::int32_t number = 0;
     if (NumberOfWord(unit, value, &number))
         return caption + QLatin1Char(' ') + QString::number(number);
-    const QString shown = value.shownId > 0 ? CommString(value.shownId).trimmed() : value.shown;
+    const QString shown = value.shownId > 0 ? LoadLangString(value.shownId).trimmed() : value.shown;
     return caption + QLatin1Char(' ') + (shown.isEmpty() ? QStringLiteral("(%1)").arg(raw) : shown);
 }
 
@@ -86,10 +85,10 @@ MbAnswer AskWhose(const UnstoredChanges& unit, const StartQuestion& question, co
     MbLabels labels;
     // A put-back never goes in another line's framing.
     if (unit.identity.line == question.line)
-        labels.buttons.push_back({kPutBackNow, CommString(IDS_WHOSE_PUT_BACK)});
-    labels.buttons.push_back({kAnotherDevice, CommString(IDS_WHOSE_ANOTHER)});
-    labels.buttons.push_back({kForgetThem, CommString(IDS_WHOSE_FORGET)});
-    labels.buttons.push_back({kStartNothing, CommString(IDS_WHOSE_CANCEL)});
+        labels.buttons.push_back({kPutBackNow, LoadLangString(IDS_WHOSE_PUT_BACK)});
+    labels.buttons.push_back({kAnotherDevice, LoadLangString(IDS_WHOSE_ANOTHER)});
+    labels.buttons.push_back({kForgetThem, LoadLangString(IDS_WHOSE_FORGET)});
+    labels.buttons.push_back({kStartNothing, LoadLangString(IDS_WHOSE_CANCEL)});
     labels.safe = kStartNothing;
     const QString text = DebtText(unit, DebtSaid::StartBox, {question.port, read, {}});
     return MessageBox(nullptr, text, QStringLiteral("Info"), labels, MbIcon::Question);
@@ -98,11 +97,11 @@ MbAnswer AskWhose(const UnstoredChanges& unit, const StartQuestion& question, co
 // What a number read at a place gave, as the boxes say it.
 QString NumberReadText(const UnitNumberPlace& place, bool read, std::int32_t number)
 {
-    QString text = !place.Known() ? CommString(IDS_WHOSE_LINE_HAS_NO_NUMBER)
-                   : !read        ? CommString(IDS_WHOSE_NUMBER_UNANSWERED)
-                                  : CommString(IDS_WHOSE_NUMBER_READ).arg(number);
+    QString text = !place.Known() ? LoadLangString(IDS_WHOSE_LINE_HAS_NO_NUMBER)
+                   : !read        ? LoadLangString(IDS_WHOSE_NUMBER_UNANSWERED)
+                                  : LoadLangString(IDS_WHOSE_NUMBER_READ).arg(number);
     if (read && place.Known() && !place.Identifies(number))
-        text += QStringLiteral(" ") + CommString(IDS_WHOSE_NUMBER_SHARED);
+        text += QStringLiteral(" ") + LoadLangString(IDS_WHOSE_NUMBER_SHARED);
     return text;
 }
 
@@ -113,11 +112,11 @@ QString DebtLine(const UnstoredChanges& unit)
     QStringList numbers;
     for (const std::int32_t n : unit.Numbers())
         numbers << QString::number(n);
-    const QString number = unit.NumberKnown() ? numbers.join(QStringLiteral(" / ")) : CommString(IDS_NUMBER_UNKNOWN);
+    const QString number = unit.NumberKnown() ? numbers.join(QStringLiteral(" / ")) : LoadLangString(IDS_NUMBER_UNKNOWN);
     // The model by its name in the language of now.
     const UnitIdentity& who = unit.identity;
     const QString model = LanguageIsEnglish() && !who.modelEng.isEmpty() ? who.modelEng : who.model;
-    return CommString(IDS_HELD_UNIT).arg(unit.port).arg(model.isEmpty() ? who.line : model, number, HeldItems(unit));
+    return LoadLangString(IDS_HELD_UNIT).arg(unit.port).arg(model.isEmpty() ? who.line : model, number, HeldItems(unit));
 }
 
 QStringList HeldLines(const CHeldValues& held)
@@ -163,32 +162,32 @@ QString DebtText(const UnstoredChanges& debt, DebtSaid said, const DebtTextFacts
     const bool stored = debt.MayHaveStored();
     switch (said) {
     case DebtSaid::Refusal:
-        return CommString(debt.MeasuringTypeOwed() ? IDS_MEASURING_TYPE_STORED
+        return LoadLangString(debt.MeasuringTypeOwed() ? IDS_MEASURING_TYPE_STORED
                           : stored                 ? IDS_MAY_HAVE_STORED_REFUSAL
                                                    : IDS_UNSTORED_CHANGES);
     case DebtSaid::RefusedStart:
     case DebtSaid::ClosingHeader:
-        return CommString(stored ? IDS_STORED_HELD_GO_BACK : IDS_SWITCH_OFF_AND_ON);
+        return LoadLangString(stored ? IDS_STORED_HELD_GO_BACK : IDS_SWITCH_OFF_AND_ON);
     case DebtSaid::Line:
         return DebtLine(debt);
     case DebtSaid::StartBox:
-        return CommString(stored ? IDS_WHOSE_HELD_STORED : IDS_WHOSE_HELD_VALUES).arg(facts.port).arg(facts.read, DebtLine(debt));
+        return LoadLangString(stored ? IDS_WHOSE_HELD_STORED : IDS_WHOSE_HELD_VALUES).arg(facts.port).arg(facts.read, DebtLine(debt));
     case DebtSaid::ClosingBox:
-        return CommString(stored ? IDS_CLOSING_HELD_STORED : IDS_CLOSING_HELD_VALUES).arg(facts.port).arg(facts.read, DebtLine(debt));
+        return LoadLangString(stored ? IDS_CLOSING_HELD_STORED : IDS_CLOSING_HELD_VALUES).arg(facts.port).arg(facts.read, DebtLine(debt));
     case DebtSaid::Failure:
         switch (facts.outcome) {
         case PutBackOutcome::AllBack:
             return {};
         case PutBackOutcome::Mixed:
-            return CommString(IDS_MIXED_VALUES);
+            return LoadLangString(IDS_MIXED_VALUES);
         case PutBackOutcome::StoredBeforeStoreAgain:
-            return CommString(IDS_STORED_BEFORE_STORE_AGAIN);
+            return LoadLangString(IDS_STORED_BEFORE_STORE_AGAIN);
         case PutBackOutcome::MeasuringTypeStored:
-            return CommString(IDS_MEASURING_TYPE_STORED);
+            return LoadLangString(IDS_MEASURING_TYPE_STORED);
         case PutBackOutcome::StoreMayHaveKept:
-            return CommString(IDS_STORE_MAY_HAVE_KEPT);
+            return LoadLangString(IDS_STORE_MAY_HAVE_KEPT);
         case PutBackOutcome::NotBack:
-            return CommString(IDS_PUT_BACK_FAILED);
+            return LoadLangString(IDS_PUT_BACK_FAILED);
         }
         break;
     }
@@ -280,27 +279,36 @@ void SettleHeldValuesAtClosing(CHeldValues& held, QWidget* owner, bool signalEnd
         const UnstoredChanges unit = held.Unstored();
         const bool ruledOut = read && unit.identity.place.SamePlace(device.identity.place) && unit.RuledOutBy(number);
         if (!ruledOut) {
-            MbLabels labels;
-            labels.buttons.push_back({kPutBackNow, CommString(IDS_WHOSE_PUT_BACK)});
-            labels.buttons.push_back({kKeepThem, LoadLangString(IDS_CLOSING_KEEP)});
-            // What a store may have kept does not go by switching the unit off and on.
-            if (!unit.MayHaveStored())
-                labels.buttons.push_back({kForgetThem, CommString(IDS_WHOSE_FORGET)});
-            labels.safe = kKeepThem;
             const int port = DeviceChannel()->PortNumber();
             const QString text = DebtText(unit, DebtSaid::ClosingBox, {port, NumberReadText(device.identity.place, read, number), {}});
-            const MbAnswer answer = MessageBox(owner, text, QStringLiteral("Info"), labels, MbIcon::Question);
-            // A signal end puts nothing back, whatever answered its box.
-            if (answer == kPutBackNow && !signalEnd)
-                held.Retry();
-            else if (answer == kForgetThem && !unit.MayHaveStored() && !signalEnd)
-                held.ForgetStarted();
+            // Nobody may be there to say which device is on the port: a signal end asks no one
+            // and puts nothing back, whoever would have answered.
+            if (signalEnd) {
+                SayOnStandardError(text, QStringLiteral("Info"));
+            } else {
+                MbLabels labels;
+                labels.buttons.push_back({kPutBackNow, LoadLangString(IDS_WHOSE_PUT_BACK)});
+                labels.buttons.push_back({kKeepThem, LoadLangString(IDS_CLOSING_KEEP)});
+                // What a store may have kept does not go by switching the unit off and on.
+                if (!unit.MayHaveStored())
+                    labels.buttons.push_back({kForgetThem, LoadLangString(IDS_WHOSE_FORGET)});
+                labels.safe = kKeepThem;
+                const MbAnswer answer = MessageBox(owner, text, QStringLiteral("Info"), labels, MbIcon::Question);
+                if (answer == kPutBackNow)
+                    held.Retry();
+                else if (answer == kForgetThem && !unit.MayHaveStored())
+                    held.ForgetStarted();
+            }
         }
     }
     if (!held.HoldsAny())
         return;
     // Kept in memory only: each unit that still holds some is named, with what it owes.
-    MessageBox(owner, ClosingLines(held).join(QStringLiteral("\n")), QStringLiteral("error"));
+    const QString lines = ClosingLines(held).join(QStringLiteral("\n"));
+    if (signalEnd)
+        SayOnStandardError(lines, QStringLiteral("error"));
+    else
+        MessageBox(owner, lines, QStringLiteral("error"));
 }
 
 void TellHeldValues(const HeldReport& report)
@@ -320,7 +328,19 @@ void TellHeldValues(const HeldReport& report)
     MessageBox(nullptr, shown, failure.isEmpty() ? report.noteCaption : QStringLiteral("error"), MbButtons::Ok, MbIcon::None);
 }
 
+QString PhraseHeldStatus(HeldStatus status)
+{
+    switch (status) {
+    case HeldStatus::UploadShowsUnstored:
+        return LoadLangString(IDS_UPLOAD_SHOWS_UNSTORED);
+    case HeldStatus::DiscardedKeptStored:
+        return LoadLangString(IDS_DISCARDED_KEPT_STORED);
+    }
+    return {};
+}
+
 void InstallHeldValueTexts()
 {
     DeviceHeldValues().SetTeller(TellHeldValues);
+    SetHeldStatusPhrasing(PhraseHeldStatus);
 }

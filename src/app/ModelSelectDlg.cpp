@@ -6,7 +6,6 @@
 #include "app/TextPageLayout.h"
 #include "automation/AutoSetDlg.h"
 #include "automation/StepState.h"
-#include "comm/CommStrings.h"
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
 #include "config/ConfigXml.h"

@@ -7,7 +7,6 @@
 #include "automation/MyUdp.h"
 #include "automation/Notice.h"
 #include "automation/StepState.h"
-#include "comm/CommStrings.h"
 #include "comm/Multimeter.h"
 #include "comm/DeviceComm.h"
 #include "comm/DeviceReplyTiming.h"

@@ -188,7 +188,6 @@ struct NumberWordWritten
 // puts back the bytes it switched (not a failure).
 struct PutBackFacts
 {
-    bool failure = true;
     bool measuringType = false;  // a measurement whose stores kept its switched input type
     bool lineStores = true;      // the line stores by an end command
     bool stopped = false;        // the port was closed on purpose: nothing was sent

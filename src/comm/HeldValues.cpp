@@ -218,7 +218,6 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
                                                            ? std::exchange(c.m_UnconfirmedStores, {})
                                                            : std::vector<std::vector<WriteBack>>{};
     PutBackFacts facts;
-    facts.failure = failure;
     facts.measuringType = m_MeasuringType;
     facts.lineStores = c.LineStores();
     facts.storeMayHaveGoneIn = !stores.empty();

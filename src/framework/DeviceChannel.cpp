@@ -4,6 +4,8 @@
 #include "comm/HeldValues.h"
 #include "config/ConfigGlobals.h"
 
+#include <utility>
+
 CDeviceComm* DeviceChannel() { return &g_DeviceComm; }
 
 CHeldValues& DeviceHeldValues()
@@ -36,3 +38,21 @@ bool StoresEachWrite(const ModelVersionRecord& v)
 }
 
 bool LanguageIsEnglish() { return g_LocalEntry.typeOfLanguadge == QStringLiteral("English"); }
+
+namespace {
+
+std::function<QString(HeldStatus)>& HeldStatusPhrasing()
+{
+    static std::function<QString(HeldStatus)> phrasing;
+    return phrasing;
+}
+
+}  // namespace
+
+void SetHeldStatusPhrasing(std::function<QString(HeldStatus)> phrasing) { HeldStatusPhrasing() = std::move(phrasing); }
+
+QString HeldStatusText(HeldStatus status)
+{
+    const auto& phrasing = HeldStatusPhrasing();
+    return phrasing ? phrasing(status) : QString();
+}

@@ -2,6 +2,9 @@
 // What the page bases take from the rest of the program: the device channel their items talk
 // through, the held values the program keeps for it, and whether the language setting is
 // English (for the literal English/Chinese status texts).
+#include <QString>
+#include <functional>
+
 class CDeviceComm;
 class CHeldValues;
 struct ModelVersionRecord;
@@ -20,3 +23,13 @@ bool StoresByEndCommand(const ModelVersionRecord& version);
 // an end command nor a save (the Jask models' save stores their writes; the "Ulmetra" has none).
 bool StoresEachWrite(const ModelVersionRecord& version);
 bool LanguageIsEnglish();
+
+// The configuration tab's statuses that speak of held values: the tab says which, the
+// application phrases it, as it phrases every text about them.
+enum class HeldStatus {
+    UploadShowsUnstored,  // an upload whose put-back left a value held
+    DiscardedKeptStored,  // a download answered No at the commit question
+};
+void SetHeldStatusPhrasing(std::function<QString(HeldStatus)> phrasing);
+// Empty until the application has set its phrasing.
+QString HeldStatusText(HeldStatus status);

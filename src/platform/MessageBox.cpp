@@ -157,12 +157,6 @@ MbAnswer AnswerUnattended(QWidget* owner, const QString& text, const QString& ca
     return Dismissed(buttons, labels);
 }
 
-void SayOnStandardError(const QString& text, const QString& caption)
-{
-    std::fprintf(stderr, "%s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
-    std::fflush(stderr);
-}
-
 MbAnswer ShowOnUiThread(QWidget* owner, const QString& text, const QString& caption,
                         MbButtons buttons, MbIcon icon, const MbLabels& labels)
 {
@@ -205,6 +199,12 @@ MbAnswer Show(QWidget* owner, const QString& text, const QString& caption, MbBut
 }
 
 }  // namespace
+
+void SayOnStandardError(const QString& text, const QString& caption)
+{
+    std::fprintf(stderr, "%s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
+    std::fflush(stderr);
+}
 
 MbAnswer MessageBox(QWidget* owner, const QString& text, const QString& caption,
                     MbButtons buttons, MbIcon icon)

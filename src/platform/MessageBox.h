@@ -92,6 +92,9 @@ void ShowRefusal(QWidget* owner, const QString& text, const QString& caption,
 // error. UI thread.
 void AnswerBoxesWithoutAPerson();
 
+// What a box would have said, as "caption: text" on standard error, for an end nobody may see.
+void SayOnStandardError(const QString& text, const QString& caption);
+
 // Where the unattended boxes with only OK go (without a sink: standard error).
 using NoticeSink = std::function<void(QWidget*, const QString&, const QString&)>;
 void SetUnattendedNoticeSink(NoticeSink sink);

@@ -1,6 +1,5 @@
 #include "tabs/ConfigDlg.h"
 
-#include "comm/CommStrings.h"
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
 #include "lines/common/DeviceNumberPlaces.h"
@@ -719,7 +718,7 @@ bool ConfigDlg::UploadPages()
         if (!read)
             return Fail(stop.Stopped() ? kUploadStoppedId : 3101);
     }
-    SetStatus(LoadLangString(DeviceHeldValues().Holds() ? IDS_UPLOAD_SHOWS_UNSTORED : 3102));
+    SetStatus(DeviceHeldValues().Holds() ? HeldStatusText(HeldStatus::UploadShowsUnstored) : LoadLangString(3102));
     CompleteProgress();
     return true;
 }
@@ -954,7 +953,7 @@ bool ConfigDlg::DownloadPages(DownloadEnd* end)
     if (!outcome.AnyDiscarded()) {
         SetStatus(withNotes(WithNote(LoadLangString(3106), PassedByNote(pages))));
     } else if (!outcome.AnyStored()) {
-        SetStatus(withNotes(LoadLangString(IDS_DISCARDED_KEPT_STORED)));
+        SetStatus(withNotes(HeldStatusText(HeldStatus::DiscardedKeptStored)));
     } else {
         const QStringList parts = outcome.Parts(english);
         SetStatus(withNotes(WithNote(WithNote(parts.front(), parts.back()), PassedByNote(pages))));

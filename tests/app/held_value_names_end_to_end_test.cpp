@@ -6,7 +6,6 @@
 #include "AutomationFixture.h"
 
 #include "app/HeldValuesQuestion.h"
-#include "comm/CommStrings.h"
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
 #include "devsim/BrennikDevice.h"
@@ -141,7 +140,7 @@ TEST(HeldValueNames, EveryKindOfItemNamesWhatItOwesAsItShowsIt)
             return;
         const QStringList lines = HeldLines(DeviceHeldValues());
         ASSERT_EQ(lines.size(), 1);
-        const QString name = CommString(owing.item->m_CaptionId).trimmed() + QLatin1Char(' ') + owing.shown;
+        const QString name = LoadLangString(owing.item->m_CaptionId).trimmed() + QLatin1Char(' ') + owing.shown;
         EXPECT_TRUE(lines[0].endsWith(name)) << lines[0].toStdString() << "\nexpected the end: " << name.toStdString();
         EXPECT_FALSE(lines[0].contains(QStringLiteral(" = "))) << lines[0].toStdString();
         // So does the failure's own box.
@@ -176,7 +175,7 @@ TEST(HeldValueNames, TheModelAndAListEntryReadInTheLanguageOfNow)
         ASSERT_EQ(lines.size(), 1);
         EXPECT_TRUE(lines[0].contains(english ? model->modelName : model->modelNameEng)) << lines[0].toStdString();
         // The device held the first entry (0): "Passive" / "不翻转".
-        const QString name = CommString(owing.item->m_CaptionId).trimmed() + QLatin1Char(' ') + LoadLangString(3570);
+        const QString name = LoadLangString(owing.item->m_CaptionId).trimmed() + QLatin1Char(' ') + LoadLangString(3570);
         EXPECT_TRUE(lines[0].endsWith(name)) << lines[0].toStdString() << "\nexpected the end: " << name.toStdString();
         owing.device->ClearFaults();
         DeviceHeldValues().TakeAll();

@@ -20,7 +20,6 @@
 #include "AutomationFixture.h"
 
 #include "app/HeldValuesQuestion.h"
-#include "comm/CommStrings.h"
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
 #include "devsim/BrennikDevice.h"
@@ -426,7 +425,7 @@ private:
         }
         m_Session->f.shell.boxes.OnShow([this](const RecordedBox& box) { Answer(box); });
         LearnHeldForm();
-        return !CommString(IDS_HELD_UNIT).isEmpty();
+        return !LoadLangString(IDS_HELD_UNIT).isEmpty();
     }
 
     // ---- The units ----
@@ -1219,7 +1218,7 @@ private:
     void LearnHeldForm()
     {
         static const QRegularExpression marker(QStringLiteral("%[1-4]"));
-        const QString form = CommString(IDS_HELD_UNIT);
+        const QString form = LoadLangString(IDS_HELD_UNIT);
         QString pattern;
         qsizetype from = 0;
         for (auto it = marker.globalMatch(form); it.hasNext();) {
@@ -1232,11 +1231,11 @@ private:
         }
         pattern += QRegularExpression::escape(form.mid(from));
         m_HeldForm = QRegularExpression(pattern);
-        const QString read = CommString(IDS_WHOSE_NUMBER_READ);
+        const QString read = LoadLangString(IDS_WHOSE_NUMBER_READ);
         const qsizetype at = read.indexOf(QStringLiteral("%1"));
         m_ReadForm = QRegularExpression(QRegularExpression::escape(read.left(at)) + QStringLiteral("(?<read>[0-9]+)") +
                                         QRegularExpression::escape(read.mid(at + 2)));
-        m_SharedNote = CommString(IDS_WHOSE_NUMBER_SHARED);
+        m_SharedNote = LoadLangString(IDS_WHOSE_NUMBER_SHARED);
     }
 
     // The numbers a box's unit line says the unit may carry.

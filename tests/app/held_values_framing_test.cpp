@@ -5,7 +5,6 @@
 #include "AutomationFixture.h"
 
 #include "app/HeldValuesQuestion.h"
-#include "comm/CommStrings.h"
 #include "comm/HeldValues.h"
 #include "config/ConfigGlobals.h"
 #include "devsim/BrennikDevice.h"

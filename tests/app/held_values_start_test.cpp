@@ -6,7 +6,6 @@
 #include "AutomationFixture.h"
 
 #include "app/HeldValuesQuestion.h"
-#include "comm/CommStrings.h"
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
 #include "devsim/BrennikDevice.h"
@@ -25,6 +24,7 @@
 #include "lines/rundel/ConfigRundelDlgs.h"
 #include "lines/rundel/SettingRundelCalibrateDlg.h"
 #include "lines/wend/ConfigWendOutputInfoDlg.h"
+#include "support/StandardError.h"
 #include "tabs/SettingDlg.h"
 #include "framework/DeviceChannel.h"
 #include "comm/HeldValues.h"
@@ -102,9 +102,9 @@ std::vector<QString> QuestionButtons(bool putBack)
 {
     std::vector<QString> texts;
     if (putBack)
-        texts.push_back(CommString(IDS_WHOSE_PUT_BACK));
+        texts.push_back(LoadLangString(IDS_WHOSE_PUT_BACK));
     for (const int id : {IDS_WHOSE_ANOTHER, IDS_WHOSE_FORGET, IDS_WHOSE_CANCEL})
-        texts.push_back(CommString(id));
+        texts.push_back(LoadLangString(id));
     return texts;
 }
 
@@ -443,7 +443,7 @@ TEST(HeldValuesAtTheStart, LinesWithoutANumberAskWhoseTheValuesAre)
                 EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
                 const RecordedBox question = s.f.shell.boxes.Boxes().empty() ? RecordedBox{} : s.f.shell.boxes.Boxes().front();
                 EXPECT_EQ(question.ButtonTexts(), QuestionButtons(true));
-                EXPECT_TRUE(question.text.contains(CommString(IDS_WHOSE_LINE_HAS_NO_NUMBER))) << question.text.toStdString();
+                EXPECT_TRUE(question.text.contains(LoadLangString(IDS_WHOSE_LINE_HAS_NO_NUMBER))) << question.text.toStdString();
                 switch (answer) {
                 case kPutBackNow:
                     EXPECT_TRUE(started);
@@ -494,7 +494,7 @@ TEST(HeldValuesAtTheStart, ClosingNamesEveryUnitThatHoldsValues)
         ASSERT_TRUE(s.Start("Ostra-R", com)) << s.f.shell.boxes.Last().text.toStdString();
         s.Uploaded();
         const std::int32_t number = CDeviceNumberItem::Combine(device->Memory().U16(274), device->Memory().U16(276));
-        expected.prepend(CommString(IDS_HELD_UNIT)
+        expected.prepend(LoadLangString(IDS_HELD_UNIT)
                              .arg(com)
                              .arg(g_Selection.modelName, QString::number(number), QString::fromUtf8(owed)));
         kOstraDebt.fail(s, *device);
@@ -565,7 +565,7 @@ TEST(HeldValuesAtTheStart, TheBoxAndTheClosingNameAnItemAsItsPageDoes)
             for (const ModelRecord& m : series.models)
                 if (m.modelNameEng.startsWith(QStringLiteral("Ostra-R ")))
                     model = std::string(row.shownIn) == "English" ? m.modelNameEng : m.modelName;
-        const QString unitPart = CommString(IDS_HELD_UNIT).section(QStringLiteral("%3"), 0, 0).arg(kCom).arg(model);
+        const QString unitPart = LoadLangString(IDS_HELD_UNIT).section(QStringLiteral("%3"), 0, 0).arg(kCom).arg(model);
         s.f.shell.boxes.Clear();
         s.f.shell.boxes.Answer(kPutBackNow);
         s.f.Dlg().close();
@@ -666,6 +666,7 @@ void Move(std::unique_ptr<devsim::Simulator>& unit,
 }
 
 const char* const kFactoryAndTest[] = {"Factory", "Test"};
+const char* const kEveryRelease[] = {"Factory", "Test", "User"};
 
 }  // namespace
 
@@ -770,8 +771,8 @@ TEST(HeldValuesByNumber, ANumberInDoubtIsAsked)
             }
             if (doubt == Doubt::HighWordNotBack && !s.f.shell.boxes.Boxes().empty()) {
                 const RecordedBox question = s.f.shell.boxes.Boxes().front();
-                EXPECT_TRUE(question.text.contains(CommString(IDS_WHOSE_NUMBER_READ).arg(kOstraFixedNumber) +
-                                                   QStringLiteral(" ") + CommString(IDS_WHOSE_NUMBER_SHARED)))
+                EXPECT_TRUE(question.text.contains(LoadLangString(IDS_WHOSE_NUMBER_READ).arg(kOstraFixedNumber) +
+                                                   QStringLiteral(" ") + LoadLangString(IDS_WHOSE_NUMBER_SHARED)))
                     << question.text.toStdString();
                 // Its one number, the mix its words may hold, and what the download wrote.
                 EXPECT_TRUE(question.text.contains(QStringLiteral("1234567 / 5297799 / 5290386")))
@@ -906,8 +907,8 @@ TEST(HeldValuesByNumber, AFailedCalibrationSaveIsAskedAboutNotPutIntoAnotherUnit
             EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
             const RecordedBox question = s.f.shell.boxes.Boxes().empty() ? RecordedBox{} : s.f.shell.boxes.Boxes().front();
             EXPECT_EQ(question.ButtonTexts(), QuestionButtons(true));
-            EXPECT_TRUE(question.text.contains(CommString(IDS_WHOSE_NUMBER_READ).arg(kOstraFixedNumber) +
-                                               QStringLiteral(" ") + CommString(IDS_WHOSE_NUMBER_SHARED)))
+            EXPECT_TRUE(question.text.contains(LoadLangString(IDS_WHOSE_NUMBER_READ).arg(kOstraFixedNumber) +
+                                               QStringLiteral(" ") + LoadLangString(IDS_WHOSE_NUMBER_SHARED)))
                 << question.text.toStdString();
             EXPECT_EQ(ImagesOf(*b), bImages);
             EXPECT_EQ(ImagesOf(*a), failed);
@@ -1052,7 +1053,7 @@ TEST(HeldValuesByNumber, TheQuestionIsSafeAtTheKeyboard)
     const RecordedBox question = s.f.shell.boxes.Boxes().front();
     EXPECT_EQ(question.ButtonTexts(), QuestionButtons(true));
     EXPECT_EQ(question.labels.safe, kStartNothing);
-    EXPECT_TRUE(question.text.contains(CommString(IDS_WHOSE_NUMBER_UNANSWERED))) << question.text.toStdString();
+    EXPECT_TRUE(question.text.contains(LoadLangString(IDS_WHOSE_NUMBER_UNANSWERED))) << question.text.toStdString();
 
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
         SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Escape");
@@ -1331,7 +1332,7 @@ TEST(HeldValuesCases, AStoreThatMayHaveGoneInKeepsEverythingItMayHaveKeptOwed)
         s.f.shell.boxes.Clear();
         s.FailedDownload();
         EXPECT_EQ(MemoryOf(*a).StoredU16(kOstraOutHigh), 19000);
-        EXPECT_TRUE(s.f.shell.boxes.Last().text.contains(CommString(IDS_STORE_MAY_HAVE_KEPT)))
+        EXPECT_TRUE(s.f.shell.boxes.Last().text.contains(LoadLangString(IDS_STORE_MAY_HAVE_KEPT)))
             << s.f.shell.boxes.Last().text.toStdString();
         const QStringList lines = HeldLines(DeviceHeldValues());
         ASSERT_EQ(lines.size(), 1);
@@ -1343,17 +1344,17 @@ TEST(HeldValuesCases, AStoreThatMayHaveGoneInKeepsEverythingItMayHaveKeptOwed)
         if (row.then == Then::Start) {
             // The number the store that went in kept: in "Factory", the fixed one.
             const unsigned number = StoredNumber(*a, 274);
-            QString read = CommString(IDS_WHOSE_NUMBER_READ).arg(number);
+            QString read = LoadLangString(IDS_WHOSE_NUMBER_READ).arg(number);
             if (number == unsigned(kOstraFixedNumber))
-                read += QStringLiteral(" ") + CommString(IDS_WHOSE_NUMBER_SHARED);
+                read += QStringLiteral(" ") + LoadLangString(IDS_WHOSE_NUMBER_SHARED);
             s.f.shell.boxes.Answer(kPutBackNow);
             EXPECT_TRUE(s.Start("Ostra-R")) << s.f.shell.boxes.Last().text.toStdString();
             ASSERT_EQ(Questions(s.f.shell.boxes), 1u);
             EXPECT_EQ(s.f.shell.boxes.Boxes().front().text.toStdString(),
-                      CommString(IDS_WHOSE_HELD_STORED).arg(kCom).arg(read, lines[0]).toStdString());
+                      LoadLangString(IDS_WHOSE_HELD_STORED).arg(kCom).arg(read, lines[0]).toStdString());
         } else {
             // The closing's box offers no forgetting; put back, the store goes after the values.
-            const std::vector<QString> buttons{CommString(IDS_WHOSE_PUT_BACK), LoadLangString(IDS_CLOSING_KEEP)};
+            const std::vector<QString> buttons{LoadLangString(IDS_WHOSE_PUT_BACK), LoadLangString(IDS_CLOSING_KEEP)};
             const QString opening = LoadLangString(IDS_CLOSING_HELD_STORED).section(QLatin1Char('%'), 0, 0);
             s.f.shell.boxes.Answer(kPutBackNow);
             s.f.Dlg().close();
@@ -1394,7 +1395,7 @@ TEST(HeldValuesCases, HeldValuesAreNamedAsTheDeviceHeldThem)
         s.FailedDownload();
         const QStringList lines = HeldLines(DeviceHeldValues());
         ASSERT_EQ(lines.size(), 1);
-        const QString owed = CommString(3303).trimmed() + QString::fromUtf8(" 100.00 ℃");
+        const QString owed = LoadLangString(3303).trimmed() + QString::fromUtf8(" 100.00 ℃");
         EXPECT_TRUE(lines[0].contains(owed)) << lines[0].toStdString();
         EXPECT_FALSE(lines[0].contains(QString::fromUtf8("℉"))) << lines[0].toStdString();
         DeviceHeldValues().TakeAll();
@@ -1410,7 +1411,7 @@ TEST(HeldValuesCases, HeldValuesAreNamedAsTheDeviceHeldThem)
         kOstraDebt.fail(s, *a);
         const QStringList lines = HeldLines(DeviceHeldValues());
         ASSERT_EQ(lines.size(), 1);
-        EXPECT_TRUE(lines[0].contains(CommString(3154).trimmed() + QStringLiteral(" 1234567"))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(LoadLangString(3154).trimmed() + QStringLiteral(" 1234567"))) << lines[0].toStdString();
         EXPECT_FALSE(lines[0].contains(QStringLiteral("276 = "))) << lines[0].toStdString();
         DeviceHeldValues().TakeAll();
     }
@@ -1431,7 +1432,7 @@ TEST(HeldValuesCases, HeldValuesAreNamedAsTheDeviceHeldThem)
         EXPECT_FALSE(DeviceHeldValues().Unstored().NumberKnown());
         const QStringList lines = HeldLines(DeviceHeldValues());
         ASSERT_EQ(lines.size(), 1);
-        EXPECT_TRUE(lines[0].contains(CommString(3154).trimmed() + QStringLiteral(" 1234567"))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(LoadLangString(3154).trimmed() + QStringLiteral(" 1234567"))) << lines[0].toStdString();
         EXPECT_FALSE(lines[0].contains(QStringLiteral("274 = "))) << lines[0].toStdString();
         DeviceHeldValues().TakeAll();
     }
@@ -1458,7 +1459,7 @@ TEST(HeldValuesCases, AnUnconfirmedDiscardStoresNothing)
     EXPECT_FALSE(DeviceHeldValues().HoldsAny());
     EXPECT_EQ(ImagesOf(device), before);
     for (const QString& text : s.f.shell.boxes.Texts())
-        EXPECT_FALSE(text.contains(CommString(IDS_STORE_MAY_HAVE_KEPT))) << text.toStdString();
+        EXPECT_FALSE(text.contains(LoadLangString(IDS_STORE_MAY_HAVE_KEPT))) << text.toStdString();
 }
 
 namespace {
@@ -1524,8 +1525,8 @@ TEST(HeldValuesAtClosing, TheSessionUnitGoesBackOnlyOnTheTechniciansWord)
             nobody.emplace();
         // The texts as shown: the window's end unloads the language.
         const QString number = QString::number(MemoryOf(*o.a).U16(274) | MemoryOf(*o.a).U16(276) << 16);
-        const QString asked = LoadLangString(IDS_CLOSING_HELD_VALUES).arg(kCom).arg(CommString(IDS_WHOSE_NUMBER_READ).arg(number), o.line);
-        const std::vector<QString> buttons{CommString(IDS_WHOSE_PUT_BACK), LoadLangString(IDS_CLOSING_KEEP), CommString(IDS_WHOSE_FORGET)};
+        const QString asked = LoadLangString(IDS_CLOSING_HELD_VALUES).arg(kCom).arg(LoadLangString(IDS_WHOSE_NUMBER_READ).arg(number), o.line);
+        const std::vector<QString> buttons{LoadLangString(IDS_WHOSE_PUT_BACK), LoadLangString(IDS_CLOSING_KEEP), LoadLangString(IDS_WHOSE_FORGET)};
         const QString listing = QStringList({LoadLangString(IDS_SWITCH_OFF_AND_ON), o.line}).join(QStringLiteral("\n"));
         o.s.f.Dlg().close();
         nobody.reset();
@@ -1550,6 +1551,41 @@ TEST(HeldValuesAtClosing, TheSessionUnitGoesBackOnlyOnTheTechniciansWord)
         if (listed) {
             EXPECT_EQ(o.s.f.shell.boxes.Last().text, listing);
         }
+        DeviceHeldValues().TakeAll();
+    }
+}
+
+// A signal end, with someone at the screen who would answer "put them back now": the number
+// is read, no box shows, nothing is written to the unit, and what the box would have said and
+// the unit's line go to standard error; the values stay held.
+TEST(HeldValuesAtClosing, ASignalEndAsksNobodyAndPutsNothingBack)
+{
+    const SleepShortened quick;
+    for (const char* release : {"Factory", "User"}) {
+        SCOPED_TRACE(release);
+        OwingOstra o(release);
+        o.s.f.shell.boxes.Clear();
+        o.s.f.shell.boxes.Answer(kPutBackNow);
+        o.a->ResetRequests();
+        const QString number = QString::number(MemoryOf(*o.a).U16(274) | MemoryOf(*o.a).U16(276) << 16);
+        const QString asked = LoadLangString(IDS_CLOSING_HELD_VALUES).arg(kCom).arg(LoadLangString(IDS_WHOSE_NUMBER_READ).arg(number), o.line);
+        StandardError errors;
+        SettleHeldValuesAtClosing(DeviceHeldValues(), &o.s.f.Dlg(), true);
+        const QString said = errors.Lines().join(QLatin1Char('\n'));
+        EXPECT_EQ(o.s.f.shell.boxes.Count(), 0u) << o.s.f.shell.boxes.Last().text.toStdString();
+        bool numberRead = false, written = false;
+        for (const devsim::Bytes& request : o.a->Requests()) {
+            if (request.size() < 4)
+                continue;
+            numberRead = numberRead || (request[1] == 2 && (unsigned(request[2]) << 8 | request[3]) == 274);
+            written = written || request[1] == 1 || request[1] == 13;
+        }
+        EXPECT_TRUE(numberRead);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(ImagesOf(*o.a), o.failed);
+        EXPECT_TRUE(DeviceHeldValues().Holds());
+        EXPECT_TRUE(said.contains(QStringLiteral("Info: ") + asked)) << said.toStdString();
+        EXPECT_TRUE(said.contains(o.line)) << said.toStdString();
         DeviceHeldValues().TakeAll();
     }
 }
@@ -1602,7 +1638,7 @@ TEST(HeldValuesAtClosing, ANumberRulingTheSessionUnitOutPutsNothingBack)
         s.f.Dlg().close();
         const RecordedBox* box = ClosingBox(s.f.shell.boxes);
         ASSERT_NE(box, nullptr);
-        EXPECT_TRUE(box->text.contains(CommString(IDS_WHOSE_LINE_HAS_NO_NUMBER))) << box->text.toStdString();
+        EXPECT_TRUE(box->text.contains(LoadLangString(IDS_WHOSE_LINE_HAS_NO_NUMBER))) << box->text.toStdString();
         EXPECT_EQ(ImagesOf(*a), failed);
         EXPECT_TRUE(DeviceHeldValues().Holds());
         DeviceHeldValues().TakeAll();
@@ -1616,6 +1652,7 @@ TEST(HeldValuesAtClosing, ANumberRulingTheSessionUnitOutPutsNothingBack)
 TEST(HeldValuesCases, AfterAPutBackAtTheStartNoOtherBoxFollows)
 {
     const SleepShortened quick;
+    // Not in User: its Rundel device number is read-only there, so B cannot be typed 2222.
     for (const char* release : kFactoryAndTest) {
         SCOPED_TRACE(release);
         Session s{QString::fromLatin1(release)};
@@ -1670,7 +1707,7 @@ TEST(HeldValuesCases, AfterAPutBackAtTheStartNoOtherBoxFollows)
 TEST(HeldValuesCases, AStartRefusedOnAnotherPortGivesTheSessionPortNothing)
 {
     const SleepShortened quick;
-    for (const char* release : kFactoryAndTest) {
+    for (const char* release : kEveryRelease) {
         SCOPED_TRACE(release);
         Session s{QString::fromLatin1(release)};
         const QString folder = s.f.shell.installation.PortsFolder();
@@ -1738,7 +1775,7 @@ TEST(HeldValuesCases, AStartRefusedOnAnotherPortGivesTheSessionPortNothing)
 TEST(HeldValuesCases, AStartThatDoesNotGoOnKeepsAnotherDeviceApart)
 {
     const SleepShortened quick;
-    for (const char* release : kFactoryAndTest) {
+    for (const char* release : kEveryRelease) {
         SCOPED_TRACE(release);
         OwingOstra o(release);
         const QString folder = o.s.f.shell.installation.PortsFolder();

@@ -255,7 +255,6 @@ struct Case
 PutBackFacts FactsOf(const Case& c)
 {
     PutBackFacts facts;
-    facts.failure = !c.measurement;
     facts.measuringType = c.measurement;
     facts.lineStores = c.lineStores;
     facts.device = OstraUnit();
