@@ -11,7 +11,8 @@
 // item ticked only, so its rows see refusals only, whatever the path.
 //
 // The models are read from the catalogue at run time, so a model added to it is in the table.
-// By default each model runs once (the Test release, where the remote link is open), each item
+// By default each model runs once per distinct page set (Test, where the remote link is open,
+// then Factory and User where their pages or the items open to the technician differ), each item
 // with its first other entry, an entry its list does not show and one edge value, by the click
 // and one other path in turn. TESSARIN_FULL_PATH_SWEEP=1 runs every release, every entry, more
 // edge values and every path (docs/testing.md).
@@ -56,7 +57,9 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace catalogue_paths {
@@ -629,12 +632,34 @@ bool Converts(const PagesShown& start, const PagesShown& after, const QString& k
     return false;
 }
 
-void RunModel(const ModelRef& model, const char* release, bool full)
+// What the technician can reach on the pages: each shown page and, per reachable item, its key
+// and the entries its list offers (an edit by its key alone). Releases that give the same set
+// differ for the table only in their codes.
+QString PageSetOf(ConfigDlg& tab)
+{
+    QString set;
+    for (CMyDlgVP* page : tab.ShownPages())
+        set += QString::fromLatin1(typeid(*page).name()) + QLatin1Char('\n');
+    for (CConfigObjProcess* item : ReachableItems(tab)) {
+        set += item->m_Key;
+        if (QComboBox* combo = item->m_pCombo)
+            for (int i = 0; i < combo->count(); ++i)
+                set += QLatin1Char('|') + combo->itemText(i);
+        set += QLatin1Char('\n');
+    }
+    return set;
+}
+
+// Runs the model's cases in the release; with seen given, only when its page set is not in it.
+void RunModel(const ModelRef& model, const char* release, bool full, std::set<QString>* seen = nullptr)
 {
     SCOPED_TRACE(model.name.toStdString() + " in " + release);
     ModelSession s(model, release, full);
     ASSERT_TRUE(s.Known()) << "a line without a simulator in this table: " << model.seriesName.toStdString();
     ASSERT_TRUE(s.Start()) << s.f.shell.boxes.Last().text.toStdString() << " / " << s.Tab().StatusLine()->text().toStdString();
+    // A later release that opens no item to the technician has no case to run.
+    if (seen && (!seen->insert(PageSetOf(s.Tab())).second || (seen->size() > 1 && ReachableItems(s.Tab()).empty())))
+        return;
     const PagesShown start = s.StartShown();
 
     std::vector<Path> others{Path::FlowStep, Path::Open};
@@ -703,7 +728,7 @@ std::vector<ModelRef> CatalogueModels()
     return models;
 }
 
-constexpr int kShards = 18;
+constexpr int kShards = 36;
 
 class CataloguePaths : public ::testing::TestWithParam<int>
 {
@@ -714,11 +739,11 @@ TEST_P(CataloguePaths, EveryItemEndsByEveryPathAsThatPathsRuleSays)
     const std::vector<ModelRef> models = CatalogueModels();
     ASSERT_FALSE(models.empty());
     const bool full = FullSweep();
-    const std::vector<const char*> releases =
-        full ? std::vector<const char*>{"User", "Factory", "Test"} : std::vector<const char*>{"Test"};
-    for (std::size_t i = static_cast<std::size_t>(GetParam()); i < models.size(); i += kShards)
-        for (const char* release : releases)
-            RunModel(models[i], release, full);
+    for (std::size_t i = static_cast<std::size_t>(GetParam()); i < models.size(); i += kShards) {
+        std::set<QString> seen;
+        for (const char* release : {"Test", "Factory", "User"})
+            RunModel(models[i], release, full, full ? nullptr : &seen);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, CataloguePaths, ::testing::Range(0, kShards));
