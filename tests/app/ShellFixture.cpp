@@ -173,6 +173,12 @@ void Click(const CSetObjProcess& point)
     qobject_cast<QPushButton*>(point.m_pButton)->click();
 }
 
+bool TypeableEdit(const CConfigObjProcess& item)
+{
+    return item.m_pEdit && item.m_pEdit->isEnabled() && !item.m_pEdit->isReadOnly() &&
+           item.m_FilterKind != kFilterReadOnly && !item.IsHidden();
+}
+
 void RetypeLine(QLineEdit* edit, const QString& text)
 {
     edit->setFocus();

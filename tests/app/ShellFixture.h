@@ -73,6 +73,9 @@ Page* FindShownPage(ConfigDlg& tab)
     return nullptr;
 }
 
+// An item whose value box the technician can type into: shown, enabled, not read-only.
+bool TypeableEdit(const CConfigObjProcess& item);
+
 // Typed as the technician types: the old text selected with Ctrl+A, then the new one.
 void RetypeLine(QLineEdit* edit, const QString& text);
 void RetypeCombo(QComboBox* combo, const QString& text);

@@ -539,9 +539,7 @@ std::vector<CConfigObjProcess*> ReachableItems(ConfigDlg& tab)
             continue;
         for (CConfigObjProcess* item : page->m_Group.m_Items)
             if (!item->IsHidden() && tab.FindParameter(item->m_Key) == item &&
-                ((item->m_pCombo && item->m_pCombo->isEnabled()) ||
-                 (item->m_pEdit && item->m_pEdit->isEnabled() && !item->m_pEdit->isReadOnly() &&
-                  item->m_FilterKind != kFilterReadOnly)))
+                ((item->m_pCombo && item->m_pCombo->isEnabled()) || TypeableEdit(*item)))
                 items.push_back(item);
     }
     return items;

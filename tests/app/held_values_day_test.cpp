@@ -968,8 +968,7 @@ private:
 
     static bool Editable(const CConfigObjProcess& item)
     {
-        return item.m_pEdit && item.m_pEdit->isEnabled() && !item.m_pEdit->isReadOnly() &&
-               item.m_FilterKind != kFilterReadOnly && !item.IsHidden() && item.IsSelected();
+        return TypeableEdit(item) && item.IsSelected();
     }
 
     bool IsField(ConfigDlg& tab, const Unit& unit, const CConfigObjProcess& item)
