@@ -44,9 +44,13 @@ bool ContinuePending()
 // here, or its handler ran), or a newer alarm armed since (the loop ran after the resume).
 // Every thread wakes at the resume: another one may take SIGCONT, or run the loop, at the
 // moment this one takes the alarm, so they are given a moment before the answer is no.
+// The moment is 500 ms by the clock, not a count of sleeps: on a loaded machine each sleep may
+// last far longer than asked.
 bool ResumedSinceArmed(bool* pending)
 {
-    for (int tries = 0;; ++tries) {
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
         *pending = ContinuePending();
         if (*pending || g_resumes != g_resumesCounted)
             return true;
@@ -54,7 +58,10 @@ bool ResumedSinceArmed(bool* pending)
             ::alarm(left);
             return true;
         }
-        if (tries == 50)
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long waitedMs = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (waitedMs >= 500)
             return false;
         const timespec slice{0, 10 * 1000 * 1000};
         ::nanosleep(&slice, nullptr);

@@ -515,21 +515,33 @@ qint64 SigEndAfterLastRequest(SigProgram& program, const devsim::OstraDevice& de
     return end - lastRequest;
 }
 
-// Waits (bounded) until the process has taken the signal from its pending ones: its handler
-// has run, or runs now.
+// Waits (bounded) until the process has taken the signal from its pending ones and its end
+// handler has returned: that handler holds SIGCONT back while it runs, and no thread does
+// otherwise. A stop that came inside the handler would stop it before it armed the bound.
 bool SigTaken(qint64 pid, int signal)
 {
+    const auto bitOf = [](const QByteArray& line, int number) {
+        return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (number - 1) & 1) != 0;
+    };
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 60000) {
-        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-        if (!status.open(QIODevice::ReadOnly))
+        bool busy = false;
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+        if (!tasks.exists())
             return false;
-        bool pending = false;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("SigPnd:") || line.startsWith("ShdPnd:"))
-                pending = pending || (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1) & 1) != 0;
-        if (!pending)
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile status(tasks.filePath(task + QStringLiteral("/status")));
+            if (!status.open(QIODevice::ReadOnly))
+                continue;  // the thread has ended
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("SigPnd:") || line.startsWith("ShdPnd:"))
+                    busy = busy || bitOf(line, signal);
+                else if (line.startsWith("SigBlk:"))
+                    busy = busy || bitOf(line, SIGCONT);
+            }
+        }
+        if (!busy)
             return true;
         QTest::qWait(1);
     }
@@ -670,7 +682,9 @@ TEST(EndSignals, TheBoundEndsAProgramWhoseLoopNoLongerRuns)
 // bound later, not at the resume and not a bound after that.
 TEST(EndSignals, TheBoundEndsAHungLoopOneBoundAfterAResume)
 {
-    constexpr unsigned kBound = 2;
+    // The end comes one bound and the handler's last look (500 ms) after the resume; 3 s keeps
+    // that far from both wrong ends (at once, or a bound more) on a loaded machine.
+    constexpr unsigned kBound = 3;
     QTemporaryDir ports;
     devsim::OstraDevice device(ports.path(), 7);
     SigLineView view(device.SlavePath());
