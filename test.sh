@@ -15,18 +15,13 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:dete
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
-# A new tree has no record of how long each test ran, and CTest would start the longest last, to
-# run on alone at the end; the record kept in the tree (tools/update-test-costs.sh) starts them first.
-costs="$build/Testing/Temporary/CTestCostData.txt"
-if [ ! -s "$costs" ]; then
-  mkdir -p "$(dirname "$costs")"
-  cp "$here/tests/ctest-costs.txt" "$costs"
-fi
 cd "$build"
 # A filter that matches nothing is a mistake, not a pass.
-# Two at a time per core keeps a processor busy while the other test waits in a reply window;
-# more only lengthens the queue each simulated device waits in to answer. A small machine runs
-# twelve, as its tests wait more than they compute (on two cores eight left a sixth of them idle).
+# Tests run in batches of a suite, one process each, the longest first (the build writes their
+# costs from tests/ctest-costs.txt). Two at a time per core keeps a processor busy while the
+# other batch waits in a reply window; more only lengthens the queue each simulated device waits
+# in to answer. A small machine runs sixteen, as its tests wait more than they compute (on two
+# cores twelve left a tenth of them idle).
 jobs=$(( $(nproc) * 2 ))
-if (( jobs < 12 )); then jobs=12; fi
+if (( jobs < 16 )); then jobs=16; fi
 ctest --no-tests=error --output-on-failure -j "$jobs" --timeout 300 "$@"

@@ -45,11 +45,29 @@ function(tessarin_test_folder name)
                         UNITY_BUILD_BATCH_SIZE 8)
   target_compile_options(test_${name} PRIVATE -Wno-subobject-linkage)
   target_link_libraries(test_${name} PRIVATE test_support ${ARG_DEPS})
-  # Names without their parameter's text: CTest keeps each test's cost in a space-separated file,
-  # and a name with spaces never finds its cost again, so the longest rows would not run first.
-  gtest_discover_tests(test_${name}
-    NO_PRETTY_VALUES
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSARIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    DISCOVERY_TIMEOUT 60)
+  # Registered in batches run one process each (cmake/WriteTestBatches.cmake), written anew
+  # whenever the executable or the record of test costs changes. Names carry no parameter's
+  # text: CTest keeps each entry's cost in a space-separated file.
+  set(batches ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_batches.cmake)
+  set(costs ${PROJECT_SOURCE_DIR}/tests/ctest-costs.txt)
+  set(solo ${PROJECT_SOURCE_DIR}/tests/solo-suites.txt)
+  add_custom_command(OUTPUT ${batches}
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:test_${name}>
+            -D TEST_WORKING_DIR=${CMAKE_BINARY_DIR}/bin
+            -D TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+            -D COSTS=${costs} -D SOLO=${solo} -D BATCH_SECONDS=${TESSARIN_TEST_BATCH_SECONDS} -D OUTPUT=${batches}
+            -P ${PROJECT_SOURCE_DIR}/cmake/WriteTestBatches.cmake
+    DEPENDS test_${name} ${costs} ${solo} ${PROJECT_SOURCE_DIR}/cmake/WriteTestBatches.cmake
+    COMMENT "Listing the tests of test_${name}"
+    VERBATIM)
+  add_custom_target(test_${name}_batches ALL DEPENDS ${batches})
+  # CTest reads the batches once they are built; before that each folder shows one failing entry.
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_include.cmake)
+  file(WRITE ${include}
+    "if(EXISTS [==[${batches}]==])\n"
+    "  include([==[${batches}]==])\n"
+    "else()\n"
+    "  add_test(test_${name}_NOT_BUILT test_${name}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
