@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Keeps in tests/ctest-costs.txt how long each test of 10 s or more ran in the last full run of
 # ./test.sh, from the times the tests print in CTest's log. The build sizes its batches from it
-# (cmake/WriteTestBatches.cmake) and starts the longest first. Run it after a full run.
+# (cmake/WriteTestBatches.cmake) and starts the longest first. Run it right after a full run:
+# any later ctest call (`ctest -N` too) rewrites that log.
 #
 #   tools/update-test-costs.sh [BUILD]
 set -euo pipefail
