@@ -45,9 +45,11 @@ if(EXISTS "${SOLO}")
   endforeach()
 endif()
 
+# CMake's arithmetic is integral: costs are kept in tenths of a second.
+math(EXPR limit_tenths "${BATCH_SECONDS} * 10")
 set(script "")
 set(batch_names "")
-set(batch_cost 0)
+set(batch_tenths 0)
 set(batch_suite "")
 
 # Adds the batch gathered so far to the script and starts an empty one.
@@ -62,10 +64,12 @@ macro(close_batch)
       math(EXPR more "${count} - 1")
       set(name "${first}+${more}")
     endif()
+    math(EXPR whole "${batch_tenths} / 10")
+    math(EXPR tenth "${batch_tenths} % 10")
     string(APPEND script
       "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
-      " ENVIRONMENT [==[${environment}]==] COST ${batch_cost}")
+      " ENVIRONMENT [==[${environment}]==] COST ${whole}.${tenth}")
     # A skipped test is the whole entry's outcome only when it is the entry.
     if(count EQUAL 1)
       string(APPEND script " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
@@ -73,7 +77,7 @@ macro(close_batch)
     string(APPEND script ")\n")
   endif()
   set(batch_names "")
-  set(batch_cost 0)
+  set(batch_tenths 0)
 endmacro()
 
 string(REPLACE "\n" ";" listing_lines "${listing}")
@@ -98,10 +102,7 @@ foreach(line IN LISTS listing_lines)
   if(DEFINED "cost_of_${full}")
     set(cost "${cost_of_${full}}")
   endif()
-  # CMake's arithmetic is integral: costs are compared in tenths of a second.
   string(REGEX REPLACE "^([0-9]+)\\.([0-9]).*$" "\\1\\2" cost_tenths "${cost}.0")
-  string(REGEX REPLACE "^([0-9]+)\\.([0-9]).*$" "\\1\\2" batch_tenths "${batch_cost}.0")
-  math(EXPR limit_tenths "${BATCH_SECONDS} * 10")
   math(EXPR together "${batch_tenths} + ${cost_tenths}")
   list(FIND solo_suites "${suite}" solo)
   if(NOT suite STREQUAL batch_suite OR together GREATER limit_tenths OR solo GREATER -1)
@@ -110,9 +111,7 @@ foreach(line IN LISTS listing_lines)
     set(together ${cost_tenths})
   endif()
   list(APPEND batch_names "${full}")
-  math(EXPR whole "${together} / 10")
-  math(EXPR tenth "${together} % 10")
-  set(batch_cost "${whole}.${tenth}")
+  set(batch_tenths ${together})
 endforeach()
 close_batch()
 
