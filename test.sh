@@ -16,6 +16,30 @@ export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
+# A test's full name (Suite.Test, a gtest pattern or a regular expression with a point) runs just
+# the tests it names, by their executables, whichever batches hold them.
+if [ $# -eq 2 ] && [ "$1" = -R ] && [[ "$2" == *.* ]]; then
+  found=0
+  export TESSARIN_SOURCE_DIR="$here"
+  cd "$build/bin"
+  for list in "$build"/tests/*_batches.cmake.names; do
+    exe=$(head -n1 "$list" | cut -f2)
+    picked=$(cut -f1 "$list" | grep -E -- "$2" | paste -sd: -) || true
+    if [ -n "$picked" ]; then
+      found=1
+      "$here/cmake/run-test-batch.sh" "$exe" "$picked" || exit 1
+    fi
+  done
+  if [ "$found" -eq 0 ]; then
+    echo "test.sh: no test's name matches $2" >&2
+    exit 1
+  fi
+  exit 0
+fi
+# Each finished test's time, to name the long ones the record of costs lacks.
+export TESSARIN_TEST_TIMES="$build/Testing/test-times.txt"
+mkdir -p "$build/Testing"
+: >"$TESSARIN_TEST_TIMES"
 # A filter that matches nothing is a mistake, not a pass.
 # Tests run in batches of a suite, one process each, the longest first (the build writes their
 # costs from tests/ctest-costs.txt). Two at a time per core keeps a processor busy while the
@@ -24,4 +48,15 @@ cd "$build"
 # cores twelve left a tenth of them idle).
 jobs=$(( $(nproc) * 2 ))
 if (( jobs < 16 )); then jobs=16; fi
-ctest --no-tests=error --output-on-failure -j "$jobs" --timeout 300 "$@"
+status=0
+ctest --no-tests=error --output-on-failure -j "$jobs" --timeout 300 "$@" || status=$?
+# A test of 10 s or more that the record lacks is batched as a short one: name it, so that the
+# record is renewed (tools/update-test-costs.sh).
+unrecorded=$(awk 'NR == FNR { if ($2 == 1) recorded[$1] = 1; next }
+                  $1 == "end" && $4 >= 10000 && !($2 in recorded) { printf "  %s (%.1f s)\n", $2, $4 / 1000 }' \
+             "$here/tests/ctest-costs.txt" "$TESSARIN_TEST_TIMES" | sort -u)
+if [ -n "$unrecorded" ]; then
+  echo "Tests of 10 s or more with no record in tests/ctest-costs.txt (tools/update-test-costs.sh renews it):"
+  echo "$unrecorded"
+fi
+exit "$status"

@@ -55,9 +55,11 @@ function(tessarin_test_folder name)
     COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:test_${name}>
             -D TEST_WORKING_DIR=${CMAKE_BINARY_DIR}/bin
             -D TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}
-            -D COSTS=${costs} -D SOLO=${solo} -D BATCH_SECONDS=${TESSARIN_TEST_BATCH_SECONDS} -D OUTPUT=${batches}
+            -D COSTS=${costs} -D SOLO=${solo} -D BATCH_SECONDS=${TESSARIN_TEST_BATCH_SECONDS}
+            -D RUNNER=${PROJECT_SOURCE_DIR}/cmake/run-test-batch.sh -D OUTPUT=${batches}
             -P ${PROJECT_SOURCE_DIR}/cmake/WriteTestBatches.cmake
     DEPENDS test_${name} ${costs} ${solo} ${PROJECT_SOURCE_DIR}/cmake/WriteTestBatches.cmake
+            ${PROJECT_SOURCE_DIR}/cmake/run-test-batch.sh
     COMMENT "Listing the tests of test_${name}"
     VERBATIM)
   add_custom_target(test_${name}_batches ALL DEPENDS ${batches})

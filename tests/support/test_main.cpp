@@ -1,4 +1,5 @@
 #include "app/HeldValuesQuestion.h"
+#include "support/TestProgress.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -13,5 +14,6 @@ int main(int argc, char** argv)
     // As the program's main: the held values speak through the application's texts.
     InstallHeldValueTexts();
     ::testing::InitGoogleTest(&argc, argv);
+    TestProgressFile::InstallFromEnvironment();
     return RUN_ALL_TESTS();
 }
