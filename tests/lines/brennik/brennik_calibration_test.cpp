@@ -132,7 +132,7 @@ TEST_F(BrennikCalibration, ResistanceFromTheCountsAndItsWiringChecks)
     ResetLog();
     Click(page.m_CaliRtd);
     EXPECT_EQ(LastBox().first, QString::fromUtf8("标定除数过小，请检查接线！"));
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{130, 134}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{130, 134})));
 }
 
 TEST_F(BrennikCalibration, MillivoltsFromTheSecondCount)
@@ -204,7 +204,7 @@ TEST_F(BrennikCalibration, MeasurementsReadTheDevice)
     Click(page.m_CaliMasterVCC12V);
     EXPECT_EQ(page.m_CaliMasterVCC12V.m_pEdit->text(), "11.875");
     EXPECT_TRUE(SentIs(L({"57 0=12"})));
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{brennikReg::RawVcc12V}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{brennikReg::RawVcc12V})));
     Click(page.m_CaliMasterVCC3V);
     EXPECT_EQ(page.m_CaliMasterVCC3V.m_pEdit->text(), "2.999");
     Click(page.m_CaliSlaverFlashCRC);
@@ -367,7 +367,7 @@ TEST_F(BrennikCalibration, ReadBacksDecodeTheirRegisters)
     page.m_pValueToggle->click();
     EXPECT_EQ(page.m_pValueToggle->text(), Text(3053));
     page.PollTick();
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{130, 138, 134, 139, 180, 178, 107, 148, 144, 164, 160, 168}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{130, 138, 134, 139, 180, 178, 107, 148, 144, 164, 160, 168})));
     const auto shown = [](const CConfigObjProcess& item) { return item.m_pEdit->text(); };
     EXPECT_EQ(shown(page.m_GetValueCH1AD), "-12345");
     EXPECT_EQ(shown(page.m_GetValueCH2AD), "12345");

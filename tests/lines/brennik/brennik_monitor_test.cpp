@@ -45,7 +45,7 @@ TEST_F(BrennikMonitor, AllTickedPollOfAThermocouple)
     EXPECT_EQ(page.SelectAllButton()->text(), Text(3053));
     // The first poll after the page is shown reads the PV unit (107) first.
     Poll();
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{107, 180, 178, 148, 178, 144, 178, 164, 178, 160, 178, 168}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{107, 180, 178, 148, 178, 144, 178, 164, 178, 160, 178, 168})));
     EXPECT_EQ(Shown(page.m_Diagnosis), Text(4092));
     EXPECT_EQ(Shown(page.m_Alarm), "NORMAL");
     EXPECT_EQ(Shown(page.m_PV), "25.500");
@@ -76,7 +76,7 @@ TEST_F(BrennikMonitor, ResistanceRowOfAnotherInputTypeShowsOnlyTheAlarm)
     g_Selection.version.SBrennik.inputType = QStringLiteral("mV");
     Tick(page.m_RTD, true);
     Poll();
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{107, 178}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{107, 178})));
     EXPECT_EQ(Shown(page.m_RTD), Text(3830));
     device->Memory().SetU16(178, 2);
     Poll();
@@ -92,7 +92,7 @@ TEST_F(BrennikMonitor, RangeRecalibrationStoresEachPoint)
     EXPECT_TRUE(page.OnRangeButton(page.m_CaliTemLower));
     EXPECT_EQ(Shown(page.m_CaliTemUpper), "100.000");
     EXPECT_EQ(Shown(page.m_CaliTemLower), "0.000");
-    device->Live().ClearAccesses();
+    ClearLive(device->Live());
     EXPECT_TRUE(page.OnSave());
     EXPECT_EQ(device->Live().WriteAddresses(), (std::vector<unsigned>{58, 0, 62, 0}));
     EXPECT_EQ(device->Memory().StoredFloat(58), 100.0f);
@@ -134,7 +134,7 @@ TEST_F(BrennikMonitor, SaveChecksBeforeAnyTraffic)
         {"12.9", "12.6", true, {}, MinRangeText(sensor, "0.500"), "error"},
         {"-1", "", false, {}, Text(3553), "error"},  // an unticked, empty partner reads 0
     };
-    device->Live().ClearAccesses();
+    ClearLive(device->Live());
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text.toStdString());
         Tick(page.m_CaliTemLower, row.lowerTicked);
@@ -176,7 +176,7 @@ TEST_F(BrennikMonitor, AFailedStorePutsThePointBack)
     Tick(page.m_CaliTemLower, false);
     Type(page.m_CaliTemUpper, "80");
     device->SilenceAt(91, 0);
-    device->Live().ClearAccesses();
+    ClearLive(device->Live());
     page.SaveButton()->click();
     EXPECT_NE(Status(page), "Save Calibration Data Complete!");
     // Written, not stored, and written back: the next store keeps the old limit.
@@ -194,4 +194,19 @@ TEST_F(BrennikMonitor, AFailedStorePutsThePointBack)
     // The owed store goes again after the put-back, then the Save's own.
     EXPECT_EQ(device->Memory().CommitCount(), 2);
     EXPECT_EQ(device->Memory().StoredFloat(58), upperBefore);
+}
+
+// A read whose reply is lost is sent again by the channel: the device then logs it twice, which
+// the comparison allows only because the channel said it repeated that read.
+TEST_F(BrennikMonitor, AReadTheChannelSendsAgainIsNoExtraRead)
+{
+    Open("Brennik-T ");
+    g_Selection.version.SBrennik.inputType = QStringLiteral("mV");
+    Tick(page.m_RTD, true);
+    device->InjectFaultAt(22, 178, devsim::Fault::ReplyLost, 1);
+    Poll();
+    EXPECT_EQ(Reads(), (std::vector<unsigned>{107, 178, 178}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{107, 178})));
+    repeats.Clear();
+    EXPECT_FALSE(ReadsAre(Reads(), (std::vector<unsigned>{107, 178})));
 }

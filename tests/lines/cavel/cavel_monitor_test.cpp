@@ -20,7 +20,7 @@ TEST_F(CavelMonitor, RowsFollowEachChannelsSensorClass)
     // Nothing ticked after creation, rows enabled: only the PV unit is read, once.
     EXPECT_TRUE(page.m_RTDCH2.m_pEdit->isEnabled());
     Poll();
-    EXPECT_EQ(Reads(), std::vector<unsigned>{60});
+    EXPECT_TRUE(ReadsAre(Reads(), std::vector<unsigned>{60}));
     Poll();
     EXPECT_TRUE(device->Live().Accesses().empty());
 
@@ -34,7 +34,7 @@ TEST_F(CavelMonitor, RowsFollowEachChannelsSensorClass)
     m.SetFloat(104, 23.5f);
     page.OnSelectAll();
     Poll();
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{116, 1, 128, 1, 1, 168, 2, 2, 196, 2, 104}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{116, 1, 128, 1, 1, 168, 2, 2, 196, 2, 104})));
     EXPECT_EQ(Shown(page.m_PVCH1), "20.500");
     EXPECT_EQ(Shown(page.m_RTDCH1), "107.900");
     EXPECT_EQ(Shown(page.m_MVCH1), "Disabled");

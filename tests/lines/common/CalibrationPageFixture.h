@@ -134,15 +134,6 @@ protected:
             value = QString::number(a.U8());
         return QStringLiteral("%1 %2=%3").arg(a.command).arg(a.address).arg(value);
     }
-    // The addresses read since the last ResetLog.
-    std::vector<unsigned> Reads() const
-    {
-        std::vector<unsigned> reads;
-        for (const devsim::RegisterAccess& a : m_Device->Accesses())
-            if (a.kind == devsim::RegisterAccess::Kind::Read)
-                reads.push_back(a.address);
-        return reads;
-    }
     static std::vector<QString> L(std::initializer_list<const char*> texts)
     {
         std::vector<QString> list;

@@ -74,11 +74,35 @@ protected:
         EXPECT_TRUE(OpenLinePort(kCom, profileName, baud));
         return d;
     }
-    // The device's log starts again (the monitoring checks track no repeats of the channel).
+    // The device's log and the channel's repeats start again.
     void ResetLog()
     {
         ASSERT_TRUE(m_ResetLog);
         m_ResetLog();
+        repeats.Clear();
+    }
+    // The live registers' record of accesses and the channel's repeats start again.
+    void ClearLive(devsim::LiveRegisters& live)
+    {
+        live.ClearAccesses();
+        repeats.Clear();
+    }
+    // The addresses a device answered reads of against those the program asks, an address
+    // repeated only where the channel sent its read again (command 0: any read).
+    testing::AssertionResult ReadsAre(const std::vector<unsigned>& actual, const std::vector<unsigned>& expected,
+                                      std::uint8_t command = 0) const
+    {
+        return SameSteps(actual, expected, repeats.Steps<unsigned>([command](const Bytes& frame) -> std::optional<unsigned> {
+            const std::optional<FrameRequest> r = RequestOfFrame(frame);
+            if (!r)
+                return std::nullopt;
+            const bool read = frame.size() == kRegisterFrameSize
+                                  ? (r->command == 12 || r->command == 22 || r->command == 32)
+                                  : r->command == 2;
+            if (!read || (command != 0 && r->command != command))
+                return std::nullopt;
+            return r->address;
+        }));
     }
 
     // Builds the page's window and shows it, as the tab does (its timer then runs: tests tick
@@ -137,6 +161,7 @@ protected:
     LanguageModule chinese;
     RegularMainWindow window;
     MessageBoxRecorder boxes;
+    ChannelRepeats repeats;
     std::unique_ptr<devsim::Simulator> m_Device;
     std::function<void()> m_ResetLog;
 };

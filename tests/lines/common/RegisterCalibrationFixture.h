@@ -114,15 +114,6 @@ protected:
     {
         return SameSteps(Requests(), expected, RepeatedSteps<QString>(RequestStep));
     }
-    // The addresses read, in order.
-    std::vector<unsigned> Reads() const
-    {
-        std::vector<unsigned> reads;
-        for (const devsim::RegisterAccess& a : m_Device->Accesses())
-            if (a.kind == devsim::RegisterAccess::Kind::Read)
-                reads.push_back(a.address);
-        return reads;
-    }
     // Whether a box shown since the last Clear holds text.
     bool BoxShown(const QString& text) const
     {

@@ -39,7 +39,7 @@ protected:
     std::vector<unsigned> Reads() const { return device->Live().ReadAddresses(); }
     void Poll()
     {
-        device->Live().ClearAccesses();
+        ClearLive(device->Live());
         page.PollTick();
     }
 

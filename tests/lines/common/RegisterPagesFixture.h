@@ -167,6 +167,25 @@ protected:
             return a ? describe(*a) : std::nullopt;
         });
     }
+    // The addresses read since the last ResetLog, in order.
+    std::vector<unsigned> Reads() const
+    {
+        std::vector<unsigned> reads;
+        for (const devsim::RegisterAccess& a : m_Device->Accesses())
+            if (a.kind == devsim::RegisterAccess::Kind::Read)
+                reads.push_back(a.address);
+        return reads;
+    }
+    // Reads() against the addresses the program reads, an address repeated only where the
+    // channel sent its read again.
+    testing::AssertionResult ReadsAre(const std::vector<unsigned>& actual, const std::vector<unsigned>& expected) const
+    {
+        return SameSteps(actual, expected, RepeatedSteps<unsigned>([](const devsim::RegisterAccess& a) -> std::optional<unsigned> {
+            if (a.kind != devsim::RegisterAccess::Kind::Read)
+                return std::nullopt;
+            return a.address;
+        }));
+    }
     // The device's commits, discards or both against what the program sends: at most as many
     // more as the channel sent one of them again.
     testing::AssertionResult CommitsAre(int expected) const { return EndsAre({Kind::Commit}, expected); }

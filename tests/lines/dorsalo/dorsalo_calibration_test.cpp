@@ -227,7 +227,7 @@ TEST_F(DorsaloCalibration, MeasuresAndPreparesThroughTheDevice)
     EXPECT_EQ(page.m_CaliMV.m_pEdit->text(), "99.875");
     Click(page.m_CaliRtd);
     EXPECT_EQ(page.m_CaliRtd.m_pEdit->text(), "99.875");
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{256, 256}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{256, 256})));
     page.m_Cali20mACH2.m_pEdit->setText("20.1");
     Click(page.m_Cali20mACH2);
     EXPECT_TRUE(page.m_Cali20mACH2.m_pEdit->text().isEmpty());
@@ -263,7 +263,7 @@ TEST_F(DorsaloCalibration, ReadBacksDecodeCountsAndTheTwoChannelAlarms)
     m.SetFloat(272, 15.5f);
     page.m_pValueToggle->click();
     page.PollTick();
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{248, 252, 300, 304, 268, 308, 272, 22, 260, 276}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{248, 252, 300, 304, 268, 308, 272, 22, 260, 276})));
     EXPECT_EQ(page.m_GetValueCH1AD.m_pEdit->text(), "5");
     EXPECT_EQ(page.m_GetValueCH2AD.m_pEdit->text(), "2147483647");
     EXPECT_EQ(page.m_GetValueAlarm.m_pEdit->text(), "Upper CH1CH2");

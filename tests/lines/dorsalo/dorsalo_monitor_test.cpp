@@ -18,7 +18,7 @@ TEST_F(DorsaloMonitor, RowsAndRegistersOfTheInputTypes)
     TickAll(page);
     Poll();
     // The first poll after the page is shown reads the PV unit (22) first.
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{22, 310, 300, 304, 260, 308, 264}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{22, 310, 300, 304, 260, 308, 264})));
 
     Open("Dorsalo-T ");
     EXPECT_EQ(Keys(page.m_Values), (QStringList{"GetValueDiagnosis", "GetValueOut", "GetValueOut", "GetValuePV",
@@ -35,7 +35,7 @@ TEST_F(DorsaloMonitor, RowsAndRegistersOfTheInputTypes)
     device->Live().ScriptU16(308, {4608, 5, 4352, 8704});
     page.OnSelectAll();
     Poll();
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{22, 310, 300, 304, 260, 308, 272, 276, 268}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{22, 310, 300, 304, 260, 308, 272, 276, 268})));
     EXPECT_EQ(Shown(page.m_Diagnosis), Text(3705));
     EXPECT_EQ(Shown(page.m_OutCH1), "4.000");
     EXPECT_EQ(Shown(page.m_OutCH2), "20.000");
@@ -59,7 +59,7 @@ TEST_F(DorsaloMonitor, ResistanceOfAnotherInputTypeReadsNothing)
     g_Selection.version.SBrennik.inputType = QStringLiteral("mV");
     Tick(page.m_RTD, true);
     Poll();
-    EXPECT_EQ(Reads(), std::vector<unsigned>{22});  // the PV unit only
+    EXPECT_TRUE(ReadsAre(Reads(), std::vector<unsigned>{22}));  // the PV unit only
     EXPECT_EQ(Shown(page.m_RTD), Text(3830));
 }
 
@@ -72,7 +72,7 @@ TEST_F(DorsaloMonitor, RangeRecalibration)
     device->Live().ScriptFloat(260, {150.0f, -50.0f});
     EXPECT_TRUE(page.OnRangeButton(page.m_CaliTemUpper));
     EXPECT_TRUE(page.OnRangeButton(page.m_CaliTemLower));
-    device->Live().ClearAccesses();
+    ClearLive(device->Live());
     EXPECT_TRUE(page.OnSave());
     EXPECT_EQ(device->Live().WriteAddresses(), (std::vector<unsigned>{28, 0, 32, 0}));
     EXPECT_EQ(device->Memory().StoredFloat(28), 150.0f);

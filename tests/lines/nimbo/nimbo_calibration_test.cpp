@@ -279,7 +279,7 @@ TEST_F(NimboCalibration, APollInsideAMeasurementIsSkippedAndKeepsTheBoxes)
     ResetLog();
     Click(page.m_CaliMV);
     EXPECT_TRUE(polled);
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{2, nimboReg::Reading}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{2, nimboReg::Reading})));
     for (const CConfigObjProcess* value : page.m_Values.m_Items)
         EXPECT_TRUE(value->IsChecked()) << value->m_Key.toStdString();
 }

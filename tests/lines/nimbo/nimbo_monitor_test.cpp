@@ -74,7 +74,7 @@ TEST_F(NimboMonitor, RangeButtonsLabelTheirUnit)
     EXPECT_TRUE(page.OnRangeButton(page.m_CaliTemLower));
     EXPECT_EQ(Unit(page.m_CaliTemUpper), QString::fromUtf8("℃"));
     EXPECT_EQ(Shown(page.m_CaliTemLower), "12.100");
-    device->Live().ClearAccesses();
+    ClearLive(device->Live());
     EXPECT_TRUE(page.OnSave());  // 0.8 apart, at least 0.5
     EXPECT_EQ(device->Live().WriteAddresses(), (std::vector<unsigned>{76, 0, 80, 0}));
     EXPECT_FLOAT_EQ(device->Memory().StoredFloat(80), 12.1f);
@@ -86,7 +86,7 @@ TEST_F(NimboMonitor, RangeButtonsLabelTheirUnit)
     // Lower above upper: a message, nothing written.
     Type(page.m_CaliTemUpper, "10");
     Type(page.m_CaliTemLower, "20");
-    device->Live().ClearAccesses();
+    ClearLive(device->Live());
     EXPECT_FALSE(page.OnSave());
     EXPECT_EQ(LastBox(), std::make_pair(Text(3553), QStringLiteral("error")));
     EXPECT_TRUE(device->Live().Accesses().empty());

@@ -44,7 +44,7 @@ protected:
     std::vector<unsigned> Reads() const { return device->Live().ReadAddresses(2); }
     void Poll()
     {
-        device->Live().ClearAccesses();
+        ClearLive(device->Live());
         page.PollTick();
     }
 
@@ -129,12 +129,12 @@ TEST_F(OstraMonitor, AllTickedPollOfTheTwoChannelDevice)
     EXPECT_EQ(Shown(page.m_MVCH2), "-1.00");
     EXPECT_EQ(Shown(page.m_CJCCH1), "25.00");
     EXPECT_EQ(Shown(page.m_CJCCH2), Text(4225));
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{272, 386, 258, 302, 294, 326, 350,  // output state
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{272, 386, 258, 302, 294, 326, 350,  // output state
                                               272, 362, 364,                       // PV CH1
                                               272, 258, 272, 262, 260,             // PV CH2
                                               386, 258, 378, 376, 382, 380,
                                               272, 366, 368,  // CJC CH1
-                                              272}));         // CJC CH2: the sensor only
+                                              272}), 2));         // CJC CH2: the sensor only
     for (CConfigObjProcess* value : page.m_Values.m_Items) {
         if (value->m_pSelectBox) {
             EXPECT_EQ(value->m_pSelectBox->BackColor(), kHighlightColor) << value->m_Key.toStdString();
@@ -153,7 +153,7 @@ TEST_F(OstraMonitor, OneInputOneOutputReadsNoSecondChannel)
     device->Memory().SetU16(362, 0x0201);  // the PV's high word: only its low byte counts
     TickAll(page);
     Poll();
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{386, 302, 294, 326, 350, 272, 362, 364, 386, 378}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{386, 302, 294, 326, 350, 272, 362, 364, 386, 378}), 2));
     EXPECT_EQ(Shown(page.m_PVCH1), "50.00");
     EXPECT_EQ(page.m_UploadVI.m_StateCH2, 0);
 }
@@ -268,10 +268,10 @@ TEST_F(OstraMonitor, RangeButtonsMeasureTheLiveInput)
 {
     Open("Ostra-P ");  // resistance input: the resistance is the range value
     device->Memory().SetU16(378, 51234);
-    device->Live().ClearAccesses();
+    ClearLive(device->Live());
     EXPECT_TRUE(page.OnRangeButton(page.m_UpperCH1));
     EXPECT_EQ(Shown(page.m_UpperCH1), "512.340");
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{362, 364, 378}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{362, 364, 378}), 2));
     EXPECT_TRUE(page.IsTimerRunning(TIMER_PAGE_POLL));
     // The process value is read first: when it fails the button fails, the edit kept.
     device->Live().Silence(362);
@@ -284,12 +284,12 @@ TEST_F(OstraMonitor, RangeButtonsMeasureTheLiveInput)
     Open("Ostra-U2 ");
     device->Memory().SetU16(362, 24064);  // Aducm361: the low word first
     device->Memory().SetU16(364, 1);
-    device->Live().ClearAccesses();
+    ClearLive(device->Live());
     EXPECT_TRUE(page.OnRangeButton(page.m_UpperCH1));
     EXPECT_EQ(Shown(page.m_UpperCH1), "50.00");
     EXPECT_TRUE(page.OnRangeButton(page.m_LowerCH2));
     EXPECT_EQ(Shown(page.m_LowerCH2), Text(4225));
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{362, 364}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{362, 364}), 2));
 
     // A failing read keeps the edit; the poll restarts all the same.
     device->Live().Silence(364);
@@ -521,12 +521,12 @@ TEST_F(OstraMonitor, TicksDuringASaveAreSkippedAndButtonsDuringAPollRefused)
     });
     probe.start(1);
     ResetLog();
-    device->Live().ClearAccesses();
+    ClearLive(device->Live());
     EXPECT_TRUE(page.OnSave());
     EXPECT_TRUE(ticked);
     EXPECT_TRUE(page.m_PVCH1.IsChecked());
     // Only the save's own reads of what its points replace: no poll.
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{OstraReg::kRangeUpperCH1, OstraReg::kRangeLowerCH1}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{OstraReg::kRangeUpperCH1, OstraReg::kRangeLowerCH1}), 2));
 
     // A range button pressed while a poll reads is refused.
     bool pressed = false, refused = false;
@@ -559,11 +559,11 @@ TEST_F(OstraMonitor, HiddenDuringAPollItStaysQuiet)
     });
     probe.start(1);
     device->ResetRequests();
-    device->Live().ClearAccesses();
+    ClearLive(device->Live());
     page.OnTimer(TIMER_PAGE_POLL);
     EXPECT_FALSE(page.isVisible());
     // The output state in flight finishes; no value is read after it, and no poll follows.
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{386, 302, 294, 326, 350}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{386, 302, 294, 326, 350}), 2));
     EXPECT_FALSE(page.IsTimerRunning(TIMER_PAGE_POLL));
 }
 

@@ -46,7 +46,7 @@ protected:
     std::vector<unsigned> Reads() const { return device->Live().ReadAddresses(2); }
     void Poll()
     {
-        device->Live().ClearAccesses();
+        ClearLive(device->Live());
         page.PollTick();
     }
     static QString UnitOf(const CConfigObjProcess& item)
@@ -105,7 +105,7 @@ TEST_F(PelkoMonitor, FrequencyInHertzOrRevolutionsPerMinute)
         m.SetU16(PelkoDevice::kFrequencyHigh, c.high);
         m.SetU16(PelkoDevice::kFrequencyLow, c.low);
         Poll();
-        EXPECT_EQ(Reads(), (std::vector<unsigned>{653, 378, 380}));
+        EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{653, 378, 380}), 2));
         EXPECT_EQ(Shown(page.m_InputFreq), c.shown);
         EXPECT_EQ(UnitOf(page.m_InputFreq), c.unit);
         EXPECT_EQ(page.m_InputFreq.m_pSelectBox->BackColor(), 0u);  // never coloured
@@ -140,7 +140,7 @@ TEST_F(PelkoMonitor, StatesAndTheirColours)
         g_PelkoFlags[1] = 0;
         SetStates(c.stateFirst, c.stateSecond, c.faultBits, c.mode);
         Poll();
-        EXPECT_EQ(Reads(), (std::vector<unsigned>{653, 378, 380, 411, 411, 537, 652, 537, 411, 411}));
+        EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{653, 378, 380, 411, 411, 537, 652, 537, 411, 411}), 2));
         EXPECT_EQ(Shown(page.m_High), c.high);
         EXPECT_EQ(Shown(page.m_Low), c.low);
         EXPECT_EQ(Shown(page.m_Error), c.fault);
@@ -234,7 +234,7 @@ TEST_F(PelkoMonitor, DeselectDuringAPollLeavesEveryBoxBlank)
     Poll();
     probe.stop();
     EXPECT_TRUE(pressed);
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{653, 378, 380}));  // the frequency's read ran to its end
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{653, 378, 380}), 2));  // the frequency's read ran to its end
     EXPECT_EQ(page.SelectAllButton()->text(), Text(3061));
     for (CConfigObjProcess* item : page.m_Values.m_Items) {
         EXPECT_EQ(item->m_pEdit->text(), "  ") << item->m_Key.toStdString();
@@ -259,5 +259,5 @@ TEST_F(PelkoMonitor, AFailedReadStopsThePoll)
     EXPECT_TRUE(Reads().empty());
     Tick(page.m_High, true);
     Poll();
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{411}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{411}), 2));
 }

@@ -110,7 +110,7 @@ TEST_F(SorrelCalibration, EachPointIsMeasuredOrDrivenThenStoredWithItsOwnStore)
         Click(point);
         EXPECT_EQ(point.m_pEdit->text(), QString::fromLatin1(c.shown));
         if (c.measure) {
-            EXPECT_EQ(Reads(), std::vector<unsigned>{c.measure});
+            EXPECT_TRUE(ReadsAre(Reads(), std::vector<unsigned>{c.measure}));
             EXPECT_TRUE(Sent().empty());
         } else {
             // No channel in the command: every output is driven, and stays so.
@@ -253,7 +253,7 @@ TEST_F(SorrelCalibration, ReadBacksShowSignedCodesAndCurrents)
     d.Memory().SetU8(218, 2);
     page.m_pValueToggle->click();
     page.PollTick();
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{220, 217, 224, 218, 228, 219, 244, 248, 252, 268, 272, 276}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{220, 217, 224, 218, 228, 219, 244, 248, 252, 268, 272, 276})));
     const std::pair<const CConfigObjProcess*, const char*> shown[] = {
         {&page.m_GetValueADCH1, "-1234"},     {&page.m_GetValueADCH2, "1234"},      {&page.m_GetValueADCH3, "0"},
         {&page.m_GetValueInputCH1, "12.346"}, {&page.m_GetValueInputCH2, "20.000"}, {&page.m_GetValueInputCH3, "7.500"},
@@ -269,7 +269,7 @@ TEST_F(SorrelCalibration, ReadBacksShowSignedCodesAndCurrents)
     Tick(page.m_GetValueInputCH1, false);
     ResetLog();
     page.PollTick();
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{248, 252, 268, 272, 276}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{248, 252, 268, 272, 276})));
 
     // Inside an operation a poll tick, a button and Save do nothing.
     ResetLog();

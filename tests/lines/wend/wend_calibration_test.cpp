@@ -221,7 +221,7 @@ TEST_F(WendCalibration, ChannelTwoRtdReadsItsOwnRegister)
     ResetLog();
     Click(page.m_CaliRtdCH2);
     EXPECT_EQ(page.m_CaliRtdCH2.m_pEdit->text(), QStringLiteral("300.125"));
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{wendReg::SensorHigh2, 424}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{wendReg::SensorHigh2, 424})));
     EXPECT_TRUE(WritesAre(L({"11 64=0", "91 0=0", "11 64=3", "91 0=0"})));
 }
 

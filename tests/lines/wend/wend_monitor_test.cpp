@@ -74,8 +74,8 @@ TEST_F(WendMonitor, AllTickedPollOfTwoChannels)
     EXPECT_EQ(Unit(page.m_UpperCH1), "K");
     EXPECT_EQ(page.m_PVCH1.UnitText(), "K");
     Poll();
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{620, 660, 41, 748, 41, 40, 632, 41, 628, 41, 636, 42,
-                                              692, 732, 65, 752, 64, 696, 700, 708}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{620, 660, 41, 748, 41, 40, 632, 41, 628, 41, 636, 42,
+                                              692, 732, 65, 752, 64, 696, 700, 708})));
     EXPECT_EQ(Shown(page.m_PVCH1), "100.250");
     EXPECT_EQ(Shown(page.m_RTDCH1), "138.500");
     EXPECT_EQ(Shown(page.m_MVCH1), "4.096");
@@ -134,7 +134,7 @@ TEST_F(WendMonitor, RangeRecalibrationPerChannel)
     EXPECT_EQ(Shown(page.m_LowerCH2), "4.000");
     Type(page.m_UpperCH1, "150");
     Type(page.m_LowerCH1, "-50");
-    device->Live().ClearAccesses();
+    ClearLive(device->Live());
     EXPECT_TRUE(page.OnSave());
     EXPECT_EQ(device->Live().WriteAddresses(), (std::vector<unsigned>{48, 0, 52, 0, 72, 0, 76, 0}));
     EXPECT_EQ(device->Memory().StoredFloat(72), 20.0f);
@@ -143,7 +143,7 @@ TEST_F(WendMonitor, RangeRecalibrationPerChannel)
     // Lower above upper on one channel: refused before any traffic.
     Type(page.m_UpperCH2, "4");
     Type(page.m_LowerCH2, "20");
-    device->Live().ClearAccesses();
+    ClearLive(device->Live());
     EXPECT_FALSE(page.OnSave());
     EXPECT_EQ(LastBox(), std::make_pair(Text(3553), QStringLiteral("error")));
     EXPECT_TRUE(device->Live().Accesses().empty());
@@ -162,7 +162,7 @@ TEST_F(WendMonitor, AChannelWithNeitherPointTickedIsNotChecked)
         Type(page.m_UpperCH2, upper);
         Type(page.m_LowerCH2, lower);
         boxes.Clear();
-        device->Live().ClearAccesses();
+        ClearLive(device->Live());
         EXPECT_TRUE(page.OnSave());
         EXPECT_EQ(device->Live().WriteAddresses(), (std::vector<unsigned>{48, 0, 52, 0}));
         EXPECT_EQ(device->Memory().StoredFloat(48), 150.0f);
@@ -171,7 +171,7 @@ TEST_F(WendMonitor, AChannelWithNeitherPointTickedIsNotChecked)
     Tick(page.m_LowerCH2, true);
     Type(page.m_UpperCH2, "");
     Type(page.m_LowerCH2, "5");
-    device->Live().ClearAccesses();
+    ClearLive(device->Live());
     EXPECT_FALSE(page.OnSave());
     EXPECT_EQ(LastBox(), std::make_pair(Text(3553), QStringLiteral("error")));
     EXPECT_TRUE(device->Live().Accesses().empty());

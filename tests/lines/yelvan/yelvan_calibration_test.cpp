@@ -72,12 +72,26 @@ protected:
     std::vector<QString> Log() const
     {
         std::vector<QString> lines;
-        for (const YelvanDevice::Access& a : device->Log()) {
-            const bool read = a.command == 2 || a.command == 3 || (a.command >= 9 && a.command <= 11);
-            lines.push_back(read ? QStringLiteral("%1 %2").arg(a.command).arg(a.address)
-                                 : QStringLiteral("%1 %2=%3").arg(a.command).arg(a.address).arg(a.value));
-        }
+        for (const YelvanDevice::Access& a : device->Log())
+            lines.push_back(YelvanStep(a.command, a.address, a.value));
         return lines;
+    }
+    static QString YelvanStep(unsigned command, unsigned address, unsigned value)
+    {
+        const bool read = command == 2 || command == 3 || (command >= 9 && command <= 11);
+        return read ? QStringLiteral("%1 %2").arg(command).arg(address)
+                    : QStringLiteral("%1 %2=%3").arg(command).arg(address).arg(value);
+    }
+    // Log() against the steps the program sends, a step repeated only where the channel sent
+    // its request again.
+    testing::AssertionResult LogIs(const std::vector<QString>& expected) const
+    {
+        return SameSteps(Log(), expected, repeats.Steps<QString>([](const Bytes& frame) -> std::optional<QString> {
+            const std::optional<FrameRequest> r = RequestOfFrame(frame);
+            if (!r || frame.size() != kRegularFrameSize)
+                return std::nullopt;
+            return YelvanStep(r->command, r->address, r->value[0] * 256u + r->value[1]);
+        }));
     }
     static std::vector<QString> L(std::initializer_list<const char*> texts)
     {
@@ -136,7 +150,7 @@ TEST_F(YelvanCalibration, RtdPointMeasuresInRtdModeAndRestoresTheModeWord)
     Click(page.m_CaliRtdCH1);
     EXPECT_EQ(page.m_CaliRtdCH1.m_pEdit->text(), "1646.25");
     // The channel reads the word once more before writing it: the record of what goes back.
-    EXPECT_EQ(Log(), L({"2 272", "2 272", "1 272=64", "10 258", "10 260", "10 262", "10 264", "1 272=8", "13 511=0"}));
+    EXPECT_TRUE(LogIs(L({"2 272", "2 272", "1 272=64", "10 258", "10 260", "10 262", "10 264", "1 272=8", "13 511=0"})));
     EXPECT_EQ(device->U16(272), 8);
 
     // AD1 = 2 x AD2: no divisor.
@@ -150,7 +164,7 @@ TEST_F(YelvanCalibration, RtdPointMeasuresInRtdModeAndRestoresTheModeWord)
     ResetLog();
     device->SilenceAt(10, 260);
     Click(page.m_CaliRtdCH1);
-    EXPECT_EQ(Log(), L({"2 272", "2 272", "1 272=64", "10 258", "1 272=8", "13 511=0"}));
+    EXPECT_TRUE(LogIs(L({"2 272", "2 272", "1 272=64", "10 258", "1 272=8", "13 511=0"})));
     EXPECT_EQ(device->U16(272), 8);
 }
 
@@ -162,7 +176,7 @@ TEST_F(YelvanCalibration, MillivoltPointResumesBeforeRestoring)
     Count(11, 262, 3, 64);
     Click(page.m_CaliMVCH1);
     EXPECT_EQ(page.m_CaliMVCH1.m_pEdit->text(), "4008");
-    EXPECT_EQ(Log(), L({"2 272", "2 272", "1 272=896", "11 262", "11 264", "13 511=0", "1 272=773"}));
+    EXPECT_TRUE(LogIs(L({"2 272", "2 272", "1 272=896", "11 262", "11 264", "13 511=0", "1 272=773"})));
     Count(11, 262, 9, 128);
     Click(page.m_CaliMVCH1);
     EXPECT_EQ(LastBox(), std::make_pair(QString::fromUtf8("标定值溢出，请检查mV输入信号！"), QStringLiteral("error")));
@@ -195,7 +209,7 @@ TEST_F(YelvanCalibration, SaveWritesSplitAndScaledValues)
         ResetLog();
         boxes.Answer(MbAnswer::Yes);
         EXPECT_TRUE(SaveOnly(point, c.typed));
-        EXPECT_EQ(Log(), c.sent);
+        EXPECT_TRUE(LogIs(c.sent));
         boxes.Clear();
     }
     EXPECT_EQ(device->U16(320), 4020);
@@ -242,10 +256,10 @@ TEST_F(YelvanCalibration, CurrentInputPointsUseTheirFixedLimits)
     device->SetReading(9, 318, 6101);
     Click(page.m_Cali4mAInput);
     EXPECT_EQ(page.m_Cali4mAInput.m_pEdit->text(), "6101");
-    EXPECT_EQ(Log(), L({"9 318", "13 511=0"}));
+    EXPECT_TRUE(LogIs(L({"9 318", "13 511=0"})));
     ResetLog();
     EXPECT_TRUE(SaveOnly(page.m_Cali4mAInput, "6101.7"));
-    EXPECT_EQ(Log(), L({"2 318", "1 318=6101"}));
+    EXPECT_TRUE(LogIs(L({"2 318", "1 318=6101"})));
     boxes.Answer(MbAnswer::No);
     EXPECT_FALSE(SaveOnly(page.m_Cali20mAInput, "29999"));
     EXPECT_EQ(LastBox().first, Text(3183) + "30000.00-31000.00" + Text(3184));
@@ -272,7 +286,7 @@ TEST_F(YelvanCalibration, FixedOutputFromTheStoredPoints)
     Open("Yelvan-R");
     page.m_pCurrent->setText("12");
     page.m_pOutput->click();
-    EXPECT_EQ(Log(), L({"2 320", "2 322", "12 511=15360"}));
+    EXPECT_TRUE(LogIs(L({"2 320", "2 322", "12 511=15360"})));
     EXPECT_EQ(device->Output(), std::make_pair(511u, std::uint16_t(15360)));
 
     struct Case
@@ -328,7 +342,7 @@ TEST_F(YelvanCalibration, ReadBacksScaleTheirRegisters)
     ResetLog();
     page.PollTick();
     EXPECT_TRUE(page.m_GetValueRtdCH1.m_pEdit->text().isEmpty());
-    EXPECT_EQ(Log(), L({"3 382", "2 258", "2 260", "2 262", "2 264", "3 386"}));
+    EXPECT_TRUE(LogIs(L({"3 382", "2 258", "2 260", "2 262", "2 264", "3 386"})));
 
     Open("Yelvan-A");
     device->SetReading(3, 374, 4002);
@@ -372,7 +386,7 @@ TEST_F(YelvanCalibration, AMeasurementStartingInAMeasuringModeIsRefusedBeforeAny
             if (c.refused) {
                 EXPECT_TRUE(point->m_pEdit->text().trimmed().isEmpty());
                 EXPECT_EQ(LastBox(), std::make_pair(Text(9320), QStringLiteral("error")));
-                EXPECT_EQ(Log(), L({"2 272"}));
+                EXPECT_TRUE(LogIs(L({"2 272"})));
             } else {
                 EXPECT_FALSE(boxes.Count() > 0 && boxes.Last().text == Text(9320));
                 EXPECT_GT(Log().size(), 1u);

@@ -40,7 +40,7 @@ TEST_F(YelvanMonitor, PollDecodesTheSignedProcessValueAndTheRelayStates)
     device->Live().ScriptU16(412, {1, 2, 3});
     page.OnSelectAll();
     Poll();
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{362, 364, 386, 420, 412}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{362, 364, 386, 420, 412})));
     EXPECT_EQ(Shown(page.m_PV), "-44.00");
     EXPECT_EQ(Shown(page.m_Out), "12.345");
     EXPECT_EQ(Shown(page.m_Relay1), Text(3705));
@@ -58,7 +58,7 @@ TEST_F(YelvanMonitor, PollDecodesTheSignedProcessValueAndTheRelayStates)
     device->Memory().SetU16(374, 4000);
     Tick(page.m_PV, true);
     Poll();
-    EXPECT_EQ(Reads(), (std::vector<unsigned>{374}));
+    EXPECT_TRUE(ReadsAre(Reads(), (std::vector<unsigned>{374})));
     EXPECT_EQ(Shown(page.m_PV), "4.000");
 }
 
@@ -73,13 +73,13 @@ TEST_F(YelvanMonitor, CompensationSwitchAndRelayRelease)
     EXPECT_EQ(device->Memory().U16(257), 255);
     EXPECT_EQ(page.CompensationButton()->text(), Text(3644));
 
-    device->Live().ClearAccesses();
+    ClearLive(device->Live());
     EXPECT_TRUE(page.OnRelayRelease());
     EXPECT_EQ(device->Live().WriteAddresses(), (std::vector<unsigned>{410, 414}));
     EXPECT_EQ(LastBox(), std::make_pair(Text(3704), QStringLiteral("Info")));
 
     device->Live().Silence(410);
-    device->Live().ClearAccesses();
+    ClearLive(device->Live());
     EXPECT_FALSE(page.OnRelayRelease());
     EXPECT_TRUE(device->Live().WriteAddresses().empty());
     EXPECT_EQ(LastBox(), std::make_pair(Text(3703), QStringLiteral("Error")));
