@@ -13,12 +13,13 @@ esac
 echo "run.sh: working folder $work_folder"
 # One program per working folder: the program's own lock (flock on .tessarin.lock, gone with
 # its holder), taken here before anything is built or copied and handed to the program on fd 9.
-# Taken as the program takes it: on the plain file of that name whoever owns it, opened
-# read-only, made only where nothing is; the note of who holds it is the program's to write.
+# Taken as the program takes it: on the plain file of that name, the running user's (anyone who
+# can open it can hold its lock), opened read-only, made only where nothing is and readable by
+# its owner only; the note of who holds it is the program's to write.
 lock_work_folder() {
-  local lock="$work_folder/.tessarin.lock" seen opened
+  local lock="$work_folder/.tessarin.lock" seen opened owner
   if [ ! -e "$lock" ] && [ ! -L "$lock" ]; then
-    (set -C; : >"$lock") 2>/dev/null || true
+    (umask 077; set -C; : >"$lock") 2>/dev/null || true
   fi
   if [ ! -e "$lock" ] && [ ! -L "$lock" ]; then
     echo "run.sh: the lock file $lock cannot be made; start in another folder" \
@@ -40,6 +41,12 @@ lock_work_folder() {
   opened=$(stat -L -c '%d:%i %h' /dev/fd/9)
   if [ "$opened" != "$seen" ]; then
     echo "run.sh: the lock file $lock changed while it was opened; start again" >&2
+    exit 2
+  fi
+  owner=$(stat -L -c '%u' /dev/fd/9)
+  if [ "$owner" != "$(id -u)" ]; then
+    echo "run.sh: the lock file $lock belongs to another user ($owner), who can hold its lock;" \
+         "remove it, or start in another folder (TESSARIN_WORK=/some/folder ./run.sh)" >&2
     exit 2
   fi
   if ! flock -n 9; then

@@ -13,12 +13,13 @@
 
 namespace {
 
-// Read-only, never through a link, never waiting on a FIFO, never making a terminal ours.
+// Read-only, never through a link, never waiting on a FIFO, never making a terminal ours. Made
+// readable by its owner only: a user who can open a lock file can hold its lock.
 int OpenExisting(const QByteArray& path, int more = 0)
 {
     int fd;
     do
-        fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | more, 0644);
+        fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | more, 0600);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -55,6 +56,35 @@ void WriteHolder(const QByteArray& path, const struct stat& locked)
     ::close(fd);
 }
 
+// A process of this very program that has the locked file open, found through /proc: the
+// holder's note in the file is whatever its writer put there, and a process of another program
+// (or one this user may not look into) is not named.
+qint64 HolderOf(const struct stat& locked)
+{
+    struct stat self{};
+    if (::stat("/proc/self/exe", &self) != 0)
+        return 0;
+    const qint64 me = ::getpid();
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : processes) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || pid == me)
+            continue;
+        const QByteArray base = "/proc/" + entry.toLatin1();
+        struct stat exe{};
+        if (::stat((base + "/exe").constData(), &exe) != 0 || !SameFile(exe, self))
+            continue;
+        const QStringList fds = QDir(QString::fromLatin1(base + "/fd")).entryList(QDir::Files | QDir::System);
+        for (const QString& fd : fds) {
+            struct stat open{};
+            if (::stat((base + "/fd/" + fd.toLatin1()).constData(), &open) == 0 && SameFile(open, locked))
+                return pid;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 WorkFolderLock::~WorkFolderLock()
@@ -73,15 +103,16 @@ bool WorkFolderLock::TakeInherited(const QByteArray& path)
     // Only the lock file of this very folder, the plain file under its name: an fd that names
     // anything else is left alone.
     if (!ok || fd < 0 || ::fstat(fd, &held) != 0 || ::lstat(path.constData(), &there) != 0 ||
-        !SameFile(held, there) || !PlainWithOneName(held))
+        !SameFile(held, there) || !PlainWithOneName(held) || held.st_uid != ::geteuid())
         return false;
     // The lock run.sh took is this descriptor's; taking it again keeps it.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return false;
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    if ((held.st_mode & 077) != 0)
+        ::fchmod(fd, 0600);
     m_Fd = fd;
-    if (held.st_uid == ::geteuid())
-        WriteHolder(path, held);
+    WriteHolder(path, held);
     return true;
 }
 
@@ -92,62 +123,86 @@ bool WorkFolderLock::Take(const QString& folder)
     const QString shown = QDir::toNativeSeparators(path);
     if (TakeInherited(native))
         return true;
-    int fd = OpenExisting(native);
-    // Made only where nothing is; a name taken meanwhile is opened as it is found.
-    for (int attempt = 0; fd < 0 && errno == ENOENT && attempt < 8; ++attempt) {
-        fd = OpenExisting(native, O_CREAT | O_EXCL);
-        if (fd < 0 && errno == EEXIST)
-            fd = OpenExisting(native);
-    }
-    if (fd < 0) {
-        const int error = errno;
-        m_Refusal = error == ELOOP
-                        ? QStringLiteral("the lock file %1 is a link; the lock is taken only on a plain file of "
-                                         "that name: remove the link, or start in another folder")
-                              .arg(shown)
-                        : QStringLiteral("the lock file %1 cannot be opened or made (%2); the program does not run "
-                                         "in a folder it cannot lock: start it in another folder")
-                              .arg(shown, QString::fromLocal8Bit(std::strerror(error)));
-        return false;
-    }
-    struct stat info{};
-    if (::fstat(fd, &info) != 0 || !PlainWithOneName(info)) {
-        ::close(fd);
-        m_Refusal = QStringLiteral("the lock file %1 is not a plain file with one name (a folder, a device, a "
-                                   "FIFO or a file with other hard links is there); remove it, or start in "
-                                   "another folder")
-                        .arg(shown);
-        return false;
-    }
-    int rc;
-    do
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        const int error = errno;
-        char text[32] = {};
-        const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-        ::close(fd);
-        if (error != EWOULDBLOCK) {
-            m_Refusal = QStringLiteral("the lock on %1 cannot be taken (%2); the program does not run in a "
-                                       "folder it cannot lock: start it in another folder")
-                            .arg(shown, QString::fromLocal8Bit(std::strerror(error)));
+    // A lock taken on a file whose name was removed or replaced meanwhile locks nothing anyone
+    // else finds: the name must still lead to the locked file, else it is tried again.
+    for (int round = 0; round < 8; ++round) {
+        int fd = OpenExisting(native);
+        // Made only where nothing is; a name taken meanwhile is opened as it is found.
+        for (int attempt = 0; fd < 0 && errno == ENOENT && attempt < 8; ++attempt) {
+            fd = OpenExisting(native, O_CREAT | O_EXCL);
+            if (fd < 0 && errno == EEXIST)
+                fd = OpenExisting(native);
+        }
+        if (fd < 0) {
+            const int error = errno;
+            m_Refusal = error == ELOOP
+                            ? QStringLiteral("the lock file %1 is a link; the lock is taken only on a plain file of "
+                                             "that name: remove the link, or start in another folder")
+                                  .arg(shown)
+                            : QStringLiteral("the lock file %1 cannot be opened or made (%2); the program does not run "
+                                             "in a folder it cannot lock: start it in another folder")
+                                  .arg(shown, QString::fromLocal8Bit(std::strerror(error)));
             return false;
         }
-        // The holder's note is believed only in a file the running user or root wrote: another
-        // user's lock file holds whatever they put there.
-        const QString pid = QString::fromLatin1(text, n > 0 ? int(n) : 0).trimmed();
-        bool number = false;
-        pid.toLongLong(&number);
-        number = number && (info.st_uid == ::geteuid() || info.st_uid == 0);
-        m_Refusal = QStringLiteral("another Tessarin%1 runs in the working folder %2; close it first, or start "
-                                   "this one in another folder")
-                        .arg(number ? QStringLiteral(" (process %1)").arg(pid) : QString(),
-                             QDir::toNativeSeparators(QDir(folder).absolutePath()));
-        return false;
-    }
-    m_Fd = fd;
-    if (info.st_uid == ::geteuid())
+        struct stat info{};
+        if (::fstat(fd, &info) != 0 || !PlainWithOneName(info)) {
+            ::close(fd);
+            m_Refusal = QStringLiteral("the lock file %1 is not a plain file with one name (a folder, a device, a "
+                                       "FIFO or a file with other hard links is there); remove it, or start in "
+                                       "another folder")
+                            .arg(shown);
+            return false;
+        }
+        // Whoever can open the lock file can hold its lock and keep this program out: another
+        // user's is refused, the running user's own is made readable by that user only.
+        if (info.st_uid != ::geteuid()) {
+            ::close(fd);
+            m_Refusal = QStringLiteral("the lock file %1 belongs to another user (%2), who can hold its lock; "
+                                       "remove it, or start in another folder")
+                            .arg(shown)
+                            .arg(info.st_uid);
+            return false;
+        }
+        if ((info.st_mode & 077) != 0)
+            ::fchmod(fd, 0600);
+        int rc;
+        do
+            rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error != EWOULDBLOCK) {
+                m_Refusal = QStringLiteral("the lock on %1 cannot be taken (%2); the program does not run in a "
+                                           "folder it cannot lock: start it in another folder")
+                                .arg(shown, QString::fromLocal8Bit(std::strerror(error)));
+                return false;
+            }
+            const QString where = QDir::toNativeSeparators(QDir(folder).absolutePath());
+            if (const qint64 holder = HolderOf(info)) {
+                m_Refusal = QStringLiteral("another Tessarin (process %1) runs in the working folder %2; close it "
+                                           "first, or start this one in another folder")
+                                .arg(holder)
+                                .arg(where);
+            } else {
+                m_Refusal = QStringLiteral("another Tessarin runs in the working folder %1, or a process this "
+                                           "program cannot name holds the lock file %2; close it first, or start "
+                                           "this one in another folder")
+                                .arg(where, shown);
+            }
+            return false;
+        }
+        struct stat there{};
+        if (::lstat(native.constData(), &there) != 0 || !SameFile(there, info) || !PlainWithOneName(there)) {
+            ::close(fd);
+            continue;
+        }
+        m_Fd = fd;
         WriteHolder(native, info);
-    return true;
+        return true;
+    }
+    m_Refusal = QStringLiteral("the lock file %1 kept being removed or replaced while it was taken; the "
+                               "program does not run in a folder it cannot lock: start it in another folder")
+                    .arg(shown);
+    return false;
 }

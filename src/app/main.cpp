@@ -6,11 +6,14 @@
 #include "app/TessarinApp.h"
 #include "app/TessarinDlg.h"
 #include "app/WorkFolderLock.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QLibraryInfo>
 #include <QTimer>
 
@@ -33,7 +36,15 @@ void ArmScreenshot(const QString& path)
         poll->stop();
         // Give the pictures one more round of painting.
         QTimer::singleShot(500, main, [main, path] {
-            if (!main->grab().save(path)) {
+            // Written as every file of the program is saved: walked a name at a time, through
+            // no other user's link, never into a FIFO or a device put there since the start.
+            // The picture's format is its name's extension, as Qt would take it.
+            const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+            QByteArray picture;
+            QBuffer buffer(&picture);
+            if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format) ||
+                !buffer.open(QIODevice::WriteOnly) || !main->grab().save(&buffer, format.constData()) ||
+                !SaveFileWhole(path, picture.constData(), std::size_t(picture.size()))) {
                 std::fprintf(stderr, "tessarin: could not write the picture %s\n", qPrintable(path));
                 g_ScreenshotFailed = true;
             }

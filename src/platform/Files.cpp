@@ -140,37 +140,6 @@ ViewerHandler SetViewerHandler(ViewerHandler handler)
     return old;
 }
 
-FileKind OpenRegularFile(const QString& path, int* descriptor, long long* size)
-{
-    *descriptor = -1;
-    const QByteArray native = QFile::encodeName(path);
-    struct stat info
-    {
-    };
-    if (::stat(native.constData(), &info) != 0)
-        return FileKind::Missing;
-    if (!S_ISREG(info.st_mode))
-        return FileKind::NotRegular;
-    // What was opened is checked again: the name may have been replaced since, and a FIFO
-    // opened without O_NONBLOCK waits for a writer.
-    int fd;
-    do
-        fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return FileKind::Missing;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return FileKind::NotRegular;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    *descriptor = fd;
-    if (size)
-        *size = static_cast<long long>(info.st_size);
-    return FileKind::Regular;
-}
 
 namespace {
 
@@ -317,6 +286,7 @@ struct PathWalk
     QByteArray name;         // the last name, in that folder
     struct stat entry{};     // what the name holds, when it exists
     bool exists = false;
+    Fd last;                 // the last name's own entry (O_PATH), when it exists
     int error = 0;           // why the walk could not end (a missing last name is fine)
     QByteArray foreignLink;  // the first link the rule does not let a save follow
 };
@@ -450,6 +420,7 @@ PathWalk WalkPath(const QByteArray& path, bool announce)
         if (last) {
             walk.exists = true;
             walk.entry = info;
+            walk.last = std::move(next);
             ended = true;
             break;
         }
@@ -661,6 +632,38 @@ int TakeSetIdBits(int fd, const struct stat& old)
 }
 
 }  // namespace
+
+FileKind OpenRegularFile(const QString& path, int* descriptor, long long* size)
+{
+    *descriptor = -1;
+    // Found as a save finds its file, one name at a time and under its rule for links; what
+    // the last name holds is judged on its own entry and opened through that entry, never by
+    // the name again: a name swapped meanwhile for a FIFO or a device opens neither.
+    const PathWalk walk = WalkPath(QFile::encodeName(path), false);
+    if (walk.error == EISDIR)
+        return FileKind::NotRegular;
+    if (walk.error != 0 || !walk.exists || !walk.foreignLink.isEmpty())
+        return FileKind::Missing;
+    if (!S_ISREG(walk.entry.st_mode))
+        return FileKind::NotRegular;
+    const QByteArray reopen = "/proc/self/fd/" + QByteArray::number(walk.last.Get());
+    int fd;
+    do
+        fd = ::open(reopen.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return FileKind::Missing;
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_ino != walk.entry.st_ino ||
+        info.st_dev != walk.entry.st_dev) {
+        ::close(fd);
+        return FileKind::NotRegular;
+    }
+    *descriptor = fd;
+    if (size)
+        *size = static_cast<long long>(info.st_size);
+    return FileKind::Regular;
+}
 
 QString TemporaryStem(const QString& name)
 {

@@ -40,8 +40,10 @@ enum class FileKind
 };
 // Opens a file for reading only when it is a regular file, and never waits on it: anything else
 // is refused at once, and a device is not even opened (opening a serial line acts on it). The
-// descriptor (close-on-exec, blocking) goes to *descriptor, -1 unless Regular; size gets the
-// file's size.
+// path is walked as a save walks it (SaveFileWhole: a link followed only by the same rule, else
+// Missing) and the file is opened through the entry that was judged, never by its name again.
+// The descriptor (close-on-exec, blocking) goes to *descriptor, -1 unless Regular; size gets
+// the file's size.
 FileKind OpenRegularFile(const QString& path, int* descriptor, long long* size = nullptr);
 
 struct SaveRefusal

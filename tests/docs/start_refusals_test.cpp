@@ -218,16 +218,14 @@ TEST(StartRefusals, TheLockIsTakenOnlyOnAPlainFileWithOneName)
     }
 }
 
-// A lock file another user left in a shared folder: the start takes the lock on it and writes
-// nothing into it (the note there is that user's, and never shown as the holder's); a second
-// start, and ./run.sh, end with 2 while the first runs.
-TEST(StartRefusals, AnotherUsersLockFileIsTakenAndLeftAsItIs)
+// A lock file another user left in a shared folder: that user can hold its lock whenever they
+// like, so the start refuses it, naming it, and leaves it as it is; ./run.sh the same.
+TEST(StartRefusals, AnotherUsersLockFileIsRefusedAndLeftAsItIs)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to leave a lock file of another user's";
     QTemporaryDir dir;
     const QString work = dir.path();
-    ASSERT_EQ(::chmod(QFile::encodeName(work).constData(), 01777), 0);
     ASSERT_TRUE(CopyOfData(work));
     ASSERT_EQ(::chmod(QFile::encodeName(work).constData(), 01777), 0);
     const QString lock = work + QStringLiteral("/.tessarin.lock");
@@ -242,31 +240,15 @@ TEST(StartRefusals, AnotherUsersLockFileIsTakenAndLeftAsItIs)
     const struct stat before = LstatOf(lock);
 
     QProcess first;
-    first.setWorkingDirectory(work);
-    first.start(BuiltProgram("tessarin"), {});
-    ASSERT_TRUE(first.waitForStarted());
-    // Held once the system lists the program's lock on that file (looked at, never tried: a
-    // try would take it from the starting program).
-    const QByteArray entry = " " + QByteArray::number(first.processId()) + " ";
-    const QByteArray inode = ":" + QByteArray::number(qulonglong(before.st_ino)) + " ";
-    bool held = false;
-    for (int i = 0; i < 1200 && !held && first.state() == QProcess::Running; ++i) {
-        for (const QByteArray& line : FileBytes(QStringLiteral("/proc/locks")).split('\n'))
-            held = held || (line.contains("FLOCK") && line.contains(entry) && line.contains(inode));
-        if (!held)
-            QTest::qWait(50);
-    }
-    ASSERT_TRUE(held) << first.readAllStandardError().constData();
-
-    QProcess second;
-    EXPECT_EQ(RunUntilEnd(second, BuiltProgram("tessarin"), {}, {}, work), 2);
-    const QString said = QString::fromLocal8Bit(second.readAllStandardError());
-    EXPECT_TRUE(said.contains(QLatin1String("another Tessarin runs"))) << said.toStdString();
+    EXPECT_EQ(RunUntilEnd(first, BuiltProgram("tessarin"), {}, {}, work), 2);
+    const QString said = QString::fromLocal8Bit(first.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("the lock file %1 belongs to another user (47101)").arg(lock)))
+        << said.toStdString();
     EXPECT_FALSE(said.contains(QLatin1String("4242"))) << said.toStdString();
     QTemporaryDir stubs;
     QProcess run;
     EXPECT_EQ(RunScriptUntilItsBuild(run, work, stubs.path()), 2);
-    EXPECT_TRUE(run.readAllStandardError().contains("another Tessarin"));
+    EXPECT_TRUE(run.readAllStandardError().contains("the lock file " + nativeLock + " belongs to another user (47101)"));
     EXPECT_FALSE(QFileInfo::exists(stubs.filePath(QStringLiteral("reached"))));
 
     const struct stat after = LstatOf(lock);
@@ -274,11 +256,101 @@ TEST(StartRefusals, AnotherUsersLockFileIsTakenAndLeftAsItIs)
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+// The lock file is the running user's alone: made 0600, and an older one readable by others is
+// narrowed when its lock is taken. A holder is named only when it is this program.
+TEST(StartRefusals, TheLockFileIsReadableByItsOwnerOnlyAndItsHolderIsNamedFromTheSystem)
+{
+    QTemporaryDir dir;
+    const QString work = dir.path();
+    ASSERT_TRUE(CopyOfData(work));
+    const QString lock = work + QStringLiteral("/.tessarin.lock");
+    {
+        QFile file(lock);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("4242\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0644), 0);
+    // Another program holds the lock: it is not named, and the note in the file is not believed.
+    QProcess holder;
+    // flock keeps the lock itself (-o), until cat ends with its input.
+    holder.start(QStringLiteral("flock"), {QStringLiteral("-o"), lock, QStringLiteral("cat")});
+    ASSERT_TRUE(holder.waitForStarted());
+    bool held = false;
+    for (int i = 0; i < 1200 && !held && holder.state() == QProcess::Running; ++i) {
+        held = QProcess::execute(QStringLiteral("flock"), {QStringLiteral("-n"), QStringLiteral("-s"), lock,
+                                                           QStringLiteral("true")}) != 0;
+        if (!held)
+            QTest::qWait(50);
+    }
+    ASSERT_TRUE(held);
+    QProcess second;
+    EXPECT_EQ(RunUntilEnd(second, BuiltProgram("tessarin"), {}, {}, work), 2);
+    const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+    EXPECT_TRUE(said.contains(QLatin1String("a process this program cannot name holds the lock file"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QLatin1String("4242"))) << said.toStdString();
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(30000));
+
+    QProcess first;
+    first.setWorkingDirectory(work);
+    first.start(BuiltProgram("tessarin"), {});
+    ASSERT_TRUE(first.waitForStarted());
+    const QByteArray firstPid = QByteArray::number(first.processId());
+    for (int i = 0; i < 1200 && FileBytes(lock).trimmed() != firstPid && first.state() == QProcess::Running; ++i)
+        QTest::qWait(50);
+    ASSERT_EQ(FileBytes(lock).trimmed(), firstPid) << first.readAllStandardError().constData();
+    EXPECT_EQ(LstatOf(lock).st_mode & 0777, 0600u);
+    QProcess third;
+    EXPECT_EQ(RunUntilEnd(third, BuiltProgram("tessarin"), {}, {}, work), 2);
+    const QString thirdSaid = QString::fromLocal8Bit(third.readAllStandardError());
+    EXPECT_TRUE(thirdSaid.contains(QLatin1String("another Tessarin (process ") + QLatin1String(firstPid) + QLatin1String(") runs")))
+        << thirdSaid.toStdString();
     first.kill();
     ASSERT_TRUE(first.waitForFinished(30000));
+
+    // Made anew by the program: its owner's alone.
+    ASSERT_TRUE(QFile::remove(lock));
+    QProcess fresh;
+    fresh.setWorkingDirectory(work);
+    fresh.start(BuiltProgram("tessarin"), {});
+    ASSERT_TRUE(fresh.waitForStarted());
+    const QByteArray freshPid = QByteArray::number(fresh.processId());
+    for (int i = 0; i < 1200 && FileBytes(lock).trimmed() != freshPid && fresh.state() == QProcess::Running; ++i)
+        QTest::qWait(50);
+    EXPECT_EQ(LstatOf(lock).st_mode & 0777, 0600u);
+    fresh.kill();
+    ASSERT_TRUE(fresh.waitForFinished(30000));
+}
+
+// The picture is saved as every file is: another user's link at its name, made after the check
+// at the start would pass it, is not written through, and the file it leads to stays as it was.
+TEST(StartRefusals, APictureIsNeverWrittenThroughAnotherUsersLink)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a link of another user's";
+    QTemporaryDir dir;
+    const QString work = dir.filePath(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    ASSERT_TRUE(CopyOfData(work));
+    const QString secret = dir.filePath(QStringLiteral("secret"));
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("root's own\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+    const QString picture = dir.filePath(QStringLiteral("shot.png"));
+    const QByteArray link = QFile::encodeName(picture);
+    ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), link.constData()), 0);
+    ASSERT_EQ(::lchown(link.constData(), 47101, 47201), 0);
+    QProcess program;
+    EXPECT_EQ(RunUntilEnd(program, BuiltProgram("tessarin"), {}, {{QStringLiteral("TESSARIN_SCREENSHOT"), picture}}, work), 2)
+        << program.readAllStandardError().constData();
+    EXPECT_EQ(FileBytes(secret), QByteArray("root's own\n"));
+    EXPECT_TRUE(QFileInfo(picture).isSymLink());
 }
 
 // A picture the program cannot save is refused at the start, with why.

@@ -15,7 +15,10 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -152,6 +155,75 @@ TEST(RegularFiles, AFifoADeviceAndAFolderAreRefusedAtOnce)
     EXPECT_EQ(xmltext::ReadFile(dir.filePath("missing.xml"), bytes), xmltext::Refusal::Missing);
     EXPECT_EQ(xmltext::ReadFile(dir.filePath("plain.xml"), bytes), xmltext::Refusal::None);
     EXPECT_EQ(bytes, "<a/>");
+}
+
+// A name swapped between a regular file and a FIFO while it is read: the FIFO is never opened
+// (a writer waiting on it would be let go), whichever the name holds when it is judged.
+TEST(RegularFiles, ANameSwappedForAFifoDuringAReadNeverOpensTheFifo)
+{
+    QTemporaryDir dir;
+    const QByteArray name = QFile::encodeName(dir.filePath("flows.xml"));
+    const QByteArray spare = QFile::encodeName(dir.filePath("spare"));
+    const QByteArray writerName = QFile::encodeName(dir.filePath("writer-end"));
+    ASSERT_TRUE(Write(QFile::decodeName(name), "<a/>"));
+    ASSERT_EQ(::mkfifo(spare.constData(), 0600), 0);
+    // The writer holds the FIFO by a name of its own, whichever name the swap gives it.
+    ASSERT_EQ(::link(spare.constData(), writerName.constData()), 0);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> released{0};
+    std::thread writer([&] {
+        while (!done) {
+            const int fd = ::open(writerName.constData(), O_WRONLY);
+            if (fd >= 0) {
+                if (!done)
+                    ++released;
+                ::close(fd);
+            }
+        }
+    });
+    std::thread swapper([&] {
+        while (!done)
+            ::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, spare.constData(), RENAME_EXCHANGE);
+    });
+    int regular = 0;
+    for (int i = 0; i < 20000; ++i) {
+        int descriptor = -1;
+        if (OpenRegularFile(QFile::decodeName(name), &descriptor) == FileKind::Regular) {
+            ++regular;
+            char bytes[8] = {};
+            EXPECT_EQ(::read(descriptor, bytes, sizeof bytes), 4);
+            ::close(descriptor);
+        }
+    }
+    done = true;
+    swapper.join();
+    // The writer's last open waits for a reader: this one, which the count leaves out.
+    const int last = ::open(writerName.constData(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    if (last >= 0)
+        ::close(last);
+    EXPECT_EQ(released.load(), 0);
+    EXPECT_GT(regular, 0);
+}
+
+// A file reached through another user's link to something not theirs is not read, as a save
+// would not write through it; the running user's own links are followed.
+TEST(RegularFiles, ALinkIsFollowedByTheSavesRule)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(Write(dir.filePath("plain.xml"), "<a/>"));
+    ASSERT_TRUE(QFile::link(dir.filePath("plain.xml"), dir.filePath("mine.xml")));
+    int descriptor = -1;
+    EXPECT_EQ(OpenRegularFile(dir.filePath("mine.xml"), &descriptor), FileKind::Regular);
+    ::close(descriptor);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user's needs root to make";
+    const QByteArray theirs = QFile::encodeName(dir.filePath("theirs.xml"));
+    ASSERT_EQ(::symlink(QFile::encodeName(dir.filePath("plain.xml")).constData(), theirs.constData()), 0);
+    ASSERT_EQ(::lchown(theirs.constData(), 65534, 65534), 0);
+    EXPECT_EQ(OpenRegularFile(QFile::decodeName(theirs), &descriptor), FileKind::Missing);
+    EXPECT_EQ(descriptor, -1);
 }
 
 TEST(Pictures, AreRefusedByTheirHeaderBeforeDecodingAndWithinThePageBound)
