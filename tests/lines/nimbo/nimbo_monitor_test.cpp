@@ -38,7 +38,7 @@ TEST_F(NimboMonitor, ValuesFollowTheDevicesSensorClass)
         {2, 64, "", "", "2.500", "", "℉", "Ω"},  // PV: not measured, its unit untouched
         {3, 162, "", "1.500", "", "", "℉", "kΩ"},
         {1, 64, "42.000", "5.000", "1.250", "22.000", "mA", "kΩ"},
-        {5, 99, "42.000", "Unknown", "Unknown", "Unknown", "Unkown", "kΩ"},
+        {5, 99, "42.000", "Unknown", "Unknown", "Unknown", "Unknown", "kΩ"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.sensorClass);
