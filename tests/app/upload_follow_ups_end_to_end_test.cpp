@@ -33,12 +33,13 @@ const char* UploadPathName(UploadPath path)
     return "";
 }
 
-QStringList ListOf(const CConfigObjProcess& item)
+// The list in order, as "℃|℉|K|R".
+std::string ListOf(const CConfigObjProcess& item)
 {
     QStringList list;
     for (int i = 0; item.m_pCombo && i < item.m_pCombo->count(); ++i)
         list << item.m_pCombo->itemText(i);
-    return list;
+    return list.join(QLatin1Char('|')).toStdString();
 }
 
 QString U(const char* text)
@@ -75,7 +76,7 @@ bool UploadBy(UploadPath path, AutomationFixture& f)
 TEST(UploadFollowUps, ThePvUnitListFollowsTheSensorAsRead)
 {
     using namespace upload_follow_ups;
-    const QStringList temperature = {U("℃"), U("℉"), U("K"), U("R")};
+    const std::string temperature = "℃|℉|K|R";
     for (const UploadPath path : {UploadPath::Button, UploadPath::FlowStep, UploadPath::Remote}) {
         SCOPED_TRACE(UploadPathName(path));
         SleepShortened fast;
@@ -95,7 +96,7 @@ TEST(UploadFollowUps, ThePvUnitListFollowsTheSensorAsRead)
         ASSERT_GE(index, 0);
         sensors->setCurrentIndex(index);
         emit sensors->activated(index);
-        ASSERT_EQ(ListOf(page->m_PvUnit), (QStringList{U("Ω"), U("kΩ"), U("MΩ")}));
+        ASSERT_EQ(ListOf(page->m_PvUnit), "Ω|kΩ|MΩ");
         ASSERT_EQ(page->m_PvUnit.m_pCombo->currentText(), U("Ω"));
 
         // The device still holds its Pt100 in ℃: the page shows that and offers only its units.
