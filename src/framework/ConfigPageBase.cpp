@@ -136,7 +136,39 @@ bool CMyDlgVP::WriteAll()
     return true;
 }
 
+void CMyDlgVP::AfterReads(const void* key, std::function<void()> fn)
+{
+    if (!m_Reading) {
+        fn();
+        return;
+    }
+    for (auto& [pendingKey, pendingFn] : m_AfterReads) {
+        if (pendingKey == key) {
+            pendingFn = std::move(fn);
+            return;
+        }
+    }
+    m_AfterReads.emplace_back(key, std::move(fn));
+}
+
 bool CMyDlgVP::ReadAll()
+{
+    const PageGuard guard(this);
+    m_Reading = true;
+    const bool read = ReadItems();
+    if (!guard.Alive())
+        return false;
+    m_Reading = false;
+    // Whatever was read is shown whole, a failed read's earlier items too.
+    for (auto pending = std::exchange(m_AfterReads, {}); auto& entry : pending) {
+        entry.second();
+        if (!guard.Alive())
+            return false;
+    }
+    return read;
+}
+
+bool CMyDlgVP::ReadItems()
 {
     const PageGuard guard(this);
     StopPoint stop(DeviceHeldValues());
@@ -270,6 +302,9 @@ void CMyDlgVP::OnDestroyPage()
         ForgetControls(item);
     m_Group.m_Items.clear();
     m_Group.m_RootItem = nullptr;
+    // A read cut off by the page's end leaves nothing to run on the next build.
+    m_Reading = false;
+    m_AfterReads.clear();
 }
 
 void CMyDlgVP::showEvent(QShowEvent* event)

@@ -6,6 +6,8 @@
 #include "framework/ParamObjects.h"
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class CDeviceComm;
 class CMyProgressCtrl;
@@ -59,6 +61,11 @@ public:
     void AttachKeyFilters();
     // One progress step, when the page has a progress bar.
     void StepProgress();
+    // Runs fn now or, while ReadAll reads the page, once every item has been read and shown
+    // (for each key the last fn, in the order of first calls): a list or label that follows
+    // another item then sees that item as the device holds it, not as the page showed it
+    // before. A hook a later read depends on runs at once instead.
+    void AfterReads(const void* key, std::function<void()> fn);
 
     ParamGroup m_Group;
     ParamGroup* m_pGroup = &m_Group;
@@ -71,6 +78,12 @@ protected:
     void OnDestroyPage() override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool ReadItems();
+
+    bool m_Reading = false;
+    std::vector<std::pair<const void*, std::function<void()>>> m_AfterReads;
 };
 
 // Applies a configuration-page filter kind to a character typed into edit.

@@ -1,8 +1,9 @@
 #include "framework/UnitConverter.h"
 
+#include "framework/UnitTables.h"
+
 namespace {
 
-const QChar kCelsius(0x2103);
 const QChar kFahrenheit(0x2109);
 const QChar kOhm(0x03A9);
 
@@ -43,30 +44,5 @@ float CUnitConverter::ConvertByUnit(float x, const QString& unit) const
 
 QString CUnitConverter::UnitCodeText(unsigned char code) const
 {
-    switch (code) {
-    case 32:
-        return QString(kCelsius);
-    case 33:
-        return QString(kFahrenheit);
-    case 34:
-        return QStringLiteral("R");
-    case 35:
-        return QStringLiteral("K");
-    case 49:
-        return QStringLiteral("mV");
-    case 50:
-        return QStringLiteral("V");
-    case 64:
-        return QStringLiteral("mA");
-    case 65:
-        return QStringLiteral("A");
-    case 161:
-        return QString(kOhm);
-    case 162:
-        return QStringLiteral("k") + kOhm;
-    case 163:
-        return QStringLiteral("M") + kOhm;
-    default:
-        return QStringLiteral("Unkown");  // the device software's spelling, kept
-    }
+    return ::UnitCodeText(ConverterUnitCodes(), code);
 }

@@ -14,6 +14,6 @@ public:
     // By the unit's text: "℉", "K", "R" convert as above; "Ω", "MΩ" and "V" divide by
     // a thousand; any other unit leaves x unchanged.
     float ConvertByUnit(float x, const QString& unit) const;
-    // "℃", "mA", "kΩ" ... for a unit code; "Unkown" for a code without one.
+    // "℃", "mA", "kΩ" ... for a unit code of the converter's table; "Unknown" for another.
     QString UnitCodeText(unsigned char code) const;
 };

@@ -6,6 +6,9 @@
 #include "framework/LangString.h"
 #include "framework/PageFrame.h"
 #include "framework/PageOperation.h"
+#include "framework/UnitTables.h"
+#include "lines/brennik/BrennikRegisters.h"
+#include "lines/lumbo/LumboRegisters.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 
@@ -82,6 +85,30 @@ void ErrorBox(int id)
     MessageBox(nullptr, LoadLangString(id), QStringLiteral("error"));
 }
 
+// The unit a sensor's accuracy figures are given in: ℃ for a temperature, else its own unit.
+QString FigureUnit(const QString& sensorUnit)
+{
+    const UnitQuantity quantity = QuantityOfUnit(sensorUnit);
+    return quantity == UnitQuantity::Temperature ? BaseUnitOf(quantity) : sensorUnit;
+}
+
+// The unit of the line's input type before anything is read: that of the first sensor of its
+// class in the catalogue. A Lumbo's input type is only known from the device.
+QString InputTypeUnit()
+{
+    const auto& version = g_Selection.version;
+    const QString& key = version.typeDlgDebugCalculator;
+    const bool ostra = key != QLatin1String(kBrennikKey) && key != QLatin1String(kDorsaloKey);
+    if (key == QLatin1String(kLumboKey))
+        return QString();
+    const std::vector<GraduationGroup>& groups = ostra ? g_GradOstraQarv : g_GradBrennik;
+    const QString& type = ostra ? version.SOstraQarv.inputType : version.SBrennik.inputType;
+    for (const GraduationGroup& group : groups)
+        if (group.proType == type)
+            return group.entries.empty() ? QString() : FigureUnit(group.entries.front().unit);
+    return QString();
+}
+
 }  // namespace
 
 CDebugOstraCalculatorDlg::CDebugOstraCalculatorDlg(QWidget* parent) : CMyCalculatorVP(kTemplateId, parent) {}
@@ -100,24 +127,32 @@ bool CDebugOstraCalculatorDlg::OnInitDialog()
     grid->addWidget(Label(3902, frame), 0, 0);
     grid->addWidget(m_Model, 0, 1, 1, 5);
     // Two figures a row, as label, field, unit.
-    auto pair = [&](int row, int leftId, QLineEdit*& left, const char* leftUnit, int rightId, QLineEdit*& right,
-                    const char* rightUnit) {
+    QLabel* percent = nullptr;
+    auto pair = [&](int row, int leftId, QLineEdit*& left, QLabel** leftUnit, int rightId, QLineEdit*& right,
+                    QLabel** rightUnit) {
         left = edit();
         right = edit();
         grid->addWidget(Label(leftId, frame), row, 0);
         grid->addWidget(left, row, 1);
         if (leftUnit)
-            grid->addWidget(new QLabel(QString::fromUtf8(leftUnit), frame), row, 2);
+            grid->addWidget(*leftUnit = new QLabel(frame), row, 2);
         grid->addWidget(Label(rightId, frame), row, 3);
         grid->addWidget(right, row, 4);
         if (rightUnit)
-            grid->addWidget(new QLabel(QString::fromUtf8(rightUnit), frame), row, 5);
+            grid->addWidget(*rightUnit = new QLabel(frame), row, 5);
     };
-    pair(1, 3903, m_Absolute, "℃", 3908, m_Relative, "%");
-    pair(2, 3904, m_Cjc, "℃", 3909, m_Coefficient, nullptr);
-    pair(3, 3905, m_InputHigh, nullptr, 3906, m_InputLow, nullptr);
+    pair(1, 3903, m_Absolute, &m_AbsoluteUnit, 3908, m_Relative, &percent);
+    pair(2, 3904, m_Cjc, &m_CjcUnit, 3909, m_Coefficient, nullptr);
+    pair(3, 3905, m_InputHigh, &m_InputHighUnit, 3906, m_InputLow, &m_InputLowUnit);
     pair(4, 3910, m_OutputHigh, nullptr, 3911, m_OutputLow, nullptr);
     pair(5, 3907, m_Standard, nullptr, 3912, m_Actual, nullptr);
+    percent->setText(QStringLiteral("%"));
+    for (QLabel* unit : {m_AbsoluteUnit, m_CjcUnit, m_InputHighUnit, m_InputLowUnit}) {
+        unit->setTextFormat(Qt::PlainText);
+        // Room for the widest unit, so that a relabelling moves nothing.
+        unit->setMinimumWidth(unit->fontMetrics().horizontalAdvance(QString::fromUtf8("kΩ ")));
+    }
+    SetUnit(InputTypeUnit());
     m_Result = edit();
     m_Upload = new QPushButton(LoadLangString(3913), frame);
     m_Compute = new QPushButton(LoadLangString(3914), frame);
@@ -136,7 +171,7 @@ bool CDebugOstraCalculatorDlg::OnInitDialog()
     // The status texts this calculator's upload may show take their room from the start, so that
     // the tab stays where it is under the cursor when one appears.
     const int nothing = NothingToReadText();
-    ReserveLabelRoom(m_Status, nothing ? std::initializer_list<int>{nothing} : std::initializer_list<int>{3958, 3959, 3960});
+    ReserveLabelRoom(m_Status, nothing ? std::initializer_list<int>{nothing, 3959} : std::initializer_list<int>{3958, 3959, 3960});
     grid->addWidget(m_Progress, 7, 0, 1, 3);
     grid->addWidget(m_Status, 7, 3, 1, 3);
     connect(m_Upload, &QPushButton::clicked, this, [this] { OnBnClickedUploadInfo(); });
@@ -151,6 +186,15 @@ void CDebugOstraCalculatorDlg::OnDestroyPage()
     m_Upload = m_Compute = nullptr;
     m_Progress = nullptr;
     m_Status = nullptr;
+    m_AbsoluteUnit = m_CjcUnit = m_InputHighUnit = m_InputLowUnit = nullptr;
+}
+
+void CDebugOstraCalculatorDlg::SetUnit(const QString& unit)
+{
+    m_Unit = unit;
+    for (QLabel* label : {m_AbsoluteUnit, m_CjcUnit, m_InputHighUnit, m_InputLowUnit})
+        if (label)
+            label->setText(unit);
 }
 
 bool CDebugOstraCalculatorDlg::OnBnClickedUploadInfo()
@@ -166,9 +210,19 @@ bool CDebugOstraCalculatorDlg::OnBnClickedUploadInfo()
     if (const int nothing = NothingToReadText()) {
         m_Model->setText(g_Selection.modelName);
         m_Progress->BeginSteps(1);
+        // A Lumbo's input type says the unit its figures and limits are typed in.
+        bool read = true;
+        if (g_Selection.version.typeDlgDebugCalculator == QLatin1String(kLumboKey)) {
+            std::uint8_t first = 0, second = 0;
+            read = m_pComm && m_pComm->RegularReadPair(lumbo::kTypes, 2, &first, &second);
+            if (!guard.Alive())
+                return false;
+            if (read)
+                SetUnit((first & 1) != 0 ? QStringLiteral("V") : QStringLiteral("mA"));
+        }
         m_Progress->CompleteSteps();
-        m_Status->setText(LoadLangString(nothing));
-        return true;
+        m_Status->setText(LoadLangString(read ? nothing : 3959));
+        return read;
     }
     m_Progress->BeginSteps(6);
     m_Status->setText(LoadLangString(3958));
@@ -195,6 +249,7 @@ bool CDebugOstraCalculatorDlg::FillFigures(const std::vector<GraduationGroup>& g
             m_Absolute->setText(CFormat("%.2f", entry.absoluteError));
             m_Relative->setText(CFormat("%.3f", entry.relativeError));
             m_Cjc->setText(CFormat("%.2f", entry.cJCError));
+            SetUnit(FigureUnit(entry.unit));
             return true;
         }
         return false;
@@ -264,6 +319,11 @@ bool CDebugOstraCalculatorDlg::UploadBrennikInfo()
         code = 512;
     if (code < 0 || !FillFigures(g_GradBrennik, g_Selection.version.SBrennik.inputType, code))
         m_Coefficient->setText(QStringLiteral("unknown"));
+    // The range is kept in the PV unit.
+    std::uint8_t pvCode = 0;
+    if (!comm->ReadU8(brennik::kPvUnit, 12, &pvCode) || !guard.Alive())
+        return false;
+    const QString pvUnit = UnitCodeText(RegisterPvUnitCodes(), pvCode);
     m_Progress->StepIt();
 
     struct Limit
@@ -272,18 +332,28 @@ bool CDebugOstraCalculatorDlg::UploadBrennikInfo()
         const char* format;
         QLineEdit* field;
     };
-    const Limit limits[] = {{58, "%.2f", m_InputHigh},
-                            {62, "%.2f", m_InputLow},
-                            {82, "%.3f", m_OutputHigh},
-                            {86, "%.3f", m_OutputLow}};
+    const Limit limits[] = {{brennik::kTemUpper, "%.2f", m_InputHigh},
+                            {brennik::kTemLower, "%.2f", m_InputLow},
+                            {brennik::kOutHigh, "%.3f", m_OutputHigh},
+                            {brennik::kOutLow, "%.3f", m_OutputLow}};
+    bool converted = true;
     for (const Limit& limit : limits) {
         float value = 0;
         if (!comm->ReadFloat(limit.address, 32, &value) || !guard.Alive())
             return false;
-        limit.field->setText(CFormat(limit.format, double(value)));
+        double shown = value;
+        if (limit.field == m_InputHigh || limit.field == m_InputLow)
+            converted = ConvertUnit(value, pvUnit, m_Unit, &shown) && converted;
+        limit.field->setText(CFormat(limit.format, shown));
         m_Progress->StepIt();
     }
-    return true;
+    if (converted)
+        return true;
+    // A range the figures cannot be compared with is not shown as if it could.
+    m_InputHigh->clear();
+    m_InputLow->clear();
+    MessageBox(nullptr, LoadLangString(kMsgRangeUnitDiffers).arg(pvUnit, m_Unit), QStringLiteral("error"));
+    return false;
 }
 
 bool CDebugOstraCalculatorDlg::ComputeAccuracy()
@@ -333,6 +403,6 @@ bool CDebugOstraCalculatorDlg::ComputeAccuracy()
     const double threshold = limit > 0 ? limit * coefficient : -(limit * coefficient);
     const bool pass = std::fabs(error) <= threshold;
     m_Result->setText(QString::fromUtf8(pass ? "合格：" : "不合格：") + CFormat("%.3f", error * 100.0 / span)
-                      + QStringLiteral("%/") + CFormat("%.3f", error) + QString::fromUtf8("℃"));
+                      + QStringLiteral("%/") + CFormat("%.3f", error) + m_Unit);
     return true;
 }

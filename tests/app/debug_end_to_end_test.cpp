@@ -241,6 +241,7 @@ TEST_F(DebugEndToEnd, BrennikCalculatorUploadsTheDevicesRange)
     CMyDebugGetParaDlgVP* page = Start({"Feature_Brennik", "", Kind::Register,
                                         [](devsim::RegisterMemory& m) {
                                             m.SetU8(1, 3);  // a sensor class the catalogue has no code for
+                                            m.SetU8(107, 32);  // the range in ℃
                                             m.SetFloat(58, 150.0f);
                                             m.SetFloat(62, -50.0f);
                                             m.SetFloat(82, 20.0f);
@@ -295,17 +296,21 @@ TEST_F(DebugEndToEnd, DorsaloUploadsBothChannelsPoints)
     EXPECT_TRUE(d.Live().WriteAddresses().empty());
 }
 
-TEST_F(DebugEndToEnd, LumboCalculatorReadsNothing)
+// The Lumbo keeps no range the calculator could read: only its input type, the unit the figures
+// are typed in.
+TEST_F(DebugEndToEnd, LumboCalculatorReadsOnlyItsInputType)
 {
     CMyDebugGetParaDlgVP* page =
-        Start({"Feature_Lumbo", "", Kind::Regular, [](devsim::RegisterMemory&) {}, "", ""});
+        Start({"Feature_Lumbo", "", Kind::Regular, [](devsim::RegisterMemory& m) { m.SetU16(280, 0x0100); }, "", ""});
     ASSERT_NE(page, nullptr);
     auto* calculator = dynamic_cast<CDebugOstraCalculatorDlg*>(owned->Dlg().Debug().CurrentCalculator());
     ASSERT_NE(calculator, nullptr);
     device->ResetRequests();
     calculator->m_Upload->click();
     EXPECT_EQ(calculator->m_Status->text(), LoadLangString(3961));
-    EXPECT_EQ(device->RequestCount(), 0);
+    EXPECT_EQ(device->RequestCount(), 1);
+    EXPECT_EQ(calculator->Unit(), QStringLiteral("V"));
+    EXPECT_EQ(calculator->m_InputHighUnit->text(), QStringLiteral("V"));
 }
 
 TEST_F(DebugEndToEnd, PelkoPageAndFrequencyCalculator)

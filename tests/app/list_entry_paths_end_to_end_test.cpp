@@ -19,6 +19,7 @@
 #include "devsim/WendDevice.h"
 #include "framework/ConfigPageBase.h"
 #include "framework/LangString.h"
+#include "framework/UnitTables.h"
 #include "lines/common/LineStrings.h"
 #include "lines/common/RegisterInputPage.h"
 #include "lines/common/RegisterItems.h"
@@ -490,6 +491,12 @@ INSTANTIATE_TEST_SUITE_P(Lines, ListEntryPaths, ::testing::ValuesIn(kLines),
 // technician's download then refuses it, naming it.
 enum class UnitLine { Nimbo, Brennik, Dorsalo };
 
+// The PV unit codes of the line's input page.
+const UnitCodeTable& PvCodesOf(UnitLine line)
+{
+    return line == UnitLine::Nimbo ? ConverterUnitCodesWithoutCurrent() : RegisterPvUnitCodes();
+}
+
 struct UnitRow
 {
     const char* name;
@@ -566,9 +573,9 @@ TEST_P(SensorUnits, EveryPathRefusesAUnitOfAnotherQuantity)
         devsim::RegisterMemory& memory = MemoryOf(s.Device());
         PresetSensor(row.line, memory, sensor->inputTypeCode);
         // The sensor's own unit: ℃, Ω or mV.
-        for (const PvUnitCode& c : row.line == UnitLine::Nimbo ? NimboPvUnits() : RegisterPvUnits())
-            if (c.text == sensor->unit)
-                memory.SetU8(address, c.code);
+        int sensorCode = 0;
+        if (UnitCodeOf(PvCodesOf(row.line), sensor->unit, &sensorCode))
+            memory.SetU8(address, std::uint8_t(sensorCode));
     }));
     ASSERT_NE(sensor, nullptr);
     CConfigObjProcess* item = s.Tab().FindParameter(QStringLiteral("pvUnit"));
@@ -576,11 +583,8 @@ TEST_P(SensorUnits, EveryPathRefusesAUnitOfAnotherQuantity)
     ASSERT_EQ(item->m_Value, sensor->unit);
     const PagesShown start = ShownOf(s.Tab());
     const QString unit = QString::fromUtf8(row.unit);
-    std::uint8_t code = 0;
-    for (const PvUnitCode& c : row.line == UnitLine::Nimbo ? NimboPvUnits() : RegisterPvUnits())
-        if (c.text == unit)
-            code = c.code;
-    ASSERT_NE(code, 0);
+    int code = 0;
+    ASSERT_TRUE(UnitCodeOf(PvCodesOf(row.line), unit, &code));
     // The technician's click: the list offers exactly the units of the quantity.
     EXPECT_EQ(item->m_pCombo->findText(unit, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0, row.offered);
     for (Path path : {Path::Remote, Path::FlowStep, Path::Open}) {
@@ -589,7 +593,7 @@ TEST_P(SensorUnits, EveryPathRefusesAUnitOfAnotherQuantity)
         const Outcome outcome = s.Apply(path, QStringLiteral("pvUnit"), unit);
         EXPECT_EQ(outcome.done, row.offered);
         if (row.offered) {
-            EXPECT_EQ(MemoryOf(s.Device()).ReadStored(address, 1), std::vector<std::uint8_t>{code});
+            EXPECT_EQ(MemoryOf(s.Device()).ReadStored(address, 1), std::vector<std::uint8_t>{std::uint8_t(code)});
             continue;
         }
         EXPECT_EQ(outcome.images, s.Initial());
@@ -602,7 +606,7 @@ TEST_P(SensorUnits, EveryPathRefusesAUnitOfAnotherQuantity)
 
     // The device reports the unit itself: the upload shows it.
     MemoryOf(s.Device()).Preset(0, s.Initial().stored);
-    MemoryOf(s.Device()).SetU8(address, code);
+    MemoryOf(s.Device()).SetU8(address, std::uint8_t(code));
     ASSERT_TRUE(s.Upload());
     item = s.Tab().FindParameter(QStringLiteral("pvUnit"));
     ASSERT_NE(item, nullptr);

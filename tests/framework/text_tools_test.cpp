@@ -218,7 +218,7 @@ TEST(UnitConverter, UnitCodeTable)
         {32, QString(QChar(0x2103))}, {33, QString(QChar(0x2109))}, {34, "R"}, {35, "K"},
         {49, "mV"}, {50, "V"}, {64, "mA"}, {65, "A"}, {161, QString(QChar(0x03A9))},
         {162, QStringLiteral("kΩ")}, {163, QStringLiteral("MΩ")},
-        {0, "Unkown"}, {36, "Unkown"}, {48, "Unkown"}, {160, "Unkown"}, {255, "Unkown"},
+        {0, "Unknown"}, {36, "Unknown"}, {48, "Unknown"}, {160, "Unknown"}, {255, "Unknown"},
     };
     for (const auto& [code, text] : table)
         EXPECT_EQ(units.UnitCodeText(static_cast<unsigned char>(code)), text) << code;

@@ -50,11 +50,12 @@ protected:
         return *frequency;
     }
     // One sensor class with one entry.
-    static GraduationGroup Group(const char* type, int code)
+    static GraduationGroup Group(const char* type, int code, const char* unit = "℃")
     {
         GraduationGroup group;
         group.proType = QString::fromLatin1(type);
         GraduationEntry entry;
+        entry.unit = QString::fromUtf8(unit);
         entry.inputTypeCode = code;
         entry.interCoef = 0.8;
         entry.absoluteError = 0.5;
@@ -68,6 +69,17 @@ protected:
         return {c.m_Model->text(), c.m_Coefficient->text(), c.m_Absolute->text(), c.m_Relative->text(),
                 c.m_Cjc->text(), c.m_InputHigh->text(), c.m_InputLow->text(), c.m_OutputHigh->text(),
                 c.m_OutputLow->text()};
+    }
+    // The unit labels beside the absolute accuracy, the cold-junction error and both limits.
+    static std::vector<QString> UnitLabels(const CDebugOstraCalculatorDlg& c)
+    {
+        return {c.m_AbsoluteUnit->text(), c.m_CjcUnit->text(), c.m_InputHighUnit->text(), c.m_InputLowUnit->text()};
+    }
+    static std::vector<QString> Labelled(const QString& unit) { return {unit, unit, unit, unit}; }
+    static void Type(CDebugOstraCalculatorDlg& c, const char* standard, const char* actual)
+    {
+        c.m_Standard->setText(U(standard));
+        c.m_Actual->setText(U(actual));
     }
     static void Focus(QLineEdit* field, QEvent::Type type)
     {
@@ -109,7 +121,10 @@ TEST_F(Calculators, AccuracyVerdicts)
         {"100", "100", "20", "4", "12", "12.04", "0.8", "0.5", "0.1", "0", "", kMsgEqualLimits},
         {"100", "0", "4", "4.0", "12", "12.04", "0.8", "0.5", "0.1", "0", "", kMsgEqualLimits},
     };
+    g_GradOstraQarv = {Group("RTD", 8)};
+    g_Selection.version.SOstraQarv.inputType = QStringLiteral("RTD");
     CDebugOstraCalculatorDlg& c = Accuracy();
+    EXPECT_EQ(UnitLabels(c), Labelled(U("℃")));
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.actual) + " " + k.coefficient + " " + k.result);
         boxes.Clear();
@@ -195,10 +210,12 @@ TEST_F(Calculators, BrennikUploadDecodesTheSensorClass)
         m.SetFloat(62, -50.0f);
         m.SetFloat(82, 20.0f);
         m.SetFloat(86, 4.0f);
+        m.SetU8(107, 32);
         CDebugOstraCalculatorDlg& c = Accuracy("DebugCalculator_Brennik");
         c.m_Upload->click();
         EXPECT_EQ(c.m_Status->text(), Text(3960));
-        EXPECT_EQ(Accesses(), (std::vector<Access>{{12, 1}, {12, 2}, {12, 3}, {32, 58}, {32, 62}, {32, 82}, {32, 86}}));
+        EXPECT_EQ(Accesses(),
+                  (std::vector<Access>{{12, 1}, {12, 2}, {12, 3}, {12, 107}, {32, 58}, {32, 62}, {32, 82}, {32, 86}}));
         EXPECT_EQ(c.m_Coefficient->text(), k.coefficient);
         EXPECT_EQ(c.m_InputHigh->text(), "100.00");
         EXPECT_EQ(c.m_InputLow->text(), "-50.00");
@@ -207,19 +224,140 @@ TEST_F(Calculators, BrennikUploadDecodesTheSensorClass)
     }
 }
 
+TEST_F(Calculators, BrennikJudgesItsRangeInTheUnitOfTheFigures)
+{
+    // The range as the device keeps it, in its PV unit, is converted into the unit of the
+    // sensor's accuracy figures before anything is judged: a good unit passes alike in ℃, ℉,
+    // K and R, a resistance range kept in kΩ is judged in Ω, a millivolt one kept in V in mV.
+    GraduationGroup rtd = Group("RTD", 1);  // Pt100's figures
+    rtd.entries[0].absoluteError = 0.2;
+    rtd.entries[0].relativeError = 0.1;
+    rtd.entries[0].cJCError = 0;
+    rtd.entries.push_back(Group("RTD", 5, "Ω").entries[0]);  // 0 to 400 Ω
+    rtd.entries[1].absoluteError = 0.1;
+    rtd.entries[1].relativeError = 0.05;
+    rtd.entries[1].cJCError = 0;
+    rtd.entries.push_back(Group("RTD", 512, "mV").entries[0]);
+    g_GradBrennik = {rtd};
+    g_Selection.version.SBrennik.inputType = QStringLiteral("RTD");
+    struct Case
+    {
+        int sensorClass, code, pvUnit;
+        float high, low;
+        const char *unit, *highText, *lowText, *actual, *result;
+    };
+    const Case cases[] = {
+        {0, 1, 32, 100.0f, 0.0f, "℃", "100.00", "0.00", "12.02", "合格：0.125%/0.125℃"},
+        {0, 1, 33, 212.0f, 32.0f, "℃", "100.00", "0.00", "12.02", "合格：0.125%/0.125℃"},
+        {0, 1, 35, 373.16f, 273.16f, "℃", "100.00", "0.00", "12.02", "合格：0.125%/0.125℃"},
+        {0, 1, 34, 707.69f, 527.69f, "℃", "100.00", "0.00", "12.02", "合格：0.125%/0.125℃"},
+        {0, 1, 33, 212.0f, 32.0f, "℃", "100.00", "0.00", "12.04", "不合格：0.250%/0.250℃"},
+        {0, 5, 163, 0.4f, 0.0f, "Ω", "400.00", "0.00", "12.004", "合格：0.025%/0.100Ω"},
+        {0, 5, 37, 400.0f, 0.0f, "Ω", "400.00", "0.00", "12.004", "合格：0.025%/0.100Ω"},
+        {2, 0, 58, 0.1f, -0.01f, "mV", "100.00", "-10.00", "12", "合格：0.000%/0.000mV"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.pvUnit) + " " + k.actual);
+        auto& m = StartRegister().Memory();
+        m.SetU8(1, std::uint8_t(k.sensorClass));
+        m.SetU8(2, std::uint8_t(k.code));
+        m.SetU8(107, std::uint8_t(k.pvUnit));
+        m.SetFloat(58, k.high);
+        m.SetFloat(62, k.low);
+        m.SetFloat(82, 20.0f);
+        m.SetFloat(86, 4.0f);
+        boxes.Clear();
+        CDebugOstraCalculatorDlg& c = Accuracy("DebugCalculator_Brennik");
+        c.m_Upload->click();
+        EXPECT_EQ(c.m_Status->text(), Text(3960));
+        EXPECT_EQ(c.m_InputHigh->text(), k.highText);
+        EXPECT_EQ(c.m_InputLow->text(), k.lowText);
+        EXPECT_EQ(UnitLabels(c), Labelled(U(k.unit)));
+        Type(c, "12", k.actual);
+        c.m_Compute->click();
+        EXPECT_EQ(c.m_Result->text(), U(k.result));
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
+
+    // A range in a unit the figures cannot be compared with (a code no table holds, a unit of
+    // another quantity) is not shown as a range of the figures' unit: both limits left empty,
+    // the message says why, and the upload does not count as done.
+    for (const int pvUnit : {99, 37}) {
+        SCOPED_TRACE(pvUnit);
+        auto& m = StartRegister().Memory();
+        m.SetU8(1, 0);
+        m.SetU8(2, 1);
+        m.SetU8(107, std::uint8_t(pvUnit));
+        m.SetFloat(58, 100.0f);
+        boxes.Clear();
+        CDebugOstraCalculatorDlg& c = Accuracy("DebugCalculator_Brennik");
+        c.m_InputHigh->setText(QStringLiteral("5"));
+        c.m_Upload->click();
+        EXPECT_EQ(c.m_Status->text(), Text(3959));
+        EXPECT_TRUE(c.m_InputHigh->text().isEmpty());
+        EXPECT_TRUE(c.m_InputLow->text().isEmpty());
+        EXPECT_EQ(c.m_OutputHigh->text(), "0.000");
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, Text(kMsgRangeUnitDiffers).arg(pvUnit == 99 ? QStringLiteral("Unknown") : U("Ω"), U("℃")));
+        EXPECT_EQ(UnitLabels(c), Labelled(U("℃")));
+    }
+}
+
+TEST_F(Calculators, TypedAndRegularFiguresAreLabelledByTheInputsQuantity)
+{
+    // Ostra: the unit of the sensor the range code names, in every label and the result.
+    g_GradOstraQarv = {Group("R", 67, "kΩ")};
+    g_Selection.version.SOstraQarv.inputType = QStringLiteral("R");
+    auto& m = StartRegular().Memory();
+    m.SetU16(272, 67);
+    m.SetU16(286, 400);
+    m.SetU16(284, 0);
+    m.SetU16(396, 20000);
+    m.SetU16(394, 4000);
+    CDebugOstraCalculatorDlg& ostra = Accuracy();
+    ostra.m_Upload->click();
+    EXPECT_EQ(ostra.m_Status->text(), Text(3960));
+    EXPECT_EQ(UnitLabels(ostra), Labelled(U("kΩ")));
+    Type(ostra, "12", "12");
+    ostra.m_Compute->click();
+    EXPECT_EQ(ostra.m_Result->text(), U("合格：0.000%/0.000kΩ"));
+
+    // Dorsalo's figures are typed, in the unit of its input type, and so labelled from the start.
+    for (const auto& [type, unit] : {std::pair{"mV", "mV"}, std::pair{"RTD", "℃"}}) {
+        SCOPED_TRACE(type);
+        g_GradBrennik = {Group("mV", 512, "mV"), Group("RTD", 1)};
+        g_Selection.version.SBrennik.inputType = QString::fromLatin1(type);
+        CDebugOstraCalculatorDlg& dorsalo = Accuracy("DebugCalculator_Dorsalo");
+        EXPECT_EQ(UnitLabels(dorsalo), Labelled(U(unit)));
+        for (const auto& [field, text] : {std::pair{dorsalo.m_InputHigh, "100"}, std::pair{dorsalo.m_InputLow, "0"},
+                                          std::pair{dorsalo.m_OutputHigh, "20"}, std::pair{dorsalo.m_OutputLow, "4"},
+                                          std::pair{dorsalo.m_Coefficient, "0.8"}, std::pair{dorsalo.m_Relative, "0.1"}})
+            field->setText(QString::fromLatin1(text));
+        Type(dorsalo, "12", "12");
+        dorsalo.m_Compute->click();
+        EXPECT_EQ(dorsalo.m_Result->text(), U("合格：0.000%/0.000") + U(unit));
+    }
+}
+
 TEST_F(Calculators, UploadsThatCannotDescribeTheDevice)
 {
-    // A Lumbo has no range registers: the model name, no frame on the line, the bar complete and
-    // the status saying there is no range to read, not that the upload failed.
-    StartRegular();
-    CDebugOstraCalculatorDlg& lumbo = Accuracy("DebugCalculator_Lumbo");
-    Device().ResetRequests();
-    lumbo.m_Upload->click();
-    EXPECT_EQ(lumbo.m_Model->text(), "Model-X");
-    EXPECT_EQ(lumbo.m_Status->text(), "This line has no range to read: enter the limits by hand");
-    EXPECT_EQ(lumbo.m_Progress->value(), lumbo.m_Progress->maximum());
-    EXPECT_EQ(Device().RequestCount(), 0);
-    EXPECT_EQ(boxes.Count(), 0u);
+    // A Lumbo has no range registers: the model name, only its input type read (the unit the
+    // figures are typed in), the bar complete and the status saying there is no range to read,
+    // not that the upload failed.
+    for (const auto& [types, unit] : {std::pair{0x0100, "V"}, std::pair{0x0200, "mA"}}) {
+        SCOPED_TRACE(unit);
+        StartRegular().Memory().SetU16(280, types);
+        CDebugOstraCalculatorDlg& lumbo = Accuracy("DebugCalculator_Lumbo");
+        EXPECT_EQ(UnitLabels(lumbo), Labelled(QString()));  // not known before the device says
+        Device().ResetRequests();
+        lumbo.m_Upload->click();
+        EXPECT_EQ(lumbo.m_Model->text(), "Model-X");
+        EXPECT_EQ(lumbo.m_Status->text(), "This line has no range to read: enter the limits by hand");
+        EXPECT_EQ(lumbo.m_Progress->value(), lumbo.m_Progress->maximum());
+        EXPECT_EQ(Accesses(), (std::vector<Access>{{2, 280}}));
+        EXPECT_EQ(UnitLabels(lumbo), Labelled(U(unit)));
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
 
     // A Dorsalo answers none of the Regular upload's requests: nothing is sent, and the status
     // says the figures are typed, not that the upload failed.

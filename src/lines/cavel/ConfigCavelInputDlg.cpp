@@ -15,13 +15,7 @@
 
 const std::vector<CodeText>& CavelUnitCodes()
 {
-    const QString ohm = QString(QChar(0x03A9));
-    static const std::vector<CodeText> codes = {
-        {32, QString(QChar(0x2103))}, {33, QString(QChar(0x2109))}, {34, QStringLiteral("R")},
-        {35, QStringLiteral("K")},    {49, QStringLiteral("mV")},   {50, QStringLiteral("V")},
-        {161, ohm},                   {162, QStringLiteral("k") + ohm}, {163, QStringLiteral("M") + ohm},
-    };
-    return codes;
+    return ConverterUnitCodesWithoutCurrent();
 }
 
 namespace {
@@ -216,7 +210,7 @@ bool ConfigCavelInputDlg::OnInitDialog()
         sensors << entry->strDisplay;
     PageLayout layout(this);
     layout.Add(this, m_PvUnit, ItemDecl("Unit", 3166, ItemControl::Combo, kFilterReadOnly));
-    m_PvUnit.FillList({celsius, QString(QChar(0x2109)), QStringLiteral("R"), QStringLiteral("K")});
+    m_PvUnit.FillList(UnitsByCode(CavelUnitCodes(), UnitQuantity::Temperature));
     const auto channel = [&](CObjGraduation& sensor, const char* sensorKey, int sensorCaption, CObjTemOffset& offset,
                              const char* offsetKey, int offsetCaption) {
         layout.Add(this, sensor, ItemDecl(sensorKey, sensorCaption, ItemControl::Combo, kFilterReadOnly).Entries(sensors));

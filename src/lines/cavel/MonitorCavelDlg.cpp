@@ -43,10 +43,7 @@ void MonitCavelValueDlg::ReadUnits()
     std::uint8_t code = 0;
     if (!m_pComm || !m_pComm->ReadU8(cavel::kPvUnit, 12, &code))
         return;
-    QString unit;
-    for (const CodeText& c : CavelUnitCodes())
-        if (c.code == code)
-            unit = c.text;
+    const QString unit = UnitCodeText(CavelUnitCodes(), code);
     m_PVCH1.SetUnitText(unit);
     m_PVCH2.SetUnitText(unit);
 }

@@ -4,17 +4,14 @@
 // "Unknown"; a text that is not an entry of the combo's list is refused (3187), typed, from a
 // file or from a remote command, and nothing is written for it.
 #include "framework/ParamObjects.h"
+#include "framework/UnitTables.h"
 
 #include <QString>
 #include <QStringList>
 #include <vector>
 
 // One code of a code table and its text.
-struct CodeText
-{
-    int code;
-    QString text;
-};
+using CodeText = UnitCode;
 
 // A combo whose value is a code in a byte or 16-bit register. A code of the table reads as its
 // text; any other reads "Unknown" (the combo then refuses a download until an entry is chosen).

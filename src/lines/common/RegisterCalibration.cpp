@@ -4,6 +4,7 @@
 #include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
 #include "framework/PageOperation.h"
+#include "framework/UnitTables.h"
 #include "lines/common/RegisterMonitorItems.h"
 #include "lines/common/RegularItems.h"
 #include "platform/MessageBox.h"
@@ -93,18 +94,6 @@ bool CSignedCountReadBack::ReadFromDevice(CDeviceComm* comm)
     return true;
 }
 
-QString ResistanceUnitText(std::uint8_t code)
-{
-    switch (code) {
-    case 162:
-        return QString::fromUtf8("kΩ");
-    case 163:
-        return QString::fromUtf8("MΩ");
-    default:
-        return QString::fromUtf8("Ω");
-    }
-}
-
 bool CModeReadBack::ReadFromDevice(CDeviceComm* comm)
 {
     std::uint8_t mode = 0;
@@ -122,7 +111,7 @@ bool CModeReadBack::ReadFromDevice(CDeviceComm* comm)
         if (!Channel(comm)->ReadU8(m_UnitByte, 12, &unit))
             return false;
         if (auto* label = qobject_cast<QLabel*>(m_pUnit))
-            label->setText(ResistanceUnitText(unit));
+            label->setText(ResistanceReadingUnit(ConverterUnitCodes(), unit));
     }
     float value = 0;
     if (!Channel(comm)->ReadFloat(entry.reg, 32, &value))

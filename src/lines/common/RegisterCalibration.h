@@ -75,9 +75,6 @@ public:
     int m_UnitMode = -1;
 };
 
-// The resistance unit of a unit byte: 161 ohm, 162 kilo-ohm, 163 mega-ohm, any other ohm.
-QString ResistanceUnitText(std::uint8_t code);
-
 // The mean of the values after sorting them and dropping `start` from the bottom and `drop`
 // from the top, in single precision.
 float TrimmedMean(std::vector<float> values, int start, int drop);

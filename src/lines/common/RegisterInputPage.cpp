@@ -7,7 +7,7 @@
 #include "framework/PageOperation.h"
 #include "lines/common/ComboItems.h"
 #include "lines/common/LineStrings.h"
-#include "lines/common/UnitScales.h"
+#include "framework/UnitTables.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/QuotedText.h"
@@ -19,7 +19,6 @@
 namespace {
 
 const QString kCelsius = QString(QChar(0x2103));
-const QString kFahrenheit = QString(QChar(0x2109));
 const QString kOhm = QString(QChar(0x03A9));
 
 // The leading integer of a value text; a text without one counts as 0.
@@ -43,22 +42,14 @@ bool CSensorRangeItem::CheckLimits(double value)
     return false;
 }
 
-CSensorUnitItem::CSensorUnitItem(int address) : CPvUnitItem(address, RegisterPvUnits()) {}
+CSensorUnitItem::CSensorUnitItem(int address) : CPvUnitItem(address, RegisterPvUnitCodes()) {}
 
 QStringList CSensorUnitItem::QuantityUnits(const QString& sensorUnit)
 {
-    const QStringList quantities[] = {
-        {kCelsius, kFahrenheit, QStringLiteral("K"), QStringLiteral("R")},
-        {kOhm, QStringLiteral("k") + kOhm, QStringLiteral("M") + kOhm},
-        {QStringLiteral("mV"), QStringLiteral("V")},
-    };
-    for (QStringList units : quantities) {
-        if (!units.contains(sensorUnit))
-            continue;
+    QStringList units = UnitsOfQuantity(QuantityOfUnit(sensorUnit), &RegisterPvUnitCodes());
+    if (units.contains(sensorUnit))
         units.move(units.indexOf(sensorUnit), 0);
-        return units;
-    }
-    return {};
+    return units;
 }
 
 QString CSensorUnitItem::SensorUnit()
@@ -158,8 +149,10 @@ bool CRegisterInputPage::OnInitDialog()
     layout.Add(this, m_Graduation, ItemDecl("Graduation", 3301, ItemControl::Combo, kFilterReadOnly));
     m_Graduation.FillSensorList();
     // However the sensor changes (read, choice, file, remote command), the PV unit list follows
-    // its quantity.
-    m_Graduation.m_OnSensor = [this](const GraduationEntry& entry) { m_PvUnit.FollowSensor(entry.unit); };
+    // its quantity; after an upload's reads, so that the unit it keeps is the one read.
+    m_Graduation.m_OnSensor = [this](const GraduationEntry& entry) {
+        AfterReads(&m_PvUnit, [this, unit = entry.unit] { m_PvUnit.FollowSensor(unit); });
+    };
     QObject::connect(m_Graduation.m_pCombo, &QComboBox::activated, this, [this] {
         m_Graduation.OnChoose();
         UpdateTreeItemText(QStringLiteral("Graduation"));

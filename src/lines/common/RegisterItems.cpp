@@ -21,10 +21,6 @@
 
 namespace {
 
-const QString kCelsius = QString(QChar(0x2103));
-const QString kFahrenheit = QString(QChar(0x2109));
-const QString kOhm = QString(QChar(0x03A9));
-
 void ShowMessage3182(CConfigObjProcess& item)
 {
     if (QWidget* control = item.ValueControl())
@@ -465,36 +461,13 @@ bool COutputCurseItem::WriteToDevice(CDeviceComm* comm)
 
 // ---- PV unit ----
 
-const std::vector<PvUnitCode>& RegisterPvUnits()
-{
-    static const std::vector<PvUnitCode> table = {
-        {32, kCelsius},          {33, kFahrenheit},       {34, QStringLiteral("R")},
-        {35, QStringLiteral("K")}, {36, QStringLiteral("mV")}, {37, kOhm},
-        {38, QStringLiteral("Hz")}, {57, QStringLiteral("%")}, {58, QStringLiteral("V")},
-        {163, QStringLiteral("k") + kOhm}, {170, QStringLiteral("M") + kOhm},
-    };
-    return table;
-}
-
-const std::vector<PvUnitCode>& NimboPvUnits()
-{
-    static const std::vector<PvUnitCode> table = {
-        {32, kCelsius},           {33, kFahrenheit},        {34, QStringLiteral("R")},
-        {35, QStringLiteral("K")}, {49, QStringLiteral("mV")}, {50, QStringLiteral("V")},
-        {161, kOhm},              {162, QStringLiteral("k") + kOhm}, {163, QStringLiteral("M") + kOhm},
-    };
-    return table;
-}
-
 bool CPvUnitItem::CodeOf(const QString& text, std::uint8_t* code) const
 {
-    for (const PvUnitCode& c : *m_Table) {
-        if (c.text == text) {
-            *code = c.code;
-            return true;
-        }
-    }
-    return false;
+    int found = 0;
+    if (!UnitCodeOf(*m_Table, text, &found))
+        return false;
+    *code = static_cast<std::uint8_t>(found);
+    return true;
 }
 
 ListEntry CPvUnitItem::ShownTextOf(const WriteBack& value, const std::vector<WriteBack>&) const
@@ -506,17 +479,14 @@ ListEntry CPvUnitItem::ShownTextOf(const WriteBack& value, const std::vector<Wri
 
 QString CPvUnitItem::TextOf(std::uint8_t code) const
 {
-    for (const PvUnitCode& c : *m_Table)
-        if (c.code == code)
-            return c.text;
-    return kUnknownValue;
+    return UnitCodeText(*m_Table, code);
 }
 
 void CPvUnitItem::SetList(const QStringList& texts)
 {
     // The whole table is the item's list; the combo shows a part of it.
     std::vector<ListEntry> entries;
-    for (const PvUnitCode& c : *m_Table)
+    for (const UnitCode& c : *m_Table)
         entries.emplace_back(c.text);
     SetEntries(std::move(entries));
     if (!m_pCombo)

@@ -5,6 +5,7 @@
 // current reversal. Every value text is taken by its leading number; a text without one is
 // refused (3182) before anything is sent, never written as 0.
 #include "framework/ParamObjects.h"
+#include "framework/UnitTables.h"
 
 #include <QString>
 #include <QStringList>
@@ -193,17 +194,6 @@ private:
 // Fills a current-reversal combo with 3570 and 3569 and selects the first.
 bool FillOutputCurseList(CObjComboProcess& item);
 
-// One PV unit code and its text.
-struct PvUnitCode
-{
-    std::uint8_t code;
-    QString text;
-};
-// The PV unit codes of the register-framing input pages (163 is "kΩ").
-const std::vector<PvUnitCode>& RegisterPvUnits();
-// The Nimbo input page's PV unit codes (163 is "MΩ").
-const std::vector<PvUnitCode>& NimboPvUnits();
-
 // The PV unit (a byte) by a code table. A code of the table reads as its text, which joins the
 // list (as does a table text from a file or remote command) and is written back as its code; a
 // code outside the table reads "Unknown" and the item then fails validation (3187), so no unit
@@ -211,7 +201,7 @@ const std::vector<PvUnitCode>& NimboPvUnits();
 class CPvUnitItem : public CObjComboProcess
 {
 public:
-    CPvUnitItem(int address, const std::vector<PvUnitCode>& table) : m_Address(address), m_Table(&table) {}
+    CPvUnitItem(int address, const UnitCodeTable& table) : m_Address(address), m_Table(&table) {}
     // The list at initialisation.
     void SetList(const QStringList& texts);
     bool ReadFromDevice(CDeviceComm* comm) override;
@@ -233,7 +223,7 @@ private:
     bool m_ShowingRead = false;
     QString m_Held;
     int m_Address;
-    const std::vector<PvUnitCode>* m_Table;
+    const UnitCodeTable* m_Table;
 };
 
 // How an input page keeps its sensor in device registers.

@@ -8,7 +8,7 @@
 #include "lines/common/RegisterCalibration.h"
 #include "lines/common/RegisterItems.h"
 #include "lines/common/RegularItems.h"
-#include "lines/common/UnitScales.h"
+#include "framework/UnitTables.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/QuotedText.h"
@@ -63,10 +63,7 @@ bool CRangeLimitPoint::CheckLimits()
 
 QString RegisterPvUnitText(std::uint8_t code)
 {
-    for (const PvUnitCode& c : RegisterPvUnits())
-        if (c.code == code)
-            return c.text;
-    return QString();
+    return UnitCodeText(RegisterPvUnitCodes(), code);
 }
 
 QString PointUnit(const CSetObjProcess& point)

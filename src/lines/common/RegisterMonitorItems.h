@@ -72,7 +72,7 @@ bool CheckRangePair(CSetObjProcess& upper, CSetObjProcess& lower, const Graduati
 QString PointUnit(const CSetObjProcess& point);
 void SetPointUnit(CSetObjProcess& point, const QString& unit);
 
-// The text of a PV unit code of the register-framing input pages; empty for a code outside
+// The text of a PV unit code of the register-framing input pages; "Unknown" for a code outside
 // their table (no unit is claimed that the device did not report).
 QString RegisterPvUnitText(std::uint8_t code);
 // Reads the PV unit byte at address (command 12) and labels every value and point with its

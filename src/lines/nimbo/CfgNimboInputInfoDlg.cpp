@@ -6,7 +6,7 @@
 #include "lines/common/ComboItems.h"
 #include "lines/common/LineStrings.h"
 #include "lines/common/RegisterInputPage.h"
-#include "lines/common/UnitScales.h"
+#include "framework/UnitTables.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/QuotedText.h"
@@ -17,10 +17,8 @@
 namespace {
 
 const QString kCelsius = QString(QChar(0x2103));
-const QString kFahrenheit = QString(QChar(0x2109));
 const QString kOhm = QString(QChar(0x03A9));
 const QString kKiloOhm = QStringLiteral("k") + kOhm;
-const QString kMegaOhm = QStringLiteral("M") + kOhm;
 
 long long PlainInteger(const CConfigObjProcess& item)
 {
@@ -42,26 +40,16 @@ CfgNimboInputInfoDlg::CObjResisOffset::CObjResisOffset()
     SetLimits(-20, 20, 3418, QStringLiteral("-20.00~20.00"), true);
 }
 
-double CfgNimboInputInfoDlg::ToBaseUnit(double value, const QString& unit)
-{
-    return ::ToBaseUnit(value, unit);
-}
-
-double CfgNimboInputInfoDlg::SpanToBaseUnit(double span, const QString& unit)
-{
-    return ::SpanToBaseUnit(span, unit);
-}
-
 QStringList CfgNimboInputInfoDlg::FamilyList(const QString& unit, bool byChoice)
 {
-    if (unit == kCelsius || unit == kFahrenheit || unit == QLatin1String("K") || unit == QLatin1String("R"))
-        return byChoice ? QStringList{kCelsius, kFahrenheit, QStringLiteral("K"), QStringLiteral("R")}
-                        : QStringList{kCelsius, kFahrenheit, QStringLiteral("R"), QStringLiteral("K")};
-    if (unit == kOhm || unit == kKiloOhm || unit == kMegaOhm)
-        return {kKiloOhm, kOhm, kMegaOhm};
-    if (unit == QLatin1String("mV") || unit == QLatin1String("V"))
-        return {QStringLiteral("mV"), QStringLiteral("V")};
-    return {};
+    // A chosen sensor lists its quantity's units in the quantity's order, a read unit in the
+    // order of their codes; the resistance list starts at kΩ either way.
+    const UnitQuantity quantity = QuantityOfUnit(unit);
+    const UnitCodeTable& table = ConverterUnitCodesWithoutCurrent();
+    QStringList units = byChoice ? UnitsOfQuantity(quantity, &table) : UnitsByCode(table, quantity);
+    if (quantity == UnitQuantity::Resistance)
+        units.move(units.indexOf(kKiloOhm), 0);
+    return units;
 }
 
 QStringList CfgNimboInputInfoDlg::CObjPvUnit::OfferedTexts(const FileValueOf& file) const
@@ -140,8 +128,10 @@ bool CfgNimboInputInfoDlg::OnInitDialog()
         UpdateTreeItemText(QStringLiteral("Graduation"));
     });
     layout.Add(this, m_PvUnit, ItemDecl("pvUnit", 3328, ItemControl::Combo, kFilterReadOnly));
-    m_PvUnit.SetList({kCelsius, kFahrenheit, QStringLiteral("R"), QStringLiteral("K"), kOhm, kKiloOhm, kMegaOhm,
-                      QStringLiteral("mV"), QStringLiteral("V")});
+    QStringList everyUnit;
+    for (const UnitCode& c : ConverterUnitCodesWithoutCurrent())
+        everyUnit << c.text;
+    m_PvUnit.SetList(everyUnit);
     // A read orders the list as the device's units; a unit from a file or a step leaves the
     // order the sensor gave it, as after the technician's own choice of sensor.
     m_PvUnit.m_OnUnit = [this](const QString& unit, bool read) {

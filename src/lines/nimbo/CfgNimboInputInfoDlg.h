@@ -16,10 +16,6 @@ public:
     bool OnInitDialog() override;
     bool ValidateAll() override;
 
-    // A value in a unit of the PV unit table in its family's base unit (℃, Ω, mV).
-    static double ToBaseUnit(double value, const QString& unit);
-    // A span (a difference of two values) in that unit in the base unit.
-    static double SpanToBaseUnit(double span, const QString& unit);
     // The PV unit list of a unit's family (empty for a unit of none).
     static QStringList FamilyList(const QString& unit, bool byChoice);
 
@@ -31,7 +27,7 @@ public:
     class CObjPvUnit : public CPvUnitItem
     {
     public:
-        CObjPvUnit() : CPvUnitItem(nimbo::kPvUnit, NimboPvUnits()) {}
+        CObjPvUnit() : CPvUnitItem(nimbo::kPvUnit, ConverterUnitCodesWithoutCurrent()) {}
         // The units of the family of the sensor the file names, else of the page's sensor.
         QStringList OfferedTexts(const FileValueOf& file) const override;
     };

@@ -4,7 +4,7 @@
 #include "config/ConfigGlobals.h"
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
-#include "framework/UnitConverter.h"
+#include "framework/UnitTables.h"
 
 #include <QLabel>
 
@@ -50,22 +50,12 @@ void SetUnit(QWidget* label, const QString& text)
 
 QString MonitNimboValueDlg::SetPointUnit(int code)
 {
-    switch (code) {
-    case 33: return QString::fromUtf8("℉");
-    case 34: return QStringLiteral("R");
-    case 35: return QStringLiteral("K");
-    case 49: return QStringLiteral("mV");
-    case 50: return QStringLiteral("V");
-    case 161: return QString::fromUtf8("Ω");
-    case 162: return QString::fromUtf8("kΩ");
-    case 163: return QString::fromUtf8("MΩ");
-    default: return QString::fromUtf8("℃");
-    }
+    return UnitCodeText(ConverterUnitCodesWithoutCurrent(), code);
 }
 
 QString MonitNimboValueDlg::ValueUnit(int code)
 {
-    return CUnitConverter().UnitCodeText(std::uint8_t(code));
+    return UnitCodeText(ConverterUnitCodes(), code);
 }
 
 MonitNimboValueDlg::MonitNimboValueDlg(QWidget* parent) : CMonitorPage(168, parent)
@@ -172,7 +162,7 @@ bool MonitNimboValueDlg::CObjClassValue::ReadFromDevice(CDeviceComm* comm)
             int unit = 0;
             if (!ReadByte(comm, kUnitCode, &unit))
                 return false;
-            SetUnit(m_pUnit, unit == 162 ? QString::fromUtf8("kΩ") : unit == 163 ? QString::fromUtf8("MΩ") : QString::fromUtf8("Ω"));
+            SetUnit(m_pUnit, ResistanceReadingUnit(ConverterUnitCodes(), unit));
             return ReadFloatWithAlarm(comm, kRtdClass3, kAlarm, &m_Value);
         }
         default: return unknownClass();

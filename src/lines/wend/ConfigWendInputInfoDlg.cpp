@@ -43,19 +43,13 @@ QString SensorName(const QString& display)
 
 const std::vector<CodeText>& CWendInputPage::UnitCodes()
 {
-    static const std::vector<CodeText> codes = {
-        {32, kCelsius}, {33, kFahrenheit}, {34, QStringLiteral("R")}, {35, QStringLiteral("K")},
-        {49, QStringLiteral("mV")}, {50, QStringLiteral("V")}, {64, QStringLiteral("mA")},
-        {65, QStringLiteral("A")}, {161, kOhm}, {162, QStringLiteral("k") + kOhm},
-        {163, QStringLiteral("M") + kOhm},
-    };
-    return codes;
+    return ConverterUnitCodes();
 }
 
 QStringList CWendInputPage::UnitList()
 {
     if (WendSensorTypeIs("RTD") || WendSensorTypeIs("TC") || WendSensorTypeIs("RTDTC"))
-        return {kCelsius, kFahrenheit, QStringLiteral("R"), QStringLiteral("K")};
+        return UnitsByCode(UnitCodes(), UnitQuantity::Temperature);
     if (WendSensorTypeIs("mA"))
         return {QStringLiteral("mA")};
     if (WendSensorTypeIs("V"))

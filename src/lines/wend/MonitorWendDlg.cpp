@@ -5,6 +5,7 @@
 #include "framework/CustomControls.h"
 #include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
+#include "framework/UnitTables.h"
 #include "lines/common/CodeTables.h"
 #include "lines/wend/WendRegisters.h"
 #include "platform/MessageBox.h"
@@ -81,19 +82,7 @@ QString InitialUnit()
 
 QString MonitWendValueDlg::UnitText(int code)
 {
-    switch (code) {
-    case 33: return QString::fromUtf8("℉");
-    case 34: return QStringLiteral("R");
-    case 35: return QStringLiteral("K");
-    case 49: return QStringLiteral("mV");
-    case 50: return QStringLiteral("V");
-    case 64: return QStringLiteral("mA");
-    case 65: return QStringLiteral("A");
-    case 161: return QString::fromUtf8("Ω");
-    case 162: return QString::fromUtf8("kΩ");
-    case 163: return QString::fromUtf8("MΩ");
-    default: return QString::fromUtf8("℃");
-    }
+    return UnitCodeText(ConverterUnitCodes(), code);
 }
 
 MonitWendValueDlg::MonitWendValueDlg(QWidget* parent) : CMonitorPage(205, parent) {}
@@ -167,7 +156,8 @@ bool MonitWendValueDlg::OnInitDialog()
 
 QString MonitWendValueDlg::ColdJunctionUnit(int code)
 {
-    return code >= 33 && code <= 35 ? UnitText(code) : QString::fromUtf8("℃");
+    const QString unit = UnitText(code);
+    return QuantityOfUnit(unit) == UnitQuantity::Temperature ? unit : QString::fromUtf8("℃");
 }
 
 void MonitWendValueDlg::AfterSelectAll()

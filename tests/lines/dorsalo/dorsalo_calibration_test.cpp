@@ -281,14 +281,14 @@ TEST_F(DorsaloCalibration, ReadBacksDecodeCountsAndTheTwoChannelAlarms)
 }
 
 // The process value is labelled with the unit the device holds it in, read with it at every
-// poll (a code outside the table: no unit); the cold junction stays ℃.
+// poll (a code outside the table: "Unknown", never a unit it is not); the cold junction stays ℃.
 TEST_F(DorsaloCalibration, ProcessValueInTheDevicesUnitColdJunctionInCelsius)
 {
     Open("Dorsalo-T");
     Tick(page.m_GetValuePV, true);
     Tick(page.m_GetValueCJC, true);
     EXPECT_EQ(page.m_GetValuePV.UnitText(), QString::fromUtf8(" ℃"));
-    const std::pair<std::uint8_t, const char*> units[] = {{33, " ℉"}, {35, " K"}, {34, " R"}, {32, " ℃"}, {200, " "}};
+    const std::pair<std::uint8_t, const char*> units[] = {{33, " ℉"}, {35, " K"}, {34, " R"}, {32, " ℃"}, {200, " Unknown"}};
     for (const auto& [code, unit] : units) {
         SCOPED_TRACE(unit);
         Device().Memory().SetU8(dorsaloReg::PvUnit, code);

@@ -38,7 +38,7 @@ TEST_F(NimboMonitor, ValuesFollowTheDevicesSensorClass)
         {2, 64, "", "", "2.500", "", "℉", "Ω"},  // PV: not measured, its unit untouched
         {3, 162, "", "1.500", "", "", "℉", "kΩ"},
         {1, 64, "42.000", "5.000", "1.250", "22.000", "mA", "kΩ"},
-        {5, 99, "42.000", "Unknown", "Unknown", "Unknown", "Unkown", "kΩ"},
+        {5, 99, "42.000", "Unknown", "Unknown", "Unknown", "Unknown", "kΩ"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.sensorClass);
@@ -68,7 +68,7 @@ TEST_F(NimboMonitor, RangeButtonsLabelTheirUnit)
 {
     Open("Nimbo-R ");
     GraduationEntry& sensor = ChooseSensor(-200, 850, 0.5f);
-    device->Memory().SetU8(125, 64);
+    device->Memory().SetU8(125, 32);
     device->Live().ScriptFloat(212, {12.9f, 12.1f});
     EXPECT_TRUE(page.OnRangeButton(page.m_CaliTemUpper));
     EXPECT_TRUE(page.OnRangeButton(page.m_CaliTemLower));
@@ -82,6 +82,12 @@ TEST_F(NimboMonitor, RangeButtonsLabelTheirUnit)
     device->Memory().SetU8(125, 162);
     EXPECT_TRUE(page.OnRangeButton(page.m_CaliTemUpper));
     EXPECT_EQ(Unit(page.m_CaliTemUpper), QString::fromUtf8("kΩ"));
+    // A code the input page's table does not hold (64, mA) is no unit of the range.
+    device->Memory().SetU8(125, 64);
+    EXPECT_TRUE(page.OnRangeButton(page.m_CaliTemUpper));
+    EXPECT_EQ(Unit(page.m_CaliTemUpper), QStringLiteral("Unknown"));
+    device->Memory().SetU8(125, 162);
+    EXPECT_TRUE(page.OnRangeButton(page.m_CaliTemUpper));
 
     // Lower above upper: a message, nothing written.
     Type(page.m_CaliTemUpper, "10");
