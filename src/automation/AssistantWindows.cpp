@@ -300,6 +300,7 @@ bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
         m_StepResult = 0;
         g_StepFailureNote.clear();
         const std::uint64_t endsBefore = DeviceChannel()->DriveEnds();
+        const std::uint32_t exchangeBefore = DeviceChannel()->m_SerialPort.CurrentExchange();
         if (host)
             SendMessage(host, WM_RUN_FLOW_STEP, 0, i);
         // The result usually came back inside the send: look before waiting.
@@ -317,10 +318,12 @@ bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
         if (std::size_t(i) < g_CurrentFlow.steps.size()) {
             const StepRecord& ran = g_CurrentFlow.steps[std::size_t(i)];
             // The device answered an end command: it drives nothing now, whatever the step's
-            // result; a drive that failed half-way may have begun.
+            // result. A drive that failed half-way may have begun; one refused before anything
+            // went out has not.
             if (DeviceChannel()->DriveEnds() != endsBefore)
                 m_DroveOutput = false;
-            m_DroveOutput = m_DroveOutput || (IsDriveStep(ran) && DrivesOutput(ran.targetObject));
+            const bool sent = DeviceChannel()->m_SerialPort.CurrentExchange() != exchangeBefore;
+            m_DroveOutput = m_DroveOutput || (IsDriveStep(ran) && DrivesOutput(ran.targetObject) && (ok || sent));
             if (ok && IsSaveStep(ran))
                 m_SavedPoints.insert(ran.targetObject);
         }

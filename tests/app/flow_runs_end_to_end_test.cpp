@@ -1328,6 +1328,9 @@ TEST_P(DriveNote, AFailedOrStoppedRunSaysStillDrivenExactlyWhenTheDeviceDrives)
     if (HasFatalFailure())
         return;
     AutomationFixture& f = bay.f;
+    // The Nabbit-Pelko points as the device holds them, read without driving any.
+    if (auto* pelko = dynamic_cast<SettingCalibrateDlg*>(f.Dlg().Setting().CurrentPage()))
+        pelko->m_pRead->click();
     const std::vector<StepRecord> flow = g_CurrentFlow.steps;
     const QString stopHere = QStringLiteral("stop here");
     AutoAssistantDlg& assistant = f.Dlg().Assistant();
