@@ -537,6 +537,13 @@ int CTessarinDlg::ExecuteCalibrateStep(StepRecord& step)
     CSetObjProcess* point = FindSetPoint(page, step.targetObject);
     if (!point)
         return STEP_NO_OBJECT;
+    if (g_FlowRunning) {
+        const QString refusal = page->FlowStepRefusal(point->m_Key);
+        if (!refusal.isEmpty()) {
+            g_StepFailureNote = refusal;
+            return STEP_CALIBRATE_FAILED;
+        }
+    }
     const PageGuard guard(page);
 
     if (action == QLatin1String("CalibrateToScreen") || action == QLatin1String("CalibrateToData")) {

@@ -4,6 +4,7 @@
 #include "automation/Notice.h"
 #include "automation/StepCodes.h"
 #include "automation/StepState.h"
+#include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
 #include "config/ConfigXml.h"
 #include "framework/CustomControls.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cstdint>
 #include <cstdio>
 
 unsigned g_RemoteHoldMs = AutoAssisUdpDlg::kHoldMs;
@@ -39,6 +41,8 @@ constexpr int kUnsavedPointsId = 9750;
 constexpr int kStillDrivenId = 9752;
 // A run did not reach the page's other input kinds.
 constexpr int kKindsNotCalibratedId = 9753;
+// A run of selected rows that named no calibration point reached its end.
+constexpr int kSelectedStepsDoneId = 9757;
 
 bool IsDriveStep(const StepRecord& step)
 {
@@ -294,6 +298,9 @@ bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
             paints.Flush();
         m_StepDone = false;
         m_StepResult = 0;
+        g_StepFailureNote.clear();
+        const std::uint64_t endsBefore = DeviceChannel()->DriveEnds();
+        const std::uint32_t exchangeBefore = DeviceChannel()->m_SerialPort.CurrentExchange();
         if (host)
             SendMessage(host, WM_RUN_FLOW_STEP, 0, i);
         // The result usually came back inside the send: look before waiting.
@@ -306,10 +313,17 @@ bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
             break;
         QString text;
         const bool ok = CMeterReader::GetResultText(m_StepResult, &text);
+        if (!ok && !g_StepFailureNote.isEmpty())
+            text = g_StepFailureNote;
         if (std::size_t(i) < g_CurrentFlow.steps.size()) {
             const StepRecord& ran = g_CurrentFlow.steps[std::size_t(i)];
-            // A drive that failed half-way may have begun.
-            m_DroveOutput = m_DroveOutput || (IsDriveStep(ran) && DrivesOutput(ran.targetObject));
+            // The device answered an end command: it drives nothing now, whatever the step's
+            // result. A drive that failed half-way may have begun; one refused before anything
+            // went out has not.
+            if (DeviceChannel()->DriveEnds() != endsBefore)
+                m_DroveOutput = false;
+            const bool sent = DeviceChannel()->m_SerialPort.CurrentExchange() != exchangeBefore;
+            m_DroveOutput = m_DroveOutput || (IsDriveStep(ran) && DrivesOutput(ran.targetObject) && (ok || sent));
             if (ok && IsSaveStep(ran))
                 m_SavedPoints.insert(ran.targetObject);
         }
@@ -339,7 +353,10 @@ bool AutoAssistantDlg::RunFlow(int start, bool selectFirst)
             const QString unsaved = UnsavedPointsNote(selectFirst, &kinds);
             if (m_Progress)
                 m_Progress->CompleteSteps();
-            if (unsaved.isEmpty()) {
+            if (unsaved.isEmpty() && !selectFirst && m_NamedPoints.empty()) {
+                // Rows that name no point calibrated nothing: they are done, no more.
+                SetStatus(LoadLangString(kSelectedStepsDoneId));
+            } else if (unsaved.isEmpty()) {
                 // Complete, and the kinds it could not reach said; the run still succeeded.
                 SetStatus(kinds.isEmpty() ? QStringLiteral("自动标定流程完成！")
                                           : QStringLiteral("自动标定流程完成！") + QLatin1Char(' ') + kinds);

@@ -102,7 +102,7 @@ private:
     // The points the steps from the run's first row name (a run from a selected row is judged
     // on these).
     std::set<QString> m_NamedPoints;
-    // A step of this run drove an output: no step ends the drive.
+    // The device still drives an output a step of this run drove: no later end command ended it.
     bool m_DroveOutput = false;
     // What ran when Stop was pressed (its click may be handled later, the release later still).
     enum class StopPress { None, Idle, Run, Command };

@@ -4,6 +4,7 @@ int g_ExecutingSteps = 0;
 bool g_FlowRunning = false;
 bool g_AutomationAborted = false;
 bool g_StopWaits = false;
+QString g_StepFailureNote;
 MessageTarget* g_IdleListener = nullptr;
 
 void NotifyIfIdle()

@@ -3,6 +3,8 @@
 #include "framework/PageOperation.h"
 #include "platform/WindowMessages.h"
 
+#include <QString>
+
 // Steps and commands executing now; a flow run by a command counts its own steps inside.
 extern int g_ExecutingSteps;
 // A run of the flow assistant is under way.
@@ -12,6 +14,10 @@ extern bool g_AutomationAborted;
 // Stop was pressed: a calibrator or meter wait ends with STEP_STOPPED (a Wait step with
 // STEP_OK). Cleared when such a wait begins and when the command or run it was pressed in ends.
 extern bool g_StopWaits;
+
+// Why the flow step just run failed, in the words of whoever refused it (empty: its result
+// code says it). Cleared before every step of a run.
+extern QString g_StepFailureNote;
 
 // Told (posted) each time the automation has become idle, so a held remote command can run.
 constexpr unsigned WM_AUTOMATION_IDLE = WM_USER + 120;

@@ -367,6 +367,8 @@ bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& se
         if (attempt()) {
             if (onSuccess)
                 onSuccess();
+            if (IsDriveEndRequest())
+                ++m_DriveEnds;
             m_Busy = false;
             if (ends && m_Journal)
                 m_Journal->AfterStore(store, sent);
@@ -405,6 +407,15 @@ bool CDeviceComm::IsStoreRequest() const
         break;
     }
     return false;
+}
+
+bool CDeviceComm::IsDriveEndRequest() const
+{
+    if (m_RequestFraming == RequestFraming::Register) {
+        const RegisterRequest& r = m_Frames.registerRequest;
+        return r.command == 13 && r.addressHigh * 256 + r.addressLow == 511;
+    }
+    return m_RequestFraming == RequestFraming::Regular && IsStoreRequest();
 }
 
 bool CDeviceComm::IsDiscardRequest() const

@@ -158,6 +158,10 @@ public:
 
     int PortNumber() const { return m_Port; }
     const PortTypeRecord& Settings() const { return m_Settings; }
+    // How many requests that end whatever the device drives the device has answered: the end
+    // command 511/13 in either framing (the Regular lines' end, the Yelvan's resume). A caller
+    // compares two counts to learn whether a drive ended in between.
+    std::uint64_t DriveEnds() const { return m_DriveEnds; }
     const FrameFields& Frames() const { return m_Frames; }
 
     CSerialPort m_SerialPort;
@@ -200,6 +204,7 @@ private:
                       const std::function<bool()>& attempt, const std::function<void()>& onSuccess);
     bool IsStoreRequest() const;
     bool IsDiscardRequest() const;
+    bool IsDriveEndRequest() const;
     // The store or discard under way, as a value write that sends it again.
     WriteBack StoreRequest() const;
     // A value write under an open record: what it replaces is read first and kept before the
@@ -225,6 +230,7 @@ private:
     std::chrono::steady_clock::time_point m_Deadline{};  // of the current exchange
     bool m_Overrun = false;  // the line was still sending at the deadline
     bool m_Aborted = false;         // the port was closed while a primitive ran
+    std::uint64_t m_DriveEnds = 0;
     enum class RequestFraming { Other, Regular, Register };
     RequestFraming m_RequestFraming = RequestFraming::Other;  // of the primitive under way
     bool m_Quiet = false;                 // primitives show no messages (put-backs, retries)

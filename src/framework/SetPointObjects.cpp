@@ -71,7 +71,7 @@ bool CSetObjProcess::CheckRange(double maximum, double minimum)
                        + CFormat("%.2f", maximum) + LoadLangString(3184);
         // Whoever answers for a flow did not press the point's button: name it and what it read.
         if (PageOperation::AutomationRuns())
-            text = LoadLangString(kFlowLimitQuestionId).arg(m_Caption, m_Key, m_Value.trimmed()) + text;
+            text = LoadLangString(kFlowLimitQuestionId).arg(QuestionName(), m_Key, m_Value.trimmed()) + text;
         return MessageBox(nullptr, text, QStringLiteral("Info"), MbButtons::YesNo)
                == MbAnswer::Yes;
     }

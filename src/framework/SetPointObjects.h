@@ -29,6 +29,8 @@ public:
     // number is refused outright.
     virtual bool CheckRange(double maximum, double minimum);
     virtual bool CheckLimits();
+    // How a flow's limit question names the point.
+    virtual QString QuestionName() const { return m_Caption; }
     virtual bool ShowWrittenMark(bool on);
     virtual bool EnableItemControls(bool on);
     virtual bool ShowItemControls(bool on);

@@ -46,6 +46,14 @@ public:
         (void)saved;
         return {};
     }
+    // Why a flow's step on the point cannot run with the page as it shows now (empty: it can):
+    // a flow never changes what the page shows, so a step meant for another state must not
+    // store under this one.
+    virtual QString FlowStepRefusal(const QString& key) const
+    {
+        (void)key;
+        return {};
+    }
 
     // A tick inside a page operation, or while the channel is busy, is skipped (boxes kept).
     void OnTimer(unsigned id) override;

@@ -86,8 +86,12 @@ TEST(AutoCaliFlow, TheSampleOstraFlowStoresWhatTheMeterRead)
                  rtd <= g_Selection.version.SOstraQarv.CaliLimitRtdMax * 100);
     EXPECT_EQ(f.ostra->Memory().StoredU16(296) * 65535 + f.ostra->Memory().StoredU16(298), rtd);
     std::vector<QString> texts = f.shell.boxes.Texts();
-    EXPECT_NE(std::find(texts.begin(), texts.end(), QStringLiteral("请接入300.1Ω标准信号后确定")), texts.end());
-    EXPECT_TRUE(texts.back().startsWith(QStringLiteral("自动标定完成。最后标定的输出点仍在输出"))) << texts.back().toStdString();
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        QStringLiteral("请接入300.1Ω标准信号后确定 / Connect the 300.1Ω reference, then press OK")),
+              texts.end());
+    // Every output save ended the drive with the end command: the last box says only complete.
+    EXPECT_EQ(texts.back(), QStringLiteral("自动标定完成 / Calibration complete"));
+    EXPECT_FALSE(f.ostra->OutputDrive());
 
     // Started by the control system nobody answers the limit question: the RTD point outside
     // its limits is not stored and the run answers 3 at that step.
@@ -120,14 +124,15 @@ TEST(AutoCaliFlow, TheSampleOstraFlowStoresWhatTheMeterRead)
         if (point->m_Key == QLatin1String("CaliRtdCH1"))
             rtdCaption = point->m_Caption;
     const QString note = LoadLangString(9750).arg(rtdCaption + QStringLiteral(" (CaliRtdCH1)"));
-    // The run drove the outputs and left the last one driven: the status says that too.
+    // The run drove the outputs, and each save ended the drive: the status says nothing of it.
     const QString stillDriven = QLatin1Char(' ') + LoadLangString(9752);
-    EXPECT_EQ(Status(f.Dlg()), note + stillDriven);
+    EXPECT_FALSE(f.ostra->OutputDrive());
+    EXPECT_EQ(Status(f.Dlg()), note);
     EXPECT_FALSE(Status(f.Dlg()).contains(QLatin1String("Cali4mACH1")));
     // From the assistant the same: the box, the status, no completion.
     f.shell.boxes.Clear();
     f.Dlg().Assistant().OnBnClickedStart();
-    EXPECT_EQ(Status(f.Dlg()), note + stillDriven);
+    EXPECT_EQ(Status(f.Dlg()), note);
     ASSERT_FALSE(f.shell.boxes.Texts().empty());
     EXPECT_EQ(f.shell.boxes.Texts().back(), note);
 
@@ -137,6 +142,8 @@ TEST(AutoCaliFlow, TheSampleOstraFlowStoresWhatTheMeterRead)
     ASSERT_TRUE(reply);
     EXPECT_EQ(ReplyField(*reply, "statusCode"), "3");
     EXPECT_TRUE(f.Dlg().m_FlowFailed);
+    // The meter failed while the 4 mA point was driven, and nothing ended the drive.
+    EXPECT_TRUE(f.ostra->OutputDrive());
     EXPECT_EQ(Status(f.Dlg()), QStringLiteral("万用表读取数据失败！") + stillDriven);
     EXPECT_EQ(f.ostra->Memory().StoredU16(320), 4000);
 }

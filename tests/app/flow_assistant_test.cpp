@@ -116,7 +116,8 @@ TEST(FlowAssistant, RunFromTheSelectedRow)
     f.Dlg().Assistant().OnBnClickedRunSelected();
     EXPECT_EQ(f.shell.boxes.Texts(), (std::vector<QString>{"3", "4", "5"}));
     EXPECT_EQ(f.Dlg().Assistant().Progress()->value(), f.Dlg().Assistant().Progress()->maximum());
-    EXPECT_EQ(Status(f.Dlg()), QStringLiteral("自动标定流程完成！"));
+    // Rows that name no calibration point are done, not a complete calibration.
+    EXPECT_EQ(Status(f.Dlg()), LoadLangString(9757));
 }
 
 TEST(FlowAssistant, StartAutoCaliFromTheControlSystem)

@@ -13,6 +13,7 @@
 // The Nabbit-Pelko flow reads nothing: it drives and stores raw points the technician has trimmed
 // on the page against the same meter, so those points are judged by what that meter showed.
 #include "AutomationFixture.h"
+#include "FlowWiring.h"
 
 #include "automation/AssistantWindows.h"
 #include "automation/AutoSetDlg.h"
@@ -32,10 +33,12 @@
 #include "framework/LangString.h"
 #include "framework/SetPointObjects.h"
 #include "framework/SettingPageBase.h"
+#include "lines/nimbo/SetNimboCalibrateDlg.h"
 #include "lines/pelko/SettingCalibrateDlg.h"
 #include "tabs/SettingDlg.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -47,6 +50,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -847,6 +851,8 @@ public:
     std::vector<QString> limitQuestions;
     // The technician leaves the meter where it is whatever a box says.
     bool ignoreMeterBoxes = false;
+    // The technician keeps a reading the limit question asks about (a hand save he knows right).
+    bool keepAskedReadings = false;
     // Runs after the technician has done what a box asks.
     std::function<void(const RecordedBox&)> onBox;
 
@@ -855,7 +861,7 @@ private:
     {
         if (IsLimitQuestion(box)) {
             limitQuestions.push_back(box.text);
-            f.shell.boxes.Answer(MbAnswer::No);
+            f.shell.boxes.Answer(keepAskedReadings ? MbAnswer::Yes : MbAnswer::No);
             return;
         }
         const Wiring meterBefore = bench.Get(Bench::Meter);
@@ -903,6 +909,12 @@ std::string Lines(const std::vector<std::string>& lines)
     for (const std::string& line : lines)
         list += line + "\n";
     return list;
+}
+
+// The closing box's words when the device still drives an output.
+QString StillDrivenWords()
+{
+    return QString::fromUtf8("最后标定的输出点仍在输出");
 }
 
 bool SomeBoxSays(const MessageBoxRecorder& boxes, const QString& text)
@@ -953,10 +965,9 @@ TEST_P(FlowRun, CalibratesEveryPointAtTheDevicesScale)
                     f.shell.boxes.Boxes().front().text.contains(QStringLiteral("67")))
             << f.shell.boxes.Boxes().front().text.toStdString();
     }
-    // A flow that drove an output ends saying the last one is still driven; one that drove none
-    // does not.
-    const bool drives = !row.meter.empty() || !row.calibrator.empty() || row.meterFrom;
-    EXPECT_EQ(SomeBoxSays(f.shell.boxes, QString::fromUtf8("最后标定的输出点仍在输出")), drives);
+    // The last words say what the device does: the drive note exactly when it still drives.
+    EXPECT_EQ(SomeBoxSays(f.shell.boxes, StillDrivenWords()), bay.rig->Driven().has_value())
+        << f.shell.boxes.Last().text.toStdString();
     const std::vector<std::string> faults = bay.StoredFaults(0);
     EXPECT_TRUE(faults.empty()) << "run 0:\n" << Lines(faults);
 
@@ -987,9 +998,11 @@ TEST_P(FlowRun, CalibratesEveryPointAtTheDevicesScale)
     // The control system starts the same flow, the instruments where the first run left them.
     bay.run = 1;
     f.EnableRemote();
+    f.shell.boxes.Clear();
     const auto reply = f.Command(StepXml({{"region", "Null"}, {"actionCommand", "StartAutoCali"}}), 60000);
     ASSERT_TRUE(reply);
     EXPECT_EQ(ReplyField(*reply, "statusCode"), "1") << Status(f.Dlg()).toStdString();
+    EXPECT_EQ(SomeBoxSays(f.shell.boxes, StillDrivenWords()), bay.rig->Driven().has_value());
     EXPECT_TRUE(bay.limitQuestions.empty()) << "a limit question: " << bay.limitQuestions.front().toStdString();
     const std::vector<std::string> remoteFaults = bay.StoredFaults(1);
     EXPECT_TRUE(remoteFaults.empty()) << "run 1:\n" << Lines(remoteFaults);
@@ -1095,13 +1108,16 @@ TEST(FlowEnds, ARunOfSelectedRowsIsJudgedOnThePointsItsRowsName)
     EXPECT_TRUE(status.contains(QLatin1String("(Cali20mACH1)")) && !status.contains(QLatin1String("(Cali4mACH1)")) &&
                 !status.contains(QLatin1String("(CaliRtdCH1)")))
         << status.toStdString();
-    EXPECT_TRUE(status.contains(LoadLangString(9752))) << status.toStdString();
+    // The 20 mA point was driven and left unsaved, but the closing upload's end command ended
+    // the drive: the status says nothing of one.
+    EXPECT_FALSE(bay.rig->Driven());
+    EXPECT_FALSE(status.contains(LoadLangString(9752))) << status.toStdString();
 }
 
-// A run that fails or is stopped after it drove an output says the output is still driven; one
-// stopped before any drive does not. A limit question during a flow names the point and its
-// reading.
-TEST(FlowEnds, AFailedOrStoppedRunAfterADriveSaysTheOutputIsStillDriven)
+// A run that fails or is stopped says the output is still driven exactly when the device drives
+// what a step drove: on Ostra every output save ends the drive with the end command. A limit
+// question during a flow names the point and its reading.
+TEST(FlowEnds, AFailedOrStoppedRunSaysTheOutputIsStillDrivenExactlyWhenTheDeviceDrivesIt)
 {
     Bay bay(RowNamed("Ostra_U1"));
     bay.Start();
@@ -1110,21 +1126,25 @@ TEST(FlowEnds, AFailedOrStoppedRunAfterADriveSaysTheOutputIsStillDriven)
     AutomationFixture& f = bay.f;
     const QString stillDriven = LoadLangString(9752);
 
-    // The technician leaves the meter on CH1: CH2's 4 mA point reads CH1's resting 12 mA.
+    // The technician leaves the meter on CH1: CH2's 4 mA point reads CH1's resting 12 mA, and
+    // its refused save leaves it driven.
     bay.ignoreMeterBoxes = true;
     bay.RunFromAssistant();
     ASSERT_EQ(bay.limitQuestions.size(), 1u);
     const QString& question = bay.limitQuestions.front();
     EXPECT_TRUE(question.startsWith(LoadLangString(9751).section(QStringLiteral("%1"), 0, 0)) &&
-                question.contains(QLatin1String("Cali4mACH2")) && question.contains(QLatin1String("12.000000")))
+                question.contains(QRegularExpression(QString::fromUtf8("CH2[:：]4mA"))) && question.contains(QLatin1String("Cali4mACH2")) &&
+                question.contains(QLatin1String("12.000000")))
         << question.toStdString();
     EXPECT_TRUE(f.Dlg().m_FlowFailed);
+    EXPECT_EQ(bay.rig->Driven(), std::optional<unsigned>(288));
     QString status = Status(f.Dlg());
     EXPECT_TRUE(status.endsWith(QLatin1Char(' ') + stillDriven) && status != QLatin1Char(' ') + stillDriven)
         << status.toStdString();
     EXPECT_TRUE(bay.StoredFaults(0).size() > 0);
 
-    // Stopped at the box that moves the meter to CH2, after CH1's points were driven.
+    // Stopped at the box that moves the meter to CH2, after CH1's points were driven and saved:
+    // the last save ended the drive.
     bay.ignoreMeterBoxes = false;
     bay.bench.Set(Bench::Meter, {});
     AutoAssistantDlg& assistant = f.Dlg().Assistant();
@@ -1133,7 +1153,8 @@ TEST(FlowEnds, AFailedOrStoppedRunAfterADriveSaysTheOutputIsStillDriven)
             assistant.OnBnClickedStop();
     };
     bay.RunFromAssistant();
-    EXPECT_EQ(Status(f.Dlg()), kStopped + QLatin1Char(' ') + stillDriven);
+    EXPECT_FALSE(bay.rig->Driven());
+    EXPECT_EQ(Status(f.Dlg()), kStopped);
 
     // Stopped at the first reference box, before any drive.
     bay.onBox = [&](const RecordedBox& box) {
@@ -1141,5 +1162,275 @@ TEST(FlowEnds, AFailedOrStoppedRunAfterADriveSaysTheOutputIsStillDriven)
             assistant.OnBnClickedStop();
     };
     bay.RunFromAssistant();
+    EXPECT_FALSE(bay.rig->Driven());
     EXPECT_EQ(Status(f.Dlg()), kStopped);
 }
+
+// A run of selected rows that names no calibration point (the closing upload and box) is done,
+// not complete: a neutral status; the flow's own box among them shows as it is.
+TEST(FlowEnds, ARunOfSelectedRowsThatNamesNoPointEndsWithANeutralStatus)
+{
+    Bay bay(RowNamed("Ostra_U1"));
+    bay.Start();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const std::vector<StepRecord>& steps = g_CurrentFlow.steps;
+    const auto closing = std::find_if(steps.begin(), steps.end(), [](const StepRecord& step) {
+        return step.actionCommand == QLatin1String("ShowWindow") && step.targetObject == QLatin1String("ConfigDlg");
+    });
+    ASSERT_NE(closing, steps.end());
+    ASSERT_TRUE(std::none_of(closing, steps.end(), [](const StepRecord& step) {
+        return step.region == QLatin1String("SettingCalibrate");
+    }));
+    SendMessage(&bay.f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
+    AutoAssistantDlg& assistant = bay.f.Dlg().Assistant();
+    assistant.StepList()->setCurrentRow(int(closing - steps.begin()));
+    bay.f.shell.boxes.Clear();
+    assistant.OnBnClickedRunSelected();
+    EXPECT_EQ(Status(bay.f.Dlg()), LoadLangString(9757));
+    EXPECT_FALSE(bay.f.Dlg().m_FlowFailed);
+    ASSERT_GT(bay.f.shell.boxes.Count(), 0u);
+    EXPECT_EQ(bay.f.shell.boxes.Last().text, steps.back().valueRecv);
+}
+
+namespace {
+
+// The Nimbo-R device reading by the measuring mode (class, sub-range): 300.0625 Ω in the RTD
+// class, 10000.5 Ω and 1000.25 Ω in the potentiometer class's two sub-ranges.
+Row NimboKindRow()
+{
+    Row row = MakeRow("Nimbo_R", "Nimbo-R", "AutoCali_Nimbo_RTD", Make<devsim::NimboDevice>([](devsim::NimboDevice& d) {
+                          using namespace devsim::nimbo;
+                          d.Memory().SetFloat(Reading, -1.0f);
+                          const std::vector<unsigned> modes{SensorCodeHigh, SensorCodeLow};
+                          for (std::uint8_t low : {0, 1})
+                              d.ScriptByMode(Reading, modes, {0, low}, {300.0625f});
+                          d.ScriptByMode(Reading, modes, {3, 0}, {10000.5f});
+                          d.ScriptByMode(Reading, modes, {3, 1}, {1000.25f});
+                      }),
+                      FloatCurrent(devsim::nimbo::CaliOut4mA, devsim::nimbo::CaliOut20mA));
+    return NimboKinds(row);
+}
+
+struct NimboKindCase
+{
+    int kind;
+    unsigned reg;   // where the page stores the kind's point
+    float reading;  // its reference's reading
+};
+
+class NimboKindLeft : public ::testing::TestWithParam<NimboKindCase>
+{
+};
+
+}  // namespace
+
+// The page's kind left on a potentiometer kind before a flow: the flow's resistance step, written
+// for the 300.1 Ω kind, fails naming the kind shown and the one to pick, stores nothing, and the
+// run is not complete (a remote run answers 3); the kind stays. The hand procedure: the kind's
+// reference measured and saved by hand asks the limit question (one pair for every kind) and
+// stores in the kind's register; with the 300.1 Ω kind picked again the flow completes and
+// leaves that point as it was.
+TEST_P(NimboKindLeft, TheFlowsResistanceStepRunsOnlyInTheKindItsBoxNames)
+{
+    const NimboKindCase c = GetParam();
+    Bay bay(NimboKindRow());
+    bay.Start();
+    if (HasFatalFailure())
+        return;
+    AutomationFixture& f = bay.f;
+    auto* page = dynamic_cast<SetNimboCalibrateDlg*>(f.Dlg().Setting().CurrentPage());
+    ASSERT_NE(page, nullptr);
+    using namespace devsim::nimbo;
+    devsim::RegisterMemory& m = bay.rig->Memory();
+    const unsigned kindRegs[3] = {CaliRtd, CaliPot10k, CaliPot1k};
+    float before[3];
+    for (int i = 0; i < 3; ++i)
+        before[i] = m.StoredFloat(kindRegs[i]);
+
+    page->m_pInputKind->setCurrentIndex(c.kind);
+    const QString shown = page->m_pInputKind->currentText();
+    bay.RunFromAssistant();
+    EXPECT_TRUE(f.Dlg().m_FlowFailed);
+    EXPECT_EQ(Status(f.Dlg()), LoadLangString(9756).arg(shown, page->m_pInputKind->itemText(0)));
+    f.EnableRemote();
+    const auto reply = f.Command(StepXml({{"region", "Null"}, {"actionCommand", "StartAutoCali"}}), 60000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReplyField(*reply, "statusCode"), "3");
+    EXPECT_EQ(page->m_pInputKind->currentIndex(), c.kind);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(m.StoredFloat(kindRegs[i]), before[i]) << "register " << kindRegs[i];
+    EXPECT_TRUE(bay.limitQuestions.empty());
+
+    // By hand: the kind's reference measured and saved; the sample's one pair (295-305 Ω) asks.
+    bay.keepAskedReadings = true;
+    qobject_cast<QAbstractButton*>(page->m_CaliRtd.m_pButton)->click();
+    page->SelectSetPoints(page->m_pSetPoints, false);
+    page->m_CaliRtd.m_pSelectBox->setChecked(true);
+    EXPECT_TRUE(page->CheckAndSave()) << f.shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(bay.limitQuestions.size(), 1u);
+    EXPECT_EQ(m.StoredFloat(c.reg), float(std::lround(c.reading * 1000) / 1000.0));
+    bay.keepAskedReadings = false;
+    bay.limitQuestions.clear();
+
+    // The 300.1 Ω kind picked again: the flow completes, and the kind's point stays.
+    page->m_pInputKind->setCurrentIndex(0);
+    const float kept = m.StoredFloat(c.reg);
+    bay.RunFromAssistant();
+    EXPECT_TRUE(Status(f.Dlg()).startsWith(kComplete)) << Status(f.Dlg()).toStdString();
+    EXPECT_TRUE(bay.limitQuestions.empty());
+    EXPECT_EQ(m.StoredFloat(CaliRtd), 300.062f);
+    EXPECT_EQ(m.StoredFloat(c.reg), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NimboKindLeft,
+                         ::testing::Values(NimboKindCase{1, devsim::nimbo::CaliPot10k, 10000.5f},
+                                           NimboKindCase{2, devsim::nimbo::CaliPot1k, 1000.25f}),
+                         [](const ::testing::TestParamInfo<NimboKindCase>& info) {
+                             return "Kind" + std::to_string(info.param.kind);
+                         });
+
+namespace {
+
+class DriveNote : public ::testing::TestWithParam<const char*>
+{
+};
+
+// The last step of each kind a flow has, the first of each after its first drive: where a run
+// is cut to end in a failure or a stop.
+std::vector<std::size_t> CutsOfEveryStepKind(const std::vector<StepRecord>& steps)
+{
+    std::size_t firstDrive = steps.size();
+    for (std::size_t i = 0; i < steps.size() && firstDrive == steps.size(); ++i)
+        if (steps[i].actionCommand == QLatin1String("CalibrateToScreen") && DrivesOutput(steps[i].targetObject))
+            firstDrive = i;
+    std::vector<std::size_t> cuts;
+    std::vector<QString> seenBefore, seenAfter;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const QString kind = steps[i].region + QLatin1Char('/') + steps[i].actionCommand;
+        std::vector<QString>& seen = i < firstDrive ? seenBefore : seenAfter;
+        if (std::find(seen.begin(), seen.end(), kind) != seen.end())
+            continue;
+        seen.push_back(kind);
+        cuts.push_back(i);
+    }
+    return cuts;
+}
+
+}  // namespace
+
+// A run cut after each kind of step, ending in a failing step or a Stop: its status carries the
+// drive note exactly when the simulated device still drives an output.
+TEST_P(DriveNote, AFailedOrStoppedRunSaysStillDrivenExactlyWhenTheDeviceDrives)
+{
+    Bay bay(RowNamed(GetParam()));
+    bay.Start();
+    if (HasFatalFailure())
+        return;
+    AutomationFixture& f = bay.f;
+    // The Nabbit-Pelko points as the device holds them, read without driving any.
+    if (auto* pelko = dynamic_cast<SettingCalibrateDlg*>(f.Dlg().Setting().CurrentPage()))
+        pelko->m_pRead->click();
+    const std::vector<StepRecord> flow = g_CurrentFlow.steps;
+    const QString stopHere = QStringLiteral("stop here");
+    AutoAssistantDlg& assistant = f.Dlg().Assistant();
+    bay.onBox = [&](const RecordedBox& box) {
+        if (box.text == stopHere)
+            assistant.OnBnClickedStop();
+    };
+    const QString note = QLatin1Char(' ') + LoadLangString(9752);
+    for (std::size_t cut : CutsOfEveryStepKind(flow)) {
+        for (bool stop : {false, true}) {
+            SCOPED_TRACE(flow[cut].CommandStr.toStdString() + (stop ? ", then Stop" : ", then a failing step"));
+            g_CurrentFlow.steps.assign(flow.begin(), flow.begin() + std::ptrdiff_t(cut) + 1);
+            g_CurrentFlow.steps.push_back(stop ? MakeStep("Null", "PopOutMsgBox", "SettingDlg", "stop here")
+                                               : MakeStep("Null", "NoSuchCommand"));
+            bay.RunFromAssistant();
+            const QString status = Status(f.Dlg());
+            EXPECT_TRUE(status.startsWith(stop ? kStopped : QStringLiteral("命令未定义！"))) << status.toStdString();
+            EXPECT_EQ(status.endsWith(note), bay.rig->Driven().has_value()) << status.toStdString();
+            EXPECT_TRUE(bay.limitQuestions.empty());
+        }
+    }
+}
+
+// One model of each line whose flow drives outputs.
+INSTANTIATE_TEST_SUITE_P(Lines, DriveNote,
+                         ::testing::Values("Ostra_U1", "Rundel_2", "Yelvan_A", "Hesk_VI", "Lumbo_2", "Sorrel_3",
+                                           "Brennik_R", "Dorsalo_T", "Nimbo_T", "Wend_U", "Nabbit_Pelko_EX"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+namespace {
+
+class FlowAtStation : public ::testing::TestWithParam<Row>
+{
+};
+
+// Where another flow of the file leaves an instrument, run from CH1 in current: a place with
+// the other function and another channel than the flow's first point needs, else the other
+// function, else another channel; none, where every flow leaves it there.
+std::optional<flowwiring::Place> PlaceAnotherFlowLeaves(const QString& flow, int which, flowwiring::Place needed)
+{
+    std::optional<flowwiring::Place> best;
+    int bestScore = 0;
+    for (const FlowRecord& other : g_FlowList) {
+        if (other.name == flow)
+            continue;
+        flowwiring::Place at[flowwiring::kInstruments];
+        flowwiring::Replay(other, at, nullptr);
+        const flowwiring::Place left = at[which];
+        const int score = (left.function != needed.function ? 2 : 0) + (left.channel != needed.channel ? 1 : 0);
+        if (score > bestScore) {
+            best = left;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+// A station that calibrates one model after another: each model's flow starts with the meter
+// and the calibrator where another flow left them (another function, another channel), and
+// completes with every point from its own channel and no limit question.
+TEST_P(FlowAtStation, CompletesWithTheInstrumentsWhereAnotherFlowLeftThem)
+{
+    Bay bay(GetParam());
+    bay.Start();
+    if (HasFatalFailure())
+        return;
+    const Row& row = bay.row;
+    AutomationFixture& f = bay.f;
+    if (row.beforeRun) {
+        row.beforeRun(bay);
+        if (HasFatalFailure())
+            return;
+    }
+    const auto flow = std::find_if(g_FlowList.begin(), g_FlowList.end(),
+                                   [&](const FlowRecord& candidate) { return candidate.name == g_CurrentFlow.name; });
+    ASSERT_NE(flow, g_FlowList.end());
+    const std::vector<std::optional<flowwiring::Place>> needs = flowwiring::FirstNeeds(*flow);
+    std::string moved;
+    for (int which = 0; which < flowwiring::kInstruments; ++which) {
+        if (!needs[std::size_t(which)])
+            continue;
+        const auto left = PlaceAnotherFlowLeaves(flow->name, which, *needs[std::size_t(which)]);
+        if (!left)
+            continue;
+        bay.bench.Set(Bench::Instrument(which), {left->channel, left->function});
+        moved += std::string(flowwiring::InstrumentName(which)) + " on " + flowwiring::Describe(*left) + "; ";
+    }
+    SCOPED_TRACE("starting with " + moved);
+    bay.rig->Source(bay.bench.Get(Bench::Source));
+
+    f.shell.boxes.Clear();
+    bay.RunFromAssistant();
+    EXPECT_FALSE(f.Dlg().m_FlowFailed) << Status(f.Dlg()).toStdString();
+    EXPECT_TRUE(Status(f.Dlg()).startsWith(kComplete)) << Status(f.Dlg()).toStdString();
+    EXPECT_TRUE(bay.limitQuestions.empty()) << "a limit question: " << bay.limitQuestions.front().toStdString();
+    const std::vector<std::string> faults = bay.StoredFaults(0);
+    EXPECT_TRUE(faults.empty()) << Lines(faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(Station, FlowAtStation, ::testing::ValuesIn(FactoryRows()),
+                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });

@@ -329,15 +329,17 @@ TEST(ReadmeExamples, AFlowAndARemoteCommandInTheFactoryRelease)
     EXPECT_FALSE(meterPage.ReadingEdit()->text().isEmpty());
     ASSERT_TRUE(shell.Dlg().Assistant().isVisible());
     QTest::mouseClick(shell.Dlg().Assistant().StartButton(), Qt::LeftButton);
-    // The boxes that move the calibrator's measuring input, then the last one, as the README
-    // quotes them (their Chinese part).
-    ASSERT_EQ(shell.boxes.Count(), 3u);
+    // The boxes that say where the calibrator's source and measuring input go, the one that
+    // moves the measuring input, then the last one, as the README quotes them (their Chinese part).
+    ASSERT_EQ(shell.boxes.Count(), 4u);
     const std::vector<QString> texts = shell.boxes.Texts();
-    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("请将校准仪测量端接到CH1输出并切换到电流档后确定")));
-    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("请将校准仪测量端接到CH2输出")));
-    EXPECT_TRUE(readme.contains(texts[0].section(QStringLiteral(" / "), 0, 0)));
-    EXPECT_TRUE(readme.contains(QLatin1Char('"') + texts[2].section(QStringLiteral(" / "), 0, 0) + QLatin1Char('"')))
-        << texts[2].toStdString();
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("请将校准仪输出端接到CH1输入并切换到电流档后确定")));
+    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("请将校准仪测量端接到CH1输出并切换到电流档后确定")));
+    EXPECT_TRUE(texts[2].startsWith(QStringLiteral("请将校准仪测量端接到CH2输出")));
+    for (int i : {0, 1})
+        EXPECT_TRUE(readme.contains(texts[std::size_t(i)].section(QStringLiteral(" / "), 0, 0))) << texts[std::size_t(i)].toStdString();
+    EXPECT_TRUE(readme.contains(QLatin1Char('"') + texts[3].section(QStringLiteral(" / "), 0, 0) + QLatin1Char('"')))
+        << texts[3].toStdString();
     EXPECT_EQ(Status(shell.Dlg()), QStringLiteral("自动标定流程完成！")) << shell.boxes.Last().text.toStdString();
     EXPECT_TRUE(readme.contains(QStringLiteral("\"自动标定流程完成！\"")));
     shell.Dlg().Assistant().hide();

@@ -4,11 +4,12 @@ Every step writes all eight fields, so no step inherits a field from the step be
 Readings of the reference multimeter come in volts or amperes; the formula "*1000" turns
 amperes into milliamperes. The calibrator gateway answers in the unit of the point.
 
-The meter and the calibrator's measuring input and source are wired by hand: a flow asks for
-every change of terminal or function in a box of fixed words (wire()), before the point that
-needs it. An instrument that a flow uses on one terminal in current only is left where it is
-(CH1, current); one that the flow moves, or needs in volts, gets a box before its first point too,
-so a second run starts where the first one did.
+The meter and the calibrator's measuring input and source are wired by hand, and a station
+calibrates one model after another: no flow knows where the last one left them. So every flow
+starts by saying where each instrument it uses goes, in a box of fixed words (wire()) before its
+first point, and then asks for every change of terminal or function before the point that needs it.
+
+Every box says its words in Chinese, then " / ", then the same in English.
 """
 
 from xmlout import E
@@ -27,8 +28,6 @@ INSTRUMENTS = {"meter": ("万用表", "the meter"),
                "source": ("校准仪输出端", "the calibrator's source")}
 TERMINALS = {"meter": ("输出", "output"), "measure": ("输出", "output"), "source": ("输入", "input")}
 FUNCTIONS = {"A": ("电流档", "current"), "V": ("电压档", "voltage")}
-# Where every instrument is before a flow's first box about it.
-RESTING = ("CH1", "A")
 
 
 def need(instrument, channel, function):
@@ -44,21 +43,32 @@ def wire(instrument, channel, function):
                              f"Connect {who_en} to the {channel} {where_en} and set it to {fn_en}, then press OK")
 
 
+def starts_point(s):
+    """A step that belongs to a calibration point: a need, a step on the page's points, or the
+    box asking for a point's reference."""
+    return (s[0] == "need" or s[1] in ("SettingCalibrate", "SettingGetValue")
+            or (s[2] == "PopOutMsgBox" and s[4].startswith("请接入")))
+
+
 def wired(steps):
-    """The steps with a box before every change at an instrument (see the module's note)."""
-    wants = {}
+    """The steps with a box for every instrument used before the first point, where its first
+    point needs it, and a box before every later change (see the module's note)."""
+    first = {}
     for s in steps:
         if s[0] == "need":
-            wants.setdefault(s[1], []).append((s[2], s[3]))
-    boxed = {k for k, v in wants.items() if any(w != RESTING for w in v)}
+            first.setdefault(s[1], (s[2], s[3]))
     at = {}
     out = []
     for s in steps:
+        if first and not at and starts_point(s):
+            for instrument, (channel, function) in first.items():
+                out.append(wire(instrument, channel, function))
+                at[instrument] = (channel, function)
         if s[0] != "need":
             out.append(s)
             continue
         _, instrument, channel, function = s
-        if instrument in boxed and at.get(instrument) != (channel, function):
+        if at.get(instrument) != (channel, function):
             out.append(wire(instrument, channel, function))
         at[instrument] = (channel, function)
     return out
@@ -69,8 +79,15 @@ def show(tab, text=None):
     return step(text or f"切换到{names.get(tab, tab)}页面", "Null", "ShowWindow", tab)
 
 
-def ask(tab, message):
+def ask(tab, message, english=None):
+    """A box; english, when given, is put after the Chinese words in the one form every box has."""
+    if english is not None:
+        message = f"{message} / {english}"
     return step("提示: " + message, "Null", "PopOutMsgBox", tab, message)
+
+
+def in_english(label):
+    return label.replace("冷端", "cold-junction ")
 
 
 def wait(ms):
@@ -98,7 +115,9 @@ def output_point(key, label, formula="*1000", channel="CH1", function="A"):
 
 def input_point(key, label, tab="SettingDlg", message=None):
     """Ask for a reference signal, measure the input, store it."""
-    return [ask(tab, message or f"请接入{label}标准信号后确定"), measure(key, f"{label}输入标定"), save(key)]
+    box = (ask(tab, message) if message else
+           ask(tab, f"请接入{label}标准信号后确定", f"Connect the {in_english(label)} reference, then press OK"))
+    return [box, measure(key, f"{label}输入标定"), save(key)]
 
 
 def source_point(source, key, label, channel="CH1"):
@@ -128,29 +147,46 @@ def config_check(keys):
     return steps
 
 
-DONE = "自动标定完成"
-STILL_DRIVEN = ("自动标定完成。最后标定的输出点仍在输出，请在标定页面按“退出”结束输出 / "
-                "Calibration complete. The last output point calibrated is still driven: "
-                "press Exit on the calibration page to end it")
+DONE = ("自动标定完成", "Calibration complete")
+STILL_DRIVEN = ("最后标定的输出点仍在输出，请在标定页面按“退出”结束输出",
+                "The last output point calibrated is still driven: press Exit on the calibration page to end it")
+# Lines whose page sends the end command (511/13) after every output save and input measurement:
+# the device drives nothing once such a step is done.
+ENDS_DRIVE = ("Ostra", "Rundel", "Yelvan")
 
 
-def done():
-    return [ask("ConfigDlg", DONE)]
+def done(*notes):
+    """The closing box, with notes (Chinese, English) after its words."""
+    zh, en = DONE
+    for note_zh, note_en in notes:
+        zh, en = f"{zh}。{note_zh}", f"{en}. {note_en}"
+    return [ask("ConfigDlg", zh, en)]
+
+
+def is_done(s):
+    return s[2] == "PopOutMsgBox" and s[4].startswith(DONE[0])
 
 
 def drives(step_):
     """An output point's drive (measure() on an output key): the device drives until told to stop."""
     key = step_[3]
     return (step_[2] == "CalibrateToScreen"
-            and (key.startswith(("Cali4mA", "Cali20mA", "CalibOutput")) or step_[0].startswith("输出")))
+            and (key.startswith(("Cali4mA", "Cali20mA", "CalibOutput", "Calib0mA", "Calib4mA", "Calib20mA"))
+                 or step_[0].startswith("输出")))
 
 
-def finished(steps):
-    """The last box of a flow that drove an output says it is still driven: no step ends a drive."""
-    if any(drives(s) for s in steps):
-        steps = [ask("ConfigDlg", STILL_DRIVEN) if s[2] == "PopOutMsgBox" and s[4] == DONE else s
-                 for s in steps]
-    return steps
+def finished(line, steps):
+    """The closing box of a flow that left an output driven says so: on a line whose steps end
+    the drive, the last one did."""
+    if line in ENDS_DRIVE or not any(drives(s) for s in steps):
+        return steps
+    out = []
+    for s in steps:
+        if is_done(s):
+            zh, en = s[4].split(" / ", 1)
+            s = ask(s[3], f"{zh}。{STILL_DRIVEN[0]}", f"{en}. {STILL_DRIVEN[1]}")
+        out.append(s)
+    return out
 
 
 # What the meter reads on an output and how its formula brings the reading to the page's
@@ -187,10 +223,12 @@ def inputs(points):
 
 
 # The Wend-U page's CH2 300.1 Ω point stores what the unit already holds for it (its read-back
-# register 424), whatever is connected: the box says so rather than promise a calibration.
-WEND_CH2_RTD = ("请接入CH2 300.1Ω标准信号后确定（注意：此点存入的是仪表已存的CH2热电阻标定值，即寄存器424的读数，"
-                "与所接信号无关） / Connect the CH2 300.1Ω reference, then press OK (note: this point stores "
-                "the CH2 RTD calibration value the unit already holds, its register 424, whatever is connected)")
+# register 424), whatever is connected: the box asks for nothing, and the closing box says the
+# point kept the unit's own value.
+WEND_CH2_RTD = ("CH2 300.1Ω点无需接入信号，请按确定：此点存入仪表已存的CH2热电阻标定值（寄存器424），与所接信号无关 / "
+                "Nothing needs connecting for the CH2 300.1Ω point, press OK: it stores the CH2 RTD calibration "
+                "value the unit already holds (its register 424), whatever is connected")
+WEND_CH2_KEPT = ("CH2 300.1Ω点保留了仪表原有的标定值", "The CH2 300.1Ω point kept the unit's own calibration value")
 
 
 # The Ostra resistance pages compute the 10 kΩ point in the 0-10 kΩ input (code 67) only; the
@@ -255,8 +293,9 @@ def lumbo_flow(name, channels):
 
 
 def wend_flow(name, ins, chans, check=()):
+    kept = [WEND_CH2_KEPT] if any(len(point) > 3 and point[3] == WEND_CH2_RTD for point in ins) else []
     return (name, "Wend", [show("SettingDlg")] + inputs(ins) + outputs(chans)
-            + (config_check(list(check)) if check else []) + done())
+            + (config_check(list(check)) if check else []) + done(*kept))
 
 
 def sorrel_flow():
@@ -337,9 +376,11 @@ def flows():
         ("AutoCali_JaskZindel", "Jask-Zindel",
          config_check(["InputType", "InputUpper", "InputLower"]) + done()),
         ("AutoCali_Pelko", "Nabbit-Pelko",
-         [show("SettingDlg"),
+         [show("SettingDlg"), need("meter", "CH1", "A"),
           ask("SettingDlg", "请确认标定页面上0mA、4mA、20mA三点的原始值已调好"
-                            "（按点的按钮输出，用上下箭头微调到万用表显示该点）")]
+                            "（按点的按钮输出，用上下箭头微调到万用表显示该点）",
+              "Make sure the raw values of the 0 mA, 4 mA and 20 mA points on the calibration page are "
+              "trimmed (press the point's button to drive it, then the arrows until the meter shows the point)")]
          + pelko_point("Calib0mA", "0mA") + pelko_point("Calib4mA", "4mA")
          + pelko_point("Calib20mA", "20mA") + config_check(["DevID"]) + done()),
     ]
@@ -348,7 +389,7 @@ def flows():
 def build():
     tops = []
     for name, line, steps in flows():
-        steps = finished(wired(steps))
+        steps = finished(line, wired(steps))
         f = E("Flow", [("name", name)])
         for s in steps:
             values = (s[0], line, s[1], s[2], s[3], s[4], s[5], "")

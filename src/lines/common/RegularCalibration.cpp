@@ -10,6 +10,7 @@
 #include "framework/DeviceChannel.h"
 #include "comm/HeldValues.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 
 bool RegularEndCommand(CDeviceComm* comm)
@@ -90,24 +91,32 @@ bool CRegularOutputPoint::WriteToDevice(CDeviceComm* comm)
     return RegularStoreWords(comm, {{m_Register, int(raw)}});
 }
 
+namespace {
+
+struct LimitPair
+{
+    double maximum;
+    double minimum;
+    bool Given() const { return maximum != 0 || minimum != 0; }
+};
+
+}  // namespace
+
 bool CRegularOutputPoint::CheckLimits()
 {
     static const AnalogFeatureRecord none;
     const AnalogFeatureRecord& f = m_Feature ? *m_Feature() : none;
+    // Each range its own pair, so that a reading of another range or function asks; the 1-5 V
+    // range falls back on the voltage pair every file has when its own is not given.
+    const LimitPair current = m_Is20mA ? LimitPair{f.CaliLimit20mAMax, f.CaliLimit20mAMin}
+                                       : LimitPair{f.CaliLimit4mAMax, f.CaliLimit4mAMin};
+    const LimitPair volts = m_Is20mA ? LimitPair{f.CaliLimit10VMax, f.CaliLimit10VMin}
+                                     : LimitPair{f.CaliLimit2VMax, f.CaliLimit2VMin};
+    const LimitPair fiveVolts = m_Is20mA ? LimitPair{f.CaliLimit5VMax, f.CaliLimit5VMin}
+                                         : LimitPair{f.CaliLimit1VMax, f.CaliLimit1VMin};
     const int range = RangeIndex();
-    const bool current = range <= 0;
-    // Each range its own pair, so that a reading of the other range or function asks.
-    const bool ownFiveVolts = range == 1 && (f.CaliLimit5VMax != 0 || f.CaliLimit5VMin != 0);
-    bool ok = false;
-    if (m_Is20mA)
-        ok = current        ? CheckRange(f.CaliLimit20mAMax, f.CaliLimit20mAMin)
-             : ownFiveVolts ? CheckRange(f.CaliLimit5VMax, f.CaliLimit5VMin)
-                            : CheckRange(f.CaliLimit10VMax, f.CaliLimit10VMin);
-    else
-        ok = current        ? CheckRange(f.CaliLimit4mAMax, f.CaliLimit4mAMin)
-             : ownFiveVolts ? CheckRange(f.CaliLimit1VMax, f.CaliLimit1VMin)
-                            : CheckRange(f.CaliLimit2VMax, f.CaliLimit2VMin);
-    if (!ok)
+    const LimitPair& pair = range <= 0 ? current : range == 1 && fiveVolts.Given() ? fiveVolts : volts;
+    if (!CheckRange(pair.maximum, pair.minimum))
         return false;
     std::int64_t raw = 0;
     if (!RegisterValue(&raw)) {
@@ -118,6 +127,12 @@ bool CRegularOutputPoint::CheckLimits()
         return false;
     }
     return true;
+}
+
+QString CRegularOutputPoint::QuestionName() const
+{
+    const auto* button = qobject_cast<const QAbstractButton*>(m_pButton);
+    return button && !button->text().isEmpty() ? button->text() : m_Caption;
 }
 
 bool CRegularReadBack::ReadFromDevice(CDeviceComm* comm)

@@ -48,6 +48,8 @@ public:
     bool ReadFromDevice(CDeviceComm* comm) override;
     bool WriteToDevice(CDeviceComm* comm) override;
     bool CheckLimits() override;
+    // The button's text, which says the range's point ("CH1:1V"); the caption says the current.
+    QString QuestionName() const override;
 
     // The register form of the value text; false when it has none.
     bool RegisterValue(std::int64_t* raw) const;

@@ -23,6 +23,9 @@ using namespace nimbo;
 
 namespace {
 
+// A flow's step for one input kind, run while the page shows another.
+constexpr int kFlowKindRefusedId = 9756;
+
 const BrennikFeatureRecord& Feature()
 {
     return g_Selection.version.SBrennik;
@@ -72,6 +75,13 @@ QStringList SetNimboCalibrateDlg::KindsNotCalibrated(const std::set<QString>& sa
         if (i != m_pInputKind->currentIndex())
             kinds << m_pInputKind->itemText(i);
     return kinds;
+}
+
+QString SetNimboCalibrateDlg::FlowStepRefusal(const QString& key) const
+{
+    if (key != QLatin1String("CaliRtd") || !m_pInputKind || m_pInputKind->currentIndex() <= 0)
+        return {};
+    return LoadLangString(kFlowKindRefusedId).arg(m_pInputKind->currentText(), m_pInputKind->itemText(0));
 }
 
 // ---- Set points ----

@@ -23,6 +23,9 @@ public:
 
     bool OnInitDialog() override;
     QStringList KindsNotCalibrated(const std::set<QString>& saved) const override;
+    // A flow's resistance step is written for the first kind (300.1 Ω): in another kind it
+    // would measure and store that kind's point.
+    QString FlowStepRefusal(const QString& key) const override;
 
     // Resistance: the input kind chosen in its combo decides the measuring mode (bytes 2 and 3)
     // and where Save stores the value (92, 88 or 132).

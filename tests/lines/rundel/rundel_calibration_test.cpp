@@ -2,6 +2,7 @@
 // starting voltage range of channel 1 and what Save stores.
 #include "../common/RegularPagesFixture.h"
 
+#include "framework/PageOperation.h"
 #include "lines/rundel/SettingRundelCalibrateDlg.h"
 #include "platform/Sleep.h"
 
@@ -140,32 +141,38 @@ TEST_F(RundelCalibration, ChannelOneStartsInTheTwoToTenVoltRange)
 }
 
 // Each voltage range checks against its own pair, so that a reading of the other range (or in
-// amperes, read as volts) asks; a file without the 1 V and 5 V pair checks 0/1-5V with the 2 V
-// and 10 V pair.
+// amperes, read as volts) asks; a pair the file does not give (both values 0, as a missing
+// element reads) falls back on the 2 V or 10 V pair, each point on its own.
 TEST_F(RundelCalibration, EachVoltageRangeHasItsOwnLimits)
 {
     Feature().numOfCH = QStringLiteral("2In2Out");
     Start<RundelDevice>();
     Build();
+    enum Pairs { Both, Only1V, Only5V, Neither };
     struct Case
     {
         int range;
         bool high;
         const char* reading;
-        bool ownPair;  // the file has the 1 V and 5 V pair
+        Pairs pairs;  // the 1 V and 5 V pairs the file gives
         bool asks;
     } const cases[] = {
-        {2, false, "2.004", true, false},  {2, false, "1.002", true, true},  {2, true, "10.01", true, false},
-        {2, true, "5.003", true, true},    {2, false, "0.004", true, true},  {1, false, "1.002", true, false},
-        {1, false, "2.004", true, true},   {1, true, "5.003", true, false},  {1, true, "10.01", true, true},
-        {1, false, "1.002", false, true},  {1, false, "2.004", false, false},
+        {2, false, "2.004", Both, false},   {2, false, "1.002", Both, true},    {2, true, "10.01", Both, false},
+        {2, true, "5.003", Both, true},     {2, false, "0.004", Both, true},    {1, false, "1.002", Both, false},
+        {1, false, "2.004", Both, true},    {1, true, "5.003", Both, false},    {1, true, "10.01", Both, true},
+        {1, false, "1.002", Neither, true}, {1, false, "2.004", Neither, false},
+        {1, false, "1.002", Only1V, false}, {1, false, "2.004", Only1V, true},  {1, true, "10.01", Only1V, false},
+        {1, true, "5.003", Only1V, true},   {1, false, "2.004", Only5V, false}, {1, false, "1.002", Only5V, true},
+        {1, true, "5.003", Only5V, false},  {1, true, "10.01", Only5V, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("range ") + std::to_string(c.range) + " " + c.reading + (c.ownPair ? "" : " without the pair"));
-        Feature().CaliLimit1VMax = c.ownPair ? 1.05 : 0;
-        Feature().CaliLimit1VMin = c.ownPair ? 0.95 : 0;
-        Feature().CaliLimit5VMax = c.ownPair ? 5.1 : 0;
-        Feature().CaliLimit5VMin = c.ownPair ? 4.9 : 0;
+        SCOPED_TRACE(std::string("range ") + std::to_string(c.range) + " " + c.reading + " pairs " + std::to_string(c.pairs));
+        const bool oneVolt = c.pairs == Both || c.pairs == Only1V;
+        const bool fiveVolts = c.pairs == Both || c.pairs == Only5V;
+        Feature().CaliLimit1VMax = oneVolt ? 1.05 : 0;
+        Feature().CaliLimit1VMin = oneVolt ? 0.95 : 0;
+        Feature().CaliLimit5VMax = fiveVolts ? 5.1 : 0;
+        Feature().CaliLimit5VMin = fiveVolts ? 4.9 : 0;
         page.m_pRangeCH1->setCurrentIndex(c.range);
         CSetObjProcess& point = c.high ? static_cast<CSetObjProcess&>(page.m_Cali20mACH1) : page.m_Cali4mACH1;
         point.m_pEdit->setText(QString::fromLatin1(c.reading));
@@ -177,6 +184,28 @@ TEST_F(RundelCalibration, EachVoltageRangeHasItsOwnLimits)
         EXPECT_EQ(boxes.Count(), c.asks ? 1u : 0u);
         boxes.Clear();
     }
+}
+
+// During a flow the limit question names a point by the text its button shows: the 1 V point
+// of CH1 by "CH1:1V", not by its current caption.
+TEST_F(RundelCalibration, AFlowsLimitQuestionNamesThePointByItsButton)
+{
+    Start<RundelDevice>();
+    Build();
+    page.m_pRangeCH1->setCurrentIndex(1);
+    page.m_Cali4mACH1.m_pEdit->setText(QStringLiteral("2.004"));
+    page.m_Cali4mACH1.FetchValue();
+    boxes.Clear();
+    boxes.Answer(MbAnswer::No);
+    {
+        const AutomationScope automation;
+        EXPECT_FALSE(page.m_Cali4mACH1.CheckLimits());
+    }
+    ASSERT_EQ(boxes.Count(), 1u);
+    const QString question = boxes.Last().text;
+    EXPECT_TRUE(question.contains(QStringLiteral("CH1:1V")) && question.contains(QStringLiteral("Cali4mACH1")) &&
+                !question.contains(page.m_Cali4mACH1.m_Caption))
+        << question.toStdString();
 }
 
 TEST_F(RundelCalibration, ASilentDeviceEndsTheSaveWithItsMessagesAndKeepsEarlierPoints)
