@@ -96,7 +96,7 @@ bool MonitBrennikValueDlg::VerifyChecked()
     const PageGuard guard(this);
     if (!CMonitorPage::VerifyChecked() || !guard.Alive())
         return false;
-    return CheckRangePair(m_CaliTemUpper, m_CaliTemLower, Sensor(), LoadLangString(3553));
+    return CheckRangePairToSave(m_pComm, m_CaliTemUpper, m_CaliTemLower, Sensor(), LoadLangString(3553));
 }
 
 bool MonitBrennikValueDlg::CObjGetValueRTD::ReadFromDevice(CDeviceComm* comm)

@@ -187,17 +187,3 @@ void CMonitorPage::OnDestroyPage()
     m_pSelectAllButton = nullptr;
     m_pSaveButton = nullptr;
 }
-
-bool PartnerNumber(const CSetObjProcess& point, double* value)
-{
-    if (point.m_Value.trimmed().isEmpty()) {
-        *value = 0;
-        return true;
-    }
-    if (CParseDoubleComplete(point.m_Value, value) && std::isfinite(*value))
-        return true;
-    if (point.m_pEdit)
-        FocusControl(point.m_pEdit);
-    MessageBox(nullptr, LoadLangString(3182), QStringLiteral("Error"));
-    return false;
-}

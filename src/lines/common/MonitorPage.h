@@ -68,7 +68,3 @@ protected:
 private:
     bool m_UnitsRead = false;
 };
-
-// The text of an unticked partner set point as a number: empty reads 0; false (after message
-// 3182) for a text that is not one number.
-bool PartnerNumber(const CSetObjProcess& point, double* value);

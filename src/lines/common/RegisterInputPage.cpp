@@ -8,6 +8,7 @@
 #include "lines/common/ComboItems.h"
 #include "lines/common/LineStrings.h"
 #include "framework/UnitTables.h"
+#include "lines/common/RangeRules.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/QuotedText.h"
@@ -203,16 +204,14 @@ bool CRegisterInputPage::ValidateAll()
         return false;
     if (!m_Spec.crossCheck)
         return true;
-    const long long upper = PlainInteger(m_TemUpper), lower = PlainInteger(m_TemLower);
-    if (lower > upper) {
+    const GraduationEntry& sensor = RegisterSensor();
+    const RangePairFault fault = JudgeRangePair(static_cast<float>(PlainInteger(m_TemUpper)),
+                                                static_cast<float>(PlainInteger(m_TemLower)), m_TemUpper.UnitText(), sensor);
+    if (fault == RangePairFault::Inverted) {
         MessageBox(nullptr, LoadLangString(3553), QStringLiteral("error"));
         return false;
     }
-    // The span in ℃ against the sensor's minimum span in its own unit.
-    const GraduationEntry& sensor = RegisterSensor();
-    const QString unit = m_TemUpper.UnitText();
-    const double span = ToBaseUnit(static_cast<double>(upper), unit) - ToBaseUnit(static_cast<double>(lower), unit);
-    if (static_cast<float>(SpanToBaseUnit(sensor.rangeMin, sensor.unit)) > static_cast<float>(span)) {
+    if (fault == RangePairFault::BelowMinimumSpan) {
         MessageBox(nullptr,
                    QuotedText(sensor.strDisplay) + LoadLangString(3420) + CFormat("%.3f", static_cast<double>(sensor.rangeMin))
                        + QuotedText(sensor.unit),

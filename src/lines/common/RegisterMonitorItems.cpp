@@ -5,6 +5,8 @@
 #include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
 #include "framework/PageOperation.h"
+#include "lines/common/LineStrings.h"
+#include "lines/common/RangeRules.h"
 #include "lines/common/RegisterCalibration.h"
 #include "lines/common/RegisterItems.h"
 #include "lines/common/RegularItems.h"
@@ -47,9 +49,14 @@ bool CRangeLimitPoint::ReadFromDevice(CDeviceComm* comm)
 bool CRangeLimitPoint::WriteToDevice(CDeviceComm* comm)
 {
     float value = 0;
-    if (!comm || !RangeValue(*this, &value, false))
+    if (!comm || !RangeValue(*this, &value))
         return false;
     return RegisterStoreFloats(comm, {{m_WriteRegister, value}});
+}
+
+bool CRangeLimitPoint::ReadStored(CDeviceComm* comm, float* value) const
+{
+    return comm && comm->ReadFloat(m_WriteRegister, 32, value);
 }
 
 bool CRangeLimitPoint::CheckLimits()
@@ -91,12 +98,8 @@ void ReadPvUnitLabels(CDeviceComm* comm, int address, std::initializer_list<CCon
         SetPointUnit(*point, unit);
 }
 
-bool RangeValue(const CSetObjProcess& point, float* value, bool emptyIsZero)
+bool RangeValue(const CSetObjProcess& point, float* value)
 {
-    if (emptyIsZero && point.m_Value.trimmed().isEmpty()) {
-        *value = 0;
-        return true;
-    }
     double number = 0;
     if (!CParseDoubleComplete(point.m_Value, &number) || !std::isfinite(number)) {
         if (point.m_pEdit)
@@ -114,26 +117,50 @@ bool RangeValue(const CSetObjProcess& point, float* value, bool emptyIsZero)
     return true;
 }
 
-bool CheckRangePair(CSetObjProcess& upper, CSetObjProcess& lower, const GraduationEntry& sensor,
+bool RangePairToSave(CDeviceComm* comm, CRangeLimitPoint& upper, CRangeLimitPoint& lower, float* upperValue,
+                     float* lowerValue)
+{
+    const bool upperTicked = upper.IsChecked(), lowerTicked = lower.IsChecked();
+    if (!upperTicked && !lowerTicked)
+        return true;
+    // What is typed is judged before anything goes on the line.
+    if ((upperTicked && !RangeValue(upper, upperValue)) || (lowerTicked && !RangeValue(lower, lowerValue)))
+        return false;
+    if (upperTicked && lowerTicked)
+        return true;
+    // The point is not touched after its read: the page may have gone while it was on the line.
+    const bool read = upperTicked ? lower.ReadStored(comm, lowerValue) : upper.ReadStored(comm, upperValue);
+    if (!read)
+        MessageBox(nullptr, LoadLangString(kMsgRangePartnerUnread), QStringLiteral("Error"));
+    return read;
+}
+
+bool CheckRangePair(float upper, float lower, const QString& unit, const GraduationEntry& sensor,
                     const QString& orderMessage)
 {
-    float up = 0, low = 0;
-    if (!RangeValue(upper, &up, !upper.IsChecked()) || !RangeValue(lower, &low, !lower.IsChecked()))
-        return false;
-    if (low > up) {
+    switch (JudgeRangePair(upper, lower, unit, sensor)) {
+    case RangePairFault::None:
+        return true;
+    case RangePairFault::Inverted:
         if (!orderMessage.isEmpty())
             MessageBox(nullptr, orderMessage, QStringLiteral("error"));
         return false;
+    case RangePairFault::BelowMinimumSpan:
+        break;
     }
-    // The span in the base unit, each point from the unit it is labelled with, against the
-    // sensor's minimum span in its own unit.
-    const double span = ToBaseUnit(up, PointUnit(upper)) - ToBaseUnit(low, PointUnit(lower));
-    if (static_cast<float>(SpanToBaseUnit(sensor.rangeMin, sensor.unit)) > static_cast<float>(span)) {
-        const QString text = QuotedText(sensor.strDisplay)
-                             + (LanguageIsEnglish() ? QStringLiteral("Min range is") : QString::fromUtf8("的最小量程为"))
-                             + CFormat("%.3f", double(sensor.rangeMin)) + QuotedText(sensor.unit);
-        MessageBox(nullptr, text, QStringLiteral("error"));
-        return false;
-    }
-    return true;
+    const QString text = QuotedText(sensor.strDisplay)
+                         + (LanguageIsEnglish() ? QStringLiteral("Min range is") : QString::fromUtf8("的最小量程为"))
+                         + CFormat("%.3f", double(sensor.rangeMin)) + QuotedText(sensor.unit);
+    MessageBox(nullptr, text, QStringLiteral("error"));
+    return false;
+}
+
+bool CheckRangePairToSave(CDeviceComm* comm, CRangeLimitPoint& upper, CRangeLimitPoint& lower,
+                          const GraduationEntry& sensor, const QString& orderMessage)
+{
+    if (!upper.IsChecked() && !lower.IsChecked())
+        return true;
+    const QString unit = PointUnit(upper);
+    float up = 0, low = 0;
+    return RangePairToSave(comm, upper, lower, &up, &low) && CheckRangePair(up, low, unit, sensor, orderMessage);
 }

@@ -50,6 +50,8 @@ public:
     bool ReadFromDevice(CDeviceComm* comm) override;
     bool WriteToDevice(CDeviceComm* comm) override;
     bool CheckLimits() override;
+    // The limit the device holds now (its own register).
+    bool ReadStored(CDeviceComm* comm, float* value) const;
 
     int m_ReadRegister = 0;
     int m_WriteRegister = 0;
@@ -58,15 +60,26 @@ public:
 
 // The value text of a point as a single-precision float; false (message 3182, or the caption
 // with 9103 for a number beyond the float's range) when it is not one.
-bool RangeValue(const CSetObjProcess& point, float* value, bool emptyIsZero);
+bool RangeValue(const CSetObjProcess& point, float* value);
 
-// The checks of a range pair after the base's: every ticked point's value fits a float; lower
-// not above upper (orderMessage, caption "error"; an empty message fails without a box); the
-// span at least the sensor's minimum span (its display text, "Min range is", the span and its
-// unit). The unticked partner's last text counts, an empty one as 0. Each point is taken in the
-// unit it is labelled with.
-bool CheckRangePair(CSetObjProcess& upper, CSetObjProcess& lower, const GraduationEntry& sensor,
+// The values a range pair holds once the save has written its ticked points: a ticked point's
+// text, an unticked one's limit as the device holds it, read now (the save leaves it there).
+// False after a message: a text that is not a float (RangeValue), or the read failing
+// (kMsgRangePartnerUnread; nothing is written then). Neither point ticked: true, nothing read,
+// as nothing will be written.
+bool RangePairToSave(CDeviceComm* comm, CRangeLimitPoint& upper, CRangeLimitPoint& lower, float* upperValue,
+                     float* lowerValue);
+
+// The input page's rule (RangeRules.h) on a pair to save, in the unit the upper point is
+// labelled with: lower above upper shows orderMessage (caption "error"; an empty message fails
+// without a box); a span below the sensor's minimum its display text, "Min range is", the span
+// and its unit.
+bool CheckRangePair(float upper, float lower, const QString& unit, const GraduationEntry& sensor,
                     const QString& orderMessage);
+
+// RangePairToSave, then CheckRangePair: the monitoring pages' check of one channel's pair.
+bool CheckRangePairToSave(CDeviceComm* comm, CRangeLimitPoint& upper, CRangeLimitPoint& lower,
+                          const GraduationEntry& sensor, const QString& orderMessage);
 
 // The unit label's text of a point, and a new one.
 QString PointUnit(const CSetObjProcess& point);

@@ -100,7 +100,7 @@ bool MonitDorsaloValueDlg::VerifyChecked()
     const QString order = LanguageIsEnglish()
                               ? QStringLiteral("Input upper limit of range shall not be less than input lower limit of range!")
                               : QString::fromUtf8("输入量程上限不得低于输入量程下限！");
-    return CheckRangePair(m_CaliTemUpper, m_CaliTemLower, Sensor(), order);
+    return CheckRangePairToSave(m_pComm, m_CaliTemUpper, m_CaliTemLower, Sensor(), order);
 }
 
 bool MonitDorsaloValueDlg::CObjGetValueRTD::ReadFromDevice(CDeviceComm* comm)

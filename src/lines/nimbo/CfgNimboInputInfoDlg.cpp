@@ -5,6 +5,7 @@
 #include "framework/PageLayout.h"
 #include "lines/common/ComboItems.h"
 #include "lines/common/LineStrings.h"
+#include "lines/common/RangeRules.h"
 #include "lines/common/RegisterInputPage.h"
 #include "framework/UnitTables.h"
 #include "platform/MessageBox.h"
@@ -165,14 +166,13 @@ bool CfgNimboInputInfoDlg::ValidateAll()
     const GraduationEntry& sensor = RegisterSensor();
     if (!SensorFitsHeldUnit(m_Graduation, m_PvUnit, FamilyList(sensor.unit, true)))
         return false;
-    const double upper = ToBaseUnit(static_cast<double>(PlainInteger(m_TemUpper)), m_PvUnit.m_Value);
-    const double lower = ToBaseUnit(static_cast<double>(PlainInteger(m_TemLower)), m_PvUnit.m_Value);
-    const double span = SpanToBaseUnit(sensor.rangeMin, sensor.unit);
-    if (static_cast<float>(lower) > static_cast<float>(upper)) {
+    const RangePairFault fault = JudgeRangePair(static_cast<float>(PlainInteger(m_TemUpper)),
+                                                static_cast<float>(PlainInteger(m_TemLower)), m_PvUnit.m_Value, sensor);
+    if (fault == RangePairFault::Inverted) {
         MessageBox(nullptr, LoadLangString(3419), QStringLiteral("error"));
         return false;
     }
-    if (static_cast<float>(span) > static_cast<float>(upper - lower)) {
+    if (fault == RangePairFault::BelowMinimumSpan) {
         MessageBox(nullptr,
                    QuotedText(sensor.strDisplay) + LoadLangString(3420) + CFormat("%.3f", static_cast<double>(sensor.rangeMin))
                        + QuotedText(sensor.unit),

@@ -117,7 +117,7 @@ bool MonitNimboValueDlg::VerifyChecked()
     if (!CMonitorPage::VerifyChecked() || !guard.Alive())
         return false;
     // A lower limit above the upper one gets the same message as on the Brennik page.
-    return CheckRangePair(m_CaliTemUpper, m_CaliTemLower, Sensor(), LoadLangString(3553));
+    return CheckRangePairToSave(m_pComm, m_CaliTemUpper, m_CaliTemLower, Sensor(), LoadLangString(3553));
 }
 
 bool MonitNimboValueDlg::CObjCaliTem::ReadFromDevice(CDeviceComm* comm)

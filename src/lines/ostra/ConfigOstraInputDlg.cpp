@@ -6,6 +6,7 @@
 #include "framework/PageLayout.h"
 #include "framework/PageOperation.h"
 #include "lines/common/LineStrings.h"
+#include "lines/common/RangeRules.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/QuotedText.h"
@@ -279,11 +280,13 @@ bool ConfigOstraInputDlg::CheckChannelRange(CTemperatureItem& upperItem, CTemper
     const float upper = static_cast<float>(CParseDouble(upperItem.m_Value));
     const float lower = static_cast<float>(CParseDouble(lowerItem.m_Value));
     const GraduationEntry& sensor = OstraSensor();
-    if (lower > upper) {
+    // The range is kept in the sensor's own unit.
+    const RangePairFault fault = JudgeRangePair(upper, lower, sensor.unit, sensor);
+    if (fault == RangePairFault::Inverted) {
         MessageBox(nullptr, LoadLangString(3419), QStringLiteral("Error"));
         return false;
     }
-    if (sensor.rangeMin > upper - lower) {
+    if (fault == RangePairFault::BelowMinimumSpan) {
         const QString text = LoadLangString(3420)
                              + CFormat("%.3f", static_cast<double>(sensor.rangeMin)) + QuotedText(sensor.unit);
         MessageBox(nullptr, ch2 ? QuotedText(sensor.strDisplay) + text : text, QStringLiteral("Error"));

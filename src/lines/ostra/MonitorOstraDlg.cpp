@@ -5,6 +5,8 @@
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
 #include "framework/PageOperation.h"
+#include "lines/common/LineStrings.h"
+#include "lines/common/RangeRules.h"
 #include "lines/common/RegularItems.h"
 #include "lines/ostra/OstraRegisters.h"
 #include "platform/MessageBox.h"
@@ -14,6 +16,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <cmath>
 #include <cstdint>
 
 using namespace OstraReg;
@@ -247,33 +250,54 @@ bool MonitOstraValueDlg::VerifyChecked()
             return false;
         }
     }
-    double upper = 0, lower = 0;
-    if (!PartnerNumber(m_UpperCH1, &upper) || !PartnerNumber(m_LowerCH1, &lower))
-        return false;
-    const float upperF = float(upper);
-    const float lowerF = float(lower);
-    if (lowerF > upperF) {
-        MessageBox(nullptr, LoadLangString(3419), QStringLiteral("error"));
-        return false;
-    }
-    const GraduationEntry& sensor = OstraSensor();
-    if (sensor.rangeMin > upperF - lowerF) {
-        MessageBox(nullptr, QuotedText(sensor.strDisplay) + LoadLangString(3420) + CFormat("%.3f", double(sensor.rangeMin))
-                                + QuotedText(sensor.unit),
-                   QStringLiteral("error"));
-        return false;
-    }
-    // Channel 2's pair is typed; it gets the order check when both are written.
-    if (m_UpperCH2.IsChecked() && m_LowerCH2.IsChecked()) {
-        double upper2 = 0, lower2 = 0;
-        if (!PartnerNumber(m_UpperCH2, &upper2) || !PartnerNumber(m_LowerCH2, &lower2))
+    // Each channel's pair by the input page's rule, a lone point against the limit the device
+    // keeps; a channel with neither point ticked is not saved, so nothing of it is checked.
+    const std::pair<CObjRange*, CObjRange*> pairs[] = {{&m_UpperCH1, &m_LowerCH1}, {&m_UpperCH2, &m_LowerCH2}};
+    for (const auto& [upper, lower] : pairs) {
+        if (!upper->m_pEdit || (!upper->IsChecked() && !lower->IsChecked()))
+            continue;
+        double up = 0, low = 0;
+        const bool got = PairToSave(m_pComm, *upper, *lower, &up, &low);
+        if (!got || !guard.Alive())
             return false;
-        if (float(lower2) > float(upper2)) {
+        const GraduationEntry& sensor = OstraSensor();
+        switch (JudgeRangePair(float(up), float(low), sensor.unit, sensor)) {
+        case RangePairFault::None:
+            continue;
+        case RangePairFault::Inverted:
             MessageBox(nullptr, LoadLangString(3419), QStringLiteral("error"));
+            return false;
+        case RangePairFault::BelowMinimumSpan:
+            MessageBox(nullptr, QuotedText(sensor.strDisplay) + LoadLangString(3420) + CFormat("%.3f", double(sensor.rangeMin))
+                                    + QuotedText(sensor.unit),
+                       QStringLiteral("error"));
             return false;
         }
     }
     return true;
+}
+
+bool MonitOstraValueDlg::PairToSave(CDeviceComm* comm, CObjRange& upper, CObjRange& lower, double* upperValue,
+                                    double* lowerValue)
+{
+    const auto typed = [](const CObjRange& point, double* value) {
+        if (CParseDoubleComplete(point.m_Value, value) && std::isfinite(*value))
+            return true;
+        if (point.m_pEdit)
+            FocusControl(point.m_pEdit);
+        MessageBox(nullptr, LoadLangString(3182), QStringLiteral("Error"));
+        return false;
+    };
+    const bool upperTicked = upper.IsChecked(), lowerTicked = lower.IsChecked();
+    if ((upperTicked && !typed(upper, upperValue)) || (lowerTicked && !typed(lower, lowerValue)))
+        return false;
+    if (upperTicked && lowerTicked)
+        return true;
+    // The point is not touched after its read: the page may have gone while it was on the line.
+    const bool read = upperTicked ? lower.ReadStored(comm, lowerValue) : upper.ReadStored(comm, upperValue);
+    if (!read)
+        MessageBox(nullptr, LoadLangString(kMsgRangePartnerUnread), QStringLiteral("Error"));
+    return read;
 }
 
 // ---- Output state ----
@@ -473,14 +497,28 @@ bool MonitOstraValueDlg::CObjRange::ReadFromDevice(CDeviceComm* comm)
     return true;
 }
 
-bool MonitOstraValueDlg::CObjRange::Raw(long long* raw) const
+DecimalScale MonitOstraValueDlg::CObjRange::Scale()
 {
     const int code = OstraSensor().inputTypeCode;
-    const DecimalScale scale = code == kCodeMillivoltWide ? DecimalScale{100, 150 * 100}
-                               : code == kCodeCurrent     ? DecimalScale{1000}
-                                                          : DecimalScale{1, 300};
+    return code == kCodeMillivoltWide ? DecimalScale{100, 150 * 100}
+           : code == kCodeCurrent     ? DecimalScale{1000}
+                                      : DecimalScale{1, 300};
+}
+
+bool MonitOstraValueDlg::CObjRange::ReadStored(CDeviceComm* comm, double* value) const
+{
+    int raw = 0;
+    if (!ReadU16(comm, m_Address, &raw))
+        return false;
+    const DecimalScale scale = Scale();
+    *value = double(std::int64_t(raw) * scale.divisor - scale.addend) / double(scale.multiplier);
+    return true;
+}
+
+bool MonitOstraValueDlg::CObjRange::Raw(long long* raw) const
+{
     std::int64_t value = 0;
-    if (!DecimalToRaw(m_Value, scale, &value))
+    if (!DecimalToRaw(m_Value, Scale(), &value))
         return false;
     *raw = value;
     return FitsU16(*raw);

@@ -3,6 +3,7 @@
 // the output state's text while its output sits at a configured special current, and the range
 // set points taken from the live input.
 #include "comm/DeviceComm.h"
+#include "framework/DecimalValues.h"
 #include "lines/common/MonitorPage.h"
 #include "comm/HeldValues.h"
 
@@ -70,6 +71,10 @@ public:
         // The register form of the value text for the identified sensor; false when it is
         // not a number or does not fit the register.
         bool Raw(long long* raw) const;
+        // The limit the device holds now, in the identified sensor's unit.
+        bool ReadStored(CDeviceComm* comm, double* value) const;
+        // The register form of the identified sensor's range.
+        static DecimalScale Scale();
 
         int m_Address;
         int m_Channel;
@@ -99,6 +104,12 @@ protected:
     void AfterSelectAll() override;
     bool MaySave() override;
     bool StoreAfterPoints(CHeldValues::ChangeRecord& record) override;
+
+private:
+    // The pair's values once the save has written its ticked points: a ticked point's text, an
+    // unticked one's limit as the device holds it, read now; false after a message.
+    static bool PairToSave(CDeviceComm* comm, CObjRange& upper, CObjRange& lower, double* upperValue,
+                           double* lowerValue);
 };
 
 // Reads the range code (register 272) and keeps the first matching sensor type of the input

@@ -6,6 +6,7 @@
 #include "framework/PageLayout.h"
 #include "lines/common/ComboItems.h"
 #include "lines/common/LineStrings.h"
+#include "lines/common/RangeRules.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/QuotedText.h"
@@ -301,11 +302,12 @@ bool CWendInputPage::ValidateFirst()
                    QStringLiteral("error"));
         return false;
     }
-    if (lower > upper) {
+    const RangePairFault fault = JudgeRangePair(upper, lower, unit, sensor);
+    if (fault == RangePairFault::Inverted) {
         MessageBox(nullptr, LoadLangString(3553), QStringLiteral("error"));
         return false;
     }
-    if (minSpan > upper - lower) {
+    if (fault == RangePairFault::BelowMinimumSpan) {
         MessageBox(nullptr, QuotedText(sensor.strDisplay) + LoadLangString(3254) + CFormat("%.2f", double(minSpan)) + QuotedText(unit),
                    QStringLiteral("error"));
         return false;
@@ -318,11 +320,13 @@ bool CWendInputPage::ValidateSecond()
     const float upper = PlainWhole(m_TemUpper);
     const float lower = PlainWhole(m_TemLower);
     const GraduationEntry& sensor = m_Sensor;
-    if (lower > upper) {
+    // The second channel's range is kept in the sensor's own unit.
+    const RangePairFault fault = JudgeRangePair(upper, lower, sensor.unit, sensor);
+    if (fault == RangePairFault::Inverted) {
         MessageBox(nullptr, LoadLangString(3553), QStringLiteral("error"));
         return false;
     }
-    if (sensor.rangeMin > upper - lower) {
+    if (fault == RangePairFault::BelowMinimumSpan) {
         MessageBox(nullptr,
                    QuotedText(sensor.strDisplay) + LoadLangString(3420) + CFormat("%.3f", double(sensor.rangeMin))
                        + QuotedText(sensor.unit),

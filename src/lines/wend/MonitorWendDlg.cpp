@@ -196,19 +196,15 @@ bool MonitWendValueDlg::VerifyChecked()
     const PageGuard guard(this);
     if (!CMonitorPage::VerifyChecked() || !guard.Alive())
         return false;
-    // Each channel's limits in order; values a float cannot hold are refused before traffic.
-    const std::pair<CSetObjProcess*, CSetObjProcess*> pairs[] = {{&m_UpperCH1, &m_LowerCH1}, {&m_UpperCH2, &m_LowerCH2}};
+    // Each channel's pair by the input page's rule; a channel with neither point ticked is not
+    // saved, so nothing of it is checked.
+    const std::pair<CObjCaliTem*, CObjCaliTem*> pairs[] = {{&m_UpperCH1, &m_LowerCH1}, {&m_UpperCH2, &m_LowerCH2}};
     for (const auto& [upper, lower] : pairs) {
-        // A channel with neither point ticked is not saved: its old texts refuse nothing.
-        if (!upper->m_pEdit || (!upper->IsChecked() && !lower->IsChecked()))
+        if (!upper->m_pEdit)
             continue;
-        float up = 0, low = 0;
-        if (!RangeValue(*upper, &up, !upper->IsChecked()) || !RangeValue(*lower, &low, !lower->IsChecked()))
+        const bool ok = CheckRangePairToSave(m_pComm, *upper, *lower, Sensor(), LoadLangString(3553));
+        if (!ok || !guard.Alive())
             return false;
-        if (low > up) {
-            MessageBox(nullptr, LoadLangString(3553), QStringLiteral("error"));
-            return false;
-        }
     }
     return true;
 }

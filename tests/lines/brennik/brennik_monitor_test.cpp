@@ -132,7 +132,6 @@ TEST_F(BrennikMonitor, SaveChecksBeforeAnyTraffic)
         {"1e39", "0", true, {MbAnswer::Yes}, Text(9103), "Error"},
         {"10", "20", true, {}, Text(3553), "error"},
         {"12.9", "12.6", true, {}, MinRangeText(sensor, "0.500"), "error"},
-        {"-1", "", false, {}, Text(3553), "error"},  // an unticked, empty partner reads 0
     };
     ClearLive(device->Live());
     for (const auto& row : rows) {

@@ -1,6 +1,7 @@
 // The Ostra monitoring page against the simulated Ostra transmitter.
 #include "lines/common/MonitorPagesFixture.h"
 
+#include "lines/common/LineStrings.h"
 #include "lines/common/RegularItems.h"
 #include "lines/ostra/MonitorOstraDlg.h"
 #include "lines/ostra/OstraRegisters.h"
@@ -329,8 +330,8 @@ TEST_F(OstraMonitor, RangeValuesTakeTheSensorsRegisterForm)
         Tick(page.m_UpperCH2, false);
         Tick(page.m_LowerCH2, false);
         Type(page.m_UpperCH1, QString::fromLatin1(row.value));
-        Type(page.m_LowerCH1, QStringLiteral("-300"));
-        page.m_LowerCH1.FetchValue();
+        // The lower limit the device keeps: the least of each form.
+        device->Memory().SetU16(284, 0);
         const int commits = device->Memory().CommitCount();
         EXPECT_TRUE(page.OnSave());
         EXPECT_EQ(device->Memory().StoredU16(286), row.raw);
@@ -442,18 +443,117 @@ TEST_F(OstraMonitor, SaveChecksBeforeAnyTraffic)
     }
     EXPECT_TRUE(device->Writes().empty());
 
-    // Equal limits pass at a minimum span of 0; an unticked, empty partner reads 0.
+    // Equal limits pass at a minimum span of 0.
     sensor.rangeMin = 0;
     OstraSensor() = sensor;
     Type(page.m_UpperCH1, "25");
     Type(page.m_LowerCH1, "25");
     Tick(page.m_UpperCH2, false);
+    Tick(page.m_LowerCH2, false);
     EXPECT_TRUE(page.OnSave());
-    Tick(page.m_LowerCH1, false);
-    page.m_LowerCH1.m_Value.clear();
-    Type(page.m_UpperCH1, "-1");
+}
+
+// A point saved alone meets the input page's rule with the limit the device keeps, read from
+// it, on each channel: never with the partner's edit. Judged by the stored image.
+TEST_F(OstraMonitor, ALonePointMeetsTheLimitTheDeviceHolds)
+{
+    Open("Ostra-U2 ");
+    struct Channel
+    {
+        MonitOstraValueDlg::CObjRange *upper, *lower, *otherUpper, *otherLower;
+        unsigned upperRegister, lowerRegister;
+    };
+    const Channel channels[] = {{&page.m_UpperCH1, &page.m_LowerCH1, &page.m_UpperCH2, &page.m_LowerCH2, 286, 284},
+                                {&page.m_UpperCH2, &page.m_LowerCH2, &page.m_UpperCH1, &page.m_LowerCH1, 262, 260}};
+    // Code 8 keeps value + 300; the device holds 50..150.
+    constexpr int kUpperRaw = 450, kLowerRaw = 350;
+    const auto fill = [this](const Channel& c, bool upperTicked, bool lowerTicked, const char* upper, const char* lower) {
+        device->Memory().SetU16(c.upperRegister, kUpperRaw);
+        device->Memory().SetU16(c.lowerRegister, kLowerRaw);
+        Tick(*c.otherUpper, false);
+        Tick(*c.otherLower, false);
+        Tick(*c.upper, upperTicked);
+        Tick(*c.lower, lowerTicked);
+        Type(*c.upper, QString::fromUtf8(upper));
+        Type(*c.lower, QString::fromUtf8(lower));
+        c.upper->m_Value = QString::fromUtf8(upper);
+        c.lower->m_Value = QString::fromUtf8(lower);
+        boxes.Clear();
+        ResetLog();
+        device->Live().ClearAccesses();
+    };
+
+    // Right after a start, no sensor identified: refused, nothing sent.
+    fill(channels[0], true, false, "60", "");
     EXPECT_FALSE(page.OnSave());
-    EXPECT_EQ(LastBox(), std::make_pair(Text(3419), QStringLiteral("error")));
+    EXPECT_EQ(LastBox(), std::make_pair(Text(3702), QStringLiteral("Info")));
+    EXPECT_TRUE(device->Live().Accesses().empty());
+
+    GraduationEntry sensor = Sensor(8);
+    sensor.min = -200;
+    sensor.max = 850;
+    sensor.rangeMin = 10;
+    OstraSensor() = sensor;
+    enum Outcome { Saved, Inverted, BelowSpan };
+    const struct
+    {
+        const char* name;
+        bool upperTicked, lowerTicked;
+        const char *upper, *lower;
+        Outcome outcome;
+        int upperAfter, lowerAfter;
+    } rows[] = {
+        {"upper alone under the held lower", true, false, "45", "-100", Inverted, kUpperRaw, kLowerRaw},
+        {"upper alone, the partner's edit empty", true, false, "45", "", Inverted, kUpperRaw, kLowerRaw},
+        {"upper alone short of the span", true, false, "55", "-100", BelowSpan, kUpperRaw, kLowerRaw},
+        {"upper alone just short of the span", true, false, "59.99", "", BelowSpan, kUpperRaw, kLowerRaw},
+        {"upper alone at the span", true, false, "60", "", Saved, 360, kLowerRaw},
+        {"lower alone over the held upper", false, true, "1000", "155", Inverted, kUpperRaw, kLowerRaw},
+        {"lower alone short of the span", false, true, "", "145", BelowSpan, kUpperRaw, kLowerRaw},
+        {"lower alone at the span", false, true, "0", "140", Saved, kUpperRaw, 440},
+        {"both below the held lower", true, true, "45", "20", Saved, 345, 320},
+        {"both inverted", true, true, "20", "45", Inverted, kUpperRaw, kLowerRaw},
+        {"both short of the span", true, true, "29", "20", BelowSpan, kUpperRaw, kLowerRaw},
+        {"both at the span", true, true, "-30", "-40", Saved, 270, 260},
+    };
+    const auto inverted = std::make_pair(Text(3419), QStringLiteral("error"));
+    const auto span = std::make_pair(sensor.strDisplay + Text(3420) + "10.000" + sensor.unit, QStringLiteral("error"));
+    for (const Channel& c : channels) {
+        SCOPED_TRACE(c.upperRegister);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            fill(c, row.upperTicked, row.lowerTicked, row.upper, row.lower);
+            EXPECT_EQ(page.OnSave(), row.outcome == Saved);
+            EXPECT_EQ(device->Memory().StoredU16(c.upperRegister), row.upperAfter);
+            EXPECT_EQ(device->Memory().StoredU16(c.lowerRegister), row.lowerAfter);
+            if (row.outcome == Saved) {
+                EXPECT_TRUE(boxes.Boxes().empty());
+                std::set<unsigned> written;
+                if (row.upperTicked)
+                    written.insert(c.upperRegister);
+                if (row.lowerTicked)
+                    written.insert(c.lowerRegister);
+                EXPECT_EQ(device->WrittenAddresses(), written);
+                EXPECT_EQ(device->WrittenAddresses(13), (std::set<unsigned>{511}));
+            } else {
+                EXPECT_TRUE(device->Writes().empty());
+                EXPECT_EQ(LastBox(), row.outcome == Inverted ? inverted : span);
+            }
+        }
+    }
+
+    // The partner cannot be read: refused with the reason, in both languages; nothing written.
+    for (const bool inEnglish : {true, false}) {
+        SCOPED_TRACE(inEnglish ? "English" : "Chinese");
+        UseLanguage(inEnglish);
+        fill(channels[0], true, false, "60", "");
+        device->InjectFaultAt(2, 284, devsim::Fault::Silence, -1);
+        EXPECT_FALSE(page.OnSave());
+        device->ClearFaults();
+        EXPECT_EQ(LastBox(), std::make_pair(Text(kMsgRangePartnerUnread), QStringLiteral("Error")));
+        EXPECT_TRUE(device->Writes().empty());
+        EXPECT_EQ(device->Memory().StoredU16(286), kUpperRaw);
+    }
 }
 
 TEST_F(OstraMonitor, FailureMidwayKeepsThePointsStoredSoFar)

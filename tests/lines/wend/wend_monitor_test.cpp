@@ -167,14 +167,16 @@ TEST_F(WendMonitor, AChannelWithNeitherPointTickedIsNotChecked)
         EXPECT_EQ(device->Live().WriteAddresses(), (std::vector<unsigned>{48, 0, 52, 0}));
         EXPECT_EQ(device->Memory().StoredFloat(48), 150.0f);
     }
-    // With one of its points ticked the channel is checked, the empty partner reading 0.
+    // With one of its points ticked the channel is checked, against the upper limit the device
+    // keeps.
+    device->Memory().SetFloat(72, 4.0f);
     Tick(page.m_LowerCH2, true);
     Type(page.m_UpperCH2, "");
     Type(page.m_LowerCH2, "5");
     ClearLive(device->Live());
     EXPECT_FALSE(page.OnSave());
     EXPECT_EQ(LastBox(), std::make_pair(Text(3553), QStringLiteral("error")));
-    EXPECT_TRUE(device->Live().Accesses().empty());
+    EXPECT_TRUE(device->Live().WriteAddresses().empty());
 }
 
 TEST_F(WendMonitor, SelectAllWithASilentDeviceStillTogglesTheBoxes)
