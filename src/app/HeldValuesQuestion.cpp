@@ -68,14 +68,29 @@ QString HeldItem(const UnstoredChanges& unit, const WriteBack& value)
     return caption + QLatin1Char(' ') + (shown.isEmpty() ? QStringLiteral("(%1)").arg(raw) : shown);
 }
 
+QString PageName(const WriteBack& value)
+{
+    return LanguageIsEnglish() && !value.pageEng.isEmpty() ? value.pageEng : value.page;
+}
+
 QString HeldItems(const UnstoredChanges& unit)
 {
     QStringList items;
+    std::vector<std::pair<QString, QString>> listed;  // text, page
     for (const WriteBack& value : unit.held) {
-        // Both words of a number name the same one number.
-        const QString item = HeldItem(unit, value);
-        if (!items.contains(item))
-            items << item;
+        QString item = HeldItem(unit, value);
+        // One item's places (a number's two words) name it once.
+        const std::pair<QString, QString> key{item, value.page};
+        if (std::find(listed.begin(), listed.end(), key) != listed.end())
+            continue;
+        listed.push_back(key);
+        // Items of other pages that share its caption: told apart by their page.
+        const bool shared = value.captionId > 0 && std::any_of(unit.held.begin(), unit.held.end(), [&](const WriteBack& w) {
+                                return w.captionId == value.captionId && w.page != value.page;
+                            });
+        if (shared && !PageName(value).isEmpty())
+            item += QStringLiteral(" (%1)").arg(PageName(value));
+        items << item;
     }
     return items.join(QStringLiteral(", "));
 }
@@ -134,24 +149,14 @@ namespace {
 void NumberAfterPutBack(CHeldValues& held, const UnstoredChanges& unit, const StartQuestion& q, bool* numberRead,
                         std::int32_t* number)
 {
-    const UnitNumberPlace& place = q.place;
-    std::int32_t carried = *number;
-    bool wrote = false;
-    for (const WriteBack& value : unit.held) {
-        bool high = false;
-        std::uint32_t word = 0;
-        if (place.WordAt(value, &high, &word)) {
-            carried = place.WithWord(carried, high, word);
-            wrote = true;
-        }
-    }
-    if (!wrote)
+    const CarriedNumber carried = NumberAfterWords(q.place, *numberRead, *number, unit.held);
+    if (!carried.anyWord)
         return;
     if (*numberRead) {
-        *number = carried;
+        *number = carried.number;
         return;
     }
-    *numberRead = held.ReadUnitNumber(place, number);
+    *numberRead = held.ReadUnitNumber(q.place, number);
 }
 
 }  // namespace
@@ -229,19 +234,20 @@ StartOutcome SettleHeldValuesAtStart(CHeldValues& held, const StartQuestion& q, 
     const StartDecision decision = DecideStart(held.Debts(), facts);
     held.StartRead(q.port, q.place, *numberRead, *number);
     // Held values of a unit that could be the one answering: the technician says whose they
-    // are, one unit a box, before anything is stored; a number never says it alone.
-    for (auto asked = decision.ask.begin(); asked != decision.ask.end(); ++asked) {
-        const int id = *asked;
+    // are, one unit a box, before anything is stored; a number never says it alone. Each box
+    // asks anew whether its unit may be there: once a unit was named the device here, no other is.
+    for (const int id : decision.ask) {
         const auto& debts = held.Debts();
         const auto found = std::find_if(debts.begin(), debts.end(), [id](const UnstoredChanges& u) { return u.id == id; });
-        if (found == debts.end())
+        if (found == debts.end() || !held.MayBeOn(*found, q.port))
             continue;
         const UnstoredChanges unit = *found;
         const bool sameLine = unit.identity.line == q.line;
         // Built now: what the number read gave as the device carries it at this moment.
         const MbAnswer answer = AskWhose(unit, q, NumberReadText(q.place, *numberRead, *number));
         if (answer == kPutBackNow && sameLine) {
-            held.PutBackAnswered(id);
+            // The device here is that unit for this start, whether or not its values go in.
+            held.Answered(id, true);
             if (!held.PutBackDebt(id, q.port)) {
                 const auto& owing = held.Debts();
                 const auto refused = std::find_if(owing.begin(), owing.end(), [id](const UnstoredChanges& u) { return u.id == id; });
@@ -250,15 +256,12 @@ StartOutcome SettleHeldValuesAtStart(CHeldValues& held, const StartQuestion& q, 
             // The device is known by the number it carries now.
             NumberAfterPutBack(held, unit, q, numberRead, number);
             held.StartRead(q.port, q.place, *numberRead, *number);
-            // The device is identified: the other units are not it, for this start.
-            for (auto other = asked + 1; other != decision.ask.end(); ++other)
-                held.NotAnswering(*other);
-            break;
+            continue;
         }
         if (answer == kForgetThem) {
             held.ForgetDebt(id);
         } else if (answer == kAnotherDevice) {
-            held.NotAnswering(id);
+            held.Answered(id, false);
         } else {
             return {StartAnswer::Cancelled, {}};
         }
@@ -277,9 +280,13 @@ void SettleHeldValuesAtClosing(CHeldValues& held, QWidget* owner, bool signalEnd
         std::int32_t number = 0;
         const bool read = held.ReadUnitNumber(device.identity.place, &number);
         const UnstoredChanges unit = held.Unstored();
-        const bool ruledOut = read && unit.identity.place.SamePlace(device.identity.place) && unit.RuledOutBy(number);
-        if (!ruledOut) {
-            const int port = DeviceChannel()->PortNumber();
+        const int port = DeviceChannel()->PortNumber();
+        WhoIsWhere now;
+        now.port = port;
+        now.place = device.identity.place;
+        now.read = read;
+        now.number = number;
+        if (MayBeOn(unit, port, now)) {
             const QString text = DebtText(unit, DebtSaid::ClosingBox, {port, NumberReadText(device.identity.place, read, number), {}});
             // Nobody may be there to say which device is on the port: a signal end asks no one
             // and puts nothing back, whoever would have answered.

@@ -25,6 +25,9 @@ struct WriteBack
     int captionId = 0;
     QString shown{};
     int shownId = 0;
+    // The item's page, by its two names: two items may share a caption.
+    QString page{};
+    QString pageEng{};
 
     bool SamePlace(const WriteBack& other) const
     {

@@ -25,14 +25,48 @@ bool UnitIdentity::Carries(std::int32_t read) const
     return std::find(numbers.begin(), numbers.end(), read) != numbers.end();
 }
 
+CarriedNumber NumberAfterWords(const UnitNumberPlace& place, bool known, std::int32_t number,
+                               const std::vector<WriteBack>& writes)
+{
+    CarriedNumber after;
+    after.number = number;
+    bool lowWritten = false, highWritten = false;
+    for (const WriteBack& value : writes) {
+        bool high = false;
+        std::uint32_t word = 0;
+        if (!place.WordAt(value, &high, &word))
+            continue;
+        after.number = place.WithWord(after.number, high, word);
+        (high ? highWritten : lowWritten) = true;
+    }
+    after.anyWord = lowWritten || highWritten;
+    // One word of an unknown number says nothing of the other.
+    after.known = after.anyWord && (known || !place.TwoWords() || (lowWritten && highWritten));
+    return after;
+}
+
+bool MayBeOn(const UnstoredChanges& unit, int port, const WhoIsWhere& who)
+{
+    if (who.read && who.port == port && unit.identity.place.SamePlace(who.place) && unit.RuledOutBy(who.number))
+        return false;
+    return std::none_of(who.answers.begin(), who.answers.end(), [&](const WhoIsWhere::Answer& a) {
+        if (a.id == unit.id)
+            return a.here ? a.port != port : a.port == port;
+        return a.here && a.port == port;
+    });
+}
+
 StartDecision DecideStart(const std::vector<UnstoredChanges>& debts, const StartFacts& facts)
 {
     StartDecision decision;
-    const bool read = facts.read == StartFacts::Read::Number;
+    WhoIsWhere who;
+    who.place = facts.place;
+    who.read = facts.read == StartFacts::Read::Number;
+    who.number = facts.number;
     for (const UnstoredChanges& unit : debts) {
         const bool sameLine = unit.identity.line == facts.line;
         // A unit of the line none of whose numbers was read is not the one answering.
-        const bool open = sameLine ? !(read && unit.RuledOutBy(facts.number))
+        const bool open = sameLine ? MayBeOn(unit, who.port, who)
                                    : facts.otherLinePasses && facts.otherLinePasses(unit);
         (open ? decision.ask : decision.leave).push_back(unit.id);
     }
@@ -63,20 +97,20 @@ void FileNumber(UnitIdentity& u, const PutBackFacts& facts)
     if (!u.numberKnown)
         return;
     const UnitNumberPlace& place = u.place;
-    std::int32_t after = u.number;
+    std::vector<WriteBack> sent;
     bool doubt = false;
     for (const NumberWordWritten& w : facts.numberWords) {
-        // The word as sent, in the unit's place (a one-word place: the whole number).
-        const bool high = w.high;
-        const std::uint32_t value = place.Word(static_cast<std::int32_t>(w.sent.value), false);
-        after = place.WithWord(after, high, value);
+        sent.push_back(w.sent);
         if (!Has(facts.notBack, w.sent) && !(facts.storeMayHaveGoneIn && w.storeAfter))
             continue;
-        if (value != place.Word(u.number, high)) {
-            AddOnce(high ? u.highInDoubt : u.lowInDoubt, value);
+        // The word as sent, in the unit's place (a one-word place: the whole number).
+        const std::uint32_t value = place.Word(static_cast<std::int32_t>(w.sent.value), false);
+        if (value != place.Word(u.number, w.high)) {
+            AddOnce(w.high ? u.highInDoubt : u.lowInDoubt, value);
             doubt = true;
         }
     }
+    const std::int32_t after = NumberAfterWords(place, true, u.number, sent).number;
     // In doubt, the unit may also carry all that the operation wrote.
     if (doubt && after != u.number && std::find(u.numbersWritten.begin(), u.numbersWritten.end(), after) == u.numbersWritten.end())
         u.numbersWritten.push_back(after);
@@ -123,4 +157,76 @@ PutBackDecision DecidePutBack(UnstoredChanges debt, const PutBackFacts& facts)
                                    : debt.MayHaveStored() || facts.storeMayHaveGoneIn         ? PutBackOutcome::StoreMayHaveKept
                                                                                               : PutBackOutcome::NotBack;
     return {outcome, std::move(debt)};
+}
+
+UnstoredChanges DecideRetry(UnstoredChanges debt, const RetryFacts& facts)
+{
+    if (debt.MayHaveStored()) {
+        if (facts.all && facts.storeConfirmed) {
+            debt.held.clear();
+            debt.storeAgain.clear();
+        }
+    } else {
+        std::erase_if(debt.held, [&](const WriteBack& w) { return Has(facts.back, w); });
+    }
+    if (debt.held.empty())
+        debt.measuringTypeStored = false;
+    return debt;
+}
+
+RecordDecision DecideRecord(UnstoredChanges debt, const RecordEvent& event)
+{
+    RecordDecision decided;
+    switch (event.kind) {
+    case RecordEvent::Kind::WriteConfirmed: {
+        // A confirmed newer value: the held older one must never land on it.
+        const auto h = std::find_if(debt.held.begin(), debt.held.end(), [&](const WriteBack& w) { return w.SamePlace(event.place); });
+        if (h != debt.held.end()) {
+            if (debt.MayHaveStored())
+                decided.replaced.push_back(*h);
+            debt.held.erase(h);
+        }
+        break;
+    }
+    case RecordEvent::Kind::PutBackConfirmed: {
+        // The device holds again what the record said there: kept, the record would go stale
+        // when the device changes, and the next write there reads it afresh. A number word
+        // takes the other word the record read with it.
+        std::vector<WriteBack> forget;
+        for (const WriteBack& value : event.putBack) {
+            forget.push_back(value);
+            WriteBack other;
+            if (event.numberPlace.OtherWord(value, &other))
+                forget.push_back(other);
+        }
+        std::erase_if(debt.record, [&](const WriteBack& w) {
+            return Has(forget, w) && !Has(event.changedBefore, w) && !Has(debt.held, w);
+        });
+        break;
+    }
+    case RecordEvent::Kind::StoreConfirmed:
+        // A measurement still owes the put-back of its switched mode: nothing is released yet.
+        if (!event.measurementKeeps)
+            debt = UnstoredChanges{};
+        break;
+    case RecordEvent::Kind::DiscardConfirmed:
+        // The working registers are the stored ones now, unless a store that may have gone in
+        // is owed: the stored ones may be what it kept, and the debt owes that store as it was,
+        // with what the operation's writes had replaced.
+        if (debt.MayHaveStored()) {
+            for (const WriteBack& value : event.replaced)
+                if (!Has(debt.held, value))
+                    debt.held.push_back(value);
+        } else {
+            debt = UnstoredChanges{};
+        }
+        break;
+    case RecordEvent::Kind::OperationsEnded:
+        // Writes that take effect at once: after an operation nothing is owed to the next one.
+        if (!event.lineStores)
+            debt = UnstoredChanges{};
+        break;
+    }
+    decided.debt = std::move(debt);
+    return decided;
 }

@@ -150,6 +150,42 @@ struct UnstoredChanges
     bool RuledOutBy(std::int32_t read) const { return identity.RuledOutBy(read); }
 };
 
+// The number a place holds after these writes over the one known before (known false: not
+// known): anyWord false when none of them is a word of it; known false when the number was not
+// known and they do not make it whole. Every "number after these words" asks here.
+struct CarriedNumber
+{
+    bool anyWord = false;
+    bool known = false;
+    std::int32_t number = 0;
+};
+CarriedNumber NumberAfterWords(const UnitNumberPlace& place, bool known, std::int32_t number,
+                               const std::vector<WriteBack>& writes);
+
+// Who the technician placed where in a start, and what the number read on its port gave: the one
+// record the start, a session resumed after it and the closing ask. An answer is a fact about the
+// port: "put them back now" makes the device there that unit for the start whether or not the
+// put-back went in.
+struct WhoIsWhere
+{
+    struct Answer
+    {
+        int id = 0;
+        int port = 0;
+        bool here = false;  // "put them back now"; false: "another device"
+    };
+    std::vector<Answer> answers;
+    int port = 0;  // where the number was read
+    UnitNumberPlace place;
+    bool read = false;
+    std::int32_t number = 0;
+};
+
+// Whether the unit may be the device on the port: not when a number read there at its place
+// rules it out, it was said to be another device there, another unit was said to be the device
+// there, or it was said to be the device on another port.
+bool MayBeOn(const UnstoredChanges& unit, int port, const WhoIsWhere& who);
+
 // What a start knows when it decides whose held values may be answering: the picked line, its
 // number place, what the number read there gave, and whether a unit of another line could pass
 // the picked model's identity check in this release.
@@ -219,3 +255,46 @@ struct PutBackDecision
     UnstoredChanges debt;
 };
 PutBackDecision DecidePutBack(UnstoredChanges debt, const PutBackFacts& facts);
+
+// A later put-back of a unit's held values (before an operation's first request, before a store,
+// at a start or the closing): the values confirmed back, in order; whether every one went
+// (none failed or was left as the running operation's); whether the store owed went after them
+// confirmed.
+struct RetryFacts
+{
+    std::vector<WriteBack> back;
+    bool all = false;
+    bool storeConfirmed = false;
+};
+// What the unit owes after it: a value confirmed back is no longer owed, but everything a store
+// may have kept stays owed until that store, sent after them, is confirmed.
+UnstoredChanges DecideRetry(UnstoredChanges debt, const RetryFacts& facts);
+
+// The other events in the life of a unit's record and debt.
+struct RecordEvent
+{
+    enum class Kind {
+        WriteConfirmed,    // a newer value written by the unit's own operation, confirmed (place)
+        PutBackConfirmed,  // an operation's put-back all went in (putBack, changedBefore, numberPlace)
+        StoreConfirmed,    // measurementKeeps: a measurement still owes its switch's put-back
+        DiscardConfirmed,  // replaced: held values the operation's confirmed writes replaced
+        OperationsEnded,   // the last open operation ended (lineStores)
+    };
+    Kind kind = Kind::WriteConfirmed;
+    WriteBack place;
+    std::vector<WriteBack> putBack;
+    // Written by enclosing operations before this one opened: their put-back needs the record.
+    std::vector<WriteBack> changedBefore;
+    UnitNumberPlace numberPlace;
+    std::vector<WriteBack> replaced;
+    bool measurementKeeps = false;
+    bool lineStores = true;
+};
+struct RecordDecision
+{
+    UnstoredChanges debt;
+    // WriteConfirmed: the held value it replaced, while a store the debt owes may have kept it
+    // (owed again when a discard undoes the write).
+    std::vector<WriteBack> replaced;
+};
+RecordDecision DecideRecord(UnstoredChanges debt, const RecordEvent& event);

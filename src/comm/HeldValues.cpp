@@ -79,14 +79,12 @@ bool CHeldValues::Write(const WriteBack& place, const std::function<bool()>& wri
         return false;
     if (Device().storesEachWrite)
         ++m_OwnStores;
-    // A confirmed newer value: the held older one must never land on it.
-    std::vector<WriteBack>& held = m_Unstored.held;
-    const auto h = FindPlace(held, place);
-    if (h != held.end()) {
-        if (m_Unstored.MayHaveStored())
-            m_Replaced.push_back(*h);
-        held.erase(h);
-    }
+    RecordEvent confirmed;
+    confirmed.kind = RecordEvent::Kind::WriteConfirmed;
+    confirmed.place = place;
+    RecordDecision decided = DecideRecord(std::move(m_Unstored), confirmed);
+    m_Unstored = std::move(decided.debt);
+    m_Replaced.insert(m_Replaced.end(), decided.replaced.begin(), decided.replaced.end());
     return true;
 }
 
@@ -102,8 +100,7 @@ CHeldValues::~CHeldValues()
 }
 
 CHeldValues::ChangeRecord::ChangeRecord(CHeldValues& held)
-    : m_Held(held), m_Mark(m_Held.m_ChangedBase + m_Held.m_Changed.size()),
-      m_RecordMark(m_Held.m_Unstored.record.size())
+    : m_Held(held), m_Mark(m_Held.m_ChangedBase + m_Held.m_Changed.size())
 {
     ++m_Held.m_Operations;
 }
@@ -121,9 +118,10 @@ CHeldValues::ChangeRecord::~ChangeRecord()
     m_Held.m_KeptStore.clear();
     m_Held.m_Replaced.clear();
     m_Held.TellEnded();
-    // Writes that take effect at once: after an operation nothing is owed to the next one.
-    if (!m_Held.LineStores())
-        m_Held.m_Unstored = UnstoredChanges{};
+    RecordEvent ended;
+    ended.kind = RecordEvent::Kind::OperationsEnded;
+    ended.lineStores = m_Held.LineStores();
+    m_Held.m_Unstored = DecideRecord(std::move(m_Held.m_Unstored), ended).debt;
 }
 
 bool CHeldValues::ChangeRecord::PutBack()
@@ -173,10 +171,6 @@ bool CHeldValues::ChangeRecord::Restore()
 {
     const bool all = PutBackSince(false);
     StopKeeping();
-    // The device holds again what it held before, stored: a record of it would go stale.
-    std::vector<WriteBack>& record = m_Held.m_Unstored.record;
-    if (all && m_StoredBack && m_Held.m_Unstored.held.empty() && record.size() > m_RecordMark)
-        record.erase(record.begin() + std::ptrdiff_t(m_RecordMark), record.end());
     return all;
 }
 
@@ -263,6 +257,12 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
     PutBackDecision decided = DecidePutBack(std::move(c.m_Unstored), facts);
     c.m_Unstored = std::move(decided.debt);
     if (decided.outcome == PutBackOutcome::AllBack) {
+        RecordEvent back;
+        back.kind = RecordEvent::Kind::PutBackConfirmed;
+        back.putBack = facts.values;
+        back.changedBefore = c.m_Changed;
+        back.numberPlace = c.Device().identity.place;
+        c.m_Unstored = DecideRecord(std::move(c.m_Unstored), back).debt;
         c.TellEnded();
         return true;
     }
@@ -298,30 +298,23 @@ bool CHeldValues::RetryHeld()
     const CDeviceComm::QuietPrimitives quiet(m_Comm);
     const UnitIdentity& unit = Owing();
     const CDeviceComm::UnitFraming framed(m_Comm, unit.framing, unit.codeStart, unit.codeEnd);
-    std::vector<WriteBack>& held = m_Unstored.held;
-    // Values a store may have kept stay owed until that store, sent after them, is confirmed.
-    const bool withStore = !m_Unstored.storeAgain.empty();
-    bool all = true;
-    for (auto it = held.begin(); it != held.end();) {
+    RetryFacts facts;
+    facts.all = true;
+    for (const WriteBack& value : m_Unstored.held) {
         // Written by the running operation and not confirmed: its value there is unknown.
-        if (FindPlace(m_Changed, *it) != m_Changed.end()) {
-            all = false;
-            ++it;
+        if (FindPlace(m_Changed, value) != m_Changed.end()) {
+            facts.all = false;
             continue;
         }
-        if (!WriteBackValue(*it)) {
-            all = false;
+        if (!WriteBackValue(value)) {
+            facts.all = false;
             break;
         }
-        it = withStore ? it + 1 : held.erase(it);
+        facts.back.push_back(value);
     }
-    if (withStore && all && SendStore(m_Unstored.storeAgain)) {
-        held.clear();
-        m_Unstored.storeAgain.clear();
-    }
-    if (held.empty())
-        m_Unstored.measuringTypeStored = false;
-    return held.empty();
+    facts.storeConfirmed = m_Unstored.MayHaveStored() && facts.all && SendStore(m_Unstored.storeAgain);
+    m_Unstored = DecideRetry(std::move(m_Unstored), facts);
+    return m_Unstored.held.empty();
 }
 
 const UnitIdentity& CHeldValues::Owing() const
@@ -343,7 +336,7 @@ UnstoredChanges CHeldValues::TakeAll()
 void CHeldValues::SetPortDevice(PortDevice device)
 {
     m_Before = {};
-    m_Start = {};
+    m_Who = {};
     device.identity.numberKnown = device.identity.numberKnown && device.identity.place.Known();
     m_Device = std::move(device);
     m_DeviceSet = true;
@@ -424,24 +417,6 @@ std::vector<NumberWordWritten> CHeldValues::NumberWordsSince(std::size_t from) c
     return written;
 }
 
-bool CHeldValues::NumberAfter(std::size_t from, std::int32_t* number) const
-{
-    if (!m_Device.identity.place.Known())
-        return false;
-    const UnitNumberPlace& place = m_Device.identity.place;
-    std::int32_t after = m_Device.identity.number;
-    bool lowWritten = false, highWritten = !place.TwoWords();
-    ForEachNumberWord(place, m_Changed, from, [&](bool isHigh, std::uint32_t word, std::size_t) {
-        after = place.WithWord(after, isHigh, word);
-        (isHigh ? highWritten : lowWritten) = true;
-    });
-    // One word of an unknown number says nothing of the other.
-    if (!(lowWritten || (place.TwoWords() && highWritten)) || (!m_Device.identity.numberKnown && !(lowWritten && highWritten)))
-        return false;
-    *number = after;
-    return true;
-}
-
 void CHeldValues::BeginOperation()
 {
     m_PutBackDue = true;
@@ -517,26 +492,21 @@ void CHeldValues::AfterStore(bool store, const std::vector<WriteBack>& sent)
     if (store && !m_SendingStore)
         ++m_OwnStores;
     // The unit number a confirmed store keeps is the device's own now.
-    std::int32_t number = 0;
-    if (store && NumberAfter(0, &number)) {
-        m_Device.identity.number = number;
+    const CarriedNumber number = NumberAfterWords(m_Device.identity.place, m_Device.identity.numberKnown,
+                                                  m_Device.identity.number, m_Changed);
+    if (store && number.known) {
+        m_Device.identity.number = number.number;
         m_Device.identity.numberKnown = true;
     }
-    // A measurement still owes the put-back of its switched mode: nothing is released yet, and
-    // the store that kept it goes again if that put-back fails.
+    RecordEvent confirmed;
+    confirmed.kind = store ? RecordEvent::Kind::StoreConfirmed : RecordEvent::Kind::DiscardConfirmed;
+    confirmed.measurementKeeps = m_Keeping > 0;
+    confirmed.replaced = m_Replaced;
+    m_Unstored = DecideRecord(std::move(m_Unstored), confirmed).debt;
+    // The store that kept a measurement's switched mode goes again if its put-back fails.
     if (store && m_Keeping > 0) {
         m_KeptStore = sent;
         return;
-    }
-    // The working registers are the device's own now (a discard made them the stored ones),
-    // unless a store that may have gone in is owed: the stored ones may then be what it kept,
-    // and the debt owes that store as it was, with what this operation's writes had replaced.
-    if (!store && m_Unstored.MayHaveStored()) {
-        for (const WriteBack& value : m_Replaced)
-            if (FindPlace(m_Unstored.held, value) == m_Unstored.held.end())
-                m_Unstored.held.push_back(value);
-    } else {
-        m_Unstored = UnstoredChanges{};
     }
     m_Replaced.clear();
     m_ChangedBase += m_Changed.size();
@@ -590,8 +560,9 @@ void CHeldValues::PortChanged(int, int)
     m_DeviceSet = false;
 }
 
-CHeldValues::ItemNaming::ItemNaming(CHeldValues& held, int captionId, ShownText shown)
-    : m_Held(held), m_Outer(m_Held.m_Naming), m_CaptionId(captionId), m_Shown(std::move(shown))
+CHeldValues::ItemNaming::ItemNaming(CHeldValues& held, int captionId, ShownText shown, QString page, QString pageEng)
+    : m_Held(held), m_Outer(m_Held.m_Naming), m_CaptionId(captionId), m_Shown(std::move(shown)), m_Page(std::move(page)),
+      m_PageEng(std::move(pageEng))
 {
     m_Held.m_Naming = this;
 }
@@ -617,6 +588,8 @@ void CHeldValues::ItemNaming::Name(WriteBack* value, const std::vector<WriteBack
     value->captionId = m_CaptionId;
     value->shown.clear();
     value->shownId = 0;
+    value->page = m_Page;
+    value->pageEng = m_PageEng;
     if (m_Shown)
         m_Shown(value, record);
 }
@@ -666,25 +639,20 @@ void CHeldValues::BeginStart()
     Park();
     m_Device = {};
     m_DeviceSet = false;
-    m_Start = {};
+    m_Who = {};
 }
 
 void CHeldValues::StartRead(int port, UnitNumberPlace place, bool read, std::int32_t number)
 {
-    m_Start.port = port;
-    m_Start.place = place;
-    m_Start.read = read && place.Known();
-    m_Start.number = number;
+    m_Who.port = port;
+    m_Who.place = place;
+    m_Who.read = read && place.Known();
+    m_Who.number = number;
 }
 
-void CHeldValues::NotAnswering(int id)
+void CHeldValues::Answered(int id, bool here)
 {
-    m_Start.notAnswering.push_back(id);
-}
-
-void CHeldValues::PutBackAnswered(int id)
-{
-    m_Start.answering.push_back(id);
+    m_Who.answers.push_back({id, m_Who.port, here});
 }
 
 bool CHeldValues::PutBackDebt(int id, int port)
@@ -720,25 +688,17 @@ void CHeldValues::ResumeStarted(int sessionPort)
     m_DeviceSet = true;
     // What the start read on the session's port at its line's place is what the device there
     // carries now; read elsewhere or not at all, the device there is known by no number.
-    const bool here = m_Start.port == sessionPort;
-    const bool readHere = here && m_Start.read && m_Start.place.SamePlace(m_Device.identity.place) && m_Device.identity.place.Known();
+    const bool readHere = m_Who.port == sessionPort && m_Who.read && m_Who.place.SamePlace(m_Device.identity.place) &&
+                          m_Device.identity.place.Known();
     m_Device.identity.numberKnown = readHere;
-    m_Device.identity.number = readHere ? m_Start.number : 0;
+    m_Device.identity.number = readHere ? m_Who.number : 0;
     const auto unit = std::find_if(m_Units.begin(), m_Units.end(),
                                    [this](const UnstoredChanges& u) { return m_Before.id != 0 && u.id == m_Before.id; });
-    // The unit the start showed is not the one on the session's port stays where it is: said
-    // to be another device there, ruled out by the number read there, or said to be the
-    // device on another port.
-    const auto said = [&](const std::vector<int>& ids) {
-        return std::find(ids.begin(), ids.end(), unit->id) != ids.end();
-    };
-    const bool ruledOut = unit != m_Units.end() &&
-                          ((here && said(m_Start.notAnswering)) || (!here && said(m_Start.answering)) ||
-                           (readHere && unit->identity.place.SamePlace(m_Start.place) && unit->RuledOutBy(m_Start.number)));
-    if (unit != m_Units.end() && !ruledOut) {
+    // A unit the start placed elsewhere, or ruled out there, stays where it is.
+    if (unit != m_Units.end() && MayBeOn(*unit, sessionPort)) {
         m_Unstored = std::move(*unit);
         m_Units.erase(unit);
     }
     m_Before = {};
-    m_Start = {};
+    m_Who = {};
 }

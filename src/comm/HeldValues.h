@@ -109,15 +109,16 @@ public:
     // The technician says the unit was switched off and on: its values are forgotten.
     void ForgetDebt(int id);
     // What the start read on its port at the picked line's place (read false: no answer or no
-    // place), and the units the technician said are not the device answering.
+    // place).
     void StartRead(int port, UnitNumberPlace place, bool read, std::int32_t number);
-    void NotAnswering(int id);
-    // The technician said the unit is the device answering on the start's port ("put them back
-    // now"): a start that does not go on leaves it there when that is not the session's port.
-    void PutBackAnswered(int id);
+    // The technician's answer about a unit on the start's port: the device there ("put them
+    // back now", whether or not they go back), or another device.
+    void Answered(int id, bool here);
+    // Whether the unit may be the device on the port, by what this start read and was told.
+    bool MayBeOn(const UnstoredChanges& unit, int port) const { return ::MayBeOn(unit, port, m_Who); }
     // A start that did not go on: the session's device (on sessionPort) is the started one
-    // again, known by what that start read there, and its unit with what it holds, unless the
-    // start showed the device answering there is not that unit.
+    // again, known by what that start read there, and its unit with what it holds only when it
+    // may be on that port.
     void ResumeStarted(int sessionPort);
     void SetPortDevice(PortDevice device);
     // Reads a unit number at its place, quietly.
@@ -168,7 +169,6 @@ public:
         bool PutBackSince(bool failure);
         CHeldValues& m_Held;
         std::size_t m_Mark;  // this operation's first entry in the changed list
-        std::size_t m_RecordMark;  // the record's length when it opened
         std::vector<WriteBack> m_Read;  // what ReadFirst found, put back in place of the record's
         bool m_Ended = false;
         bool m_Keep = false;
@@ -183,7 +183,8 @@ public:
     class ItemNaming
     {
     public:
-        ItemNaming(CHeldValues& held, int captionId, ShownText shown);
+        // page, pageEng: the item's page by its two names.
+        ItemNaming(CHeldValues& held, int captionId, ShownText shown, QString page = {}, QString pageEng = {});
         ~ItemNaming();
         ItemNaming(const ItemNaming&) = delete;
         ItemNaming& operator=(const ItemNaming&) = delete;
@@ -197,6 +198,7 @@ public:
         const ItemNaming* m_Outer;
         int m_CaptionId;
         ShownText m_Shown;
+        QString m_Page, m_PageEng;
         mutable std::vector<WriteBack> m_Named;  // the places named under it
     };
     // Writes under it are not recorded: they change nothing a store would keep (the
@@ -230,8 +232,6 @@ private:
     // Before a store: the held values of addresses the running operation has not written go
     // back (quietly); false when any held value remains.
     bool RetryHeld();
-    // The unit number the device carries after this operation's changes from the mark on.
-    bool NumberAfter(std::size_t from, std::int32_t* number) const;
     // The number words written from the mark on.
     std::vector<NumberWordWritten> NumberWordsSince(std::size_t from) const;
     // Who owes the started unit's held values: the debt's unit, or the session's device before
@@ -288,17 +288,8 @@ private:
         PortDevice device;
     };
     StartedUnit m_Before;
-    // What the running start read, and whom the technician said is not answering.
-    struct StartFactsSeen
-    {
-        int port = 0;
-        UnitNumberPlace place;
-        bool read = false;
-        std::int32_t number = 0;
-        std::vector<int> notAnswering;
-        std::vector<int> answering;
-    };
-    StartFactsSeen m_Start;
+    // What the running start read, and whom the technician placed where.
+    WhoIsWhere m_Who;
     // The device the start identified on the open port.
     PortDevice m_Device;
     bool m_DeviceSet = false;

@@ -120,7 +120,8 @@ bool CMyDlgVP::WriteAll()
                 // What a failure leaves owed is named as this item names it.
                 const CHeldValues::ItemNaming naming(
                     DeviceHeldValues(), item->m_CaptionId,
-                    [item](WriteBack* value, const std::vector<WriteBack>& record) { NameByShownText(*item, value, record); });
+                    [item](WriteBack* value, const std::vector<WriteBack>& record) { NameByShownText(*item, value, record); },
+                    m_Group.m_NameCn, m_Group.m_NameEn);
                 written = item->WriteToDevice(m_pComm);
             }
             if (!guard.Alive())

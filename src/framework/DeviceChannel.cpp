@@ -8,12 +8,34 @@
 
 CDeviceComm* DeviceChannel() { return &g_DeviceComm; }
 
+namespace {
+
+// The picked model's catalogue entry: the selection keeps its name in the language of the moment.
+const ModelRecord* SelectedModelRecord()
+{
+    const ModelRecord* found = nullptr;
+    for (const SeriesRecord& series : g_SeriesList) {
+        for (const ModelRecord& model : series.models) {
+            if (model.modelName != g_Selection.modelName && model.modelNameEng != g_Selection.modelName)
+                continue;
+            if (series.SeriesName == g_Selection.seriesName)
+                return &model;
+            if (!found)
+                found = &model;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
 CHeldValues& DeviceHeldValues()
 {
     static CHeldValues held(g_DeviceComm, [] {
         PortDevice device;
-        device.identity.model = g_Selection.modelName;
-        device.identity.modelEng = g_Selection.modelName;
+        const ModelRecord* model = SelectedModelRecord();
+        device.identity.model = model ? model->modelName : g_Selection.modelName;
+        device.identity.modelEng = model ? model->modelNameEng : g_Selection.modelName;
         device.identity.framing = g_Selection.version.seiralPortType;
         RegisterFrameDelimitersOf(g_Selection.version, device.identity.codeStart, device.identity.codeEnd);
         device.stores = StoresByEndCommand(g_Selection.version);

@@ -261,3 +261,45 @@ INSTANTIATE_TEST_SUITE_P(HeldValueNames, EveryItem,
                                            "DevInfo_Dorsalo", "DevInfo_Cavel", "DevInfo_Wend"));
 
 }  // namespace held_names
+
+// A Wend's two outputs share the OutHigh caption: owed at one value, each is named with its
+// page, in the language of now, and neither is dropped as a repeat of the other.
+TEST(HeldValueNames, TwoOutputsOwingOneValueAreToldApartByTheirPages)
+{
+    const SleepShortened quick;
+    const held_names::Row row{"Test", "Wend-U ", "float", held_names::Wend, "OutHigh", "19.5",
+                              {31, devsim::wend::kOut1.outHigh}, 5};
+    held_names::Owing o(row);
+    o.Fail(row);
+    ConfigDlg& tab = o.f.Dlg().Config();
+    const std::vector<CMyDlgVP*> pages = tab.ShownPages();
+    CMyDlgVP* first = nullptr;
+    CMyDlgVP* second = nullptr;
+    for (CMyDlgVP* page : pages)
+        if (page->m_Group.Find(QStringLiteral("OutHigh")))
+            (first ? second : first) = page;
+    ASSERT_TRUE(first && second);
+    UnstoredChanges debt = DeviceHeldValues().Unstored();
+    ASSERT_EQ(debt.held.size(), 1u);
+    EXPECT_EQ(debt.held[0].page, first->m_Group.m_NameCn);
+    EXPECT_EQ(debt.held[0].pageEng, first->m_Group.m_NameEn);
+    // The second output's OutHigh owed at the same value, as its page would have named it.
+    WriteBack other = debt.held[0];
+    other.address = int(devsim::wend::kOut2.outHigh);
+    other.page = second->m_Group.m_NameCn;
+    other.pageEng = second->m_Group.m_NameEn;
+    debt.held.push_back(other);
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "Chinese");
+        if (LanguageIsEnglish() != english)
+            o.f.Dlg().ModelSelect().OnBnClickedLanguage();
+        ASSERT_EQ(LanguageIsEnglish(), english);
+        const QString line = DebtLine(debt);
+        const QString caption = LoadLangString(o.item->m_CaptionId).trimmed();
+        EXPECT_EQ(line.count(caption), 2) << line.toStdString();
+        for (const CMyDlgVP* page : {first, second})
+            EXPECT_TRUE(line.contains(QStringLiteral("(%1)").arg(english ? page->m_Group.m_NameEn : page->m_Group.m_NameCn)))
+                << line.toStdString();
+    }
+    DeviceHeldValues().TakeAll();
+}

@@ -316,7 +316,7 @@ public:
 
     // ---- A row's steps ----
 
-    enum class StartFault { None, NumberUnanswered, NumberAndIdentityUnanswered, WritesUnanswered };
+    enum class StartFault { None, NumberUnanswered, NumberAndIdentityUnanswered, WritesUnanswered, NumberAndWritesUnanswered };
     // Download rolls (see DownloadStep).
     static constexpr int kNoFault = 0, kPutBackUnanswered = 40, kStoreNeverAnswered = 75;
 
@@ -675,7 +675,8 @@ private:
         Unit* unit = On(port);
         std::string fault;
         if (m_Row) {
-            if (unit && (m_RowStartFault == StartFault::NumberUnanswered || m_RowStartFault == StartFault::NumberAndIdentityUnanswered)) {
+            if (unit && (m_RowStartFault == StartFault::NumberUnanswered || m_RowStartFault == StartFault::NumberAndIdentityUnanswered ||
+                         m_RowStartFault == StartFault::NumberAndWritesUnanswered)) {
                 fault = "number read unanswered";
                 unit->sim->InjectFaultAt(unit->line == Line::Brennik ? devsim::Simulator::RequestName{32, devsim::brennik::DeviceNumber}
                                                                      : devsim::Simulator::RequestName{2, FieldsOf(m_Line)[0].address},
@@ -699,7 +700,8 @@ private:
             fault = "identity check unanswered";
             unit->sim->InjectFaultAt(13, 511, Fault::Silence, -1);
         }
-        if (unit && (m_Row ? m_RowStartFault == StartFault::WritesUnanswered : !unit->cycledSinceFailure && Later(30))) {
+        if (unit && (m_Row ? m_RowStartFault == StartFault::WritesUnanswered || m_RowStartFault == StartFault::NumberAndWritesUnanswered
+                           : !unit->cycledSinceFailure && Later(30))) {
             fault += std::string(fault.empty() ? "" : ", ") + "its writes unanswered";
             for (const Field& field : FieldsOf(unit->line)) {
                 unit->sim->InjectFaultAt(unit->WriteOf(field, false), Fault::Silence, -1);
@@ -753,12 +755,14 @@ private:
         line += started ? "; started" : "; not started";
         JudgeBoxes(shell.boxes);
         if (!started && g_Session.running && m_SessionPort && g_Session.port == m_SessionPort) {
-            // The session's unit said to be elsewhere or not on its port: an operation there
-            // must not put its values back into the device there.
+            // The session's unit said to be elsewhere or not on its port, or another unit said
+            // to be the device there (its put-back refused or not): an operation there must not
+            // put the session unit's values back into the device there.
             bool elsewhere = false;
             for (const Answered& a : m_Answered)
-                elsewhere |= a.owner == m_SessionUnit && ((a.answer == kPutBackNow && a.port != m_SessionPort) ||
-                                                          (a.answer == kAnotherDevice && a.port == m_SessionPort));
+                elsewhere |= a.owner == m_SessionUnit ? (a.answer == kPutBackNow && a.port != m_SessionPort) ||
+                                                            (a.answer == kAnotherDevice && a.port == m_SessionPort)
+                                                      : a.answer == kPutBackNow && a.port == m_SessionPort;
             if (elsewhere && On(m_SessionPort) && (m_Row || Later(70))) {
                 Log(line);
                 UploadOnSession();
@@ -1562,6 +1566,20 @@ std::vector<Row> Rows()
                             day.Download(ValueFails(Day::kPutBackUnanswered, ostra));
                             day.Put(1, 0);
                             day.Start(0, SF::NumberAndIdentityUnanswered);
+                        }});
+        // Another unit, owing since before the session's unit, put on the session's port: the
+        // start there asks about it first and its values will not go in. The answer placed it
+        // there: an upload on that port puts nothing of the session's unit into it. (Without the
+        // number read, a Rundel start would rule the session's unit out by its number.)
+        rows.push_back({"PutBackRefusedOnTheSessionPortThenAnUpload", ostra, Technician::Knowing, [ostra](Day& day) {
+                            day.Put(1, 1);
+                            day.Start(1, SF::None);
+                            day.Download(ValueFails(Day::kPutBackUnanswered, ostra));
+                            day.Put(0, 0);
+                            day.Start(0, SF::None);
+                            day.Download(ValueFails(Day::kPutBackUnanswered, ostra));
+                            day.Put(1, 0);
+                            day.Start(0, ostra ? SF::WritesUnanswered : SF::NumberAndWritesUnanswered);
                         }});
         // The session's unit moved to the other port, its values put back there in vain: the
         // start is refused, and an upload on the session's port (another unit there now) puts

@@ -1800,3 +1800,180 @@ TEST(HeldValuesCases, AStartThatDoesNotGoOnKeepsAnotherDeviceApart)
         DeviceHeldValues().TakeAll();
     }
 }
+
+namespace {
+
+// A unit's OutHigh, working or stored, as its line keeps it.
+struct OutHighPlace
+{
+    devsim::Simulator::RequestName write;
+    bool wend;
+    double In(devsim::Simulator& unit, bool stored) const
+    {
+        devsim::RegisterMemory& memory = MemoryOf(unit);
+        const unsigned at = write.second;
+        if (wend)
+            return stored ? memory.StoredFloat(at) : memory.Float(at);
+        return (stored ? memory.StoredU16(at) : memory.U16(at)) / 1000.0;
+    }
+    void Give(devsim::Simulator& unit, double value) const
+    {
+        devsim::RegisterMemory& memory = MemoryOf(unit);
+        if (wend)
+            memory.SetFloat(write.second, float(value));
+        else
+            memory.SetU16(write.second, std::uint16_t(std::lround(value * 1000)));
+        memory.Preset(0, memory.Read(0, 0x200));
+    }
+};
+
+}  // namespace
+
+// C has owed since earlier; A, the session's unit on COM7, owes after a failed download (A's
+// OutHigh goes back to 20.5, C's to 20.0). C is put on COM7 in A's place and the start there asks
+// about C first: "put them back now", and C's line does not take them, so the start is refused.
+// The answer placed C on COM7: A is not the session's unit there again, so neither the Upload nor
+// the Download after it writes anything of A's into C.
+TEST(HeldValuesCases, ARefusedPutBackOnTheSessionPortPlacesThatUnitThere)
+{
+    const struct
+    {
+        const char* release;
+        const Debt& debt;
+        OutHighPlace outHigh;
+    } rows[] = {
+        {"Test", kWendDebt, {{31, devsim::wend::kOut1.outHigh}, true}},
+        {"Factory", kOstraDebt, {{1, kOstraOutHigh}, false}},
+        {"User", kWendDebt, {{31, devsim::wend::kOut1.outHigh}, true}},
+    };
+    const SleepShortened quick;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.debt.model) + " in " + row.release);
+        const bool user = std::string(row.release) == "User";
+        Session s{QString::fromLatin1(row.release)};
+        const QString folder = s.f.shell.installation.PortsFolder();
+        // Both carry the one number every Ostra of the release carries; a Wend has none.
+        const auto make = [&](int com) {
+            std::unique_ptr<devsim::Simulator> unit =
+                row.outHigh.wend ? row.debt.make(folder, com)
+                                 : UnitCarrying(kMakeOstra, folder, com, 274, 5290386, kOstraOutHigh, 20000);
+            if (user)
+                static_cast<devsim::RegisterMapDevice&>(*unit).SetUserLocked(true);
+            return unit;
+        };
+        const auto moved = [&](std::unique_ptr<devsim::Simulator>& unit, int com) {
+            Move(unit, row.debt.make, folder, com);
+            if (user)
+                static_cast<devsim::RegisterMapDevice&>(*unit).SetUserLocked(true);
+        };
+        std::unique_ptr<devsim::Simulator> c = make(kOtherCom);
+        std::unique_ptr<devsim::Simulator> a = make(kCom);
+        row.outHigh.Give(*c, 20.0);
+        row.outHigh.Give(*a, 20.5);
+        ASSERT_TRUE(s.f.shell.Start());
+        ASSERT_TRUE(s.Start(row.debt.model, kOtherCom)) << s.f.shell.boxes.Last().text.toStdString();
+        s.Uploaded();
+        row.debt.fail(s, *c);
+        c->ClearFaults();
+        s.f.shell.boxes.Clear();
+        s.f.shell.boxes.Answer(kAnotherDevice);
+        ASSERT_TRUE(s.Start(row.debt.model, kCom)) << s.f.shell.boxes.Last().text.toStdString();
+        ASSERT_EQ(Questions(s.f.shell.boxes), 1u);
+        s.Uploaded();
+        row.debt.fail(s, *a);
+        a->ClearFaults();
+        ASSERT_EQ(HeldLines(DeviceHeldValues()).size(), 2);
+
+        moved(a, kOtherCom + 1);
+        moved(c, kCom);
+        const Images cBefore = ImagesOf(*c);
+        const double cOutHigh = row.outHigh.In(*c, false);
+        c->InjectFaultAt(row.outHigh.write, Fault::Silence, -1);
+        s.f.shell.boxes.Clear();
+        s.f.shell.boxes.Answer(kPutBackNow);
+        s.Start(row.debt.model, kCom);
+        c->ClearFaults();
+        EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
+        EXPECT_EQ(s.f.shell.boxes.Last().text, LoadLangString(IDS_SWITCH_OFF_AND_ON));
+        ASSERT_TRUE(g_Session.running && g_Session.port == kCom);
+        EXPECT_FALSE(DeviceHeldValues().Holds());
+
+        // A Regular upload commits what it read: C's own working values, nothing of A's.
+        s.f.shell.boxes.Clear();
+        ConfigDlg& tab = s.Uploaded();
+        EXPECT_EQ(ImagesOf(*c).first, cBefore.first);
+        if (row.outHigh.wend) {
+            EXPECT_EQ(ImagesOf(*c).second, cBefore.second);
+        } else {
+            EXPECT_DOUBLE_EQ(row.outHigh.In(*c, true), cOutHigh);
+        }
+        if (user)
+            s.f.shell.boxes.Answer(MbAnswer::Yes);
+        tab.DownloadButton()->click();
+        EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << s.f.shell.boxes.Last().text.toStdString();
+        EXPECT_DOUBLE_EQ(row.outHigh.In(*c, false), cOutHigh);
+        EXPECT_DOUBLE_EQ(row.outHigh.In(*c, true), cOutHigh);
+        EXPECT_EQ(HeldLines(DeviceHeldValues()).size(), 2);
+        DeviceHeldValues().TakeAll();
+    }
+}
+
+// Two owing Wend units asked about at one start: "another device" for the first, "forget them"
+// for the second forgets the second, the one its box named; the first keeps its values.
+TEST(HeldValuesCases, ForgetThemForgetsTheUnitItsBoxNamed)
+{
+    const SleepShortened quick;
+    Session s{QStringLiteral("Test")};
+    const QString folder = s.f.shell.installation.PortsFolder();
+    std::unique_ptr<devsim::Simulator> c = kWendDebt.make(folder, kOtherCom);
+    std::unique_ptr<devsim::Simulator> a = kWendDebt.make(folder, kCom);
+    ASSERT_TRUE(s.f.shell.Start());
+    ASSERT_TRUE(s.Start("Wend-R", kOtherCom)) << s.f.shell.boxes.Last().text.toStdString();
+    s.Uploaded();
+    kWendDebt.fail(s, *c);
+    c->ClearFaults();
+    const QString cLine = HeldLines(DeviceHeldValues()).value(0);
+    s.f.shell.boxes.Clear();
+    s.f.shell.boxes.Answer(kAnotherDevice);
+    ASSERT_TRUE(s.Start("Wend-R", kCom)) << s.f.shell.boxes.Last().text.toStdString();
+    s.Uploaded();
+    kWendDebt.fail(s, *a);
+    a->ClearFaults();
+    const Images aFailed = ImagesOf(*a);
+    ASSERT_EQ(HeldLines(DeviceHeldValues()).size(), 2);
+
+    s.f.shell.boxes.Clear();
+    s.f.shell.boxes.Answer(kAnotherDevice);
+    s.f.shell.boxes.Answer(kForgetThem);
+    ASSERT_TRUE(s.Start("Wend-R", kCom)) << s.f.shell.boxes.Last().text.toStdString();
+    ASSERT_EQ(Questions(s.f.shell.boxes), 2u);
+    EXPECT_TRUE(s.f.shell.boxes.Boxes()[0].text.contains(cLine)) << s.f.shell.boxes.Boxes()[0].text.toStdString();
+    EXPECT_EQ(HeldLines(DeviceHeldValues()), QStringList{cLine});
+    EXPECT_EQ(ImagesOf(*a), aFailed);
+    DeviceHeldValues().TakeAll();
+}
+
+// The closing box says what the number read as it opens gave: the start's read got no answer,
+// the closing's reads the unit's own number.
+TEST(HeldValuesAtClosing, TheBoxQuotesTheNumberReadAsItOpens)
+{
+    const SleepShortened quick;
+    Session s{QStringLiteral("Test")};
+    std::unique_ptr<devsim::Simulator> a =
+        UnitCarrying(kMakeOstra, s.f.shell.installation.PortsFolder(), kCom, 274, 1234567, kOstraOutHigh, 20000);
+    a->InjectFaultAt({2, 274}, Fault::Silence, -1);
+    ASSERT_TRUE(s.f.shell.Start());
+    ASSERT_TRUE(s.Start("Ostra-R")) << s.f.shell.boxes.Last().text.toStdString();
+    a->ClearFaults();
+    s.Uploaded();
+    kOstraDebt.fail(s, *a);
+    a->ClearFaults();
+    // The texts as shown: the window's end unloads the language.
+    const QString read = LoadLangString(IDS_WHOSE_NUMBER_READ).arg(1234567);
+    s.f.shell.boxes.Clear();
+    s.f.Dlg().close();
+    const RecordedBox* box = ClosingBox(s.f.shell.boxes);
+    ASSERT_NE(box, nullptr) << s.f.shell.boxes.Last().text.toStdString();
+    EXPECT_TRUE(box->text.contains(read)) << box->text.toStdString();
+    DeviceHeldValues().TakeAll();
+}

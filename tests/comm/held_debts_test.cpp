@@ -420,3 +420,224 @@ TEST(HeldDebtsDecidePutBack, NamedRows)
 }
 
 }  // namespace put_back_table
+
+// Who may be on a port: one function for the start, a session resumed after it and the
+// closing. An answer is a fact about the port; a number read rules out only at its own port and
+// place.
+TEST(HeldDebtsWhoIsWhere, AnAnswerPlacesAUnitAndRulesTheOthersOutOfThatPort)
+{
+    constexpr int kHere = 7, kThere = 8;
+    const UnstoredChanges unit = OwingUnit(1, kOstraLineKey, OstraNumberPlace(), true, 1234567);
+    const auto answered = [](int id, int port, bool here) { return WhoIsWhere::Answer{id, port, here}; };
+    const auto read = [](int port, std::int32_t number, UnitNumberPlace place = OstraNumberPlace()) {
+        WhoIsWhere who;
+        who.port = port;
+        who.place = place;
+        who.read = true;
+        who.number = number;
+        return who;
+    };
+    const auto with = [](WhoIsWhere who, std::vector<WhoIsWhere::Answer> answers) {
+        who.answers = std::move(answers);
+        return who;
+    };
+    const struct
+    {
+        const char* name;
+        WhoIsWhere who;
+        bool mayBeHere;
+    } rows[] = {
+        {"nothing known", {}, true},
+        {"its number read here", read(kHere, 1234567), true},
+        {"another number read here", read(kHere, 7777777), false},
+        {"another number read on another port", read(kThere, 7777777), true},
+        {"another number read at another place", read(kHere, 7777777, BrennikNumberPlace()), true},
+        {"said to be another device here", with({}, {answered(1, kHere, false)}), false},
+        {"said to be another device on another port", with({}, {answered(1, kThere, false)}), true},
+        {"said to be the device here", with({}, {answered(1, kHere, true)}), true},
+        {"said to be the device on another port", with({}, {answered(1, kThere, true)}), false},
+        {"another unit said to be the device here (its put-back refused or not)", with({}, {answered(2, kHere, true)}), false},
+        {"another unit said to be the device on another port", with({}, {answered(2, kThere, true)}), true},
+        {"another unit said to be another device here", with({}, {answered(2, kHere, false)}), true},
+        {"its number read here, another unit named here", with(read(kHere, 1234567), {answered(2, kHere, true)}), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(MayBeOn(unit, kHere, row.who), row.mayBeHere);
+    }
+}
+
+// "The number after these words": what a place holds once words are written over the number
+// known before, or over none.
+TEST(HeldDebtsNumberAfterWords, WordsWrittenOverAKnownOrUnknownNumber)
+{
+    const UnitNumberPlace two = OstraNumberPlace();
+    const UnitNumberPlace one{UnitNumberPlace::Kind::RegisterInt32, 100, -1, 32};
+    const WriteBack low{WriteBack::Kind::RegularU16, 274, 1, 0x2222};
+    const WriteBack high{WriteBack::Kind::RegularU16, 276, 1, 0x0033};
+    const WriteBack whole{WriteBack::Kind::RegisterInt32, 100, 31, 4444};
+    const WriteBack other{WriteBack::Kind::RegularU16, 396, 1, 20000};
+    const WriteBack readCommand{WriteBack::Kind::RegularU16, 274, 2, 0x2222};
+    const struct
+    {
+        const char* name;
+        UnitNumberPlace place;
+        bool known;
+        std::vector<WriteBack> writes;
+        CarriedNumber after;
+    } rows[] = {
+        {"no word of it", two, true, {other, readCommand}, {false, false, 0x00120034}},
+        {"the low word over a known number", two, true, {other, low}, {true, true, 0x00122222}},
+        {"both words over a known number, the last value counts", two, true, {high, low, WriteBack{low.kind, 274, 1, 0x5555}}, {true, true, 0x00335555}},
+        {"one word over an unknown number", two, false, {low}, {true, false, 0x00122222}},
+        {"both words over an unknown number", two, false, {low, high}, {true, true, 0x00332222}},
+        {"a one-word place over an unknown number", one, false, {whole}, {true, true, 4444}},
+        {"no place", {}, true, {low}, {false, false, 0x00120034}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CarriedNumber after = NumberAfterWords(row.place, row.known, 0x00120034, row.writes);
+        EXPECT_EQ(after.anyWord, row.after.anyWord);
+        EXPECT_EQ(after.known, row.after.known);
+        if (after.anyWord) {
+            EXPECT_EQ(after.number, row.after.number);
+        }
+    }
+}
+
+namespace retry_table {
+
+const WriteBack kHeldA{WriteBack::Kind::RegularU16, 396, 1, 20000};
+const WriteBack kHeldB{WriteBack::Kind::RegularU16, 398, 1, 4000};
+const WriteBack kStore{WriteBack::Kind::RegularU16, 511, 13, 0};
+
+UnstoredChanges Owing(bool store, bool measuringType = false)
+{
+    UnstoredChanges debt;
+    debt.held = {kHeldA, kHeldB};
+    if (store)
+        debt.storeAgain = {kStore};
+    debt.measuringTypeStored = measuringType;
+    return debt;
+}
+
+}  // namespace retry_table
+
+// A later put-back (an operation's first request, a store, a start, the closing): a value
+// confirmed back is owed no longer, but what a store may have kept stays owed, every value of
+// it, until that store, sent after them, is confirmed.
+TEST(HeldDebtsDecideRetry, WhatAStoreMayHaveKeptStaysOwedUntilTheStoreIsConfirmed)
+{
+    using namespace retry_table;
+    const struct
+    {
+        const char* name;
+        UnstoredChanges debt;
+        RetryFacts facts;
+        std::vector<unsigned> owed;  // addresses
+        bool storeOwed;
+    } rows[] = {
+        {"plain: all back", Owing(false), {{kHeldA, kHeldB}, true, false}, {}, false},
+        {"plain: the first back, the second failed", Owing(false), {{kHeldA}, false, false}, {398}, false},
+        {"plain: none back", Owing(false), {{}, false, false}, {396, 398}, false},
+        {"a store owed: all back, the store confirmed", Owing(true), {{kHeldA, kHeldB}, true, true}, {}, false},
+        {"a store owed: all back, the store unconfirmed", Owing(true), {{kHeldA, kHeldB}, true, false}, {396, 398}, true},
+        {"a store owed: one back, the other failed", Owing(true), {{kHeldA}, false, false}, {396, 398}, true},
+        {"a measuring type owed: all back, the store confirmed", Owing(true, true), {{kHeldA, kHeldB}, true, true}, {}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const UnstoredChanges after = DecideRetry(row.debt, row.facts);
+        std::vector<unsigned> owed;
+        for (const WriteBack& value : after.held)
+            owed.push_back(unsigned(value.address));
+        EXPECT_EQ(owed, row.owed);
+        EXPECT_EQ(after.MayHaveStored(), row.storeOwed);
+        EXPECT_EQ(after.MeasuringTypeOwed(), row.storeOwed && row.debt.measuringTypeStored);
+    }
+}
+
+// The record's life and what a confirmed write, store or discard leaves owed.
+TEST(HeldDebtsDecideRecord, WhatEachEventKeepsOfTheRecordAndTheDebt)
+{
+    using namespace retry_table;
+    using Kind = RecordEvent::Kind;
+    const WriteBack recordedA{WriteBack::Kind::RegularU16, 396, 1, 19000};
+    const WriteBack recordedMode{WriteBack::Kind::RegularU16, 272, 1, 0x0508};
+    const WriteBack lowWord{WriteBack::Kind::RegularU16, 274, 1, 0xD687};
+    const WriteBack highWord{WriteBack::Kind::RegularU16, 276, 1, 0x0012};
+    const auto debt = [&](bool store, std::vector<WriteBack> held) {
+        UnstoredChanges d = Owing(store);
+        d.held = std::move(held);
+        d.record = {recordedA, recordedMode, lowWord, highWord};
+        return d;
+    };
+    const auto event = [](Kind kind) {
+        RecordEvent e;
+        e.kind = kind;
+        return e;
+    };
+    const auto putBack = [&](std::vector<WriteBack> values, std::vector<WriteBack> before = {}) {
+        RecordEvent e = event(Kind::PutBackConfirmed);
+        e.putBack = std::move(values);
+        e.changedBefore = std::move(before);
+        e.numberPlace = OstraNumberPlace();
+        return e;
+    };
+    const auto written = [&](const WriteBack& place) {
+        RecordEvent e = event(Kind::WriteConfirmed);
+        e.place = place;
+        return e;
+    };
+    const auto discard = [&](std::vector<WriteBack> replaced) {
+        RecordEvent e = event(Kind::DiscardConfirmed);
+        e.replaced = std::move(replaced);
+        return e;
+    };
+    RecordEvent keeps = event(Kind::StoreConfirmed);
+    keeps.measurementKeeps = true;
+    RecordEvent immediate = event(Kind::OperationsEnded);
+    immediate.lineStores = false;
+    const struct
+    {
+        const char* name;
+        UnstoredChanges debt;
+        RecordEvent event;
+        std::vector<unsigned> held, record, replaced;
+        bool storeOwed;
+    } rows[] = {
+        {"a confirmed newer write replaces the held older value", debt(false, {kHeldA, kHeldB}), written(kHeldA),
+         {398}, {396, 272, 274, 276}, {}, false},
+        {"replaced while a store is owed: kept for a discard", debt(true, {kHeldA, kHeldB}), written(kHeldA),
+         {398}, {396, 272, 274, 276}, {396}, true},
+        {"a write of a place not held", debt(false, {kHeldB}), written(recordedMode), {398}, {396, 272, 274, 276}, {}, false},
+        {"a put-back all confirmed forgets its places", debt(false, {}), putBack({recordedMode}), {}, {396, 274, 276}, {}, false},
+        {"a number word takes the other word read with it", debt(false, {}), putBack({lowWord}), {}, {396, 272}, {}, false},
+        {"a place an enclosing operation changed before stays", debt(false, {}), putBack({recordedMode, recordedA}, {recordedA}),
+         {}, {396, 274, 276}, {}, false},
+        {"a held place stays recorded", debt(false, {kHeldA}), putBack({recordedA, recordedMode}), {396}, {396, 274, 276}, {}, false},
+        {"a confirmed store ends the record and the debt", debt(false, {}), event(Kind::StoreConfirmed), {}, {}, {}, false},
+        {"a measurement's own store releases nothing", debt(false, {}), keeps, {}, {396, 272, 274, 276}, {}, false},
+        {"a confirmed discard ends them", debt(false, {kHeldB}), discard({}), {}, {}, {}, false},
+        {"a discard with a store owed: what its writes replaced is owed again", debt(true, {kHeldB}), discard({kHeldA}),
+         {398, 396}, {396, 272, 274, 276}, {}, true},
+        {"a line that stores: the operation's end keeps them", debt(false, {kHeldB}), event(Kind::OperationsEnded),
+         {398}, {396, 272, 274, 276}, {}, false},
+        {"a line whose writes take effect at once: nothing owed after an operation", debt(false, {kHeldB}), immediate,
+         {}, {}, {}, false},
+    };
+    const auto addresses = [](const std::vector<WriteBack>& values) {
+        std::vector<unsigned> a;
+        for (const WriteBack& value : values)
+            a.push_back(unsigned(value.address));
+        return a;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const RecordDecision decided = DecideRecord(row.debt, row.event);
+        EXPECT_EQ(addresses(decided.debt.held), row.held);
+        EXPECT_EQ(addresses(decided.debt.record), row.record);
+        EXPECT_EQ(addresses(decided.replaced), row.replaced);
+        EXPECT_EQ(decided.debt.MayHaveStored(), row.storeOwed);
+    }
+}

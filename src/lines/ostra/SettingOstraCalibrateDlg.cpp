@@ -118,7 +118,10 @@ bool SettingOstraCalibrateDlg::CRtdPoint::ReadFromDevice(CDeviceComm* comm)
     bool counted = false;
     int ad1 = 0, ad2 = 0;
     CHeldValues::ChangeRecord record(DeviceHeldValues());
-    if (!switches || c->RegularWritePair(272, 1, first, kRtdMode)) {
+    // What goes back is what the device holds now: an earlier operation since the last store
+    // may have recorded an older code there.
+    WriteBack word{WriteBack::Kind::RegularU16, 272, 1};
+    if (!switches || (record.ReadFirst(&word) && c->RegularWritePair(272, 1, std::uint8_t(word.value >> 8), kRtdMode))) {
         if (switches)
             BlockingSleep(1500);
         BlockingSleep(1500);

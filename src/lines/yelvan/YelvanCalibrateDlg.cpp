@@ -103,9 +103,12 @@ YelvanCalibrateDlg::~YelvanCalibrateDlg() = default;
 bool YelvanCalibrateDlg::CModePoint::ReadFromDevice(CDeviceComm* comm)
 {
     CDeviceComm* c = Channel(comm);
-    std::uint16_t word = 0;
-    if (!c->ReadU16(kModeWord, yelvan::kRead, &word))
+    // What goes back is the word read here, whatever the record held for it before.
+    CHeldValues::ChangeRecord record(DeviceHeldValues());
+    WriteBack mode{WriteBack::Kind::RegisterU16, kModeWord, yelvan::kWrite};
+    if (!record.ReadFirst(&mode))
         return false;
+    const auto word = static_cast<std::uint16_t>(mode.value);
     const int high = word >> 8;
     if (MeasuringModeHeld(static_cast<std::uint8_t>(word & 0xFF))) {
         // Left by a measurement cut off after its switch: this line keeps every write at once,
@@ -115,7 +118,6 @@ bool YelvanCalibrateDlg::CModePoint::ReadFromDevice(CDeviceComm* comm)
     }
     // From the switch on, every path writes the mode word back and resumes, so the device
     // never stays in a calibration mode.
-    CHeldValues::ChangeRecord record(DeviceHeldValues());
     bool counted = c->WriteU16(kModeWord, yelvan::kWrite, high * 256 + (m_Rtd ? kRtdMode : kMvMode));
     if (counted)
         BlockingSleep(1500);

@@ -699,3 +699,38 @@ TEST_F(OstraCalibration, AnEndCommandThatFailsPutsThePointBack)
     // The store went unanswered twice: what it may have stored is owed until one is confirmed.
     EXPECT_TRUE(DeviceHeldValues().Holds());
 }
+
+// The RTD measurement puts back, and stores, the code it read just before its switch, not what an
+// earlier operation since the last store recorded there; measured twice, the device's code
+// changed in both images before each.
+TEST_F(OstraCalibration, TheRtdMeasurementPutsBackTheCodeItRead)
+{
+    Variant("RTD", "1In1Out");
+    Feature().rtdCoef = 1.0;
+    auto& device = Start<OstraDevice>();
+    device.SetCount(10, 358, 64, 30000);
+    device.SetCount(10, 360, 64, 60000);
+    const auto code = [&](std::uint16_t value) {
+        device.Memory().SetU16(272, value);
+        device.Memory().Preset(0, device.Memory().Read(0, 0x200));
+    };
+    code(0x0508);
+    Build();
+    {
+        // An operation that wrote the code and stored nothing: the record holds 0x0508.
+        CHeldValues::ChangeRecord earlier(DeviceHeldValues());
+        ASSERT_TRUE(DeviceChannel()->RegularWriteU16(272, 1, 0x0510));
+    }
+    for (const std::uint16_t now : {std::uint16_t(0x0503), std::uint16_t(0x0504)}) {
+        SCOPED_TRACE(now);
+        code(now);
+        ResetLog();
+        boxes.Clear();
+        Click(page.m_CaliRtdCH1);
+        EXPECT_FALSE(page.m_CaliRtdCH1.m_pEdit->text().isEmpty());
+        EXPECT_TRUE(WritesAre(W{{1, 272, 0x0540}, {1, 272, now}, {13, 511, 0}}));
+        EXPECT_EQ(device.Memory().U16(272), now);
+        EXPECT_EQ(device.Memory().StoredU16(272), now);
+        EXPECT_FALSE(DeviceHeldValues().Holds());
+    }
+}

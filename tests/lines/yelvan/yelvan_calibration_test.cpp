@@ -149,8 +149,8 @@ TEST_F(YelvanCalibration, RtdPointMeasuresInRtdModeAndRestoresTheModeWord)
     Count(10, 258, 5, 128);
     Click(page.m_CaliRtdCH1);
     EXPECT_EQ(page.m_CaliRtdCH1.m_pEdit->text(), "1646.25");
-    // The channel reads the word once more before writing it: the record of what goes back.
-    EXPECT_TRUE(LogIs(L({"2 272", "2 272", "1 272=64", "10 258", "10 260", "10 262", "10 264", "1 272=8", "13 511=0"})));
+    // The word is read once, just before the switch: what it held is what goes back.
+    EXPECT_TRUE(LogIs(L({"2 272", "1 272=64", "10 258", "10 260", "10 262", "10 264", "1 272=8", "13 511=0"})));
     EXPECT_EQ(device->U16(272), 8);
 
     // AD1 = 2 x AD2: no divisor.
@@ -164,7 +164,7 @@ TEST_F(YelvanCalibration, RtdPointMeasuresInRtdModeAndRestoresTheModeWord)
     ResetLog();
     device->SilenceAt(10, 260);
     Click(page.m_CaliRtdCH1);
-    EXPECT_TRUE(LogIs(L({"2 272", "2 272", "1 272=64", "10 258", "1 272=8", "13 511=0"})));
+    EXPECT_TRUE(LogIs(L({"2 272", "1 272=64", "10 258", "1 272=8", "13 511=0"})));
     EXPECT_EQ(device->U16(272), 8);
 }
 
@@ -176,7 +176,7 @@ TEST_F(YelvanCalibration, MillivoltPointResumesBeforeRestoring)
     Count(11, 262, 3, 64);
     Click(page.m_CaliMVCH1);
     EXPECT_EQ(page.m_CaliMVCH1.m_pEdit->text(), "4008");
-    EXPECT_TRUE(LogIs(L({"2 272", "2 272", "1 272=896", "11 262", "11 264", "13 511=0", "1 272=773"})));
+    EXPECT_TRUE(LogIs(L({"2 272", "1 272=896", "11 262", "11 264", "13 511=0", "1 272=773"})));
     Count(11, 262, 9, 128);
     Click(page.m_CaliMVCH1);
     EXPECT_EQ(LastBox(), std::make_pair(QString::fromUtf8("标定值溢出，请检查mV输入信号！"), QStringLiteral("error")));
