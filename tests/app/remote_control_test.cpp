@@ -72,13 +72,14 @@ TEST(RemoteControl, ConfigDownloadAndUploadOfOneParameter)
     ASSERT_EQ(fields->count(), 7);
     EXPECT_EQ(fields->item(5)->text(), QStringLiteral("数据:keep"));
 
-    // Only the region, action and target are named: the rest carries over.
+    // Only the region, action and target are named: nothing of the command before is echoed.
     f.ostra->Memory().SetU16(396, 12250);
     reply = f.Command(StepXml({{"region", "Config"}, {"actionCommand", "UploadToData"}, {"targetObject", "OutHigh"}}));
     ASSERT_TRUE(reply);
     EXPECT_EQ(ReplyField(*reply, "statusCode"), "2");
     EXPECT_DOUBLE_EQ(ReplyField(*reply, "valueSend").toDouble(), 12.25);
-    EXPECT_EQ(ReplyField(*reply, "timeStamp"), "t1");
+    EXPECT_EQ(ReplyField(*reply, "timeStamp"), "");
+    EXPECT_EQ(ReplyField(*reply, "nameOfModel"), "");
 
     // Another sender is read and dropped: no reply, no change in the device.
     devsim::ControlClient stranger("127.0.0.2");
@@ -640,7 +641,8 @@ TEST(RemoteControl, EachOversizeDatagramIsCountedOnce)
     ASSERT_TRUE(RunNestedLoopUntil([&] {
         return LogLinesMatching(f, WholeLine(counted)) > 0 && !DropCounts(f, strangerFrom).empty();
     }, 20000));
-    EXPECT_EQ(LogLinesMatching(f, WholeLine(QRegularExpression::escape(LoadLangString(3181)))), 1);
+    const QString tooLong = LoadLangString(9933).arg(1212).arg(CMyUdp::kMaxDatagram);
+    EXPECT_EQ(LogLinesMatching(f, WholeLine(QRegularExpression::escape(tooLong))), 1);
     EXPECT_EQ(LogLinesMatching(f, WholeLine(counted)), 1);
     EXPECT_TRUE(f.LogHas(LoadLangString(9578).arg(2)));
     EXPECT_TRUE(DropCounts(f, QStringLiteral("127.0.0.1:%1").arg(f.client.Port())).empty());
