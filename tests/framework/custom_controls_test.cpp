@@ -133,9 +133,11 @@ TEST(CMyListBox, ALineAddedToAFullListMeasuresNoOtherRow)
     list.show();
     for (int i = 0; i < 120; ++i)
         list.AddLine(QStringLiteral("line %1").arg(i));
+    // Scrolled down to the newest line (a long one reaches beyond the view's right edge).
     auto newestInView = [&] {
-        QListWidgetItem* newest = list.item(list.count() - 1);
-        return list.viewport()->rect().contains(list.visualItemRect(newest));
+        const QRect newest = list.visualItemRect(list.item(list.count() - 1));
+        const QRect view = list.viewport()->rect();
+        return newest.top() >= view.top() && newest.bottom() <= view.bottom();
     };
     ASSERT_TRUE(RunNestedLoopUntil(newestInView, 20000));
     for (int i = 0; i < 3; ++i) {
