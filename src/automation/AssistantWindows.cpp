@@ -432,8 +432,9 @@ void AutoAssisUdpDlg::OnDestroyPage()
 
 void AutoAssisUdpDlg::Log(const QString& line)
 {
+    // The log's rows are one line high: a box text's line breaks show as spaces.
     if (m_Log)
-        m_Log->AddLine(line);
+        m_Log->AddLine(OneLineText(line));
     else
         std::fprintf(stderr, "remote control: %s\n", line.toUtf8().constData());
 }
