@@ -91,6 +91,7 @@ struct Program
         const QString xml = dir.path() + QStringLiteral("/ConfigFile/ConfigXML/");
         QFile::remove(xml + QStringLiteral("SplashXml.xml"));
         Replace(xml + QStringLiteral("FrameXml.xml"), "Release=\"User\"", "Release=\"Test\"");
+        g_UdpPortZeroTakesAnyPort = true;
         Replace(xml + QStringLiteral("LocalEntry.xml"), "<myPort>6001</myPort>", "<myPort>0</myPort>");
         Replace(xml + QStringLiteral("LocalEntry.xml"), "<mc6myPort>6003</mc6myPort>", "<mc6myPort>0</mc6myPort>");
         Replace(xml + QStringLiteral("LocalEntry.xml"), "<extendPort>6002</extendPort>",

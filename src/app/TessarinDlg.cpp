@@ -633,6 +633,14 @@ LRESULT CTessarinDlg::OnMessage(unsigned id, WPARAM wParam, LPARAM lParam)
         m_WaitActive = false;
         g_StopWaits = true;
         return 0;
+    case WM_REMOTE_SWITCHED_OFF:
+        // Only the control system's own Wait: a run it started is the technician's to stop.
+        if (m_RemoteCommand && m_WaitActive && m_RemoteCommand->region == QLatin1String("Null") &&
+            m_RemoteCommand->actionCommand == QLatin1String("Wait")) {
+            m_WaitSwitchedOff = true;
+            m_WaitActive = false;
+        }
+        return 0;
     case WM_FLOW_FAILED:
         m_FlowFailed = true;
         return 0;
@@ -671,13 +679,28 @@ void CTessarinDlg::OnTimer(unsigned id)
 
 namespace {
 
+// The control system's address and port in LocalEntry.xml are the remote link's own.
+constexpr int kOwnPeerAtStartId = 9934;
+// A command datagram over the link's limit, with its size and the limit.
+constexpr int kDatagramTooLongId = 9933;
+
 bool OpenUdpLink(CMyUdp& link, const QString& address, int remotePort, int localPort,
-                 MessageTarget* owner, unsigned message, int failureId, int bindFailureId)
+                 MessageTarget* owner, unsigned message, int failureId, int bindFailureId,
+                 int ownPeerId = 0)
 {
     link.m_RemoteAddress = ToAnsi(address);
     link.m_RemotePort = remotePort;
     link.m_LocalPort = localPort;
     link.m_BindFailureId = bindFailureId;
+    // A peer that is the link's own endpoint would take every reply back as a command: the
+    // link stays shut, as when its port cannot be bound.
+    if (ownPeerId != 0 && CMyUdp::IsOwnEndpoint(address, remotePort, localPort)) {
+        link.m_Socket.Close();
+        link.m_BoundPort = 0;
+        MessageBox(MainWindow(), LoadLangString(ownPeerId).arg(address).arg(remotePort),
+                   QStringLiteral("MyUdp"), MbButtons::Ok, MbIcon::Error);
+        return false;
+    }
     // A port that cannot be bound has said so, naming the port and the link.
     if (!link.OpenLink())
         return false;
@@ -694,7 +717,7 @@ bool OpenUdpLink(CMyUdp& link, const QString& address, int remotePort, int local
 bool CTessarinDlg::OpenRemoteLink()
 {
     return OpenUdpLink(g_RemoteUdp, g_LocalEntry.extendIP, g_LocalEntry.extendPort,
-                       g_LocalEntry.myPort, this, WM_REMOTE_SOCKET, 3588, 9680);
+                       g_LocalEntry.myPort, this, WM_REMOTE_SOCKET, 3588, 9680, kOwnPeerAtStartId);
 }
 
 bool CTessarinDlg::OpenCalibratorLink()
@@ -719,9 +742,11 @@ LRESULT CTessarinDlg::OnRemoteSocket(LPARAM lParam)
         if (link.m_LastReceive == CMyUdp::Receive::Oversize) {
             if (!admitBad(link))
                 return;
-            // The control system's own command that is too long gets the receive box (only one).
-            ShowNotice(this, LoadLangString(3181), QStringLiteral("udpComm"));
-            m_UdpAssistant.Log(LoadLangString(3181));
+            // The control system's own command that is too long gets the receive box (only one),
+            // which says it was too long.
+            const QString text = LoadLangString(kDatagramTooLongId).arg(link.m_LastSize).arg(CMyUdp::kMaxDatagram);
+            ShowNotice(this, text, QStringLiteral("udpComm"));
+            m_UdpAssistant.Log(text);
             return;
         }
         if (link.m_LastReceive != CMyUdp::Receive::Taken)

@@ -138,6 +138,10 @@ public:
     bool m_FlowStopped = false;
     bool m_FlowDone = false;
     bool m_WaitActive = false;
+    // The remote command executing now (g_UdpStep while it runs), else null.
+    const StepRecord* m_RemoteCommand = nullptr;
+    // Remote control was switched off during the running Wait.
+    bool m_WaitSwitchedOff = false;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -6,6 +6,7 @@
 #include "automation/MyUdp.h"
 #include "automation/Notice.h"
 #include "automation/StepCodes.h"
+#include "automation/StepFields.h"
 #include "automation/StepState.h"
 #include "comm/DeviceComm.h"
 #include "comm/Multimeter.h"
@@ -33,28 +34,13 @@
 #include <array>
 #include <functional>
 #include <set>
-#include <climits>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// ThreadSleep blocks the whole window; longer pauses belong in a Wait step.
-constexpr long long kThreadSleepLimitMs = 10000;
-
 bool IsRelease(const char* name) { return g_FrameInfo.Release == QLatin1String(name); }
-
-// A whole number of milliseconds, not negative; false for anything else.
-bool ReadMilliseconds(const QString& text, long long limit, int* out)
-{
-    int used = 0;
-    const long long value = CParseInteger(text, &used);
-    if (used == 0 || value < 0 || value > limit)
-        return false;
-    *out = int(value);
-    return true;
-}
 
 CSetObjProcess* FindSetPoint(CMySettingDlgVP* page, const QString& key)
 {
@@ -629,21 +615,26 @@ int CTessarinDlg::ExecuteControlStep(StepRecord& step)
     }
     if (action == QLatin1String("Wait")) {
         int ms = 0;
-        if (!ReadMilliseconds(step.valueRecv, INT_MAX, &ms))
+        if (!ReadStepMilliseconds(step.valueRecv, kWaitLimitMs, &ms))
             return STEP_BAD_DATA;
         // Nothing to wait for: what came meanwhile is handled after the step, as after any.
         if (ms == 0)
             return STEP_OK;
+        // Only the control system's own Wait ends when remote control is switched off.
+        const bool remote = &step == m_RemoteCommand;
+        m_WaitSwitchedOff = false;
         m_WaitActive = true;
         SetTimer(TIMER_WAIT_STEP, unsigned(ms));
         RunNestedLoopUntil([this] { return !m_WaitActive || g_AutomationAborted; });
         KillTimer(TIMER_WAIT_STEP);
         m_WaitActive = false;
-        return STEP_OK;
+        const bool switchedOff = remote && m_WaitSwitchedOff;
+        m_WaitSwitchedOff = false;
+        return switchedOff ? STEP_STOPPED : STEP_OK;
     }
     if (action == QLatin1String("ThreadSleep")) {
         int ms = 0;
-        if (!ReadMilliseconds(step.valueRecv, kThreadSleepLimitMs, &ms))
+        if (!ReadStepMilliseconds(step.valueRecv, kThreadSleepLimitMs, &ms))
             return STEP_BAD_DATA;
         BlockingSleep(unsigned(ms));
         return STEP_OK;
@@ -732,7 +723,9 @@ LRESULT CTessarinDlg::OnRunUdpCommand()
         // screen.
         const UnattendedBoxes unattended;
         const StepExecutionScope running;
+        m_RemoteCommand = &g_UdpStep;
         code = ExecuteStep(g_UdpStep);
+        m_RemoteCommand = nullptr;
         // What the technician did while the command blocked the window (a Stop above all) was
         // done while it ran: it is handled before the reply and spent with the command.
         if (!g_AutomationAborted)

@@ -3,6 +3,7 @@
 #include "automation/MyUdp.h"
 #include "automation/Notice.h"
 #include "automation/StepCodes.h"
+#include "automation/StepFields.h"
 #include "automation/StepState.h"
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
@@ -14,7 +15,6 @@
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/NestedLoop.h"
-#include "platform/Numbers.h"
 #include "platform/PaintPacing.h"
 #include "platform/QuotedText.h"
 
@@ -35,6 +35,8 @@ namespace {
 constexpr int kBusyRefusedId = 9150;
 // A held command answered 3 because remote control was switched off.
 constexpr int kSwitchedOffId = 9597;
+// A command that lacks a field its action reads, or breaks off, answered 13 without running.
+constexpr int kFieldMissingId = 9931;
 // A run that reached its end without saving every calibration point of the page.
 constexpr int kUnsavedPointsId = 9750;
 // A run drove an output and left it driven.
@@ -69,8 +71,8 @@ bool IsQuickStep(const StepRecord& step)
         return true;
     if (action != QLatin1String("Wait") && action != QLatin1String("ThreadSleep"))
         return false;
-    int used = 0;
-    return CParseInteger(step.valueRecv, &used) == 0 && used > 0;
+    int ms = 0;
+    return ReadStepMilliseconds(step.valueRecv, 0, &ms);
 }
 
 }  // namespace
@@ -447,8 +449,9 @@ void AutoAssisUdpDlg::OnDestroyPage()
 
 void AutoAssisUdpDlg::Log(const QString& line)
 {
+    // The log's rows are one line high: a box text's line breaks show as spaces.
     if (m_Log)
-        m_Log->AddLine(line);
+        m_Log->AddLine(OneLineText(line));
     else
         std::fprintf(stderr, "remote control: %s\n", line.toUtf8().constData());
 }
@@ -467,7 +470,7 @@ void AutoAssisUdpDlg::OnBnClickedUdpControl()
         for (const char* line : {"作战终了...", "已断开控制连线", "德玛西亚万岁！"})
             Log(QString::fromUtf8(line));
         // Switching off takes the device back: a command still waiting for its turn never runs.
-        // The one running now runs to its end and is answered.
+        // The one running now runs to its end and is answered; a Wait of its own ends now.
         if (m_HasHeld) {
             m_HasHeld = false;
             KillTimer(kHoldTimer);
@@ -476,6 +479,8 @@ void AutoAssisUdpDlg::OnBnClickedUdpControl()
         }
         if (m_Control)
             m_Control->setText(QStringLiteral("开始udp程控"));
+        if (MessageTarget* host = Host())
+            SendMessage(host, WM_REMOTE_SWITCHED_OFF, 0, 0);
     }
 }
 
@@ -486,11 +491,18 @@ LRESULT AutoAssisUdpDlg::OnUdpText()
     Log(QStringLiteral("收到命令"));
     if (m_Fields)
         m_Fields->clear();
-    // Fields a command does not name keep the values of the command before.
-    StepRecord command = g_UdpStep;
-    if (!CConfigXml::ParseStepMessage(ToAnsi(g_RemoteUdp.m_ReceivedText), command)) {
+    // Every command starts from an empty record: nothing of the one before (its value, its
+    // formula, its target or its result) passes for this one's.
+    StepRecord command;
+    CConfigXml::StepTextRead read;
+    if (!CConfigXml::ParseStepMessage(ToAnsi(g_RemoteUdp.m_ReceivedText), command, &read)) {
         ShowNotice(this, QStringLiteral("命令解析错误！"), QStringLiteral("MyUdp"));
         Log(QStringLiteral("命令解析错误！"));
+        return 0;
+    }
+    if (!CarriesWhatItNeeds(command, read)) {
+        Log(QuotedText(command.CommandStr) + QStringLiteral(",") + LoadLangString(kFieldMissingId));
+        SendReply(command, STEP_BAD_DATA);
         return 0;
     }
     if (PageOperation::Busy()) {

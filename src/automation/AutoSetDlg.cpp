@@ -34,6 +34,7 @@ namespace {
 
 constexpr int kPortsRefusedId = 9155;
 constexpr int kApplyRefusedId = 9470;
+constexpr int kOwnPeerRefusedId = 9935;
 // The meter test asked for while a flow, a remote command or a device operation runs.
 constexpr int kBusyRefusedId = 9150;
 
@@ -441,6 +442,12 @@ void AutoSetQarvUdpSetDlg::OnBnClickedApplySettings()
         remotePort < 1 || remotePort > 65535) {
         MessageBox(this, LoadLangString(kPortsRefusedId), QStringLiteral("MyUdp"), MbButtons::Ok,
                    MbIcon::Error);
+        return;
+    }
+    // Replies sent to the link's own endpoint would come back as commands, for ever.
+    if (CMyUdp::IsOwnEndpoint(peer.toString(), remotePort, localPort)) {
+        MessageBox(this, LoadLangString(kOwnPeerRefusedId).arg(peer.toString()).arg(remotePort),
+                   QStringLiteral("MyUdp"), MbButtons::Ok, MbIcon::Error);
         return;
     }
     g_RemoteUdp.m_RemoteAddress = ToAnsi(peer.toString());

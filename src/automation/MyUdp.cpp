@@ -15,8 +15,12 @@
 
 CMyUdp g_RemoteUdp;
 CMyUdp g_CalibratorUdp;
+bool g_UdpPortZeroTakesAnyPort = false;
 
 namespace {
+
+// Datagrams of the link's own socket dropped, with the count and "address:port".
+constexpr int kOwnSocketDroppedId = 9932;
 
 QString OwnAddress()
 {
@@ -36,14 +40,17 @@ bool CMyUdp::OpenLink() { return CreateSocket(); }
 bool CMyUdp::CreateSocket()
 {
     m_Socket.Close();
+    m_BoundPort = 0;
     if (m_OwnAddress.isEmpty())
         m_OwnAddress = OwnAddress();
-    if (m_LocalPort < 0 || m_LocalPort > 65535 ||
+    const int lowest = g_UdpPortZeroTakesAnyPort ? 0 : 1;
+    if (m_LocalPort < lowest || m_LocalPort > 65535 ||
         !m_Socket.Bind(static_cast<unsigned short>(m_LocalPort))) {
         const QString text = LoadLangString(m_BindFailureId);
         MessageBox(nullptr, m_BindFailureId == 3180 ? text : text.arg(m_LocalPort), QStringLiteral("MyUdp"));
         return false;
     }
+    m_BoundPort = m_Socket.LocalPort();
     m_GrantedReceiveBuffer = m_Socket.SetReceiveBuffer(kReceiveBufferBytes);
     std::fprintf(stderr, "UDP port %d: receive buffer of %d bytes asked, %d granted\n",
                  int(m_Socket.LocalPort()), kReceiveBufferBytes, m_GrantedReceiveBuffer);
@@ -68,21 +75,45 @@ bool CMyUdp::ReceiveData()
     if (!m_Socket.Receive(&datagram, &from, &fromPort)) {
         m_LastReceive = Receive::NothingWaiting;
         m_LastSender.clear();
+        m_LastSize = 0;
         return false;
     }
     m_LastSender = QStringLiteral("%1:%2").arg(from).arg(fromPort);
-    if (QHostAddress(from) != QHostAddress(QString::fromStdString(m_RemoteAddress)))
+    m_LastSize = int(datagram.size());
+    // No other program can send from the bound port of this machine: that is this socket.
+    if (fromPort != 0 && fromPort == m_BoundPort && IsLocalAddress(from))
+        m_LastReceive = Receive::OwnSocket;
+    else if (QHostAddress(from) != QHostAddress(QString::fromStdString(m_RemoteAddress)))
         m_LastReceive = Receive::OtherSender;
     else if (datagram.size() > kMaxDatagram)
         m_LastReceive = Receive::Oversize;
     else
         m_LastReceive = Receive::Taken;
-    if (m_LastReceive == Receive::OtherSender)
-        m_Dropped.Count(m_LastSender, SteadyMs());
+    if (m_LastReceive == Receive::OtherSender || m_LastReceive == Receive::OwnSocket)
+        m_Dropped.Count(m_LastSender, SteadyMs(), m_LastReceive == Receive::OwnSocket);
     if (m_LastReceive != Receive::Taken)
         return false;
     m_ReceivedText = FromAnsi(std::string_view(datagram.constData(), std::size_t(datagram.size())));
     return true;
+}
+
+bool CMyUdp::IsLocalAddress(const QString& address)
+{
+    QHostAddress host;
+    if (!host.setAddress(address.trimmed()) || host.protocol() != QAbstractSocket::IPv4Protocol)
+        return false;
+    const quint32 ip = host.toIPv4Address();
+    if (ip == 0 || (ip >> 24) == 127)
+        return true;
+    for (const QHostAddress& own : QNetworkInterface::allAddresses())
+        if (own.protocol() == QAbstractSocket::IPv4Protocol && own.toIPv4Address() == ip)
+            return true;
+    return false;
+}
+
+bool CMyUdp::IsOwnEndpoint(const QString& address, int port, int localPort)
+{
+    return port == localPort && IsLocalAddress(address);
 }
 
 int CMyUdp::ReadWaiting(const std::function<void(CMyUdp&)>& handle)
@@ -122,7 +153,7 @@ long long SteadyMs()
         .count();
 }
 
-void CDropTally::Count(const QString& sender, long long nowMs)
+void CDropTally::Count(const QString& sender, long long nowMs, bool own)
 {
     auto it = std::find_if(m_Senders.begin(), m_Senders.end(),
                            [&](const Sender& s) { return s.name == sender; });
@@ -130,7 +161,8 @@ void CDropTally::Count(const QString& sender, long long nowMs)
         it = std::find_if(m_Senders.begin(), m_Senders.end(),
                           [](const Sender& s) { return s.name.isEmpty(); });
     if (it == m_Senders.end()) {
-        m_Senders.push_back({m_Senders.size() < kMaxSenders ? sender : QString(), 0, nowMs});
+        const bool named = m_Senders.size() < kMaxSenders;
+        m_Senders.push_back({named ? sender : QString(), 0, nowMs, named && own});
         it = m_Senders.end() - 1;
     }
     ++it->count;
@@ -147,6 +179,8 @@ std::vector<CDropTally::Sender> CDropTally::TakeDue(long long nowMs)
 
 QString CDropTally::LineText(const Sender& sender)
 {
+    if (sender.own)
+        return LoadLangString(kOwnSocketDroppedId).arg(sender.count).arg(sender.name);
     return sender.name.isEmpty() ? LoadLangString(9451).arg(sender.count)
                                  : LoadLangString(9450).arg(sender.count).arg(sender.name);
 }

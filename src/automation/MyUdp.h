@@ -21,10 +21,11 @@ public:
         QString name;  // "address:port"; empty: the senders beyond the bound
         int count = 0;
         long long sinceMs = 0;
+        bool own = false;  // the link's own socket
     };
 
-    // nowMs on a steady clock.
-    void Count(const QString& sender, long long nowMs);
+    // nowMs on a steady clock; own: the datagram came from the link's own socket.
+    void Count(const QString& sender, long long nowMs, bool own = false);
     // The counts whose second has passed, in the order the senders came; they start again.
     std::vector<Sender> TakeDue(long long nowMs);
     // When the next count is due, or -1 when nothing is counted.
@@ -57,6 +58,11 @@ private:
     int m_Count = 0;
 };
 
+// Port 0 names no port a control system or gateway could be told; it is refused like a port
+// that cannot be bound. Only tests and benches, which run side by side, set this to let it take
+// any free port.
+extern bool g_UdpPortZeroTakesAnyPort;
+
 // Milliseconds on the steady clock the tallies use.
 long long SteadyMs();
 // Tests drive the tallies' seconds with their own clock; an empty function gives the steady
@@ -83,10 +89,11 @@ public:
     // Sends m_SendBuffer to the peer; false without a socket or when the send failed.
     bool SendData();
     // Takes one waiting datagram into m_ReceivedText. Only the configured peer may talk to
-    // the program (its address; any port): a datagram from any other address is read, counted
-    // in m_Dropped and dropped (false). One from the peer over kMaxDatagram bytes is dropped
-    // too, and left to the caller to tell or count (each datagram is counted once).
-    // m_LastReceive tells which.
+    // the program (its address; any port): a datagram from any other address, or from the
+    // link's own socket (which would make the program answer itself for ever), is read,
+    // counted in m_Dropped and dropped (false). One from the peer over kMaxDatagram bytes is
+    // dropped too, and left to the caller to tell or count (each datagram is counted once).
+    // m_LastReceive tells which, m_LastSize its length.
     bool ReceiveData();
     // Reads the datagrams waiting, at most kReadBatch, and tells handle how each went (never
     // NothingWaiting). The rest waits for the socket's next notification, which comes while
@@ -95,8 +102,16 @@ public:
 
     static constexpr int kMaxDatagram = 1000;
     static constexpr int kReadBatch = 64;
-    enum class Receive { Taken, NothingWaiting, OtherSender, Oversize };
+    enum class Receive { Taken, NothingWaiting, OtherSender, OwnSocket, Oversize };
     Receive m_LastReceive = Receive::NothingWaiting;
+    int m_LastSize = 0;
+
+    // True when address (dotted IPv4) with port names a socket bound to localPort on this
+    // machine: 0.0.0.0, 127.0.0.0/8 or one of the machine's own addresses, and that port. A
+    // link whose peer is its own endpoint takes its replies as commands.
+    static bool IsOwnEndpoint(const QString& address, int port, int localPort);
+    // 0.0.0.0, 127.0.0.0/8 or one of the machine's addresses.
+    static bool IsLocalAddress(const QString& address);
     // Address and port of the last datagram read, whoever sent it.
     QString m_LastSender;
     CDropTally m_Dropped;
@@ -104,6 +119,8 @@ public:
 
     QString m_OwnAddress;
     int m_LocalPort = 4915;
+    // The port the socket is bound to now, 0 without one.
+    unsigned short m_BoundPort = 0;
     std::string m_RemoteAddress = "192.168.1.100";
     int m_RemotePort = 53453;
     UdpSocket m_Socket;

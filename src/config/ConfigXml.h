@@ -82,9 +82,29 @@ public:
     static bool ParamValueReadsBack(const QString& value);
 
     // --- Remote-control messages ("Step") -------------------------------------------------
+    // What a command's text held besides its values.
+    struct StepTextRead
+    {
+        // The fields the text names, one bit each (StepFieldBit).
+        unsigned named = 0;
+        // False when the text breaks off or is broken after its root element: a value in it
+        // may be cut short.
+        bool whole = true;
+    };
+    enum StepFieldBit : unsigned {
+        kNamesCommandStr = 1u << 0,
+        kNamesModelName = 1u << 1,
+        kNamesRegion = 1u << 2,
+        kNamesAction = 1u << 3,
+        kNamesTarget = 1u << 4,
+        kNamesValueRecv = 1u << 5,
+        kNamesValueSend = 1u << 6,
+        kNamesTimeStamp = 1u << 7,
+    };
     // Fills the fields the command names (statusCode never); false, with the record
-    // unchanged, when the text yields no root element. Errors after the root are tolerated.
-    static bool ParseStepMessage(std::string command, StepRecord& step);
+    // unchanged, when the text yields no root element. Errors after the root are tolerated
+    // here and told in read.
+    static bool ParseStepMessage(std::string command, StepRecord& step, StepTextRead* read = nullptr);
     // The reply: root "Step" with CommandStr, nameOfModel, region, actionCommand,
     // targetObject, valueRecv, valueSend, statusCode, timeStamp, no declaration.
     static bool BuildStepReply(QString& text, StepRecord step);

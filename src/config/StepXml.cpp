@@ -1,6 +1,8 @@
 #include "config/ConfigXml.h"
 #include "config/XmlFields.h"
 
+#include <utility>
+
 using namespace xmlfields;
 
 namespace {
@@ -23,7 +25,7 @@ const FieldList<StepRecord>& CommandFields()
 
 }  // namespace
 
-bool CConfigXml::ParseStepMessage(std::string command, StepRecord& step)
+bool CConfigXml::ParseStepMessage(std::string command, StepRecord& step, StepTextRead* read)
 {
     // The command comes from the network: the size and nesting bounds of a file apply, but a
     // parse error after the root element does not refuse it.
@@ -38,6 +40,19 @@ bool CConfigXml::ParseStepMessage(std::string command, StepRecord& step)
     if (!root)
         return false;
     ReadChildren(step, *root, CommandFields());
+    if (read) {
+        *read = StepTextRead{};
+        read->whole = refusal == xmltext::Refusal::None;
+        static const std::pair<const char*, StepFieldBit> kBits[] = {
+            {"CommandStr", kNamesCommandStr}, {"modelName", kNamesModelName},
+            {"region", kNamesRegion},         {"actionCommand", kNamesAction},
+            {"targetObject", kNamesTarget},   {"valueRecv", kNamesValueRecv},
+            {"valueSend", kNamesValueSend},   {"timeStamp", kNamesTimeStamp},
+        };
+        for (const auto& [name, bit] : kBits)
+            if (root->FirstChildElement(name))
+                read->named |= bit;
+    }
     return true;
 }
 

@@ -240,7 +240,12 @@ void CMySliderCtrl::paintEvent(QPaintEvent* event)
     }
 }
 
-CMyListBox::CMyListBox(QWidget* parent) : QListWidget(parent) {}
+CMyListBox::CMyListBox(QWidget* parent) : QListWidget(parent)
+{
+    // Every line is one line of text: the view places a row without measuring the others, so
+    // a line added to a full list does not lay out all hundred again.
+    setUniformItemSizes(true);
+}
 
 void CMyListBox::AddLine(const QString& text)
 {

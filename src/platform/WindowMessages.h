@@ -39,6 +39,8 @@ constexpr unsigned WM_FLOW_DONE = WM_USER + 43;
 // wParam: const std::set<QString>* of the keys a run saved; lParam: QStringList* the host fills
 // with the calibration points of the page shown that are not among them.
 constexpr unsigned WM_FLOW_UNSAVED_POINTS = WM_USER + 44;
+// Remote control was switched off: the control system's own running Wait ends (STEP_STOPPED).
+constexpr unsigned WM_REMOTE_SWITCHED_OFF = WM_USER + 46;
 constexpr unsigned WM_REMOTE_SOCKET = WM_USER + 100;
 constexpr unsigned WM_UDP_TEXT = WM_USER + 101;
 constexpr unsigned WM_CALIBRATOR_REPLY = WM_USER + 102;

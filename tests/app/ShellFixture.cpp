@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "automation/MyUdp.h"
 #include "comm/DeviceComm.h"
 #include "framework/SetPointObjects.h"
 #include "config/ConfigGlobals.h"
@@ -57,6 +58,7 @@ ShellFixture::ShellFixture(const QString& release)
     for (const char* file : kSampleFiles)
         installation.CopySample(QString::fromLatin1(file));
     // Tests run side by side: the UDP links of the factory release take any free local port.
+    g_UdpPortZeroTakesAnyPort = true;
     const QString entry = QStringLiteral("ConfigFile/ConfigXML/LocalEntry.xml");
     QByteArray choices = ReadFileBytes(installation.Path(entry));
     choices.replace("<myPort>6001</myPort>", "<myPort>0</myPort>");
@@ -77,6 +79,7 @@ ShellFixture::~ShellFixture()
     DeviceHeldValues().TakeAll();
     g_MeterComm.ClosePort();
     g_CurrentTab = 0;
+    g_UdpPortZeroTakesAnyPort = false;
 }
 
 bool ShellFixture::Start()

@@ -72,13 +72,14 @@ TEST(RemoteControl, ConfigDownloadAndUploadOfOneParameter)
     ASSERT_EQ(fields->count(), 7);
     EXPECT_EQ(fields->item(5)->text(), QStringLiteral("数据:keep"));
 
-    // Only the region, action and target are named: the rest carries over.
+    // Only the region, action and target are named: nothing of the command before is echoed.
     f.ostra->Memory().SetU16(396, 12250);
     reply = f.Command(StepXml({{"region", "Config"}, {"actionCommand", "UploadToData"}, {"targetObject", "OutHigh"}}));
     ASSERT_TRUE(reply);
     EXPECT_EQ(ReplyField(*reply, "statusCode"), "2");
     EXPECT_DOUBLE_EQ(ReplyField(*reply, "valueSend").toDouble(), 12.25);
-    EXPECT_EQ(ReplyField(*reply, "timeStamp"), "t1");
+    EXPECT_EQ(ReplyField(*reply, "timeStamp"), "");
+    EXPECT_EQ(ReplyField(*reply, "nameOfModel"), "");
 
     // Another sender is read and dropped: no reply, no change in the device.
     devsim::ControlClient stranger("127.0.0.2");
@@ -640,7 +641,8 @@ TEST(RemoteControl, EachOversizeDatagramIsCountedOnce)
     ASSERT_TRUE(RunNestedLoopUntil([&] {
         return LogLinesMatching(f, WholeLine(counted)) > 0 && !DropCounts(f, strangerFrom).empty();
     }, 20000));
-    EXPECT_EQ(LogLinesMatching(f, WholeLine(QRegularExpression::escape(LoadLangString(3181)))), 1);
+    const QString tooLong = LoadLangString(9933).arg(1212).arg(CMyUdp::kMaxDatagram);
+    EXPECT_EQ(LogLinesMatching(f, WholeLine(QRegularExpression::escape(tooLong))), 1);
     EXPECT_EQ(LogLinesMatching(f, WholeLine(counted)), 1);
     EXPECT_TRUE(f.LogHas(LoadLangString(9578).arg(2)));
     EXPECT_TRUE(DropCounts(f, QStringLiteral("127.0.0.1:%1").arg(f.client.Port())).empty());
@@ -789,9 +791,9 @@ TEST(RemoteControl, TheTechniciansBoxesDuringACommandGoToTheNotice)
     EXPECT_TRUE(f.LogHas(LoadLangString(3191)));
 }
 
-// Remote control switched off while a command waits for its turn behind a running one: the held
-// one never runs (answered 3, one log line, nothing written), the running one ends as usual.
-TEST(RemoteControl, SwitchingOffAnswersTheHeldCommandAndLetsTheRunningOneEnd)
+// Remote control switched off while a command waits for its turn behind a running Wait: the held
+// one never runs (answered 3, one log line, nothing written), the Wait ends there (14).
+TEST(RemoteControl, SwitchingOffAnswersTheHeldCommandAndEndsTheRunningWait)
 {
     AutomationFixture f;
     ASSERT_TRUE(f.StartWithOstra());
@@ -805,7 +807,7 @@ TEST(RemoteControl, SwitchingOffAnswersTheHeldCommandAndLetsTheRunningOneEnd)
     ASSERT_TRUE(f.client.Send(StepXml({{"CommandStr", "wait"}, {"region", "Null"}, {"actionCommand", "Wait"},
                                        {"valueRecv", "600000"}}), f.RemotePort()));
     // The steps happen inside the Wait's own loop, as the technician's clicks do.
-    bool heldSent = false, switchedOff = false, stopped = false, waitingAtTheSwitch = false;
+    bool heldSent = false, switchedOff = false, endedAtTheSwitch = false;
     std::vector<std::string> replies;
     ASSERT_TRUE(RunNestedLoopUntil([&] {
         if (!heldSent && f.Dlg().m_WaitActive)
@@ -815,22 +817,18 @@ TEST(RemoteControl, SwitchingOffAnswersTheHeldCommandAndLetsTheRunningOneEnd)
         if (heldSent && !switchedOff && f.Dlg().UdpAssistant().HasHeldCommand()) {
             switchedOff = true;
             f.Dlg().UdpAssistant().ControlButton()->click();
-            waitingAtTheSwitch = f.Dlg().m_WaitActive && !f.Dlg().UdpAssistant().HasHeldCommand();
+            endedAtTheSwitch = !f.Dlg().m_WaitActive && !f.Dlg().UdpAssistant().HasHeldCommand();
         }
         if (auto r = f.client.TryReceive())
             replies.push_back(*r);
-        if (replies.size() == 1 && !stopped) {
-            stopped = true;
-            SendMessage(&f.Dlg(), WM_STOP_FLOW, 0, 0);
-        }
         return replies.size() == 2;
     }, 30000));
-    EXPECT_TRUE(waitingAtTheSwitch) << "the running command runs on";
+    EXPECT_TRUE(endedAtTheSwitch);
     EXPECT_EQ(ReplyField(replies[0], "CommandStr"), "held");
     EXPECT_EQ(ReplyField(replies[0], "statusCode"), "3");
     EXPECT_TRUE(f.LogHas(QuotedText(QStringLiteral("held")) + QStringLiteral(",") + LoadLangString(9597)));
     EXPECT_EQ(ReplyField(replies[1], "CommandStr"), "wait");
-    EXPECT_EQ(ReplyField(replies[1], "statusCode"), "1");
+    EXPECT_EQ(ReplyField(replies[1], "statusCode"), "14");
     // Nothing more comes, and the device kept its value.
     HandlePendingEvents();
     EXPECT_FALSE(f.client.TryReceive());

@@ -60,6 +60,13 @@ TEST(DropTally, SendersBeyondTheBoundShareOneCount)
 
 namespace {
 
+// Links of tests that run side by side bind any free port.
+struct LinkOnAnyFreePort
+{
+    LinkOnAnyFreePort() { g_UdpPortZeroTakesAnyPort = true; }
+    ~LinkOnAnyFreePort() { g_UdpPortZeroTakesAnyPort = false; }
+};
+
 // A window that reads its link on every notice, as the main window does.
 class BatchReader : public MessageTarget
 {
@@ -88,6 +95,7 @@ private:
 
 TEST(UdpLink, ABatchStopsAtItsBoundAndTheNextNotificationGoesOn)
 {
+    const LinkOnAnyFreePort anyPort;
     CMyUdp link;
     link.m_LocalPort = 0;
     link.m_RemoteAddress = "127.0.0.1";
@@ -130,6 +138,7 @@ TEST(UdpLink, ABatchStopsAtItsBoundAndTheNextNotificationGoesOn)
 
 TEST(UdpLink, AnOversizeDatagramFromThePeerIsLeftToTheCallerToCount)
 {
+    const LinkOnAnyFreePort anyPort;
     CMyUdp link;
     link.m_LocalPort = 0;
     link.m_RemoteAddress = "127.0.0.1";

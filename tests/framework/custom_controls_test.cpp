@@ -3,6 +3,8 @@
 #include "platform/NestedLoop.h"
 
 #include <QApplication>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -101,6 +103,58 @@ TEST(CMyListBox, ABurstOfLinesIsLaidOutOnceAndShowsTheNewest)
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(97)).center());
     EXPECT_EQ(list.currentRow(), 97);
     EXPECT_EQ(list.selectedItems().front(), list.item(97));
+}
+
+namespace {
+
+// Counts how often the view asks for a row's size: each ask measures and shapes that row's text.
+class MeasureCountingDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        ++measured;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    mutable int measured = 0;
+};
+
+}  // namespace
+
+// The remote log adds a line per command: a full list places the new one without measuring the
+// hundred before it, and a line longer than the others can still be scrolled to.
+TEST(CMyListBox, ALineAddedToAFullListMeasuresNoOtherRow)
+{
+    CMyListBox list;
+    MeasureCountingDelegate delegate;
+    list.setItemDelegate(&delegate);
+    list.resize(300, 200);
+    list.show();
+    for (int i = 0; i < 120; ++i)
+        list.AddLine(QStringLiteral("line %1").arg(i));
+    // Scrolled down to the newest line (a long one reaches beyond the view's right edge).
+    auto newestInView = [&] {
+        const QRect newest = list.visualItemRect(list.item(list.count() - 1));
+        const QRect view = list.viewport()->rect();
+        return newest.top() >= view.top() && newest.bottom() <= view.bottom();
+    };
+    ASSERT_TRUE(RunNestedLoopUntil(newestInView, 20000));
+    for (int i = 0; i < 3; ++i) {
+        delegate.measured = 0;
+        list.AddLine(QStringLiteral("one more %1").arg(i));
+        ASSERT_TRUE(RunNestedLoopUntil(newestInView, 20000));
+        EXPECT_LE(delegate.measured, 2) << "line " << i;
+    }
+
+    const QString wide(400, QLatin1Char('w'));
+    list.AddLine(wide);
+    ASSERT_TRUE(RunNestedLoopUntil(newestInView, 20000));
+    list.scrollToItem(list.item(list.count() - 1));
+    EXPECT_GE(list.horizontalScrollBar()->maximum() + list.viewport()->width(),
+              list.fontMetrics().horizontalAdvance(wide))
+        << "the long line can be scrolled to its end";
+    list.setItemDelegate(nullptr);
 }
 
 TEST(CColorButton, GreenAndBackToTheButtonFace)

@@ -7,6 +7,7 @@
 #include "PageTour.h"
 
 #include "app/TessarinDlg.h"
+#include "automation/MyUdp.h"
 #include "config/ConfigGlobals.h"
 #include "platform/MessageBox.h"
 #include "platform/SerialDevice.h"
@@ -53,6 +54,7 @@ bool SetUp(const QString& folder, const QString& language, const QString& releas
         frameText.replace(QByteArray("Release=\"") + known + "\"",
                           "Release=\"" + release.toLatin1() + "\"");
     // No UDP port of the installation: another program may hold it.
+    g_UdpPortZeroTakesAnyPort = true;
     entryText.replace("<myPort>6001</myPort>", "<myPort>0</myPort>");
     entryText.replace("<mc6myPort>6003</mc6myPort>", "<mc6myPort>0</mc6myPort>");
     for (const char* known : {"Chinese", "English"})
