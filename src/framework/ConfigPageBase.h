@@ -29,7 +29,7 @@ public:
     // What a parameter file keeps: every item takes what its control shows, ticked or not; an
     // empty text or "Unknown" passes, any other gets the item's own check (the page's checks
     // across items are the download's).
-    bool ValidateShownValues();
+    virtual bool ValidateShownValues();
     virtual bool ShowAllValues();
     virtual int ExtraDownloadCount();
     virtual bool DownloadExtra();

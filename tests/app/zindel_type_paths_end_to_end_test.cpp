@@ -275,7 +275,10 @@ TEST(ZindelTypeByClick, ALimitWithoutTheTypeAsksForAnUploadUntilOneIsKnown)
     EXPECT_EQ(s.f.shell.boxes.Last().text, LoadLangString(9941));
     EXPECT_TRUE(s.device->WrittenRegisters().empty());
 
-    // The type shown (the list's first entry, 0-10 V) goes down with the limits.
+    // A type chosen and ticked goes down with the limits.
+    QComboBox* type = page->m_InputType.m_pCombo;
+    type->setCurrentIndex(type->findText(QStringLiteral("0-10 V")));
+    emit type->activated(type->currentIndex());
     EXPECT_TRUE(downloadOnly({&page->m_InputType, &page->m_InputUpper, &page->m_InputLower}))
         << s.f.shell.boxes.Last().text.toStdString();
     EXPECT_EQ(s.device->StoredHolding(jask::kInputType), TypeCode("0-10 V"));

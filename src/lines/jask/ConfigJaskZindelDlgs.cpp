@@ -93,7 +93,7 @@ const GraduationEntry* CfgJaskZindelInputInfoDlg::TypeForLimits() const
 {
     // The combo's entry before any read is no type the unit holds: it counts only when this
     // operation writes it.
-    if (m_InputType.IsSelected()) {
+    if (m_InputType.IsSelected() || m_CheckingFile) {
         const QString shown = m_InputType.m_pCombo ? m_InputType.m_pCombo->currentText() : m_InputType.m_Value;
         if (const GraduationEntry* written = TypeNamed(shown))
             return written;
@@ -256,6 +256,15 @@ std::function<void()> CfgJaskZindelInputInfoDlg::LineStateNow()
         SelectedType() = type;
         HeldType() = held;
     };
+}
+
+bool CfgJaskZindelInputInfoDlg::ValidateShownValues()
+{
+    const bool before = m_CheckingFile;
+    m_CheckingFile = true;
+    const bool valid = CMyDlgVP::ValidateShownValues();
+    m_CheckingFile = before;
+    return valid;
 }
 
 bool CfgJaskZindelInputInfoDlg::ValidateAll()

@@ -41,6 +41,7 @@ public:
     ~CfgJaskZindelInputInfoDlg() override;
     bool OnInitDialog() override;
     bool ValidateAll() override;
+    bool ValidateShownValues() override;
 
     // The input types: the first group of the "JaskZindel" sensor catalogue (null: none).
     static const GraduationGroup* InputTypes();
@@ -52,7 +53,8 @@ public:
     // The entry whose list text is text (null: none).
     static const GraduationEntry* TypeNamed(const QString& text);
     // The type the input limits are checked against: the one this operation writes (the type
-    // item ticked), else the one the unit holds; null when neither is known.
+    // item ticked, or a parameter file's, which keeps every item), else the one the unit holds;
+    // null when neither is known.
     const GraduationEntry* TypeForLimits() const;
     void OnInputTypeChosen();
     std::function<void()> LineStateNow() override;
@@ -110,4 +112,5 @@ public:
 private:
     // The limits' unit labels: the unit of the type the combo shows.
     void LabelLimits();
+    bool m_CheckingFile = false;
 };

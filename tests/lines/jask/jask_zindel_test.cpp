@@ -241,7 +241,9 @@ TEST_F(JaskZindelPages, LimitsMeetTheTypeWrittenWithThemElseTheOneTheUnitHolds)
 
     // A code the catalogue lacks, or a type write the unit did not answer: known no more.
     device.SetHolding(jask::kInputType, 9);
+    input.SelectAll(true);
     ASSERT_TRUE(input.ReadAll());
+    Untick(input.m_InputType);
     refusedForWantOfAType("10", "0");
     device.SetHolding(jask::kInputType, 0);
     input.SelectAll(true);
