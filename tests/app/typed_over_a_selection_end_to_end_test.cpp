@@ -8,6 +8,7 @@
 #include "devsim/HeskDevice.h"
 #include "devsim/JaskDevice.h"
 #include "devsim/YelvanDevice.h"
+#include "framework/ConfigPageBase.h"
 #include "framework/LangString.h"
 #include "lines/jask/JaskRegisters.h"
 #include "platform/Files.h"
