@@ -4,6 +4,7 @@
 #include "config/SensorRecords.h"
 #include <QString>
 #include <array>
+#include <optional>
 #include <vector>
 
 // The Nabbit-Pelko input range, handed from its input page to its output page: the unit the
@@ -47,6 +48,9 @@ struct ModelVersionRecord
     // Not in the file: the sensor chosen on an input page. Slot 0 Ostra/Yelvan/Wend input 1,
     // slot 2 Brennik/Dorsalo/Nimbo/Cavel, slot 3 Jask-Zindel, slot 4 Wend input 2.
     std::array<GraduationEntry, 5> selectedSensor;
+    // Not in the file: the Jask-Zindel input type the unit was last seen to hold (read, or
+    // written and answered); none until then.
+    std::optional<GraduationEntry> zindelHeldType;
     QString seiralPortType;  // NameID of the serial framing profile (the file's spelling)
 };
 

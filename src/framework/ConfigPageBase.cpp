@@ -64,6 +64,33 @@ bool FilterSetPointCharacter(unsigned char kind, QLineEdit* edit, QChar characte
     }
 }
 
+bool ConfigTextAllowed(unsigned char kind, const QString& text)
+{
+    switch (kind) {
+    case kFilterSignedInteger:
+        return g_TextTools.SignedIntegerText(text);
+    case kFilterSignedDecimal:
+        return g_TextTools.SignedDecimalText(text);
+    case kFilterDigits:
+        return g_TextTools.DigitsText(text);
+    default:
+        return true;
+    }
+}
+
+bool SetPointTextAllowed(unsigned char kind, const QString& text)
+{
+    switch (kind) {
+    case kFilterSignedInteger:
+        return g_TextTools.SignedIntegerText(text);
+    case kFilterSignedDecimal:
+    case kFilterDigits:
+        return g_TextTools.SignedDecimalText(text);
+    default:
+        return true;
+    }
+}
+
 void ForgetControls(CConfigObjProcess* item)
 {
     item->m_TreeItem = nullptr;
@@ -295,6 +322,14 @@ void CMyDlgVP::AttachKeyFilters()
 bool CMyDlgVP::PreTranslateMessage(QWidget* target, QKeyEvent* event)
 {
     return FilterKey(target, event);
+}
+
+bool CMyDlgVP::AcceptsText(const QLineEdit* edit, const QString& text) const
+{
+    for (const CConfigObjProcess* item : m_Group.m_Items)
+        if (edit && (edit == item->m_pEdit || (item->m_pCombo && edit == item->m_pCombo->lineEdit())))
+            return ConfigTextAllowed(item->m_FilterKind, text);
+    return true;
 }
 
 void CMyDlgVP::OnDestroyPage()

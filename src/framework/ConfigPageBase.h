@@ -31,7 +31,7 @@ public:
     // What a parameter file keeps: every item takes what its control shows, ticked or not; an
     // empty text or "Unknown" passes, any other gets the item's own check (the page's checks
     // across items are the download's).
-    bool ValidateShownValues();
+    virtual bool ValidateShownValues();
     virtual bool ShowAllValues();
     virtual int ExtraDownloadCount();
     virtual bool DownloadExtra();
@@ -75,6 +75,7 @@ public:
 
 protected:
     bool PreTranslateMessage(QWidget* target, QKeyEvent* event) override;
+    bool AcceptsText(const QLineEdit* edit, const QString& text) const override;
     void OnDestroyPage() override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -90,6 +91,10 @@ private:
 bool FilterConfigCharacter(unsigned char kind, QLineEdit* edit, QChar character);
 // Applies a calibration-page filter kind (3 and 4 are both signed decimal).
 bool FilterSetPointCharacter(unsigned char kind, QLineEdit* edit, QChar character);
+// The whole texts the technician may leave in an edit of each kind, as its characters could
+// be typed (the kind's paste and drop judge; read-only and unfiltered kinds take any).
+bool ConfigTextAllowed(unsigned char kind, const QString& text);
+bool SetPointTextAllowed(unsigned char kind, const QString& text);
 // What an item's write learnt that its download's closing status says (a save the device did
 // not answer): noted during the write, taken by the download.
 void NoteForDownload(const QString& text);

@@ -4,10 +4,27 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QValidator>
 
 namespace {
 
 const char* const kFilterName = "tessarin_input_filter";
+const char* const kJudgeName = "tessarin_text_judge";
+
+// The edit undoes a change its validator calls invalid, unless the text before was invalid too.
+class TextJudgeValidator : public QValidator
+{
+public:
+    TextJudgeValidator(QLineEdit* edit, TextJudge judge) : QValidator(edit), m_judge(std::move(judge))
+    {
+        setObjectName(QLatin1String(kJudgeName));
+    }
+
+    State validate(QString& input, int&) const override { return m_judge(input) ? Acceptable : Invalid; }
+
+private:
+    TextJudge m_judge;
+};
 
 class InputFilterObject : public QObject
 {
@@ -114,4 +131,16 @@ void InstallInputFilter(QComboBox* combo, CharFilter filter)
         return;
     Install(combo->lineEdit(), combo->lineEdit(), filter);
     Install(combo, combo->lineEdit(), std::move(filter));
+}
+
+void InstallTextJudge(QLineEdit* edit, TextJudge judge)
+{
+    if (!edit)
+        return;
+    QObject* old = edit->findChild<QObject*>(QLatin1String(kJudgeName), Qt::FindDirectChildrenOnly);
+    if (edit->validator() == old)
+        edit->setValidator(nullptr);
+    delete old;
+    if (judge)
+        edit->setValidator(new TextJudgeValidator(edit, std::move(judge)));
 }

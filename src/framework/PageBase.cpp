@@ -14,7 +14,10 @@ CPageDialog::CPageDialog(int templateId, QWidget* parent) : QWidget(parent), m_T
 {
 }
 
-CPageDialog::~CPageDialog() = default;
+CPageDialog::~CPageDialog()
+{
+    *m_JudgesLive = false;
+}
 
 bool CPageDialog::Create(QWidget* parent)
 {
@@ -56,9 +59,15 @@ void CPageDialog::InstallKeyFilter(QWidget* control)
     if (auto* combo = qobject_cast<QComboBox*>(control))
         if (combo->lineEdit())
             combo->lineEdit()->installEventFilter(this);
+    if (QLineEdit* edit = TypingEdit(control))
+        InstallTextJudge(edit, [this, edit, live = m_JudgesLive](const QString& text) {
+            return !*live || AcceptsText(edit, text);
+        });
 }
 
 bool CPageDialog::PreTranslateMessage(QWidget*, QKeyEvent*) { return false; }
+
+bool CPageDialog::AcceptsText(const QLineEdit*, const QString&) const { return true; }
 
 bool CPageDialog::eventFilter(QObject* watched, QEvent* event)
 {

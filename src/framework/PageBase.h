@@ -5,9 +5,11 @@
 #include "platform/WindowMessages.h"
 
 #include <QPointer>
+#include <memory>
 #include <QWidget>
 
 class QKeyEvent;
+class QLineEdit;
 
 // Page timer of the calibration and monitoring pages: poll once a second while shown.
 constexpr unsigned TIMER_PAGE_POLL = 2;
@@ -41,12 +43,15 @@ public:
     // controls are still there.
     unsigned Generation() const { return m_Generation; }
 
-    // Routes the key events of a control through PreTranslateMessage.
+    // Routes the key events of a control through PreTranslateMessage, and the whole texts its
+    // edit would take (a paste, a drop) through AcceptsText.
     void InstallKeyFilter(QWidget* control);
 
 protected:
     // Called for key presses aimed at the page's controls; true swallows the key.
     virtual bool PreTranslateMessage(QWidget* target, QKeyEvent* event);
+    // Whether the technician may leave text in edit (an edit the page knows nothing of: yes).
+    virtual bool AcceptsText(const QLineEdit* edit, const QString& text) const;
     // Lets a base class forget the controls of its items before they are deleted.
     virtual void OnDestroyPage() {}
 
@@ -56,6 +61,8 @@ private:
     int m_TemplateId;
     bool m_Created = false;
     unsigned m_Generation = 0;
+    // False once the page is being destroyed: its edits' text judges then take any text.
+    std::shared_ptr<bool> m_JudgesLive = std::make_shared<bool>(true);
 };
 
 // Tells a page operation whether its page is still the one it started on.

@@ -275,6 +275,14 @@ bool CMySettingDlgVP::PreTranslateMessage(QWidget* target, QKeyEvent* event)
     return FilterChar(target, event);
 }
 
+bool CMySettingDlgVP::AcceptsText(const QLineEdit* edit, const QString& text) const
+{
+    for (const CSetObjProcess* point : m_SetPoints.m_Items)
+        if (edit && edit == point->m_pEdit)
+            return SetPointTextAllowed(point->m_FilterKind, text);
+    return true;
+}
+
 void CMySettingDlgVP::OnDestroyPage()
 {
     KillTimer(TIMER_PAGE_POLL);

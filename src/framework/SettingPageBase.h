@@ -87,6 +87,7 @@ protected:
     void SetStatus(const QString& text);
     void StepProgress();
     bool PreTranslateMessage(QWidget* target, QKeyEvent* event) override;
+    bool AcceptsText(const QLineEdit* edit, const QString& text) const override;
     void OnDestroyPage() override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -7,13 +7,20 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include <algorithm>
+
 CTextTools g_TextTools;
 
 namespace {
 
+bool IsDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
 bool IsDigitOrBackspace(QChar c)
 {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QChar(8);
+    return IsDigit(c) || c == QChar(8);
 }
 
 bool IsSign(QChar c)
@@ -21,16 +28,27 @@ bool IsSign(QChar c)
     return c == QLatin1Char('+') || c == QLatin1Char('-');
 }
 
-QString TextOf(const QLineEdit* edit)
+// Digits, a sign only as the first character, and (when points are allowed) one point.
+bool NumberText(const QString& text, bool point)
 {
-    return edit ? edit->text() : QString();
+    bool pointSeen = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (IsDigit(c) || (i == 0 && IsSign(c)))
+            continue;
+        if (point && c == QLatin1Char('.') && !pointSeen) {
+            pointSeen = true;
+            continue;
+        }
+        return false;
+    }
+    return true;
 }
 
-// A sign is accepted only while the text has none, wherever the caret is.
-bool SignSwallowed(const QLineEdit* edit)
+// A key is swallowed when it turns a number text into one that is not.
+bool Breaks(const QLineEdit* edit, const QString& after, bool point)
 {
-    const QString text = TextOf(edit);
-    return text.contains(QLatin1Char('+')) || text.contains(QLatin1Char('-'));
+    return NumberText(edit ? edit->text() : QString(), point) && !NumberText(after, point);
 }
 
 // The top-left corner of the widget's outer frame, in screen coordinates.
@@ -57,12 +75,47 @@ QRect CTextTools::GetRectInParent(const QWidget* control) const
     return QRect(OuterTopLeft(control) - OuterTopLeft(parent), size);
 }
 
+QString CTextTools::TextAfterKey(const QLineEdit* edit, QChar character) const
+{
+    if (!edit)
+        return character == QChar(8) ? QString() : QString(character);
+    QString text = edit->text();
+    qsizetype start = edit->cursorPosition();
+    qsizetype length = 0;
+    if (edit->hasSelectedText()) {
+        start = edit->selectionStart();
+        length = edit->selectedText().size();
+    }
+    if (character != QChar(8))
+        return text.replace(start, length, character);
+    if (length == 0 && start > 0) {
+        --start;
+        length = 1;
+    }
+    return text.remove(start, length);
+}
+
+bool CTextTools::SignedIntegerText(const QString& text) const
+{
+    return NumberText(text, false);
+}
+
+bool CTextTools::SignedDecimalText(const QString& text) const
+{
+    return NumberText(text, true);
+}
+
+bool CTextTools::DigitsText(const QString& text) const
+{
+    return std::all_of(text.begin(), text.end(), IsDigit);
+}
+
 bool CTextTools::FilterSignedInteger(QLineEdit* edit, QChar character) const
 {
-    if (IsDigitOrBackspace(character))
+    if (character == QChar(8))
         return false;
-    if (IsSign(character))
-        return SignSwallowed(edit);
+    if (IsDigit(character) || IsSign(character))
+        return Breaks(edit, TextAfterKey(edit, character), false);
     if (character == QLatin1Char('.'))
         MessageBox(nullptr, LoadLangString(3188), QStringLiteral("Error"));
     return true;
@@ -70,12 +123,10 @@ bool CTextTools::FilterSignedInteger(QLineEdit* edit, QChar character) const
 
 bool CTextTools::FilterSignedDecimal(QLineEdit* edit, QChar character) const
 {
-    if (IsDigitOrBackspace(character))
+    if (character == QChar(8))
         return false;
-    if (IsSign(character))
-        return SignSwallowed(edit);
-    if (character == QLatin1Char('.'))
-        return TextOf(edit).contains(QLatin1Char('.'));
+    if (IsDigit(character) || IsSign(character) || character == QLatin1Char('.'))
+        return Breaks(edit, TextAfterKey(edit, character), true);
     return true;
 }
 

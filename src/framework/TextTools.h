@@ -19,15 +19,23 @@ public:
     // and caption included). An empty rectangle for a null control.
     QRect GetRectInParent(const QWidget* control) const;
 
-    // Typed-character filters: true swallows the character (backspace is QChar(8)). They look
-    // at the character and the edit's text, not at the caret.
-    // Digits, backspace, and one sign while the text has none; a decimal point is refused
-    // with message 3188.
+    // Typed-character filters: true swallows the character (backspace is QChar(8)). They judge
+    // the text the edit would hold once the character replaces its selection at the caret: a
+    // sign only at its start, one point at most. An edit whose text is already no number (set
+    // by the program) is not locked: a key that leaves it no worse passes.
+    // Digits, backspace and a leading sign; a decimal point is refused with message 3188.
     bool FilterSignedInteger(QLineEdit* edit, QChar character) const;
-    // Digits, backspace, one sign and one decimal point.
+    // Digits, backspace, a leading sign and one decimal point.
     bool FilterSignedDecimal(QLineEdit* edit, QChar character) const;
     // Digits and backspace.
     bool FilterDigits(QChar character) const;
+
+    // Whole texts as those filters let them be built (partial ones included: "", "-", "-.").
+    bool SignedIntegerText(const QString& text) const;
+    bool SignedDecimalText(const QString& text) const;
+    bool DigitsText(const QString& text) const;
+    // What edit would hold once character (backspace too) goes in at its caret or selection.
+    QString TextAfterKey(const QLineEdit* edit, QChar character) const;
 };
 
 extern CTextTools g_TextTools;

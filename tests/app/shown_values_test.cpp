@@ -127,8 +127,9 @@ class EveryNumericEdit : public ::testing::TestWithParam<std::string>
 {
 };
 
-// Pasted into each numeric edit of every page of every model, the texts take turns; each is
-// refused with 3182 before any byte, and the edit keeps what was pasted.
+// Pasted into each numeric edit of every page of every model, the texts take turns; the edit
+// does not take them. Put there as a file puts its text, each is refused with 3182 before any
+// byte, and the edit keeps it.
 TEST_P(EveryNumericEdit, RefusesATextWithMoreAfterItsNumberBeforeAnyByte)
 {
     ShellFixture shell(QStringLiteral("Factory"));
@@ -153,8 +154,10 @@ TEST_P(EveryNumericEdit, RefusesATextWithMoreAfterItsNumberBeforeAnyByte)
                 const std::string where = model + ", " + item->m_Key.toStdString() + ", " + text.toStdString();
                 tab.SelectOnly(item);
                 tab.ShowOnlyPage(page);
+                item->m_pEdit->setText(QString());
                 PasteInto(item->m_pEdit, text);
-                ASSERT_EQ(item->m_pEdit->text(), text) << where;
+                ASSERT_EQ(item->m_pEdit->text(), QString()) << where;
+                item->m_pEdit->setText(text);
                 shell.boxes.Clear();
                 QTest::mouseClick(tab.DownloadButton(), Qt::LeftButton);
                 EXPECT_GT(shell.boxes.Count(), 0u) << where;
@@ -223,16 +226,14 @@ protected:
     ConfigHeskInputInfoDlg* input = nullptr;
 };
 
-TEST_F(HeskWholeNumbers, TypedAndPastedTextsAreRefusedBeforeTheFirstWrite)
+TEST_F(HeskWholeNumbers, TypedAndPastedTextsThatAreNoNumberAreNotTaken)
 {
-    // A sign may be typed anywhere in a text that has none.
+    // A sign only at the start: typed after a digit it is not taken, nor is a pasted comma.
     RetypeLine(input->m_InputUpper.m_pEdit, QStringLiteral("12-5"));
-    ASSERT_EQ(input->m_InputUpper.m_pEdit->text(), QStringLiteral("12-5"));
-    DownloadIsRefused(QStringLiteral("12-5"));
-
+    ASSERT_EQ(input->m_InputUpper.m_pEdit->text(), QStringLiteral("125"));
     PasteInto(input->m_InputUpper.m_pEdit, QStringLiteral("12,5"));
-    ASSERT_EQ(input->m_InputUpper.m_pEdit->text(), QStringLiteral("12,5"));
-    DownloadIsRefused(QStringLiteral("12,5"));
+    ASSERT_EQ(input->m_InputUpper.m_pEdit->text(), QStringLiteral("125"));
+    EXPECT_TRUE(device.Writes().empty());
 }
 
 TEST_F(HeskWholeNumbers, ATextFromAFileIsRefusedBeforeTheFirstWrite)

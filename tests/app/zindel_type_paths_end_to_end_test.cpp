@@ -153,7 +153,7 @@ public:
     // The refusal of a limit outside a type, as the click path shows it.
     QString OutsideText(CConfigObjProcess& item, const char* type) const
     {
-        return item.m_Caption + QString::fromUtf8("超限，期望范围") + QuotedText(QString::fromLatin1(type));
+        return item.m_Caption + QString::fromUtf8("超限，期望范围：") + QuotedText(QString::fromLatin1(type)) + QString::fromUtf8("。");
     }
 
     SleepShortened fast;
@@ -221,6 +221,75 @@ TEST_P(ZindelTypeBySteps, ARefusedTypeStepPutsTheTypeBack)
     EXPECT_EQ(s.device->StoredHolding(jask::kInputType), TypeCode("-10-10 V"));
     EXPECT_EQ(s.device->StoredHolding(jask::kInputUpper), Tenths(80));
     EXPECT_EQ(s.device->StoredHolding(jask::kInputLower), Tenths(-30));
+}
+
+// Right after a start nobody has read the unit's type: a lone limit is refused whatever its
+// value, naming the upload, and nothing is written; after an upload the same steps meet the
+// unit's type.
+TEST_P(ZindelTypeBySteps, RightAfterAStartALoneLimitAsksForAnUpload)
+{
+    const Path path = GetParam();
+    Session s("Test");
+    ASSERT_TRUE(s.Start("0-10 V", 100, 0)) << s.f.shell.boxes.Last().text.toStdString();
+    for (const char* text : {"5.0", "0"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(s.Step(path, "InputUpper", text));
+        EXPECT_EQ(s.device->StoredHolding(jask::kInputUpper), Tenths(100));
+        EXPECT_TRUE(s.device->WrittenRegisters().empty());
+        if (path == Path::FlowStep) {
+            EXPECT_EQ(s.f.shell.boxes.Last().text, LoadLangString(9941));
+        }
+    }
+    ASSERT_TRUE(s.Upload());
+    EXPECT_TRUE(s.Step(path, "InputUpper", "5.0"));
+    EXPECT_EQ(s.device->StoredHolding(jask::kInputUpper), Tenths(50));
+    // No span above a lower limit of 0.
+    EXPECT_FALSE(s.Step(path, "InputUpper", "0"));
+    EXPECT_EQ(s.device->StoredHolding(jask::kInputUpper), Tenths(50));
+}
+
+// The technician's click, and a file opened, right after a start: a limit downloaded without
+// the type is refused, naming the upload; ticked, the type shown goes down with it.
+TEST(ZindelTypeByClick, ALimitWithoutTheTypeAsksForAnUploadUntilOneIsKnown)
+{
+    Session s("User");
+    ASSERT_TRUE(s.Start("4-20 mA", 200, 40)) << s.f.shell.boxes.Last().text.toStdString();
+    CfgJaskZindelInputInfoDlg* page = s.Page();
+    ASSERT_NE(page, nullptr);
+    const auto downloadOnly = [&](std::initializer_list<CConfigObjProcess*> items) {
+        s.Tab().SelectOnly(*items.begin());
+        for (CConfigObjProcess* item : items)
+            item->m_pSelectBox->setChecked(true);
+        s.f.shell.boxes.Clear();
+        QTest::mouseClick(s.Tab().DownloadButton(), Qt::LeftButton);
+        return s.Tab().StatusLine()->text().startsWith(LoadLangString(3106));
+    };
+    for (const char* text : {"5.0", "0"}) {
+        SCOPED_TRACE(text);
+        page->m_InputUpper.m_pEdit->setText(QString::fromLatin1(text));
+        EXPECT_FALSE(downloadOnly({&page->m_InputUpper}));
+        EXPECT_EQ(s.f.shell.boxes.Last().text, LoadLangString(9941));
+    }
+    ASSERT_TRUE(s.Open({{"InputUpper", "8.0"}, {"InputLower", "2.0"}})) << s.f.shell.boxes.Last().text.toStdString();
+    EXPECT_FALSE(downloadOnly({&page->m_InputUpper, &page->m_InputLower}));
+    EXPECT_EQ(s.f.shell.boxes.Last().text, LoadLangString(9941));
+    EXPECT_TRUE(s.device->WrittenRegisters().empty());
+
+    // A type chosen and ticked goes down with the limits.
+    QComboBox* type = page->m_InputType.m_pCombo;
+    type->setCurrentIndex(type->findText(QStringLiteral("0-10 V")));
+    emit type->activated(type->currentIndex());
+    EXPECT_TRUE(downloadOnly({&page->m_InputType, &page->m_InputUpper, &page->m_InputLower}))
+        << s.f.shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(s.device->StoredHolding(jask::kInputType), TypeCode("0-10 V"));
+    EXPECT_EQ(s.device->StoredHolding(jask::kInputUpper), Tenths(80));
+    // Now the unit's type is known: a lone limit meets it.
+    page->m_InputUpper.m_pEdit->setText(QStringLiteral("10.5"));
+    EXPECT_FALSE(downloadOnly({&page->m_InputUpper}));
+    EXPECT_EQ(s.f.shell.boxes.Last().text, s.OutsideText(page->m_InputUpper, "0-10 V"));
+    page->m_InputUpper.m_pEdit->setText(QStringLiteral("9.5"));
+    EXPECT_TRUE(downloadOnly({&page->m_InputUpper})) << s.f.shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(s.device->StoredHolding(jask::kInputUpper), Tenths(95));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ZindelTypeBySteps, ::testing::Values(Path::Remote, Path::FlowStep),

@@ -6,6 +6,7 @@
 #include "framework/PageLayout.h"
 #include "support/MessageBoxRecorder.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -170,7 +171,7 @@ TEST_F(ConfigPage, TypedCharactersGoThroughTheItemsFilters)
 
     QLineEdit* high = page->m_High.m_pEdit;
     TypeText(high, QStringLiteral("1.2.3x-+"));
-    EXPECT_EQ(high->text(), QStringLiteral("1.23-"));  // one sign, wherever the caret is
+    EXPECT_EQ(high->text(), QStringLiteral("1.23"));  // a sign only at the start
 
     // The combo's edit part is filtered by its item's kind.
     boxes.Clear();
@@ -183,7 +184,7 @@ TEST_F(ConfigPage, TypedCharactersGoThroughTheItemsFilters)
 
     // Backspace passes, paste shortcuts are not characters.
     TypeKey(high, Qt::Key_Backspace, QStringLiteral("\b"));
-    EXPECT_EQ(high->text(), QStringLiteral("1.23"));
+    EXPECT_EQ(high->text(), QStringLiteral("1.2"));
     TypeKey(high, Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
     EXPECT_EQ(boxes.Count(), 1u);
 }
@@ -239,7 +240,7 @@ TEST_F(ConfigPage, InputMethodCommitsAreFilteredCharacterByCharacter)
     };
     const Case cases[] = {
         {&page->m_High, kFilterDigits, "", "ab-.\xEF\xBC\x92" "3", "3"},  // a full-width 2 is no digit
-        {&page->m_High, kFilterSignedDecimal, "", "1.2.3-", "1.23-"},
+        {&page->m_High, kFilterSignedDecimal, "", "1.2.3-", "1.23"},
         {&page->m_High, kFilterReadOnly, "5", "xyz", "5"},
         {&page->m_Type, kFilterReadOnly, "RTD", "xyz", "RTD"},
         {&page->m_Type, kFilterSignedDecimal, "", "-1.5.9", "-1.59"},
@@ -262,6 +263,136 @@ TEST_F(ConfigPage, InputMethodCommitsAreFilteredCharacterByCharacter)
         commit.setCommitString(QString::fromUtf8(c.committed));
         QApplication::sendEvent(focused, &commit);
         EXPECT_EQ(edit->text(), QString::fromUtf8(c.expected)) << item.m_Key.toStdString() << " " << int(c.kind);
+    }
+}
+
+// What the technician does to an edit, and what the edit then holds: a key is judged on the
+// text it leaves once it replaces the selection at the caret, a paste on the whole text it
+// leaves; an edit the program filled with something that is no number is never locked.
+TEST_F(ConfigPage, EditGesturesAreJudgedOnTheTextTheyLeave)
+{
+    enum class Gesture { SelectAllType, DoubleClickType, CaretType, Backspace, SelectAllPaste, CaretPaste, MenuPaste };
+    struct Case
+    {
+        unsigned char kind;
+        const char* start;
+        Gesture gesture;
+        int caret;  // the caret, or the character double-clicked
+        const char* typed;  // typed or pasted
+        const char* expected;
+    };
+    const Case cases[] = {
+        // The signs and points the old text already held are no reason to refuse.
+        {kFilterSignedDecimal, "-50.0", Gesture::SelectAllType, 0, "-60", "-60"},
+        {kFilterSignedDecimal, "2.5", Gesture::SelectAllType, 0, ".5", ".5"},
+        {kFilterSignedDecimal, "-5.000", Gesture::SelectAllType, 0, "-8", "-8"},
+        {kFilterSignedDecimal, "-1.0", Gesture::SelectAllType, 0, "-2", "-2"},
+        {kFilterSignedInteger, "-10", Gesture::SelectAllType, 0, "-20", "-20"},
+        {kFilterSignedDecimal, "+1.5", Gesture::SelectAllType, 0, "+.-5", "+.5"},
+        // A double-click selects the digits before the point; a sign there would follow the
+        // one kept, a second point is not taken.
+        {kFilterSignedDecimal, "-12.5", Gesture::DoubleClickType, 2, "-3", "-3.5"},
+        {kFilterSignedDecimal, "12.5", Gesture::DoubleClickType, 1, "-7.", "-7.5"},
+        // A sign or point first, the caret at the start or in the middle.
+        {kFilterSignedDecimal, "12.5", Gesture::CaretType, 0, "-", "-12.5"},
+        {kFilterSignedDecimal, "12.5", Gesture::CaretType, 0, "+-", "+12.5"},
+        {kFilterSignedDecimal, "12.5", Gesture::CaretType, 2, "-", "12.5"},
+        {kFilterSignedDecimal, "12.5", Gesture::CaretType, 4, "-", "12.5"},
+        {kFilterSignedDecimal, "12.5", Gesture::CaretType, 1, ".", "12.5"},
+        {kFilterSignedDecimal, "-12", Gesture::CaretType, 0, "5", "-12"},
+        {kFilterSignedDecimal, "-12", Gesture::CaretType, 1, "5.", "-5.12"},
+        {kFilterSignedDecimal, "", Gesture::CaretType, 0, "-.5", "-.5"},
+        {kFilterSignedInteger, "12", Gesture::CaretType, 0, "-", "-12"},
+        {kFilterSignedInteger, "12", Gesture::CaretType, 1, "-", "12"},
+        {kFilterDigits, "12", Gesture::CaretType, 0, "-.3", "312"},
+        // Backspace always goes.
+        {kFilterSignedDecimal, "-1.5", Gesture::Backspace, 2, "", "-.5"},
+        {kFilterSignedDecimal, "-1.5", Gesture::Backspace, 1, "", "1.5"},
+        // Pasted: the whole text it leaves.
+        {kFilterSignedDecimal, "-50.0", Gesture::SelectAllPaste, 0, "-60", "-60"},
+        {kFilterSignedDecimal, "-50.0", Gesture::SelectAllPaste, 0, "12,5", "-50.0"},
+        {kFilterSignedDecimal, "-50.0", Gesture::SelectAllPaste, 0, "12-5", "-50.0"},
+        {kFilterSignedDecimal, "-50.0", Gesture::SelectAllPaste, 0, "1e3", "-50.0"},
+        {kFilterSignedDecimal, "-50.0", Gesture::SelectAllPaste, 0, " 5", "-50.0"},
+        {kFilterSignedDecimal, "5", Gesture::CaretPaste, 0, "-", "-5"},
+        {kFilterSignedDecimal, "5", Gesture::CaretPaste, 1, "-", "5"},
+        {kFilterSignedDecimal, "1.5", Gesture::CaretPaste, 3, ".25", "1.5"},
+        {kFilterSignedDecimal, "1.5", Gesture::MenuPaste, 3, "25", "1.525"},
+        {kFilterSignedDecimal, "1.5", Gesture::MenuPaste, 0, "x", "1.5"},
+        {kFilterSignedInteger, "10", Gesture::SelectAllPaste, 0, "12.5", "10"},
+        {kFilterSignedInteger, "10", Gesture::SelectAllPaste, 0, "-125", "-125"},
+        {kFilterDigits, "10", Gesture::SelectAllPaste, 0, "-3", "10"},
+        {kFilterDigits, "10", Gesture::SelectAllPaste, 0, "30", "30"},
+        // A text the program put there that is no number: the technician can mend it.
+        {kFilterSignedDecimal, "12,5", Gesture::CaretType, 4, "3", "12,53"},
+        {kFilterSignedDecimal, "12,5", Gesture::SelectAllType, 0, "-7", "-7"},
+        {kFilterSignedDecimal, "12,5", Gesture::Backspace, 3, "", "125"},
+        // No filter, or no typing at all: pastes are not this judge's.
+        {kFilterNone, "5", Gesture::SelectAllPaste, 0, "a-b", "a-b"},
+    };
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QLineEdit* edit = page->m_High.m_pEdit;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " | " + std::to_string(int(c.gesture)) + " | " + c.typed);
+        boxes.Clear();
+        page->m_High.m_FilterKind = c.kind;
+        edit->setText(QString::fromLatin1(c.start));
+        edit->setFocus();
+        const QString typed = QString::fromLatin1(c.typed);
+        switch (c.gesture) {
+        case Gesture::SelectAllType:
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit, typed);
+            break;
+        case Gesture::DoubleClickType: {
+            edit->setCursorPosition(c.caret);
+            const QRect at = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            QTest::mouseDClick(edit, Qt::LeftButton, {}, at.center() + QPoint(2, 0));
+            ASSERT_TRUE(edit->hasSelectedText());
+            QTest::keyClicks(edit, typed);
+            break;
+        }
+        case Gesture::CaretType:
+            edit->setCursorPosition(c.caret);
+            QTest::keyClicks(edit, typed);
+            break;
+        case Gesture::Backspace:
+            edit->setCursorPosition(c.caret);
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            break;
+        case Gesture::SelectAllPaste:
+            QApplication::clipboard()->setText(typed);
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case Gesture::CaretPaste:
+            QApplication::clipboard()->setText(typed);
+            edit->setCursorPosition(c.caret);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case Gesture::MenuPaste:
+            QApplication::clipboard()->setText(typed);
+            edit->setCursorPosition(c.caret);
+            edit->paste();
+            break;
+        }
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.expected));
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
+}
+
+// The combo's edit part takes pastes by its item's kind as well.
+TEST_F(ConfigPage, PastesIntoTheComboEditPartAreJudgedByItsKind)
+{
+    QComboBox* combo = page->m_Type.m_pCombo;  // kind 2
+    combo->setEditText(QStringLiteral("12"));
+    combo->setFocus();
+    for (const auto& [pasted, expected] : {std::pair{"4.5", "12"}, std::pair{"x", "12"}, std::pair{"-45", "-45"}}) {
+        QApplication::clipboard()->setText(QString::fromLatin1(pasted));
+        QTest::keyClick(combo->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(combo->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(combo->currentText(), QString::fromLatin1(expected)) << pasted;
     }
 }
 

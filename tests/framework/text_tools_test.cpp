@@ -95,7 +95,8 @@ TEST(TypedCharacterFilters, RealKeysIntoARealEdit)
         {Kind::Decimal, "-1.5", ".", "-1.5", 0},
         {Kind::Decimal, "-1.5", "7", "-1.57", 0},
         {Kind::Decimal, "", "+12.5x-.3", "+12.53", 0},
-        {Kind::Decimal, "5", "-", "5-", 0},  // the caret is not looked at
+        {Kind::Decimal, "5", "-", "5", 0},  // the caret is at the end: no sign there
+        {Kind::Decimal, "-5", "-", "-5", 0},
         {Kind::Integer, "12", ".", "12", 1},
         {Kind::Integer, "", "-3.4", "-34", 1},
         {Kind::Integer, "+1", "-+9", "+19", 0},
@@ -152,13 +153,16 @@ TEST(TypedCharacterFilters, ComboEditPart)
     // The combo itself receives what is typed while it has the focus, and what an input
     // method commits: both go through the filter, a character at a time.
     QTest::keyClicks(&combo, "x-3");
-    EXPECT_EQ(combo.currentText(), "12-3");
+    EXPECT_EQ(combo.currentText(), "123");
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("4a+5"));
     QApplication::sendEvent(&combo, &commit);
-    EXPECT_EQ(combo.currentText(), "12-345");
+    EXPECT_EQ(combo.currentText(), "12345");
     QApplication::sendEvent(combo.lineEdit(), &commit);
-    EXPECT_EQ(combo.currentText(), "12-34545");
+    EXPECT_EQ(combo.currentText(), "1234545");
+    combo.lineEdit()->setCursorPosition(0);
+    QTest::keyClicks(&combo, "-");
+    EXPECT_EQ(combo.currentText(), "-1234545");
 
     QComboBox fixed;  // no edit part: nothing to filter, nothing breaks
     InstallInputFilter(&fixed, FilterOf(Kind::Integer));

@@ -17,6 +17,7 @@ using namespace jask;
 
 namespace {
 
+constexpr int kMsgSmallestSpan = 9944;  // %1 smallest span, %2 unit
 const QString kCelsius = QString::fromUtf8("℃");
 const QString kOhm = QString::fromUtf8("Ω");
 const QString kPt100 = QStringLiteral("PT100");
@@ -291,7 +292,7 @@ bool CfgJaskPruvoInputInfo::ValidateAll()
     }
     const bool celsius = UnitIsCelsius();
     if (upper - lower < (celsius ? 20.0f : 200.0f)) {
-        MessageBox(nullptr, LoadLangString(3420) + (celsius ? QStringLiteral("20") + kCelsius : QStringLiteral("200") + kOhm),
+        MessageBox(nullptr, LoadLangString(kMsgSmallestSpan).arg(celsius ? QStringLiteral("20") : QStringLiteral("200"), celsius ? kCelsius : kOhm),
                    QStringLiteral("error"));
         return false;
     }

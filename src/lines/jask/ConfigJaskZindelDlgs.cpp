@@ -13,10 +13,15 @@
 #include "platform/QuotedText.h"
 
 #include <QComboBox>
+#include <QLabel>
 
 using namespace jask;
 
 namespace {
+
+constexpr int kMsgZindelTypeNotKnown = 9941;  // no type read or written: upload first
+constexpr int kMsgZindelOutOfRange = 9942;    // %1 caption, %2 the type's range
+constexpr int kMsgZindelSpan = 9943;          // %1 type, %2 smallest span, %3 unit
 
 ModbusSite ZindelSite(int reg, unsigned pauseMs, int readFunction = 3)
 {
@@ -70,6 +75,32 @@ GraduationEntry& CfgJaskZindelInputInfoDlg::SelectedType()
     return g_Selection.version.selectedSensor[3];
 }
 
+std::optional<GraduationEntry>& CfgJaskZindelInputInfoDlg::HeldType()
+{
+    return g_Selection.version.zindelHeldType;
+}
+
+const GraduationEntry* CfgJaskZindelInputInfoDlg::TypeNamed(const QString& text)
+{
+    if (const GraduationGroup* types = InputTypes())
+        for (const GraduationEntry& entry : types->entries)
+            if (entry.strDisplay == text)
+                return &entry;
+    return nullptr;
+}
+
+const GraduationEntry* CfgJaskZindelInputInfoDlg::TypeForLimits() const
+{
+    // The combo's entry before any read is no type the unit holds: it counts only when this
+    // operation writes it.
+    if (m_InputType.IsSelected() || m_CheckingFile) {
+        const QString shown = m_InputType.m_pCombo ? m_InputType.m_pCombo->currentText() : m_InputType.m_Value;
+        if (const GraduationEntry* written = TypeNamed(shown))
+            return written;
+    }
+    return HeldType() ? &*HeldType() : nullptr;
+}
+
 void CfgJaskZindelInputInfoDlg::CObjInputType::FillList()
 {
     // Type names read alike in both languages.
@@ -86,10 +117,13 @@ bool CfgJaskZindelInputInfoDlg::CObjInputType::ReadFromDevice(CDeviceComm* comm)
     if (!ModbusReadAt(ZindelSite(kInputType, kZindelPauseMs), comm, &code))
         return false;
     m_Value = JaskUnknownText();
+    // A code the catalogue lacks is a type nobody can check against.
+    HeldType().reset();
     if (const GraduationGroup* types = InputTypes()) {
         for (const GraduationEntry& entry : types->entries) {
             if (entry.inputTypeCode == code) {
                 m_Value = entry.strDisplay;
+                HeldType() = entry;
                 break;
             }
         }
@@ -100,25 +134,29 @@ bool CfgJaskZindelInputInfoDlg::CObjInputType::ReadFromDevice(CDeviceComm* comm)
 bool CfgJaskZindelInputInfoDlg::CObjInputType::ShowValue()
 {
     // A text that names no type (a code the catalogue lacks) leaves the slot as it was.
-    if (const GraduationGroup* types = InputTypes())
-        for (const GraduationEntry& entry : types->entries)
-            if (entry.strDisplay == m_Value) {
-                SelectedType() = entry;
-                break;
-            }
-    return CObjComboProcess::ShowValue();
+    if (const GraduationEntry* entry = TypeNamed(m_Value))
+        SelectedType() = *entry;
+    const bool shown = CObjComboProcess::ShowValue();
+    if (m_pPage)
+        m_pPage->LabelLimits();
+    return shown;
 }
 
 bool CfgJaskZindelInputInfoDlg::CObjInputType::WriteToDevice(CDeviceComm* comm)
 {
-    const GraduationGroup* types = InputTypes();
-    if (!types)
+    if (!InputTypes())
         return false;
-    for (const GraduationEntry& entry : types->entries)
-        if (entry.strDisplay == m_Value)
-            return ModbusWriteAt(ZindelSite(kInputType, kZindelPauseMs), comm, entry.inputTypeCode & 0xFFFF);
-    MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
-    return false;
+    const GraduationEntry* entry = TypeNamed(m_Value);
+    if (!entry) {
+        MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
+        return false;
+    }
+    // Unanswered, the unit may hold either type.
+    HeldType().reset();
+    if (!ModbusWriteAt(ZindelSite(kInputType, kZindelPauseMs), comm, entry->inputTypeCode & 0xFFFF))
+        return false;
+    HeldType() = *entry;
+    return true;
 }
 
 CfgJaskZindelInputInfoDlg::CInputValueItem::CInputValueItem(int reg)
@@ -131,14 +169,15 @@ CfgJaskZindelInputInfoDlg::CInputValueItem::CInputValueItem(int reg)
 
 bool CfgJaskZindelInputInfoDlg::CInputValueItem::CheckLimits(double value)
 {
-    const GraduationEntry& type = SelectedType();
+    const GraduationEntry* type = m_pPage ? m_pPage->TypeForLimits() : nullptr;
+    if (!type) {
+        ShowItemError(*this, LoadLangString(kMsgZindelTypeNotKnown));
+        return false;
+    }
     const float v = static_cast<float>(value);
-    if (v >= type.min && v <= type.max)
+    if (v >= type->min && v <= type->max)
         return true;
-    const QString text = LanguageIsEnglish()
-                             ? m_Caption + QStringLiteral("Out of range!Expected range") + QuotedText(type.strDisplay)
-                             : m_Caption + QString::fromUtf8("超限，期望范围") + QuotedText(type.strDisplay);
-    ShowItemError(*this, text);
+    ShowItemError(*this, LoadLangString(kMsgZindelOutOfRange).arg(m_Caption, QuotedText(type->strDisplay)));
     return false;
 }
 
@@ -162,7 +201,11 @@ bool CfgJaskZindelInputInfoDlg::CObjDownloadConfirm::WriteToDevice(CDeviceComm* 
     return SaveAndTell(channel, kZindelSlave, kZindelSave, kZindelSaveValue);
 }
 
-CfgJaskZindelInputInfoDlg::CfgJaskZindelInputInfoDlg(QWidget* parent) : CMyDlgVP(170, parent) {}
+CfgJaskZindelInputInfoDlg::CfgJaskZindelInputInfoDlg(QWidget* parent) : CMyDlgVP(170, parent)
+{
+    m_InputType.m_pPage = this;
+    m_InputUpper.m_pPage = m_InputLower.m_pPage = this;
+}
 CfgJaskZindelInputInfoDlg::~CfgJaskZindelInputInfoDlg() = default;
 
 bool CfgJaskZindelInputInfoDlg::OnInitDialog()
@@ -179,8 +222,23 @@ bool CfgJaskZindelInputInfoDlg::OnInitDialog()
     layout.Add(this, m_OutputType, ItemDecl("OutputType", 4077, ItemControl::Combo, kFilterReadOnly));
     m_OutputType.FillList();
     layout.Add(this, m_DownloadConfirm, ItemDecl("DownloadConfirm", 0, ItemControl::Hidden, kFilterSignedDecimal));
+    LabelLimits();
     SelectAll(true);
     return true;
+}
+
+void CfgJaskZindelInputInfoDlg::LabelLimits()
+{
+    const QString shown = m_InputType.m_pCombo ? m_InputType.m_pCombo->currentText() : m_InputType.m_Value;
+    const GraduationEntry* type = TypeNamed(shown);
+    if (!type)
+        return;
+    for (CConfigObjProcess* item : {static_cast<CConfigObjProcess*>(&m_InputUpper), static_cast<CConfigObjProcess*>(&m_InputLower)}) {
+        if (item->m_pUnit && item->m_pUnit->text() != type->unit) {
+            item->m_pUnit->setText(type->unit);
+            UpdateTreeItemText(item->m_Key);
+        }
+    }
 }
 
 void CfgJaskZindelInputInfoDlg::OnInputTypeChosen()
@@ -194,7 +252,19 @@ void CfgJaskZindelInputInfoDlg::OnInputTypeChosen()
 
 std::function<void()> CfgJaskZindelInputInfoDlg::LineStateNow()
 {
-    return [type = SelectedType()] { SelectedType() = type; };
+    return [type = SelectedType(), held = HeldType()] {
+        SelectedType() = type;
+        HeldType() = held;
+    };
+}
+
+bool CfgJaskZindelInputInfoDlg::ValidateShownValues()
+{
+    const bool before = m_CheckingFile;
+    m_CheckingFile = true;
+    const bool valid = CMyDlgVP::ValidateShownValues();
+    m_CheckingFile = before;
+    return valid;
 }
 
 bool CfgJaskZindelInputInfoDlg::ValidateAll()
@@ -211,11 +281,16 @@ bool CfgJaskZindelInputInfoDlg::ValidateAll()
         MessageBox(nullptr, LoadLangString(3553), QStringLiteral("Error"));
         return false;
     }
-    const GraduationEntry& type = SelectedType();
-    if (upper - lower < type.rangeMin) {
+    const GraduationEntry* type = TypeForLimits();
+    if (!type) {
+        MessageBox(nullptr, LoadLangString(kMsgZindelTypeNotKnown), QStringLiteral("Error"));
+        return false;
+    }
+    if (upper - lower < type->rangeMin) {
         MessageBox(nullptr,
-                   QuotedText(type.strDisplay) + LoadLangString(3420)
-                       + QString::number(static_cast<long long>(type.rangeMin)) + QuotedText(type.unit),
+                   LoadLangString(kMsgZindelSpan)
+                       .arg(QuotedText(type->strDisplay), QString::number(static_cast<long long>(type->rangeMin)),
+                            QuotedText(type->unit)),
                    QStringLiteral("Error"));
         return false;
     }

@@ -5,6 +5,8 @@
 #include "framework/ConfigPageBase.h"
 #include "lines/common/ModbusItems.h"
 
+#include <optional>
+
 struct GraduationEntry;
 struct GraduationGroup;
 
@@ -39,12 +41,21 @@ public:
     ~CfgJaskZindelInputInfoDlg() override;
     bool OnInitDialog() override;
     bool ValidateAll() override;
+    bool ValidateShownValues() override;
 
     // The input types: the first group of the "JaskZindel" sensor catalogue (null: none).
     static const GraduationGroup* InputTypes();
     // Selected-sensor slot 3: the type the combo last took, from whatever path (a read, a
-    // click, a file, a flow step or a remote command); the input values are checked against it.
+    // click, a file, a flow step or a remote command); the limits' unit labels follow it.
     static GraduationEntry& SelectedType();
+    // The type the unit was last seen to hold: read, or written and answered.
+    static std::optional<GraduationEntry>& HeldType();
+    // The entry whose list text is text (null: none).
+    static const GraduationEntry* TypeNamed(const QString& text);
+    // The type the input limits are checked against: the one this operation writes (the type
+    // item ticked, or a parameter file's, which keeps every item), else the one the unit holds;
+    // null when neither is known.
+    const GraduationEntry* TypeForLimits() const;
     void OnInputTypeChosen();
     std::function<void()> LineStateNow() override;
 
@@ -56,12 +67,14 @@ public:
         // The one way a type reaches the page: the slot follows the value shown.
         bool ShowValue() override;
         void FillList();
+        CfgJaskZindelInputInfoDlg* m_pPage = nullptr;
     };
     // Signed tenths, checked against the selected type's limits.
     class CInputValueItem : public CModbusScaledItem
     {
     public:
         explicit CInputValueItem(int reg);
+        const CfgJaskZindelInputInfoDlg* m_pPage = nullptr;
 
     protected:
         bool CheckLimits(double value) override;
@@ -95,4 +108,9 @@ public:
     CObjInputLower m_InputLower;
     CObjOutputType m_OutputType;
     CObjDownloadConfirm m_DownloadConfirm;
+
+private:
+    // The limits' unit labels: the unit of the type the combo shows.
+    void LabelLimits();
+    bool m_CheckingFile = false;
 };

@@ -173,7 +173,7 @@ bool SetLumboCalibrateDlg::CReadBack::ReadFromDevice(CDeviceComm* comm)
     if (!c->RegularReadU16(voltage ? m_Registers.voltage : m_Registers.current, 2, &raw))
         return false;
     if (m_pUnit)
-        m_pUnit->setText(QString::fromUtf8(voltage ? "电压" : "电流"));
+        m_pUnit->setText(voltage ? QStringLiteral("V") : QStringLiteral("mA"));
     m_Value = CFormat("%.3f", double(float(raw) / 1000.0f));
     return true;
 }
@@ -254,7 +254,7 @@ bool SetLumboCalibrateDlg::OnInitDialog()
         item.m_Bit = bit;
         item.m_Registers = registers;
         layout.AddValue(this, item, ItemDecl(QLatin1String(key), caption, ItemControl::Edit, kFilterReadOnly,
-                                             QString::fromUtf8("电流")).ReadOnly());
+                                             QStringLiteral("mA")).ReadOnly());
         item.ShowItemControls(true);
         connect(item.m_pSelectBox, &QCheckBox::clicked, this, [&item](bool on) { item.EnableItemControls(on); });
     };

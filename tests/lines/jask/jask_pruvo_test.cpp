@@ -14,6 +14,13 @@ using Regs = std::vector<std::uint16_t>;
 
 namespace {
 
+// The span refusal as the technician reads it, spaces and full stop included.
+QString Span(const char* span, const QString& unit)
+{
+    return QStringLiteral("The span between the upper and lower limits must be at least ") + QLatin1String(span)
+           + QLatin1Char(' ') + unit + QLatin1Char('.');
+}
+
 
 class JaskPruvoPages : public JaskPagesTest
 {
@@ -231,7 +238,7 @@ TEST_F(JaskPruvoPages, PtcWorksInOhmsAndWiresTwo)
     Type(input.m_Hysteresis, "12");
     Type(input.m_AlarmLower, "2801");
     EXPECT_FALSE(input.ValidateAll());
-    EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3420) + "200" + kOhm, "error"}));
+    EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Span("200", kOhm), "error"}));
     Type(input.m_AlarmLower, "2800");
 
     ResetLog();
@@ -287,7 +294,7 @@ TEST_F(JaskPruvoPages, ChecksBeforeAnyWrite)
         {&input.m_Hysteresis, "50.1", Text(3226) + Text(3185) + "0-50" + kCelsius + Text(3186), "Error"},
         {&input.m_AlarmUpper, "850.5", Text(3454) + Text(3185) + "-200-850" + kCelsius + Text(3186), "Error"},
         {&input.m_AlarmLower, "86", Text(3417), "error"},
-        {&input.m_AlarmLower, "65.5", Text(3420) + "20" + kCelsius, "error"},
+        {&input.m_AlarmLower, "65.5", Span("20", kCelsius), "error"},
         {&output.m_AlarmDelay, "10.1", Text(3228) + Text(3185) + "0-10s" + Text(3186), "Error"},
         {&output.m_AlarmCancelDelay, "-1", Text(3229) + Text(3185) + "0-10s" + Text(3186), "Error"},
     };
@@ -363,7 +370,7 @@ TEST_F(JaskPruvoPages, TextsOutsideTheListsAndEmptyPartnersAreRefusedBeforeAnyWr
     const Case cases[] = {
         {"-100", true, "", false, Text(3417)},
         {"", false, "10", true, Text(3417)},
-        {"15", true, "", false, Text(3420) + "20" + kCelsius},
+        {"15", true, "", false, Span("20", kCelsius)},
         {"20", true, "", false, ""},
         {"-100", false, "", false, ""},  // neither goes to the device
     };

@@ -128,12 +128,6 @@ TEST_F(JaskZindelPages, EveryShownRangeIsWrittenRoundedFromItsExactDecimal)
 TEST_F(JaskZindelPages, ChecksAgainstTheSelectedType)
 {
     auto& device = Open();
-    // Nothing read or chosen: the slot's range is 0 to 0.
-    Type(input.m_InputUpper, "1");
-    Type(input.m_InputLower, "0");
-    EXPECT_FALSE(input.ValidateAll());
-    EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3310) + "Out of range!Expected range ", "Error"}));
-
     Choose(input.m_InputType, "0-10 V");  // minimum span 1
     struct Case
     {
@@ -143,10 +137,10 @@ TEST_F(JaskZindelPages, ChecksAgainstTheSelectedType)
     };
     const Case cases[] = {
         {"10", "0", ""},
-        {"10.5", "0", Text(3310) + "Out of range!Expected range0-10 V"},
-        {"5", "-0.1", Text(3311) + "Out of range!Expected range0-10 V"},
+        {"10.5", "0", "Input upper limit is out of range. Expected range: 0-10 V."},
+        {"5", "-0.1", "Input lower limit is out of range. Expected range: 0-10 V."},
         {"4", "5", Text(3553)},
-        {"5", "4.5", "0-10 V" + Text(3420) + "1V"},
+        {"5", "4.5", "0-10 V: the span between the upper and lower limits must be at least 1 V."},
         {"5", "4", ""},
         {"", "4", Text(3182)},
         {"x5", "4", Text(3182)},
@@ -162,14 +156,22 @@ TEST_F(JaskZindelPages, ChecksAgainstTheSelectedType)
             EXPECT_EQ(LastBox(), (std::pair<QString, QString>{c.message, "Error"}));
         }
     }
+    LanguageModule chinese;
+    ASSERT_TRUE(chinese.Load(QStringLiteral("Chinese"), QCoreApplication::applicationDirPath()));
+    SetResourceModule(&chinese);
     g_LocalEntry.typeOfLanguadge = QStringLiteral("Chinese");
     Type(input.m_InputUpper, "11");
     Type(input.m_InputLower, "0");
     EXPECT_FALSE(input.ValidateAll());
-    EXPECT_EQ(LastBox().first, Text(3310) + QString::fromUtf8("超限，期望范围") + "0-10 V");
+    EXPECT_EQ(LastBox().first, input.m_InputUpper.m_Caption + QString::fromUtf8("超限，期望范围：0-10 V。"));
+    Type(input.m_InputUpper, "5");
+    Type(input.m_InputLower, "4.5");
+    EXPECT_FALSE(input.ValidateAll());
+    EXPECT_EQ(LastBox().first, QString::fromUtf8("0-10 V：上下限之差不能小于 1 V。"));
     EXPECT_TRUE(device.Log().empty());
 
     // A span of exactly the minimum passes; a value of 12.5 is kept at the device's tenths.
+    SetResourceModule(&english);
     g_LocalEntry.typeOfLanguadge = QStringLiteral("English");
     Choose(input.m_InputType, "-10-10 V");  // minimum span 2
     Type(input.m_InputUpper, "2");
@@ -177,7 +179,83 @@ TEST_F(JaskZindelPages, ChecksAgainstTheSelectedType)
     EXPECT_TRUE(input.ValidateAll());
     Type(input.m_InputLower, "0.5");
     EXPECT_FALSE(input.ValidateAll());
-    EXPECT_EQ(LastBox().first, "-10-10 V" + Text(3420) + "2V");
+    EXPECT_EQ(LastBox().first, "-10-10 V: the span between the upper and lower limits must be at least 2 V.");
+}
+
+// The limits meet the type this download writes with them, else the type the unit was last
+// seen to hold; with neither they are refused, asking for an upload. The combo's entry before
+// any read is no type the unit holds. The unit labels follow the type shown.
+TEST_F(JaskZindelPages, LimitsMeetTheTypeWrittenWithThemElseTheOneTheUnitHolds)
+{
+    const QString needsUpload = QStringLiteral(
+        "The input limits cannot be checked: the device's input type is not known. Upload first (or tick the "
+        "input type to download it too).");
+    auto& device = Open();
+    const auto refusedForWantOfAType = [&](const char* upper, const char* lower) {
+        SCOPED_TRACE(std::string(upper) + " / " + lower);
+        boxes.Clear();
+        Type(input.m_InputUpper, QString::fromLatin1(upper));
+        Type(input.m_InputLower, QString::fromLatin1(lower));
+        EXPECT_FALSE(input.ValidateAll());
+        EXPECT_EQ(LastBox(), (std::pair<QString, QString>{needsUpload, "Error"}));
+    };
+    // Right after the start: the combo shows its first entry, the unit's type is unknown.
+    EXPECT_EQ(ComboText(input.m_InputType), "0-10 V");
+    Untick(input.m_InputType);
+    refusedForWantOfAType("5", "0");
+    refusedForWantOfAType("0", "0");
+    Untick(input.m_InputLower);
+    refusedForWantOfAType("0", "");
+    input.m_InputLower.m_pSelectBox->setChecked(true);
+    // Ticked, the type shown goes with them.
+    input.m_InputType.m_pSelectBox->setChecked(true);
+    Type(input.m_InputUpper, "5");
+    Type(input.m_InputLower, "0");
+    EXPECT_TRUE(input.ValidateAll()) << LastBox().first.toStdString();
+    EXPECT_TRUE(device.Log().empty());
+
+    // Uploaded (0-10 V): a type chosen but not ticked is not what the unit holds.
+    device.SetHolding(jask::kInputType, 4);  // 4-20 mA
+    ASSERT_TRUE(Upload({&input}));
+    EXPECT_EQ(input.m_InputUpper.UnitText(), "mA");
+    Choose(input.m_InputType, "0-10 V");
+    EXPECT_EQ(input.m_InputUpper.UnitText(), "V");
+    EXPECT_EQ(input.m_InputLower.UnitText(), "V");
+    Untick(input.m_InputType);
+    Type(input.m_InputUpper, "20");
+    Type(input.m_InputLower, "4");
+    EXPECT_TRUE(input.ValidateAll()) << LastBox().first.toStdString();
+    Type(input.m_InputUpper, "21");
+    EXPECT_FALSE(input.ValidateAll());
+    EXPECT_EQ(LastBox().first, "Input upper limit is out of range. Expected range: 4-20 mA.");
+    input.m_InputType.m_pSelectBox->setChecked(true);
+    Type(input.m_InputUpper, "10");
+    Type(input.m_InputLower, "0");
+    ASSERT_TRUE(Download({&input})) << LastBox().first.toStdString();
+    EXPECT_EQ(device.StoredHolding(jask::kInputType), 0);
+
+    // What was written and answered is what the unit holds now.
+    Untick(input.m_InputType);
+    Choose(input.m_InputType, "4-20 mA");
+    EXPECT_TRUE(input.ValidateAll()) << LastBox().first.toStdString();
+
+    // A code the catalogue lacks, or a type write the unit did not answer: known no more.
+    device.SetHolding(jask::kInputType, 9);
+    input.SelectAll(true);
+    ASSERT_TRUE(input.ReadAll());
+    Untick(input.m_InputType);
+    refusedForWantOfAType("10", "0");
+    device.SetHolding(jask::kInputType, 0);
+    input.SelectAll(true);
+    ASSERT_TRUE(Upload({&input}));
+    Untick(input.m_InputType);
+    EXPECT_TRUE(input.ValidateAll()) << LastBox().first.toStdString();
+    input.m_InputType.m_pSelectBox->setChecked(true);
+    device.InjectFaultAt(6, unsigned(jask::kInputType), devsim::Fault::Silence, -1);
+    EXPECT_FALSE(input.WriteAll());
+    device.ClearFaults();
+    Untick(input.m_InputType);
+    refusedForWantOfAType("10", "0");
 }
 
 TEST_F(JaskZindelPages, TextsOutsideTheListsAndEmptyPartnersAreRefusedBeforeAnyWrite)
@@ -208,7 +286,7 @@ TEST_F(JaskZindelPages, TextsOutsideTheListsAndEmptyPartnersAreRefusedBeforeAnyW
     EXPECT_EQ(LastBox().first, Text(3553));
     Type(input.m_InputUpper, "1.5");
     EXPECT_FALSE(Download({&input}));
-    EXPECT_EQ(LastBox().first, "-10-10 V" + Text(3420) + "2V");
+    EXPECT_EQ(LastBox().first, "-10-10 V: the span between the upper and lower limits must be at least 2 V.");
     EXPECT_TRUE(device.WrittenRegisters().empty());
 }
 
@@ -261,7 +339,7 @@ TEST_F(JaskZindelPages, ATypeFromAFileOrAStepIsTheOneTheLimitsMeet)
     Type(input.m_InputUpper, "8");
     Type(input.m_InputLower, "0");
     EXPECT_FALSE(input.ValidateAll());
-    EXPECT_EQ(LastBox().first, Text(3310) + "Out of range!Expected range0-5 V");
+    EXPECT_EQ(LastBox().first, "Input upper limit is out of range. Expected range: 0-5 V.");
 
     const auto before = input.LineStateNow();
     input.m_InputType.m_Value = QStringLiteral("4-20 mA");  // a step

@@ -245,13 +245,15 @@ TEST_F(LumboCalibration, ReadBacksFollowTheTypeBits)
     d.Memory().SetU16(356, 12345);
     d.Memory().SetU16(362, 9999);
     page.SelectValues(page.m_pValues, true);
+    // Labelled by unit, in either language, read or not.
+    EXPECT_EQ(page.m_GetValueOutputCH2.m_pUnit->text(), QStringLiteral("mA"));
     page.PollTick();
     EXPECT_EQ(page.m_GetValueInput.m_pEdit->text(), QStringLiteral("4.321"));
-    EXPECT_EQ(page.m_GetValueInput.m_pUnit->text(), QString::fromUtf8("电压"));
+    EXPECT_EQ(page.m_GetValueInput.m_pUnit->text(), QStringLiteral("V"));
     EXPECT_EQ(page.m_GetValueOutputCH1.m_pEdit->text(), QStringLiteral("12.345"));
-    EXPECT_EQ(page.m_GetValueOutputCH1.m_pUnit->text(), QString::fromUtf8("电流"));
+    EXPECT_EQ(page.m_GetValueOutputCH1.m_pUnit->text(), QStringLiteral("mA"));
     EXPECT_EQ(page.m_GetValueOutputCH2.m_pEdit->text(), QStringLiteral("9.999"));
-    EXPECT_EQ(page.m_GetValueOutputCH2.m_pUnit->text(), QString::fromUtf8("电压"));
+    EXPECT_EQ(page.m_GetValueOutputCH2.m_pUnit->text(), QStringLiteral("V"));
     EXPECT_TRUE(page.m_GetValueOutputCH4.IsChecked());
 
     // A tick inside an operation is skipped and keeps the boxes.
