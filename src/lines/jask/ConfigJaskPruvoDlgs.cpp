@@ -28,8 +28,8 @@ ModbusSite PruvoInfo(int vorlant, int other)
     site.slave = kPruvoSlave;
     site.readFunction = 4;
     site.variant = kVorlant;
-    site.matched = {vorlant, kPruvoPauseMs};
-    site.other = {other, 0};
+    site.matched = {vorlant};
+    site.other = {other};
     return site;
 }
 
@@ -38,8 +38,8 @@ ModbusSite PruvoHolding(PruvoRegister reg)
     ModbusSite site;
     site.slave = kPruvoSlave;
     site.variant = kUlmetra;
-    site.matched = {reg.ulmetra, 0};
-    site.other = {reg.standard, kPruvoPauseMs};
+    site.matched = {reg.ulmetra};
+    site.other = {reg.standard};
     return site;
 }
 
@@ -346,7 +346,6 @@ bool CfgJaskPruvoOutptInfo::CObjDownloadConfirm::ReadFromDevice(CDeviceComm*)
 bool CfgJaskPruvoOutptInfo::CObjDownloadConfirm::WriteToDevice(CDeviceComm* comm)
 {
     if (!JaskTypeIs(kUlmetra)) {
-        BlockingSleep(kPruvoPauseMs);
         CDeviceComm* channel = comm ? comm : &g_DeviceComm;
         if (!SaveAndTell(channel, kPruvoSlave, kPruvoSave, kPruvoSaveValue))
             return false;

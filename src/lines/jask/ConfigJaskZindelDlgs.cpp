@@ -18,12 +18,12 @@ using namespace jask;
 
 namespace {
 
-ModbusSite ZindelSite(int reg, unsigned pauseMs, int readFunction = 3)
+ModbusSite ZindelSite(int reg, int readFunction = 3)
 {
     ModbusSite site;
     site.slave = kZindelSlave;
     site.readFunction = readFunction;
-    site.other = {reg, pauseMs};
+    site.other = {reg};
     return site;
 }
 
@@ -33,12 +33,12 @@ ModbusSite ZindelSite(int reg, unsigned pauseMs, int readFunction = 3)
 
 CfgJaskZindelDevInfoDlg::CObjFirmVer::CObjFirmVer()
 {
-    m_Site = ZindelSite(kZindelVersion, kZindelPauseMs, 4);
+    m_Site = ZindelSite(kZindelVersion, 4);
 }
 
 CfgJaskZindelDevInfoDlg::CObjDatePickerFirmDate::CObjDatePickerFirmDate()
 {
-    m_Site = ZindelSite(kZindelDate, 0, 4);
+    m_Site = ZindelSite(kZindelDate, 4);
 }
 
 CfgJaskZindelDevInfoDlg::CfgJaskZindelDevInfoDlg(QWidget* parent) : CMyDlgVP(174, parent) {}
@@ -83,7 +83,7 @@ void CfgJaskZindelInputInfoDlg::CObjInputType::FillList()
 bool CfgJaskZindelInputInfoDlg::CObjInputType::ReadFromDevice(CDeviceComm* comm)
 {
     std::uint16_t code = 0;
-    if (!ModbusReadAt(ZindelSite(kInputType, kZindelPauseMs), comm, &code))
+    if (!ModbusReadAt(ZindelSite(kInputType), comm, &code))
         return false;
     m_Value = JaskUnknownText();
     if (const GraduationGroup* types = InputTypes()) {
@@ -116,14 +116,14 @@ bool CfgJaskZindelInputInfoDlg::CObjInputType::WriteToDevice(CDeviceComm* comm)
         return false;
     for (const GraduationEntry& entry : types->entries)
         if (entry.strDisplay == m_Value)
-            return ModbusWriteAt(ZindelSite(kInputType, kZindelPauseMs), comm, entry.inputTypeCode & 0xFFFF);
+            return ModbusWriteAt(ZindelSite(kInputType), comm, entry.inputTypeCode & 0xFFFF);
     MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
     return false;
 }
 
 CfgJaskZindelInputInfoDlg::CInputValueItem::CInputValueItem(int reg)
 {
-    m_Site = ZindelSite(reg, kZindelPauseMs);
+    m_Site = ZindelSite(reg);
     m_Scale = 10;
     // Negative ranges (-10 to 10 V) are held as two's complement.
     m_Signed = true;
@@ -147,7 +147,7 @@ CfgJaskZindelInputInfoDlg::CObjInputLower::CObjInputLower() : CInputValueItem(kI
 
 CfgJaskZindelInputInfoDlg::CObjOutputType::CObjOutputType()
 {
-    m_Site = ZindelSite(kOutputType, kZindelPauseMs);
+    m_Site = ZindelSite(kOutputType);
     m_Codes = {{0, "4-20 mA"}, {1, "0-10 V"}, {16, "0-20 mA"}};
 }
 
