@@ -12,6 +12,7 @@
 #include "comm/DeviceReplyTiming.h"
 #include "config/ConfigGlobals.h"
 #include "config/ConfigXml.h"
+#include "config/LineRules.h"
 #include "framework/LangString.h"
 #include "framework/LastChoices.h"
 #include "framework/PageOperation.h"
@@ -268,7 +269,8 @@ int CTessarinDlg::LoadConfigThread(LoaderState& state)
         state.lastChoicesKeptAs =
             RenameAside(QString::fromLatin1(ConfigPath::LocalEntry), QStringLiteral("refused"));
     }
-    if (!CConfigXml::ReadModelXml(reading(ConfigPath::ModelXml), g_SeriesList, refusal))
+    if (!CConfigXml::ReadModelXml(reading(ConfigPath::ModelXml), g_SeriesList, refusal) ||
+        RefuseUnknownLines(g_SeriesList, refusal))
         return 3590;
     if (!CConfigXml::ReadFrameXml(reading(ConfigPath::FrameXml), g_FrameInfo, g_PortTypeList,
                                   refusal))

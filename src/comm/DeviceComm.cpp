@@ -3,6 +3,7 @@
 #include "comm/CommStrings.h"
 
 #include "config/ConfigGlobals.h"
+#include "config/LineRules.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/NestedLoop.h"
@@ -41,10 +42,21 @@ void Show(int id, const char* caption)
 
 }  // namespace
 
-CDeviceComm::UnitFraming::UnitFraming(CDeviceComm& comm, const QString& framing, std::uint8_t start, std::uint8_t end)
+CDeviceComm::UnitFraming::UnitFraming(CDeviceComm& comm, const QString& framing, std::uint8_t start, std::uint8_t end,
+                                      unsigned pauseMs)
     : m_Comm(comm), m_Was(comm.m_UnitFraming)
 {
-    comm.m_UnitFraming = Frame{framing, start, end};
+    comm.m_UnitFraming = Frame{framing, start, end, pauseMs};
+}
+
+unsigned CDeviceComm::LinePauseMs() const
+{
+    if (m_TimerId != TIMER_DEVICE_REPLY)
+        return 0;
+    if (m_UnitFraming && !m_UnitFraming->framing.isEmpty())
+        return m_UnitFraming->pauseMs;
+    const LineRule* line = LineRuleOf(g_Selection.version);
+    return line ? line->pauseMs : 0;
 }
 
 QString CDeviceComm::FramingName() const
@@ -364,6 +376,8 @@ bool CDeviceComm::RunPrimitive(const Plan& plan, const std::function<void()>& se
     for (int i = 0; i < plan.attempts; ++i) {
         if (i > 0 && m_RepeatHook)
             m_RepeatHook(Repeat{m_SentFrame, why, i + 1});
+        if (const unsigned pause = LinePauseMs())
+            BlockingSleep(pause);
         if (attempt()) {
             if (onSuccess)
                 onSuccess();

@@ -106,12 +106,14 @@ public:
     };
     bool Quiet() const { return m_Quiet; }
     // A unit's values go back in the framing it was written in, while one lives: its framing
-    // and the register framing's frame bytes of its model (the "User" release's codes), not the
-    // picked model's. An empty framing or no bytes keep the picked model's.
+    // and the register framing's frame bytes of its model (the "User" release's codes), and its
+    // line's pause, not the picked model's. An empty framing keeps the picked model's framing
+    // and pause, no bytes its bytes.
     class UnitFraming
     {
     public:
-        UnitFraming(CDeviceComm& comm, const QString& framing, std::uint8_t start, std::uint8_t end);
+        UnitFraming(CDeviceComm& comm, const QString& framing, std::uint8_t start, std::uint8_t end,
+                    unsigned pauseMs);
         ~UnitFraming() { m_Comm.m_UnitFraming = m_Was; }
         UnitFraming(const UnitFraming&) = delete;
         UnitFraming& operator=(const UnitFraming&) = delete;
@@ -123,12 +125,17 @@ public:
             QString framing;
             std::uint8_t start = 0;
             std::uint8_t end = 0;
+            unsigned pauseMs = 0;
         };
         friend class CDeviceComm;
         std::optional<Frame> m_Was;
     };
     // The port was closed while a primitive ran, or the program is quitting.
     bool Stopped() const;
+    // The blocking pause the device line wants before every request it is sent, each attempt
+    // of a primitive, a held value's read and a put-back included (the selected model's line,
+    // or the owing unit's while its values go back; none on the meters' channel).
+    unsigned LinePauseMs() const;
 
     // Multimeters.
     bool KeithleyQuery(const QString& command, QString* reply);

@@ -103,6 +103,7 @@ struct UnitIdentity
     QString framing;
     std::uint8_t codeStart = 0;
     std::uint8_t codeEnd = 0;
+    unsigned pauseMs = 0;  // its line's pause before every request
     UnitNumberPlace place;
     std::int32_t number = 0;
     bool numberKnown = false;

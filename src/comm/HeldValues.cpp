@@ -228,7 +228,8 @@ bool CHeldValues::ChangeRecord::PutBackSince(bool failure)
     const UnrecordedWrites unrecorded(c);
     std::optional<CDeviceComm::QuietPrimitives> quiet(std::in_place, c.m_Comm);
     const UnitIdentity& unit = c.Owing();
-    std::optional<CDeviceComm::UnitFraming> framed(std::in_place, c.m_Comm, unit.framing, unit.codeStart, unit.codeEnd);
+    std::optional<CDeviceComm::UnitFraming> framed(std::in_place, c.m_Comm, unit.framing, unit.codeStart,
+                                                   unit.codeEnd, unit.pauseMs);
     // A port closed on purpose (the window going) is not opened again to put values back.
     facts.stopped = c.m_Comm.Stopped();
     // A failure unwinds, last change first; a measurement's switch goes back in its own order.
@@ -297,7 +298,7 @@ bool CHeldValues::RetryHeld()
     const UnrecordedWrites unrecorded(*this);
     const CDeviceComm::QuietPrimitives quiet(m_Comm);
     const UnitIdentity& unit = Owing();
-    const CDeviceComm::UnitFraming framed(m_Comm, unit.framing, unit.codeStart, unit.codeEnd);
+    const CDeviceComm::UnitFraming framed(m_Comm, unit.framing, unit.codeStart, unit.codeEnd, unit.pauseMs);
     RetryFacts facts;
     facts.all = true;
     for (const WriteBack& value : m_Unstored.held) {

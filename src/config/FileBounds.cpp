@@ -107,6 +107,14 @@ FileRefusal FileRefusal::Value(long long limit)
     return why;
 }
 
+FileRefusal FileRefusal::UnknownLine(const QString& model, const QString& version, const QString& line)
+{
+    FileRefusal why;
+    why.what = What::Line;
+    why.named = QStringLiteral("%1 %2 (%3)").arg(model, version, line.isEmpty() ? QStringLiteral("\"\"") : line);
+    return why;
+}
+
 bool FileRefusal::IsBound() const
 {
     return what == What::Records || what == What::Value ||
@@ -144,6 +152,8 @@ QString FileRefusalReason(const FileRefusal& why, const std::function<QString(in
         return texts(9565).arg(limit, texts(RecordNameId(why.kind)));
     if (why.what == FileRefusal::What::Value)
         return texts(9579).arg(limit);
+    if (why.what == FileRefusal::What::Line)
+        return texts(9587).arg(why.named);
     if (why.what != FileRefusal::What::Text)
         return QString();
     switch (why.refusal) {
@@ -188,6 +198,7 @@ QString BuiltInRefusalText(int id, bool english)
         {9576, "It is empty.", "文件为空。"},
         {9577, "It is not well-formed XML.", "文件不是格式正确的 XML。"},
         {9579, "A text in it is longer than %1 characters.", "文件中有文字长于 %1 个字符。"},
+        {9587, "It holds a model of a device line the program does not know: %1.", "文件中有本程序不认识的设备类型的型号：%1。"},
         // Files that are not what they seem.
         {9600, "It is not a regular file.", "它不是普通文件。"},
     };

@@ -71,11 +71,13 @@ struct FileRefusal
         Text,     // the text as XML: see refusal
         Records,  // more records of kind than limit
         Value,    // a shown text longer than limit characters
+        Line,     // a version of a device line the program does not know: named
     };
     What what = What::None;
     xmltext::Refusal refusal = xmltext::Refusal::None;
     RecordKind kind = RecordKind::Series;
     long long limit = 0;  // the bound broken (bytes, depth, attributes, nodes or records)
+    QString named;        // Line: the model, its version and the line's key
 
     bool IsSet() const { return what != What::None; }
     // A bound broken, rather than text that is not XML.
@@ -83,6 +85,7 @@ struct FileRefusal
     static FileRefusal Text(xmltext::Refusal refusal, long long limit);
     static FileRefusal Records(RecordKind kind, long long limit);
     static FileRefusal Value(long long limit);
+    static FileRefusal UnknownLine(const QString& model, const QString& version, const QString& line);
 };
 
 // One sentence that says why: "It holds more than 16000 versions." Empty when nothing is to be

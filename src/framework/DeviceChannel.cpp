@@ -3,6 +3,7 @@
 #include "comm/DeviceComm.h"
 #include "comm/HeldValues.h"
 #include "config/ConfigGlobals.h"
+#include "config/LineRules.h"
 
 #include <utility>
 
@@ -40,6 +41,8 @@ CHeldValues& DeviceHeldValues()
         RegisterFrameDelimitersOf(g_Selection.version, device.identity.codeStart, device.identity.codeEnd);
         device.stores = StoresByEndCommand(g_Selection.version);
         device.storesEachWrite = StoresEachWrite(g_Selection.version);
+        if (const LineRule* line = LineRuleOf(g_Selection.version))
+            device.identity.pauseMs = line->pauseMs;
         return device;
     });
     return held;
@@ -47,16 +50,14 @@ CHeldValues& DeviceHeldValues()
 
 bool StoresByEndCommand(const ModelVersionRecord& v)
 {
-    if (v.SYelvan.present || v.SHesk.present || v.SLumbo.present || v.SPelko.present || v.SModbusJask.present)
-        return false;
-    return v.seiralPortType == QLatin1String("COMforRegular") || v.seiralPortType == QLatin1String("COMforBrennik");
+    const LineRule* line = LineRuleOf(v);
+    return line && line->storesByEndCommand;
 }
 
 bool StoresEachWrite(const ModelVersionRecord& v)
 {
-    if (v.SModbusJask.present)
-        return v.SModbusJask.Type == QLatin1String("Ulmetra");
-    return v.SYelvan.present || v.SHesk.present || v.SLumbo.present || v.SPelko.present;
+    const LineRule* line = LineRuleOf(v);
+    return line && line->storesEachWrite;
 }
 
 bool LanguageIsEnglish() { return g_LocalEntry.typeOfLanguadge == QStringLiteral("English"); }

@@ -15,12 +15,8 @@ CDeviceComm* DeviceChannel();
 // known by the selected model, with no line and no number place, so nothing read there names a
 // unit.
 CHeldValues& DeviceHeldValues();
-// Whether the model's line stores by an end command (Regular 511/13, register 0/91), so that a
-// failed operation's changes stay owed until they go back.
+// The two store rules of the model's line (config/LineRules.h); false for a line it does not know.
 bool StoresByEndCommand(const ModelVersionRecord& version);
-
-// Whether the model's device stores each value write as it carries it out: a line with neither
-// an end command nor a save (the Jask models' save stores their writes; the "Ulmetra" has none).
 bool StoresEachWrite(const ModelVersionRecord& version);
 bool LanguageIsEnglish();
 

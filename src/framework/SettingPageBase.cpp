@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringList>
 
 namespace {
 
@@ -20,6 +21,8 @@ namespace {
 constexpr int kMsgSaveCalibrationFailed = 9530;
 // A Save that stopped on request (the close box, an end signal) before anything was stored.
 constexpr int kMsgSaveStopped = 9772;
+// After a failed Save: the points the device had stored before it failed.
+constexpr int kMsgPointsStoredBefore = 9586;
 
 QString Pick(const char* english, const char* chinese)
 {
@@ -61,10 +64,23 @@ bool CMySettingDlgVP::SavePoints(CHeldValues::ChangeRecord& record)
     if (m_pProgress)
         m_pProgress->BeginSteps(int(m_SetPoints.m_Items.size()));
     SetStatus(SaveStatusText(SaveStage::Saving));
-    StopPoint stop(DeviceHeldValues());
+    CHeldValues& held = DeviceHeldValues();
+    StopPoint stop(held);
+    // On a line that stores by an end command, a point whose store the device confirmed stays
+    // stored whatever fails after it (nothing puts it back): the failure names it.
+    std::vector<CSetObjProcess*> storedPoints;
     const auto failed = [&] {
         record.PutBack();
-        SetStatus(stop.Stopped() ? LoadLangString(kMsgSaveStopped) : SaveStatusText(SaveStage::Failed));
+        QString status = stop.Stopped() ? LoadLangString(kMsgSaveStopped) : SaveStatusText(SaveStage::Failed);
+        if (!storedPoints.empty()) {
+            const bool english = LanguageIsEnglish();
+            QStringList names;
+            for (const CSetObjProcess* point : storedPoints)
+                names << point->m_Caption.trimmed();
+            status += (english ? QStringLiteral(" ") : QString())
+                      + LoadLangString(kMsgPointsStoredBefore).arg(names.join(english ? QStringLiteral(", ") : QStringLiteral("、")));
+        }
+        SetStatus(status);
         return false;
     };
     std::vector<CSetObjProcess*> written;
@@ -74,11 +90,14 @@ bool CMySettingDlgVP::SavePoints(CHeldValues::ChangeRecord& record)
             continue;
         if (stop.StopHere())
             return failed();
+        const int storesBefore = held.OwnStores();
         const bool stored = point->WriteToDevice(m_pComm);
         if (!guard.Alive())
             return false;
         if (!stored)
             return failed();
+        if (held.LineStores() && held.OwnStores() != storesBefore)
+            storedPoints.push_back(point);
         written.push_back(point);
         if (StepsPerPoint())
             StepProgress();

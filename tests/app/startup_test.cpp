@@ -204,6 +204,28 @@ TEST(Startup, AFileOverABoundEndsTheProgramWithItsMessageAndTheBound)
     }
 }
 
+// A version of a line the program does not know would start on rules it has not got: the
+// start-up ends, naming the version and the line.
+TEST(Startup, ACatalogueWithAnUnknownLineEndsTheProgramNamingIt)
+{
+    ShellFixture shell;
+    shell.UseLanguage("English");
+    const QString models = QStringLiteral("ConfigFile/ConfigXML/ModelXml.xml");
+    QByteArray xml = ReadFileBytes(shell.installation.Path(models));
+    const QByteArray cavel = R"(typeDlgDevInfo="DevInfo_Cavel")";
+    ASSERT_EQ(xml.count(cavel), 1);
+    xml.replace(cavel, R"(typeDlgDevInfo="DevInfo_Cavel2")");
+    shell.installation.WriteFile(models, xml);
+    EXPECT_FALSE(shell.Start());
+    EXPECT_FALSE(g_XmlLoaded);
+    ASSERT_EQ(shell.boxes.Count(), 1u);
+    const QString text = shell.boxes.Last().text;
+    EXPECT_TRUE(text.contains(QStringLiteral("ModelXml.xml"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nIt holds a model of a device line the program does not know: ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(" V1.0 (DevInfo_Cavel2)."))) << text.toStdString();
+}
+
 // Splash entries that name one picture share one decoded picture; when the splash closes (it
 // stays for the run) its labels let the pixels go.
 TEST(Startup, ASplashPictureNamedManyTimesIsDecodedOnce)

@@ -120,6 +120,12 @@ std::vector<JaskDevice::Access> JaskDevice::Log() const
     return m_log;
 }
 
+std::vector<std::chrono::steady_clock::time_point> JaskDevice::LogTimes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_logTimes;
+}
+
 std::vector<std::uint16_t> JaskDevice::WrittenRegisters() const
 {
     std::vector<std::uint16_t> regs;
@@ -133,6 +139,7 @@ void JaskDevice::ResetLog()
 {
     std::lock_guard lock(m_mutex);
     m_log.clear();
+    m_logTimes.clear();
 }
 
 bool JaskDevice::IsSave(std::uint16_t reg) const
@@ -171,6 +178,7 @@ Bytes JaskDevice::Answer(const Bytes& r, Fault fault)
     {
         std::lock_guard lock(m_mutex);
         Access access{function, reg, second, false};
+        const auto taken = std::chrono::steady_clock::now();
         if (fault == Fault::ModbusException) {
             reply = Exception(function, 2);
             access.refused = true;
@@ -215,6 +223,7 @@ Bytes JaskDevice::Answer(const Bytes& r, Fault fault)
         }
         access.refused = (reply[1] & 0x80) != 0;
         m_log.push_back(access);
+        m_logTimes.push_back(taken);
     }
     if (fault == Fault::WrongCommand)
         reply[1] = reply[1] == 3 ? 4 : 3;

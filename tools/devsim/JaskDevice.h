@@ -9,6 +9,7 @@
 // stores them. The "Ulmetra" Pruvo has no save command: its writes are stored at once.
 #include "devsim/Simulator.h"
 
+#include <chrono>
 #include <map>
 #include <mutex>
 
@@ -44,6 +45,8 @@ public:
     int Saves() const;
 
     std::vector<Access> Log() const;
+    // When the device took each request of the log.
+    std::vector<std::chrono::steady_clock::time_point> LogTimes() const;
     // The written registers, in order (function 6, not refused).
     std::vector<std::uint16_t> WrittenRegisters() const;
     void ResetLog();
@@ -63,6 +66,7 @@ private:
     std::map<std::uint16_t, std::uint16_t> m_holding;
     std::map<std::uint16_t, std::uint16_t> m_stored;
     std::vector<Access> m_log;
+    std::vector<std::chrono::steady_clock::time_point> m_logTimes;
     int m_saves = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
+#include "config/LineRules.h"
 #include "framework/DeviceChannel.h"
 #include "lines/common/RegularItems.h"
 
@@ -99,6 +100,8 @@ PortDevice PortDeviceOf(const QString& modelName, const QString& modelNameEng, c
     RegisterFrameDelimitersOf(version, unit.codeStart, unit.codeEnd);
     device.stores = StoresByEndCommand(version);
     device.storesEachWrite = StoresEachWrite(version);
+    if (const LineRule* line = LineRuleOf(version))
+        unit.pauseMs = line->pauseMs;
     unit.place = DeviceNumberPlaceOf(unit.line);
     return device;
 }

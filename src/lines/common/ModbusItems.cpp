@@ -11,7 +11,6 @@
 #include "lines/common/RegularItems.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
-#include "platform/Sleep.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -22,12 +21,6 @@ namespace {
 CDeviceComm* Channel(CDeviceComm* comm)
 {
     return comm ? comm : &g_DeviceComm;
-}
-
-void Pause(const ModbusPlace& place)
-{
-    if (place.pauseMs > 0)
-        BlockingSleep(place.pauseMs);
 }
 
 }  // namespace
@@ -42,7 +35,6 @@ bool ModbusReadAt(const ModbusSite& site, CDeviceComm* comm, std::uint16_t* valu
     const ModbusPlace& place = site.Current();
     if (place.reg < 0)
         return false;
-    Pause(place);
     return Channel(comm)->ModbusReadReg(site.slave, site.readFunction, place.reg, value);
 }
 
@@ -52,7 +44,6 @@ bool ModbusReadBlockAt(const ModbusSite& site, CDeviceComm* comm, int count,
     const ModbusPlace& place = site.Current();
     if (place.reg < 0)
         return false;
-    Pause(place);
     return Channel(comm)->ModbusReadRegs(site.slave, count, site.readFunction, place.reg, values);
 }
 
@@ -61,7 +52,6 @@ bool ModbusWriteAt(const ModbusSite& site, CDeviceComm* comm, int value)
     const ModbusPlace& place = site.Current();
     if (place.reg < 0)
         return false;
-    Pause(place);
     return Channel(comm)->ModbusWriteReg(site.slave, site.writeFunction, place.reg, value & 0xFFFF);
 }
 

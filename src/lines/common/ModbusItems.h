@@ -1,6 +1,6 @@
 #pragma once
 // The item kind of the Modbus RTU lines (Jask-Pruvo, Jask-Zindel): every access is one Modbus
-// primitive on the line's slave, made after the line's blocking pause. A line with two register
+// primitive on the line's slave (the channel makes the line's pause before it). A line with two register
 // maps gives the item both places; which one holds is asked of the current version's Jask type
 // at each access, so a page follows the device that is connected now.
 #include "framework/DecimalValues.h"
@@ -11,12 +11,10 @@
 #include <cstdint>
 #include <vector>
 
-// Where a value lives on one register map: its register (-1: this map has none) and the pause
-// before every access to it.
+// Where a value lives on one register map: its register (-1: this map has none).
 struct ModbusPlace
 {
     int reg = -1;
-    unsigned pauseMs = 0;
 };
 
 // The current version's Jask type is exactly this name (case-sensitive, whole text).
@@ -36,8 +34,8 @@ struct ModbusSite
     const ModbusPlace& Current() const { return Matched() ? matched : other; }
 };
 
-// One access at the site's current place: the pause, then the primitive (which retries and shows
-// its own message). count > 1 reads a block.
+// One access at the site's current place: the primitive (which retries and shows its own
+// message). count > 1 reads a block.
 bool ModbusReadAt(const ModbusSite& site, CDeviceComm* comm, std::uint16_t* value);
 bool ModbusReadBlockAt(const ModbusSite& site, CDeviceComm* comm, int count,
                        std::vector<std::uint16_t>* values);

@@ -29,8 +29,8 @@ ModbusSite PruvoInfo(int vorlant, int other)
     site.slave = kPruvoSlave;
     site.readFunction = 4;
     site.variant = kVorlant;
-    site.matched = {vorlant, kPruvoPauseMs};
-    site.other = {other, 0};
+    site.matched = {vorlant};
+    site.other = {other};
     return site;
 }
 
@@ -39,8 +39,8 @@ ModbusSite PruvoHolding(PruvoRegister reg)
     ModbusSite site;
     site.slave = kPruvoSlave;
     site.variant = kUlmetra;
-    site.matched = {reg.ulmetra, 0};
-    site.other = {reg.standard, kPruvoPauseMs};
+    site.matched = {reg.ulmetra};
+    site.other = {reg.standard};
     return site;
 }
 
@@ -347,7 +347,6 @@ bool CfgJaskPruvoOutptInfo::CObjDownloadConfirm::ReadFromDevice(CDeviceComm*)
 bool CfgJaskPruvoOutptInfo::CObjDownloadConfirm::WriteToDevice(CDeviceComm* comm)
 {
     if (!JaskTypeIs(kUlmetra)) {
-        BlockingSleep(kPruvoPauseMs);
         CDeviceComm* channel = comm ? comm : &g_DeviceComm;
         if (!SaveAndTell(channel, kPruvoSlave, kPruvoSave, kPruvoSaveValue))
             return false;

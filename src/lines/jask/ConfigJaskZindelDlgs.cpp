@@ -23,12 +23,12 @@ constexpr int kMsgZindelTypeNotKnown = 9941;  // no type read or written: upload
 constexpr int kMsgZindelOutOfRange = 9942;    // %1 caption, %2 the type's range
 constexpr int kMsgZindelSpan = 9943;          // %1 type, %2 smallest span, %3 unit
 
-ModbusSite ZindelSite(int reg, unsigned pauseMs, int readFunction = 3)
+ModbusSite ZindelSite(int reg, int readFunction = 3)
 {
     ModbusSite site;
     site.slave = kZindelSlave;
     site.readFunction = readFunction;
-    site.other = {reg, pauseMs};
+    site.other = {reg};
     return site;
 }
 
@@ -38,12 +38,12 @@ ModbusSite ZindelSite(int reg, unsigned pauseMs, int readFunction = 3)
 
 CfgJaskZindelDevInfoDlg::CObjFirmVer::CObjFirmVer()
 {
-    m_Site = ZindelSite(kZindelVersion, kZindelPauseMs, 4);
+    m_Site = ZindelSite(kZindelVersion, 4);
 }
 
 CfgJaskZindelDevInfoDlg::CObjDatePickerFirmDate::CObjDatePickerFirmDate()
 {
-    m_Site = ZindelSite(kZindelDate, 0, 4);
+    m_Site = ZindelSite(kZindelDate, 4);
 }
 
 CfgJaskZindelDevInfoDlg::CfgJaskZindelDevInfoDlg(QWidget* parent) : CMyDlgVP(174, parent) {}
@@ -114,7 +114,7 @@ void CfgJaskZindelInputInfoDlg::CObjInputType::FillList()
 bool CfgJaskZindelInputInfoDlg::CObjInputType::ReadFromDevice(CDeviceComm* comm)
 {
     std::uint16_t code = 0;
-    if (!ModbusReadAt(ZindelSite(kInputType, kZindelPauseMs), comm, &code))
+    if (!ModbusReadAt(ZindelSite(kInputType), comm, &code))
         return false;
     m_Value = JaskUnknownText();
     // A code the catalogue lacks is a type nobody can check against.
@@ -153,7 +153,7 @@ bool CfgJaskZindelInputInfoDlg::CObjInputType::WriteToDevice(CDeviceComm* comm)
     }
     // Unanswered, the unit may hold either type.
     HeldType().reset();
-    if (!ModbusWriteAt(ZindelSite(kInputType, kZindelPauseMs), comm, entry->inputTypeCode & 0xFFFF))
+    if (!ModbusWriteAt(ZindelSite(kInputType), comm, entry->inputTypeCode & 0xFFFF))
         return false;
     HeldType() = *entry;
     return true;
@@ -161,7 +161,7 @@ bool CfgJaskZindelInputInfoDlg::CObjInputType::WriteToDevice(CDeviceComm* comm)
 
 CfgJaskZindelInputInfoDlg::CInputValueItem::CInputValueItem(int reg)
 {
-    m_Site = ZindelSite(reg, kZindelPauseMs);
+    m_Site = ZindelSite(reg);
     m_Scale = 10;
     // Negative ranges (-10 to 10 V) are held as two's complement.
     m_Signed = true;
@@ -186,7 +186,7 @@ CfgJaskZindelInputInfoDlg::CObjInputLower::CObjInputLower() : CInputValueItem(kI
 
 CfgJaskZindelInputInfoDlg::CObjOutputType::CObjOutputType()
 {
-    m_Site = ZindelSite(kOutputType, kZindelPauseMs);
+    m_Site = ZindelSite(kOutputType);
     m_Codes = {{0, "4-20 mA"}, {1, "0-10 V"}, {16, "0-20 mA"}};
 }
 

@@ -1,16 +1,14 @@
 #pragma once
 // The Jask lines over Modbus RTU. Jask-Pruvo (slave 10) has two register maps: the standard
-// one (and the "Vorlant" device information) with a 500 ms pause before every access, and the
-// "Ulmetra" one without pauses, without a sensor-type register and without a save command.
-// Jask-Zindel (slave 7) has one map and a 300 ms pause before every access but the firmware
-// date and the save. Device information is in input registers (function 4), everything else
-// in holding registers (function 3 read, 6 write).
+// one (and the "Vorlant" device information), and the "Ulmetra" one without a sensor-type
+// register and without a save command. Jask-Zindel (slave 7) has one map. The pause each line
+// wants before every request is the line's (config/LineRules.cpp), made by the channel. Device
+// information is in input registers (function 4), everything else in holding registers
+// (function 3 read, 6 write).
 namespace jask {
 
 constexpr int kPruvoSlave = 10;
 constexpr int kZindelSlave = 7;
-constexpr unsigned kPruvoPauseMs = 500;
-constexpr unsigned kZindelPauseMs = 300;
 // The Pruvo save ends a download on a Zindel model too; the device then needs this long.
 constexpr unsigned kPruvoSaveOnZindelMs = 2000;
 

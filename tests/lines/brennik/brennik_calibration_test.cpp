@@ -4,6 +4,7 @@
 #include "lines/common/CalibrationPageFixture.h"
 #include "lines/common/ReadBackBoxes.h"
 
+#include "config/ConfigGlobals.h"
 #include "devsim/BrennikDevice.h"
 #include "framework/PageOperation.h"
 #include "lines/brennik/SetBrennikCalibrateDlg.h"
@@ -311,8 +312,13 @@ TEST_F(BrennikCalibration, AFailedWriteStopsSaveEarlierPointsStayStored)
     page.m_CaliRtd.m_pEdit->setText("300.0");
     page.m_Cali4mA.m_pEdit->setText("4.01");
     page.m_Cali20mA.m_pEdit->setText("20.0");
+    g_LocalEntry.typeOfLanguadge = QStringLiteral("English");
     EXPECT_FALSE(page.CheckAndSave());
-    EXPECT_EQ(page.m_pStatus->text(), Text(4153));
+    // The two points stored before the failure are named.
+    EXPECT_EQ(page.m_pStatus->text(), Text(4153) + QStringLiteral(" ") +
+                                          Text(9586).arg(page.m_CaliRtd.m_Caption.trimmed() + QStringLiteral(", ") +
+                                                         page.m_Cali4mA.m_Caption.trimmed()));
+    g_LocalEntry.typeOfLanguadge.clear();
     EXPECT_EQ(Device().Memory().StoredFloat(brennikReg::CaliRtd), 300.0f);
     EXPECT_EQ(Device().Memory().StoredFloat(brennikReg::CaliOut4mA), 4.01f);
     EXPECT_EQ(Device().Memory().StoredFloat(brennikReg::CaliOut20mA), 20.0f);  // the factory value

@@ -119,7 +119,9 @@ TEST_F(CavelCalibration, ASilentDeviceEndsTheSaveAndKeepsEarlierPoints)
     EXPECT_FLOAT_EQ(device.Memory().StoredFloat(cavelReg::CaliRtdCH1), 300.2f);
     EXPECT_FLOAT_EQ(device.Memory().StoredFloat(cavelReg::CaliMVCH1), 100.0f);
     EXPECT_FLOAT_EQ(device.Memory().StoredFloat(cavelReg::CaliRtdCH2), 300.1f);
-    EXPECT_EQ(page.m_pStatus->text(), Text(4153));
+    // The points stored before the failure are named after it.
+    EXPECT_TRUE(page.m_pStatus->text().startsWith(Text(4153)));
+    EXPECT_TRUE(page.m_pStatus->text().contains(Text(9586).section(QStringLiteral("%1"), 0, 0)));
     EXPECT_GT(boxes.Count(), 0u);  // the channel's own message
 
     // A measurement that gets no reply leaves the edit empty.

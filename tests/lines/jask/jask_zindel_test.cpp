@@ -317,14 +317,14 @@ TEST_F(JaskZindelPages, ARefusedSaveFailsTheWriteAndAFailedWriteStops)
     EXPECT_EQ(device.Saves(), 0);
 }
 
-TEST_F(JaskZindelPages, PausesBeforeTheVersionNotTheDate)
+TEST_F(JaskZindelPages, PausesBeforeTheDeviceInformationReads)
 {
     using Clock = std::chrono::steady_clock;
     Open();
     SetSleepScale(1);
     const auto start = Clock::now();
     ASSERT_TRUE(info.ReadAll());
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(600));
 }
 
 // A type that arrives by a parameter file or a step goes through the item as a read or a click

@@ -357,7 +357,9 @@ TEST_F(OstraCalibration, AFailingSecondInputPointLeavesTheFirstStoredAndTheSaveF
     // CH2's first half went in and came back out: never stored half-written, nor later.
     EXPECT_EQ(device.Memory().U16(306), 30010);
     EXPECT_TRUE(WritesAre(W{{1, 298, 0}, {1, 296, 30010}, {13, 511, 0}, {1, 306, 15}, {1, 306, 30010}}));
-    EXPECT_EQ(page.m_pStatus->text(), Text(4153));
+    // The points stored before the failure are named after it.
+    EXPECT_TRUE(page.m_pStatus->text().startsWith(Text(4153)));
+    EXPECT_TRUE(page.m_pStatus->text().contains(Text(9586).section(QStringLiteral("%1"), 0, 0)));
 }
 
 TEST_F(OstraCalibration, TheRtdCodeIsNeverStored)

@@ -222,5 +222,7 @@ TEST_F(RundelCalibration, ASilentDeviceEndsTheSaveWithItsMessagesAndKeepsEarlier
     EXPECT_EQ(device.Memory().StoredU16(32), 4010);
     EXPECT_EQ(device.Memory().StoredU16(34), 20000);
     EXPECT_GT(boxes.Count(), 0u);
-    EXPECT_EQ(page.m_pStatus->text(), Text(4153));
+    // The points stored before the failure are named after it.
+    EXPECT_TRUE(page.m_pStatus->text().startsWith(Text(4153)));
+    EXPECT_TRUE(page.m_pStatus->text().contains(Text(9586).section(QStringLiteral("%1"), 0, 0)));
 }

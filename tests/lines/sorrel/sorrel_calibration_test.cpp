@@ -3,6 +3,7 @@
 // point stored with its own store command, and the "SLumbo" limits.
 #include "lines/common/CalibrationPageFixture.h"
 
+#include "config/ConfigGlobals.h"
 #include "devsim/SorrelDevice.h"
 #include "framework/PageOperation.h"
 #include "lines/common/RegularItems.h"
@@ -217,7 +218,9 @@ TEST_F(SorrelCalibration, ASilentDeviceStopsTheOperationAndKeepsEarlierPointsSto
     EXPECT_EQ(boxes.Last().text, Text(3182));
     EXPECT_TRUE(Sent().empty());
 
-    // The third point's value goes unanswered: the two before it stay stored, Save stops there.
+    // The third point's value goes unanswered: the two before it stay stored, Save stops there,
+    // and its status names them (each stored by its own commit, as on Brennik).
+    g_LocalEntry.typeOfLanguadge = QStringLiteral("English");
     d.ClearSilence();
     d.SilenceAt(31, 112);
     page.m_CalibOutput20mACH1.m_pEdit->setText(QStringLiteral("20.01"));
@@ -227,7 +230,9 @@ TEST_F(SorrelCalibration, ASilentDeviceStopsTheOperationAndKeepsEarlierPointsSto
     ResetLog();
     EXPECT_FALSE(page.CheckAndSave());
     EXPECT_TRUE(SentIs(L({"31 40=20.01", "91 0=0", "31 36=4.01", "91 0=0"})));
-    EXPECT_EQ(page.m_pStatus->text(), Text(4153));
+    EXPECT_EQ(page.m_pStatus->text(), Text(4153) + QStringLiteral(" ") +
+                                          Text(9586).arg(Text(4057) + QStringLiteral(", ") + Text(4056)));
+    g_LocalEntry.typeOfLanguadge.clear();
     EXPECT_EQ(d.Memory().StoredFloat(40), 20.01f);
     EXPECT_EQ(d.Memory().StoredFloat(36), 4.01f);
     EXPECT_EQ(d.Memory().StoredFloat(112), 20.0f);
