@@ -77,7 +77,8 @@ bool CMySettingDlgVP::SavePoints(CHeldValues::ChangeRecord& record)
             QStringList names;
             for (const CSetObjProcess* point : storedPoints)
                 names << point->m_Caption.trimmed();
-            status += (english ? QStringLiteral(" ") : QString())
+            // A sentence after a Chinese full stop follows it directly; after any other, a space.
+            status += (status.endsWith(QChar(0x3002)) ? QString() : QStringLiteral(" "))
                       + LoadLangString(kMsgPointsStoredBefore).arg(names.join(english ? QStringLiteral(", ") : QStringLiteral("、")));
         }
         SetStatus(status);

@@ -558,7 +558,7 @@ TEST(FlowAssistant, AStopClickedDuringARemoteCalibrationCommandIsSpentOnIt)
     const std::vector<ClickedCalibration> cases = {
         {"save", "SaveValueFromData", "Cali4mACH1", "4.015", "1", false, {"2 320", "1 320=4015", "13 511=0"}},
         {"measurement", "CalibrateToData", "CaliRtdCH1", "", "2", true,
-         {"2 272", "2 272", "1 272=64", "10 258", "10 260", "10 262", "10 264", "1 272=8", "13 511=0"}},
+         {"2 272", "1 272=64", "10 258", "10 260", "10 262", "10 264", "1 272=8", "13 511=0"}},
     };
     for (const ClickedCalibration& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,7 +14,8 @@ QByteArray ReadSource(const QString& relative)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The flow names of the table's first column: "`AutoCali_Lumbo`, `_3`, `_4`" names three.
+// The flow names of the table's first column: "`AutoCali_Lumbo`, `_3`, `_4`" names three, and
+// "`AutoCali_Ostra_V`, `_TV`" the line's AutoCali_Ostra_V and AutoCali_Ostra_TV.
 QSet<QString> TableFlows(const QString& readme)
 {
     QSet<QString> names;
@@ -27,7 +28,7 @@ QSet<QString> TableFlows(const QString& readme)
         for (QRegularExpressionMatchIterator it = quoted.globalMatch(cell); it.hasNext();) {
             const QString name = it.next().captured(1);
             if (name.startsWith(QLatin1Char('_')) && !first.isEmpty())
-                names.insert(first + name);
+                names.insert(first.section(QLatin1Char('_'), 0, 1) + name);
             else {
                 first = name;
                 names.insert(name);
