@@ -12,6 +12,7 @@
 #include "tabs/ConfigDlg.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 
 #include <chrono>
