@@ -58,6 +58,58 @@ bool WaitForSimulator(QProcess& devsim, QByteArray& said)
 
 }  // namespace
 
+namespace {
+
+// A copy of data/ to start the program in.
+bool CopyOfData(const QString& work)
+{
+    QProcess copy;
+    return RunUntilEnd(copy, QStringLiteral("cp"), {QStringLiteral("-a"), TempInstallation::SourceDir() + QStringLiteral("/data/."), work}) == 0;
+}
+
+struct stat LstatOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        info.st_ino = 0;
+    return info;
+}
+
+// ./run.sh with a PATH whose dpkg-query and locale say every package and locale is there (so
+// nothing is installed) and whose cmake writes its arguments to stubs/reached, making nothing:
+// it fails the program's build, which comes after the lock, so a run that gets past its lock
+// shows there and ends with 1.
+int RunScriptUntilItsBuild(QProcess& run, const QString& work, const QString& stubs)
+{
+    const QByteArray mark = QFile::encodeName(stubs + QStringLiteral("/reached"));
+    const std::pair<const char*, QByteArray> stubbed[] = {
+        {"dpkg-query", "printf 'install ok installed'"},
+        {"locale", "echo de_DE.utf8"},
+        {"cmake", "echo \"$*\" >>'" + mark + "'\ncase \"$*\" in *lang_modules*) exit 1 ;; esac"}};
+    for (const auto& [name, says] : stubbed) {
+        QFile stub(stubs + QLatin1Char('/') + QLatin1String(name));
+        if (!stub.open(QIODevice::WriteOnly))
+            return -2;
+        stub.write(QByteArray("#!/bin/sh\n") + says + "\n");
+        stub.close();
+        stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return RunUntilEnd(run, QStringLiteral("bash"), {TempInstallation::SourceDir() + QStringLiteral("/run.sh")},
+                       {{QStringLiteral("TESSARIN_WORK"), work},
+                        {QStringLiteral("TESSARIN_FOLDER_TOOL"), BuiltProgram("tessarin-folder")},
+                        {QStringLiteral("PATH"), stubs + QLatin1Char(':') + qEnvironmentVariable("PATH")}});
+}
+
+// Whether a ./run.sh of RunScriptUntilItsBuild got past its lock to the program's build.
+bool BuiltPastTheLock(const QString& stubs)
+{
+    return FileBytes(stubs + QStringLiteral("/reached")).contains("lang_modules");
+}
+
+}  // namespace
+
 // A second program in a folder in use says so and ends with 2 before touching anything, and
 // ./run.sh copies nothing there; a lock whose holder died is taken over.
 TEST(StartRefusals, OneProgramPerWorkingFolder)
@@ -94,11 +146,11 @@ TEST(StartRefusals, OneProgramPerWorkingFolder)
     EXPECT_TRUE(said.contains(QLatin1String("another Tessarin"))) << said.toStdString();
     EXPECT_TRUE(said.contains(QDir(work).absolutePath())) << said.toStdString();
 
+    QTemporaryDir stubs;
     QProcess run;
-    EXPECT_EQ(RunUntilEnd(run, QStringLiteral("bash"), {TempInstallation::SourceDir() + QStringLiteral("/run.sh")},
-                       {{QStringLiteral("TESSARIN_WORK"), work}}),
-              2);
+    EXPECT_EQ(RunScriptUntilItsBuild(run, work, stubs.path()), 2);
     EXPECT_TRUE(run.readAllStandardError().contains("another Tessarin"));
+    EXPECT_FALSE(BuiltPastTheLock(stubs.path()));
 
     EXPECT_EQ(FileBytes(frame), frameBefore);
     EXPECT_EQ(FileBytes(entry), entryBefore);
@@ -115,51 +167,10 @@ TEST(StartRefusals, OneProgramPerWorkingFolder)
     EXPECT_TRUE(QFileInfo(picture).size() > 0);
 }
 
-namespace {
-
-// A copy of data/ to start the program in.
-bool CopyOfData(const QString& work)
-{
-    QProcess copy;
-    return RunUntilEnd(copy, QStringLiteral("cp"), {QStringLiteral("-a"), TempInstallation::SourceDir() + QStringLiteral("/data/."), work}) == 0;
-}
-
-struct stat LstatOf(const QString& path)
-{
-    struct stat info
-    {
-    };
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        info.st_ino = 0;
-    return info;
-}
-
-// ./run.sh with a PATH whose dpkg-query, locale and cmake only leave a mark (and say every
-// package and locale is there, so a run past its lock installs nothing): a run that gets past
-// its lock shows in the mark.
-int RunScriptUntilItsBuild(QProcess& run, const QString& work, const QString& stubs)
-{
-    const QByteArray mark = QFile::encodeName(stubs + QStringLiteral("/reached"));
-    const std::pair<const char*, const char*> stubbed[] = {
-        {"dpkg-query", "printf 'install ok installed'"}, {"locale", "echo de_DE.utf8"}, {"cmake", "exit 1"}};
-    for (const auto& [name, says] : stubbed) {
-        QFile stub(stubs + QLatin1Char('/') + QLatin1String(name));
-        if (!stub.open(QIODevice::WriteOnly))
-            return -2;
-        stub.write("#!/bin/sh\necho \"$0\" >>'" + mark + "'\n" + says + "\n");
-        stub.close();
-        stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    return RunUntilEnd(run, QStringLiteral("bash"), {TempInstallation::SourceDir() + QStringLiteral("/run.sh")},
-                       {{QStringLiteral("TESSARIN_WORK"), work},
-                        {QStringLiteral("PATH"), stubs + QLatin1Char(':') + qEnvironmentVariable("PATH")}});
-}
-
-}  // namespace
 
 // The lock is taken only on a plain file with one name: a second hard link to a file of the
 // test's, a symbolic link to it, or a FIFO under the lock's name stops the program and ./run.sh
-// (before anything is installed or built) with status 2, naming the lock file; the file, the
+// (before the program is built or anything copied) with status 2, naming the lock file; the file, the
 // link and the FIFO stay as they were.
 TEST(StartRefusals, TheLockIsTakenOnlyOnAPlainFileWithOneName)
 {
@@ -207,7 +218,7 @@ TEST(StartRefusals, TheLockIsTakenOnlyOnAPlainFileWithOneName)
         EXPECT_EQ(RunScriptUntilItsBuild(run, work, stubs), 2);
         const QByteArray runSaid = run.readAllStandardError();
         EXPECT_TRUE(runSaid.contains("the lock file " + nativeLock)) << runSaid.constData();
-        EXPECT_FALSE(QFileInfo::exists(stubs + QStringLiteral("/reached"))) << "nothing installed or built";
+        EXPECT_FALSE(BuiltPastTheLock(stubs));
 
         const struct stat lockAfter = LstatOf(lock);
         EXPECT_EQ(lockAfter.st_ino, lockBefore.st_ino);
@@ -218,8 +229,9 @@ TEST(StartRefusals, TheLockIsTakenOnlyOnAPlainFileWithOneName)
     }
 }
 
-// A lock file another user left in a shared folder: that user can hold its lock whenever they
-// like, so the start refuses it, naming it, and leaves it as it is; ./run.sh the same.
+// A lock file of another user's in the working folder (left there while the folder was shared):
+// that user can hold its lock whenever they like, so the start refuses it, naming it, and
+// leaves it as it is; ./run.sh the same.
 TEST(StartRefusals, AnotherUsersLockFileIsRefusedAndLeftAsItIs)
 {
     if (::geteuid() != 0)
@@ -227,7 +239,6 @@ TEST(StartRefusals, AnotherUsersLockFileIsRefusedAndLeftAsItIs)
     QTemporaryDir dir;
     const QString work = dir.path();
     ASSERT_TRUE(CopyOfData(work));
-    ASSERT_EQ(::chmod(QFile::encodeName(work).constData(), 01777), 0);
     const QString lock = work + QStringLiteral("/.tessarin.lock");
     {
         QFile file(lock);
@@ -249,7 +260,7 @@ TEST(StartRefusals, AnotherUsersLockFileIsRefusedAndLeftAsItIs)
     QProcess run;
     EXPECT_EQ(RunScriptUntilItsBuild(run, work, stubs.path()), 2);
     EXPECT_TRUE(run.readAllStandardError().contains("the lock file " + nativeLock + " belongs to another user (47101)"));
-    EXPECT_FALSE(QFileInfo::exists(stubs.filePath(QStringLiteral("reached"))));
+    EXPECT_FALSE(BuiltPastTheLock(stubs.path()));
 
     const struct stat after = LstatOf(lock);
     EXPECT_EQ(FileBytes(lock), QByteArray("4242\n"));
