@@ -12,7 +12,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/sysmacros.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -472,4 +477,153 @@ TEST(StartRefusals, SimulatorLinksNeverReplaceSomeoneElses)
             << com;
         EXPECT_TRUE(outside.readAllStandardError().contains("1 to 32")) << com;
     }
+}
+
+namespace {
+
+// A FIFO, or a device node of the null device's numbers, at path; false when it cannot be made.
+bool MakeSpecialFile(const QByteArray& path, bool device)
+{
+    return device ? ::mknod(path.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0 : ::mkfifo(path.constData(), 0600) == 0;
+}
+
+// Whether a process has the FIFO at path open to read: a writer that does not wait gets in only then.
+bool FifoHasAReader(const QByteArray& path)
+{
+    const int writer = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer < 0)
+        return false;
+    ::close(writer);
+    return true;
+}
+
+// ./run.sh again and again while another hand swaps the lock file's name between a plain file
+// and a FIFO or a device node: every run ends, refused with 2 or past its lock to the (stubbed)
+// build with 1, and no run has the FIFO open.
+void ExpectRunShLockBoundedAgainstSwaps(bool device)
+{
+    QTemporaryDir dir;
+    const QString work = dir.filePath(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    ASSERT_TRUE(CopyOfData(work));
+    const QByteArray lock = QFile::encodeName(work + QStringLiteral("/.tessarin.lock"));
+    const QByteArray plain = lock + ".plain";
+    const QByteArray special = lock + ".special";
+    std::atomic<bool> stop{false};
+    std::atomic<int> readers{0};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        while (!stop) {
+            const int made = ::open(plain.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (made >= 0)
+                ::close(made);
+            ::rename(plain.constData(), lock.constData());
+            std::this_thread::yield();
+            if (MakeSpecialFile(special, device) && ::rename(special.constData(), lock.constData()) == 0) {
+                ++swaps;
+                if (!device && FifoHasAReader(lock))
+                    ++readers;
+            }
+            std::this_thread::yield();
+        }
+    });
+    int refused = 0;
+    int past = 0;
+    for (int run = 0; run < 5; ++run) {
+        QTemporaryDir stubs;
+        QProcess script;
+        const int status = RunScriptUntilItsBuild(script, work, stubs.path());
+        EXPECT_TRUE(status == 1 || status == 2) << "run " << run << " ended with " << status << ": "
+                                                << script.readAllStandardError().constData();
+        (status == 2 ? refused : past) += 1;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_GT(swaps.load(), 0);
+    EXPECT_EQ(readers.load(), 0);
+    std::fprintf(stderr, "run.sh against swaps: %d refused, %d past the lock, %d swaps\n", refused, past, swaps.load());
+}
+
+// The program started with a plain picture file; once it runs, that name becomes a FIFO or a
+// device node: the picture is not written, the program ends with 2 saying so, the FIFO is never
+// opened and what is there stays.
+void ExpectSwappedPictureNotOpened(bool device)
+{
+    QTemporaryDir dir;
+    const QString work = dir.filePath(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    ASSERT_TRUE(CopyOfData(work));
+    const QString picture = dir.filePath(QStringLiteral("shot.png"));
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("an older picture\n");
+    }
+    const QByteArray native = QFile::encodeName(picture);
+    const QString lock = work + QStringLiteral("/.tessarin.lock");
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TESSARIN_SCREENSHOT"), picture);
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(work);
+    program.start(BuiltProgram("tessarin"), {});
+    ASSERT_TRUE(program.waitForStarted());
+    // Its lock note is written after the picture's check at the start and long before the save.
+    const QByteArray pid = QByteArray::number(program.processId());
+    for (int i = 0; i < 1200 && FileBytes(lock).trimmed() != pid && program.state() == QProcess::Running; ++i)
+        QTest::qWait(50);
+    ASSERT_EQ(FileBytes(lock).trimmed(), pid) << program.readAllStandardError().constData();
+    const QByteArray special = native + ".special";
+    ASSERT_TRUE(MakeSpecialFile(special, device));
+    ASSERT_EQ(::rename(special.constData(), native.constData()), 0);
+    int readers = 0;
+    for (int i = 0; i < 1200 && !program.waitForFinished(50); ++i) {
+        if (!device && FifoHasAReader(native))
+            ++readers;
+    }
+    ASSERT_EQ(program.state(), QProcess::NotRunning) << "the program hung at its picture";
+    EXPECT_EQ(program.exitCode(), 2);
+    const QByteArray said = program.readAllStandardError();
+    EXPECT_TRUE(said.contains("could not write the picture " + native)) << said.constData();
+    EXPECT_EQ(readers, 0);
+    const struct stat after = LstatOf(picture);
+    EXPECT_TRUE(device ? S_ISCHR(after.st_mode) : S_ISFIFO(after.st_mode));
+}
+
+// Whether this process may make device nodes (root, and not barred by its container).
+bool MayMakeDeviceNodes(const QTemporaryDir& dir)
+{
+    const QByteArray probe = QFile::encodeName(dir.filePath(QStringLiteral("probe")));
+    if (!MakeSpecialFile(probe, true))
+        return false;
+    ::unlink(probe.constData());
+    return true;
+}
+
+}  // namespace
+
+TEST(StartRefusals, RunShsLockIsBoundedAgainstAFifoSwappedIn)
+{
+    ExpectRunShLockBoundedAgainstSwaps(false);
+}
+
+TEST(StartRefusals, RunShsLockIsBoundedAgainstADeviceNodeSwappedIn)
+{
+    QTemporaryDir dir;
+    if (!MayMakeDeviceNodes(dir))
+        GTEST_SKIP() << "needs root (and a system that lets it make device nodes) to make a device node";
+    ExpectRunShLockBoundedAgainstSwaps(true);
+}
+
+TEST(StartRefusals, APictureSwappedForAFifoAfterTheStartIsNotOpened)
+{
+    ExpectSwappedPictureNotOpened(false);
+}
+
+TEST(StartRefusals, APictureSwappedForADeviceNodeAfterTheStartIsNotOpened)
+{
+    QTemporaryDir dir;
+    if (!MayMakeDeviceNodes(dir))
+        GTEST_SKIP() << "needs root (and a system that lets it make device nodes) to make a device node";
+    ExpectSwappedPictureNotOpened(true);
 }
