@@ -10,7 +10,11 @@
 # someone made one, is never copied over it) and a default parameter file the technician has
 # changed since the last copy or whose owner may not write it. TESSARIN_RELEASE=User, Factory or
 # Test sets that release in COPY's FrameXml; DATA stays as generated. Only the contents are
-# copied: COPY keeps its own mode, owner and times. A linked ConfigFile is refused (status 2).
+# copied: COPY keeps its own mode, owner and times, and what the copy writes is the running
+# user's, with the umask's mode. A linked ConfigFile is refused (status 2), and so is a COPY the
+# program would refuse to start in (tessarin-folder, built by ./run.sh; TESSARIN_FOLDER_TOOL
+# names another): reached through another user's link, or the folder or an entry of its
+# ConfigFile another user owns or may write.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/tools/work-folder.sh"
@@ -24,6 +28,14 @@ case "$release" in
 esac
 frame=ConfigFile/ConfigXML/FrameXml.xml
 [ -f "$data/$frame" ] || { echo "no installation in $data" >&2; exit 2; }
+folder_tool=${TESSARIN_FOLDER_TOOL:-$here/build/bin/tessarin-folder}
+if [ ! -x "$folder_tool" ]; then
+  echo "$folder_tool is missing: ./run.sh builds it (or: cmake --build build --target tessarin-folder)" >&2
+  exit 2
+fi
+# The folder and the folders the copy writes into are made first, then judged as the program
+# judges them; from here on the copy works on the folder's own path, free of links.
+work=$("$folder_tool" make "$work") || exit 2
 # The copy writes into folders of its own: through a linked ConfigFile it would write wherever
 # the link leads.
 refuse_linked_folders() {
@@ -40,13 +52,12 @@ refuse_linked_folders
 # Only what the folders hold is copied: the working folder keeps its own mode, owner and times
 # (a shared station folder stays as its owner made it).
 if [ -n "$old" ] && [ ! -e "$work/$frame" ] && [ -f "$old/$frame" ]; then
-  mkdir -p "$work"
   find "$old" -mindepth 1 -maxdepth 1 -exec cp -a -t "$work/" {} +
   echo "The working copy is now $work: the last choices, port links and saved files of $old" \
        "came along ($old is no longer used)." >&2
+  "$folder_tool" make "$work" >/dev/null || exit 2
   refuse_linked_folders
 fi
-mkdir -p "$work/ConfigFile/ConfigXML" "$work/ConfigFile/ports"
 
 # What this script last wrote of the default parameter files; one that differs has been edited.
 defaults=ConfigFile/ConfigXML/DefalutParameter
@@ -84,7 +95,7 @@ if [ -d "$data/$defaults" ]; then
 fi
 
 (cd "$data" && find . -mindepth 1 -maxdepth 1 -print0 | tar cf - --exclude-from="$excludes" --null -T -) |
-  (cd "$work" && tar xf -)
+  (cd "$work" && tar xf - --no-same-owner --no-same-permissions)
 # What the copy holds of data/'s default files as they are now; a file kept as it was counts
 # when it still matches.
 if [ -d "$data/$defaults" ]; then

@@ -5,9 +5,10 @@
 #include "app/HeldValuesQuestion.h"
 #include "app/TessarinApp.h"
 #include "app/TessarinDlg.h"
-#include "app/WorkFolderLock.h"
+#include "platform/WorkFolderLock.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "platform/WorkingFolder.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -19,6 +20,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 // Messages here come before any language is loaded, so their texts are built in.
 namespace {
@@ -158,7 +161,19 @@ int main(int argc, char** argv)
     for (const auto& [type, text] : std::exchange(g_Start.held, {}))
         g_Start.previous(type, QMessageLogContext(), text);
 
-    // Before anything in the folder is read or written: one program per working folder.
+    // Before anything in the folder is read or written: a working copy only its user (or root)
+    // can change, and one program per working folder.
+    {
+        const int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const QString refusal = here < 0 ? QStringLiteral("the working folder %1 cannot be opened").arg(QDir::currentPath())
+                                         : WorkingFolderRefusal(here, QDir::currentPath());
+        if (here >= 0)
+            ::close(here);
+        if (!refusal.isEmpty()) {
+            std::fprintf(stderr, "tessarin: %s\n", qPrintable(refusal));
+            return 2;
+        }
+    }
     WorkFolderLock lock;
     if (!lock.Take(QDir::currentPath())) {
         std::fprintf(stderr, "tessarin: %s\n", qPrintable(lock.Refusal()));

@@ -665,6 +665,66 @@ FileKind OpenRegularFile(const QString& path, int* descriptor, long long* size)
     return FileKind::Regular;
 }
 
+int OpenFolderAsSaved(const QString& path, bool make, QString* foreignLink)
+{
+    QByteArray native = QFile::encodeName(path);
+    while (native.size() > 1 && native.endsWith('/'))
+        native.chop(1);
+    // A missing folder before the last name, then the last name, then the folder made.
+    for (int round = 0; round < 3; ++round) {
+        const PathWalk walk = WalkPath(native, false);
+        if (!walk.foreignLink.isEmpty()) {
+            if (foreignLink)
+                *foreignLink = QFile::decodeName(walk.foreignLink);
+            errno = EPERM;
+            return -1;
+        }
+        if (walk.error == ENOENT && make) {
+            // A folder before the last name is missing: made first, by the same walk.
+            const int slash = native.lastIndexOf('/');
+            if (slash <= 0) {
+                errno = ENOENT;
+                return -1;
+            }
+            const int parent = OpenFolderAsSaved(QFile::decodeName(native.left(slash)), true, foreignLink);
+            if (parent < 0)
+                return -1;
+            ::close(parent);
+            continue;
+        }
+        if (walk.error != 0) {
+            errno = walk.error;
+            return -1;
+        }
+        if (!walk.exists) {
+            if (!make) {
+                errno = ENOENT;
+                return -1;
+            }
+            if (::mkdirat(walk.folder.Get(), walk.name.constData(), 0777) != 0 && errno != EEXIST)
+                return -1;
+            continue;
+        }
+        if (!S_ISDIR(walk.entry.st_mode)) {
+            errno = ENOTDIR;
+            return -1;
+        }
+        const QByteArray reopen = "/proc/self/fd/" + QByteArray::number(walk.last.Get());
+        const int fd = ::open(reopen.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        struct stat info{};
+        if (::fstat(fd, &info) != 0 || info.st_dev != walk.entry.st_dev || info.st_ino != walk.entry.st_ino) {
+            ::close(fd);
+            errno = EAGAIN;
+            return -1;
+        }
+        return fd;
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
 QString TemporaryStem(const QString& name)
 {
     const QByteArray native = QFile::encodeName(name);

@@ -46,6 +46,13 @@ enum class FileKind
 // the file's size.
 FileKind OpenRegularFile(const QString& path, int* descriptor, long long* size = nullptr);
 
+// Opens the folder a path names, walked as a save walks its path: a link at any name of it is
+// followed only by the save's rule. With make, missing folders of the path are made (0777 less
+// the umask) one name at a time through the folder before them, never through a link the rule
+// refuses. The descriptor (a read-only folder, close-on-exec), or -1 with errno set; EPERM when
+// the rule refused a link, which *foreignLink then names.
+int OpenFolderAsSaved(const QString& path, bool make, QString* foreignLink = nullptr);
+
 struct SaveRefusal
 {
     enum Kind

@@ -2,6 +2,7 @@
 // sample generator's command line.
 #include "support/TempInstallation.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +35,7 @@ int RunToEnd(QProcess& process, const QString& program, const QStringList& args,
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("TESSARIN_RELEASE"));
+    env.insert(QStringLiteral("TESSARIN_FOLDER_TOOL"), QCoreApplication::applicationDirPath() + QStringLiteral("/tessarin-folder"));
     if (!release.isNull())
         env.insert(QStringLiteral("TESSARIN_RELEASE"), release);
     process.setProcessEnvironment(env);
@@ -220,9 +222,9 @@ TEST(SampleCopy, TheRefreshLeavesTheLastChoicesAndProtectedDefaultFilesAsTheyAre
         }
         ASSERT_EQ(::chmod(QFile::encodeName(work + protectedDefault).constData(), 0444), 0);
         if (::geteuid() == 0) {
-            // Root runs the refresh for a technician: the owner stays too.
+            // Root runs the refresh: the group stays too (an owner but the user or root is refused).
             for (const QString& path : {work + entry, work + protectedDefault})
-                ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 47101, 47201), 0);
+                ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), uid_t(-1), 47201), 0);
         }
         const RefreshedFile entryBefore = RefreshedStateOf(work + entry);
         const RefreshedFile elsewhereBefore = RefreshedStateOf(elsewhere);
@@ -294,7 +296,8 @@ TEST(SampleCopy, TheGeneratorsHelpAndUnknownArgumentsWriteNothing)
 // Links planted in the working folder are never written through: the manifest of the copied
 // default files replaces a link at its name (the file it led to keeps its text), a linked
 // ConfigFile stops the copy with 2, naming it, before anything is written where it leads; and a
-// shared station folder (1777, as root another user's) keeps its own mode and owner.
+// working folder of the user's own in a shared station folder (1777, as root another user's) is
+// taken, the station folder keeping its own mode and owner.
 TEST(SampleCopy, PlantedLinksAreNotFollowedAndTheStationFolderKeepsItsMode)
 {
     const QString source = TempInstallation::SourceDir();
@@ -317,7 +320,9 @@ TEST(SampleCopy, PlantedLinksAreNotFollowedAndTheStationFolderKeepsItsMode)
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(nativeStation.constData(), 47101, 47201), 0);
     }
-    const QString manifest = station + QStringLiteral("/.copied-defaults.sha256");
+    const QString copyDir = station + QStringLiteral("/tessarin");
+    ASSERT_TRUE(QDir().mkpath(copyDir));
+    const QString manifest = copyDir + QStringLiteral("/.copied-defaults.sha256");
     ASSERT_TRUE(QFile::link(target, manifest));
     struct stat stationBefore
     {
@@ -327,13 +332,13 @@ TEST(SampleCopy, PlantedLinksAreNotFollowedAndTheStationFolderKeepsItsMode)
     QProcess copy;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
-        ASSERT_EQ(RunToEnd(copy, QStringLiteral("bash"), {script, data, station}), 0)
+        ASSERT_EQ(RunToEnd(copy, QStringLiteral("bash"), {script, data, copyDir}), 0)
             << copy.readAllStandardError().constData();
         EXPECT_EQ(RefreshedStateOf(target), targetBefore);
         EXPECT_FALSE(QFileInfo(manifest).isSymLink());
         EXPECT_TRUE(ReadAll(manifest).contains("  ConfigFile/ConfigXML/DefalutParameter/TCConfig.xml\n"))
             << ReadAll(manifest).constData();
-        EXPECT_EQ(ReadAll(station + followed), QByteArray("<Model>sample TC</Model>"));
+        EXPECT_EQ(ReadAll(copyDir + followed), QByteArray("<Model>sample TC</Model>"));
         struct stat after{};
         ASSERT_EQ(::stat(nativeStation.constData(), &after), 0);
         EXPECT_EQ(after.st_mode & 07777, mode_t(01777));

@@ -12,7 +12,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/sysmacros.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +63,58 @@ bool WaitForSimulator(QProcess& devsim, QByteArray& said)
 
 }  // namespace
 
+namespace {
+
+// A copy of data/ to start the program in.
+bool CopyOfData(const QString& work)
+{
+    QProcess copy;
+    return RunUntilEnd(copy, QStringLiteral("cp"), {QStringLiteral("-a"), TempInstallation::SourceDir() + QStringLiteral("/data/."), work}) == 0;
+}
+
+struct stat LstatOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        info.st_ino = 0;
+    return info;
+}
+
+// ./run.sh with a PATH whose dpkg-query and locale say every package and locale is there (so
+// nothing is installed) and whose cmake writes its arguments to stubs/reached, making nothing:
+// it fails the program's build, which comes after the lock, so a run that gets past its lock
+// shows there and ends with 1.
+int RunScriptUntilItsBuild(QProcess& run, const QString& work, const QString& stubs)
+{
+    const QByteArray mark = QFile::encodeName(stubs + QStringLiteral("/reached"));
+    const std::pair<const char*, QByteArray> stubbed[] = {
+        {"dpkg-query", "printf 'install ok installed'"},
+        {"locale", "echo de_DE.utf8"},
+        {"cmake", "echo \"$*\" >>'" + mark + "'\ncase \"$*\" in *lang_modules*) exit 1 ;; esac"}};
+    for (const auto& [name, says] : stubbed) {
+        QFile stub(stubs + QLatin1Char('/') + QLatin1String(name));
+        if (!stub.open(QIODevice::WriteOnly))
+            return -2;
+        stub.write(QByteArray("#!/bin/sh\n") + says + "\n");
+        stub.close();
+        stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return RunUntilEnd(run, QStringLiteral("bash"), {TempInstallation::SourceDir() + QStringLiteral("/run.sh")},
+                       {{QStringLiteral("TESSARIN_WORK"), work},
+                        {QStringLiteral("TESSARIN_FOLDER_TOOL"), BuiltProgram("tessarin-folder")},
+                        {QStringLiteral("PATH"), stubs + QLatin1Char(':') + qEnvironmentVariable("PATH")}});
+}
+
+// Whether a ./run.sh of RunScriptUntilItsBuild got past its lock to the program's build.
+bool BuiltPastTheLock(const QString& stubs)
+{
+    return FileBytes(stubs + QStringLiteral("/reached")).contains("lang_modules");
+}
+
+}  // namespace
+
 // A second program in a folder in use says so and ends with 2 before touching anything, and
 // ./run.sh copies nothing there; a lock whose holder died is taken over.
 TEST(StartRefusals, OneProgramPerWorkingFolder)
@@ -94,11 +151,11 @@ TEST(StartRefusals, OneProgramPerWorkingFolder)
     EXPECT_TRUE(said.contains(QLatin1String("another Tessarin"))) << said.toStdString();
     EXPECT_TRUE(said.contains(QDir(work).absolutePath())) << said.toStdString();
 
+    QTemporaryDir stubs;
     QProcess run;
-    EXPECT_EQ(RunUntilEnd(run, QStringLiteral("bash"), {TempInstallation::SourceDir() + QStringLiteral("/run.sh")},
-                       {{QStringLiteral("TESSARIN_WORK"), work}}),
-              2);
+    EXPECT_EQ(RunScriptUntilItsBuild(run, work, stubs.path()), 2);
     EXPECT_TRUE(run.readAllStandardError().contains("another Tessarin"));
+    EXPECT_FALSE(BuiltPastTheLock(stubs.path()));
 
     EXPECT_EQ(FileBytes(frame), frameBefore);
     EXPECT_EQ(FileBytes(entry), entryBefore);
@@ -115,51 +172,10 @@ TEST(StartRefusals, OneProgramPerWorkingFolder)
     EXPECT_TRUE(QFileInfo(picture).size() > 0);
 }
 
-namespace {
-
-// A copy of data/ to start the program in.
-bool CopyOfData(const QString& work)
-{
-    QProcess copy;
-    return RunUntilEnd(copy, QStringLiteral("cp"), {QStringLiteral("-a"), TempInstallation::SourceDir() + QStringLiteral("/data/."), work}) == 0;
-}
-
-struct stat LstatOf(const QString& path)
-{
-    struct stat info
-    {
-    };
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        info.st_ino = 0;
-    return info;
-}
-
-// ./run.sh with a PATH whose dpkg-query, locale and cmake only leave a mark (and say every
-// package and locale is there, so a run past its lock installs nothing): a run that gets past
-// its lock shows in the mark.
-int RunScriptUntilItsBuild(QProcess& run, const QString& work, const QString& stubs)
-{
-    const QByteArray mark = QFile::encodeName(stubs + QStringLiteral("/reached"));
-    const std::pair<const char*, const char*> stubbed[] = {
-        {"dpkg-query", "printf 'install ok installed'"}, {"locale", "echo de_DE.utf8"}, {"cmake", "exit 1"}};
-    for (const auto& [name, says] : stubbed) {
-        QFile stub(stubs + QLatin1Char('/') + QLatin1String(name));
-        if (!stub.open(QIODevice::WriteOnly))
-            return -2;
-        stub.write("#!/bin/sh\necho \"$0\" >>'" + mark + "'\n" + says + "\n");
-        stub.close();
-        stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    return RunUntilEnd(run, QStringLiteral("bash"), {TempInstallation::SourceDir() + QStringLiteral("/run.sh")},
-                       {{QStringLiteral("TESSARIN_WORK"), work},
-                        {QStringLiteral("PATH"), stubs + QLatin1Char(':') + qEnvironmentVariable("PATH")}});
-}
-
-}  // namespace
 
 // The lock is taken only on a plain file with one name: a second hard link to a file of the
 // test's, a symbolic link to it, or a FIFO under the lock's name stops the program and ./run.sh
-// (before anything is installed or built) with status 2, naming the lock file; the file, the
+// (before the program is built or anything copied) with status 2, naming the lock file; the file, the
 // link and the FIFO stay as they were.
 TEST(StartRefusals, TheLockIsTakenOnlyOnAPlainFileWithOneName)
 {
@@ -207,7 +223,7 @@ TEST(StartRefusals, TheLockIsTakenOnlyOnAPlainFileWithOneName)
         EXPECT_EQ(RunScriptUntilItsBuild(run, work, stubs), 2);
         const QByteArray runSaid = run.readAllStandardError();
         EXPECT_TRUE(runSaid.contains("the lock file " + nativeLock)) << runSaid.constData();
-        EXPECT_FALSE(QFileInfo::exists(stubs + QStringLiteral("/reached"))) << "nothing installed or built";
+        EXPECT_FALSE(BuiltPastTheLock(stubs));
 
         const struct stat lockAfter = LstatOf(lock);
         EXPECT_EQ(lockAfter.st_ino, lockBefore.st_ino);
@@ -218,8 +234,9 @@ TEST(StartRefusals, TheLockIsTakenOnlyOnAPlainFileWithOneName)
     }
 }
 
-// A lock file another user left in a shared folder: that user can hold its lock whenever they
-// like, so the start refuses it, naming it, and leaves it as it is; ./run.sh the same.
+// A lock file of another user's in the working folder (left there while the folder was shared):
+// that user can hold its lock whenever they like, so the start refuses it, naming it, and
+// leaves it as it is; ./run.sh the same.
 TEST(StartRefusals, AnotherUsersLockFileIsRefusedAndLeftAsItIs)
 {
     if (::geteuid() != 0)
@@ -227,7 +244,6 @@ TEST(StartRefusals, AnotherUsersLockFileIsRefusedAndLeftAsItIs)
     QTemporaryDir dir;
     const QString work = dir.path();
     ASSERT_TRUE(CopyOfData(work));
-    ASSERT_EQ(::chmod(QFile::encodeName(work).constData(), 01777), 0);
     const QString lock = work + QStringLiteral("/.tessarin.lock");
     {
         QFile file(lock);
@@ -249,7 +265,7 @@ TEST(StartRefusals, AnotherUsersLockFileIsRefusedAndLeftAsItIs)
     QProcess run;
     EXPECT_EQ(RunScriptUntilItsBuild(run, work, stubs.path()), 2);
     EXPECT_TRUE(run.readAllStandardError().contains("the lock file " + nativeLock + " belongs to another user (47101)"));
-    EXPECT_FALSE(QFileInfo::exists(stubs.filePath(QStringLiteral("reached"))));
+    EXPECT_FALSE(BuiltPastTheLock(stubs.path()));
 
     const struct stat after = LstatOf(lock);
     EXPECT_EQ(FileBytes(lock), QByteArray("4242\n"));
@@ -461,4 +477,153 @@ TEST(StartRefusals, SimulatorLinksNeverReplaceSomeoneElses)
             << com;
         EXPECT_TRUE(outside.readAllStandardError().contains("1 to 32")) << com;
     }
+}
+
+namespace {
+
+// A FIFO, or a device node of the null device's numbers, at path; false when it cannot be made.
+bool MakeSpecialFile(const QByteArray& path, bool device)
+{
+    return device ? ::mknod(path.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0 : ::mkfifo(path.constData(), 0600) == 0;
+}
+
+// Whether a process has the FIFO at path open to read: a writer that does not wait gets in only then.
+bool FifoHasAReader(const QByteArray& path)
+{
+    const int writer = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer < 0)
+        return false;
+    ::close(writer);
+    return true;
+}
+
+// ./run.sh again and again while another hand swaps the lock file's name between a plain file
+// and a FIFO or a device node: every run ends, refused with 2 or past its lock to the (stubbed)
+// build with 1, and no run has the FIFO open.
+void ExpectRunShLockBoundedAgainstSwaps(bool device)
+{
+    QTemporaryDir dir;
+    const QString work = dir.filePath(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    ASSERT_TRUE(CopyOfData(work));
+    const QByteArray lock = QFile::encodeName(work + QStringLiteral("/.tessarin.lock"));
+    const QByteArray plain = lock + ".plain";
+    const QByteArray special = lock + ".special";
+    std::atomic<bool> stop{false};
+    std::atomic<int> readers{0};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        while (!stop) {
+            const int made = ::open(plain.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (made >= 0)
+                ::close(made);
+            ::rename(plain.constData(), lock.constData());
+            std::this_thread::yield();
+            if (MakeSpecialFile(special, device) && ::rename(special.constData(), lock.constData()) == 0) {
+                ++swaps;
+                if (!device && FifoHasAReader(lock))
+                    ++readers;
+            }
+            std::this_thread::yield();
+        }
+    });
+    int refused = 0;
+    int past = 0;
+    for (int run = 0; run < 5; ++run) {
+        QTemporaryDir stubs;
+        QProcess script;
+        const int status = RunScriptUntilItsBuild(script, work, stubs.path());
+        EXPECT_TRUE(status == 1 || status == 2) << "run " << run << " ended with " << status << ": "
+                                                << script.readAllStandardError().constData();
+        (status == 2 ? refused : past) += 1;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_GT(swaps.load(), 0);
+    EXPECT_EQ(readers.load(), 0);
+    std::fprintf(stderr, "run.sh against swaps: %d refused, %d past the lock, %d swaps\n", refused, past, swaps.load());
+}
+
+// The program started with a plain picture file; once it runs, that name becomes a FIFO or a
+// device node: the picture is not written, the program ends with 2 saying so, the FIFO is never
+// opened and what is there stays.
+void ExpectSwappedPictureNotOpened(bool device)
+{
+    QTemporaryDir dir;
+    const QString work = dir.filePath(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    ASSERT_TRUE(CopyOfData(work));
+    const QString picture = dir.filePath(QStringLiteral("shot.png"));
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("an older picture\n");
+    }
+    const QByteArray native = QFile::encodeName(picture);
+    const QString lock = work + QStringLiteral("/.tessarin.lock");
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TESSARIN_SCREENSHOT"), picture);
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(work);
+    program.start(BuiltProgram("tessarin"), {});
+    ASSERT_TRUE(program.waitForStarted());
+    // Its lock note is written after the picture's check at the start and long before the save.
+    const QByteArray pid = QByteArray::number(program.processId());
+    for (int i = 0; i < 1200 && FileBytes(lock).trimmed() != pid && program.state() == QProcess::Running; ++i)
+        QTest::qWait(50);
+    ASSERT_EQ(FileBytes(lock).trimmed(), pid) << program.readAllStandardError().constData();
+    const QByteArray special = native + ".special";
+    ASSERT_TRUE(MakeSpecialFile(special, device));
+    ASSERT_EQ(::rename(special.constData(), native.constData()), 0);
+    int readers = 0;
+    for (int i = 0; i < 1200 && !program.waitForFinished(50); ++i) {
+        if (!device && FifoHasAReader(native))
+            ++readers;
+    }
+    ASSERT_EQ(program.state(), QProcess::NotRunning) << "the program hung at its picture";
+    EXPECT_EQ(program.exitCode(), 2);
+    const QByteArray said = program.readAllStandardError();
+    EXPECT_TRUE(said.contains("could not write the picture " + native)) << said.constData();
+    EXPECT_EQ(readers, 0);
+    const struct stat after = LstatOf(picture);
+    EXPECT_TRUE(device ? S_ISCHR(after.st_mode) : S_ISFIFO(after.st_mode));
+}
+
+// Whether this process may make device nodes (root, and not barred by its container).
+bool MayMakeDeviceNodes(const QTemporaryDir& dir)
+{
+    const QByteArray probe = QFile::encodeName(dir.filePath(QStringLiteral("probe")));
+    if (!MakeSpecialFile(probe, true))
+        return false;
+    ::unlink(probe.constData());
+    return true;
+}
+
+}  // namespace
+
+TEST(StartRefusals, RunShsLockIsBoundedAgainstAFifoSwappedIn)
+{
+    ExpectRunShLockBoundedAgainstSwaps(false);
+}
+
+TEST(StartRefusals, RunShsLockIsBoundedAgainstADeviceNodeSwappedIn)
+{
+    QTemporaryDir dir;
+    if (!MayMakeDeviceNodes(dir))
+        GTEST_SKIP() << "needs root (and a system that lets it make device nodes) to make a device node";
+    ExpectRunShLockBoundedAgainstSwaps(true);
+}
+
+TEST(StartRefusals, APictureSwappedForAFifoAfterTheStartIsNotOpened)
+{
+    ExpectSwappedPictureNotOpened(false);
+}
+
+TEST(StartRefusals, APictureSwappedForADeviceNodeAfterTheStartIsNotOpened)
+{
+    QTemporaryDir dir;
+    if (!MayMakeDeviceNodes(dir))
+        GTEST_SKIP() << "needs root (and a system that lets it make device nodes) to make a device node";
+    ExpectSwappedPictureNotOpened(true);
 }

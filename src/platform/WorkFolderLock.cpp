@@ -1,4 +1,4 @@
-#include "app/WorkFolderLock.h"
+#include "platform/WorkFolderLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,17 +10,42 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 // Read-only, never through a link, never waiting on a FIFO, never making a terminal ours. Made
-// readable by its owner only: a user who can open a lock file can hold its lock.
+// readable by its owner only: a user who can open a lock file can hold its lock. An existing
+// name is looked at first and opened only when it holds a plain file, through that very entry:
+// a FIFO or a device swapped in is never opened.
 int OpenExisting(const QByteArray& path, int more = 0)
 {
     int fd;
+    if (more != 0) {
+        do
+            fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | more, 0600);
+        while (fd < 0 && errno == EINTR);
+        return fd;
+    }
+    const int entry = ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (entry < 0)
+        return -1;
+    struct stat info{};
+    if (::fstat(entry, &info) == 0 && S_ISLNK(info.st_mode)) {
+        ::close(entry);
+        errno = ELOOP;
+        return -1;
+    }
+    // Anything else but a plain file stays a descriptor of the entry alone, for its refusal.
+    if (!S_ISREG(info.st_mode))
+        return entry;
+    const QByteArray reopen = "/proc/self/fd/" + QByteArray::number(entry);
     do
-        fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | more, 0600);
+        fd = ::open(reopen.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     while (fd < 0 && errno == EINTR);
+    const int error = errno;
+    ::close(entry);
+    errno = error;
     return fd;
 }
 
@@ -85,7 +110,30 @@ qint64 HolderOf(const struct stat& locked)
     return 0;
 }
 
+std::function<void()> g_BeforeLock;
+
 }  // namespace
+
+std::function<void()> WorkFolderLock::SetBeforeLockHook(std::function<void()> hook)
+{
+    return std::exchange(g_BeforeLock, std::move(hook));
+}
+
+int WorkFolderLock::Release()
+{
+    return std::exchange(m_Fd, -1);
+}
+
+bool WorkFolderLock::Keep(const QString& folder)
+{
+    const QString path = QDir(folder).absoluteFilePath(QString::fromLatin1(kFileName));
+    if (TakeInherited(QFile::encodeName(path)))
+        return true;
+    m_Refusal = QStringLiteral("the lock of the working folder %1 is not held here (TESSARIN_LOCK_FD names no "
+                               "descriptor of its lock file %2)")
+                    .arg(QDir::toNativeSeparators(QDir(folder).absolutePath()), QDir::toNativeSeparators(path));
+    return false;
+}
 
 WorkFolderLock::~WorkFolderLock()
 {
@@ -105,8 +153,9 @@ bool WorkFolderLock::TakeInherited(const QByteArray& path)
     if (!ok || fd < 0 || ::fstat(fd, &held) != 0 || ::lstat(path.constData(), &there) != 0 ||
         !SameFile(held, there) || !PlainWithOneName(held) || held.st_uid != ::geteuid())
         return false;
-    // The lock run.sh took is this descriptor's; taking it again keeps it.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    // The lock run.sh took is this descriptor's; taking it again keeps it. The name must
+    // still lead to the file then.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lstat(path.constData(), &there) != 0 || !SameFile(held, there))
         return false;
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     if ((held.st_mode & 077) != 0)
@@ -165,6 +214,8 @@ bool WorkFolderLock::Take(const QString& folder)
         }
         if ((info.st_mode & 077) != 0)
             ::fchmod(fd, 0600);
+        if (g_BeforeLock)
+            g_BeforeLock();
         int rc;
         do
             rc = ::flock(fd, LOCK_EX | LOCK_NB);
