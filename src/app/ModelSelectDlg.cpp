@@ -438,7 +438,7 @@ bool ModelSelectDlg::UpdatePortList(const std::vector<SeriesRecord>&)
     int selected = 0;
     for (std::size_t i = 0; i < g_DeviceComm.m_FoundPorts.size(); ++i) {
         const int port = g_DeviceComm.m_FoundPorts[i];
-        m_PortList->addItem(QStringLiteral("COM%1").arg(port));
+        m_PortList->addItem(g_DeviceComm.PortEntry(port));
         if (port == g_LocalEntry.nrComForInstrument)
             selected = int(i);
     }
@@ -528,10 +528,10 @@ void ModelSelectDlg::OnBnClickedStart()
 
     const SeriesRecord* series = SelectedSeries();
     const ModelRecord* model = SelectedModel();
-    const int row = m_PortList ? m_PortList->findText(m_PortList->currentText()) : -1;
+    // An emptied list (its scan still to come) shows no port of the last scan.
+    const int port = m_PortList && m_PortList->count() > 0 ? g_DeviceComm.FoundPortNamed(m_PortList->currentText()) : 0;
     // No model to start, or a port that is not one of those found: nothing to open.
-    if (!series || !model || model->versions.empty() || row < 0 ||
-        row >= int(g_DeviceComm.m_FoundPorts.size())) {
+    if (!series || !model || model->versions.empty() || port == 0) {
         MessageBox(this, LoadLangString(3026), QStringLiteral("Error"));
         finish();
         return;
@@ -539,7 +539,6 @@ void ModelSelectDlg::OnBnClickedStart()
 
     // The running session, whole, for a start that fails.
     const bool sessionRunning = g_Session.running;
-    const int port = g_DeviceComm.m_FoundPorts[std::size_t(row)];
     const SessionState before = SaveSession();
 
     g_Selection.seriesName = series->SeriesName;

@@ -179,7 +179,7 @@ bool AutoSetQarvMultimeterDlg::RefreshPorts(const QString& meterName)
     int selected = 0;
     for (std::size_t i = 0; i < g_MeterComm.m_FoundPorts.size(); ++i) {
         const int port = g_MeterComm.m_FoundPorts[i];
-        m_PortList->addItem(QStringLiteral("COM%1").arg(port));
+        m_PortList->addItem(g_MeterComm.PortEntry(port));
         if (port == g_LocalEntry.nrComForMultiMeter)
             selected = int(i);
     }
@@ -209,14 +209,9 @@ bool AutoSetQarvMultimeterDlg::ShowMeterPortType(const QString& profileName)
 
 int AutoSetQarvMultimeterDlg::SelectedPort()
 {
-    const QString text = m_PortList ? m_PortList->currentText().trimmed() : QString();
-    const auto& found = g_MeterComm.m_FoundPorts;
-    if (!text.isEmpty() && m_PortList) {
-        // The row that is selected, or the found port whose name was typed.
-        const int row = m_PortList->findText(text, Qt::MatchFixedString);
-        if (row >= 0 && row < int(found.size()))
-            return found[std::size_t(row)];
-    }
+    // The row that is selected, or the found port whose name was typed.
+    if (const int port = m_PortList ? g_MeterComm.FoundPortNamed(m_PortList->currentText()) : 0)
+        return port;
     MessageBox(this, QStringLiteral("没有选定可用的串口"), QStringLiteral("error"));
     return 0;
 }

@@ -179,15 +179,43 @@ bool CDeviceComm::ScanPorts(const PortTypeRecord& settings)
     const SerialSettings line = SerialSettingsOf(settings.BaudRate, settings.Parity,
                                                  settings.DataBits, settings.StopBits);
     m_FoundPorts.clear();
+    m_PortsInUse.clear();
     for (int n = 1; n <= 32; ++n) {
         if (m_SerialPort.IsOpen() && int(m_SerialPort.m_PortNumber) == n) {
             m_FoundPorts.push_back(n);
             continue;
         }
-        if (SerialDevice::Probe(n, line))
+        switch (SerialDevice::Probe(n, line)) {
+        case SerialDevice::PortState::InUse:
+            m_PortsInUse.push_back(n);
+            [[fallthrough]];
+        case SerialDevice::PortState::Opens:
             m_FoundPorts.push_back(n);
+            break;
+        case SerialDevice::PortState::Absent:
+            break;
+        }
     }
     return true;
+}
+
+QString CDeviceComm::PortEntry(int port) const
+{
+    const QString name = QStringLiteral("COM%1").arg(port);
+    if (std::find(m_PortsInUse.begin(), m_PortsInUse.end(), port) == m_PortsInUse.end())
+        return name;
+    const QString marked = CommString(IDS_PORT_IN_USE);
+    return marked.contains(QLatin1String("%1")) ? marked.arg(name) : name;
+}
+
+int CDeviceComm::FoundPortNamed(const QString& text) const
+{
+    const QString typed = text.trimmed();
+    for (const int port : m_FoundPorts)
+        if (typed.compare(PortEntry(port), Qt::CaseInsensitive) == 0 ||
+            typed.compare(QStringLiteral("COM%1").arg(port), Qt::CaseInsensitive) == 0)
+            return port;
+    return 0;
 }
 
 bool CDeviceComm::OpenPort(int portNumber, const PortTypeRecord& settings)

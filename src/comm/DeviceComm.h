@@ -41,8 +41,13 @@ public:
     CDeviceComm& operator=(const CDeviceComm&) = delete;
 
     // Ports and transactions. ScanPorts lists in m_FoundPorts the COM1..COM32 that open with
-    // the settings, never touching the channel's own port (listed when it is open).
+    // the settings and those another program has (m_PortsInUse, not opened), never touching the
+    // channel's own port (listed when it is open).
     bool ScanPorts(const PortTypeRecord& settings);
+    // The port list's entry of a listed port ("COM5", or marked as in use), and the listed port
+    // an entry's text or a typed "COMn" names (any case); 0 for none.
+    QString PortEntry(int port) const;
+    int FoundPortNamed(const QString& text) const;
     bool OpenPort(int portNumber, const PortTypeRecord& settings);
     bool Reopen();
     void ClosePort();
@@ -174,6 +179,7 @@ public:
     CSerialPort m_SerialPort;
     MessageTarget* m_Owner = nullptr;
     std::vector<int> m_FoundPorts;
+    std::vector<int> m_PortsInUse;
     std::vector<std::uint8_t> m_RxBuffer;
 
     // A primitive runs (its attempts and pauses included); a transaction waits for its reply.

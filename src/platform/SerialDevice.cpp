@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -202,37 +203,150 @@ bool IsSerialHardware(const struct stat& info)
     return subsystem.endsWith(QLatin1String("/class/tty")) && QFileInfo::exists(node + QStringLiteral("/device"));
 }
 
-// Opens the terminal at the name read-write without following anything twice: the name is
-// opened O_PATH, the entry behind it judged by its status alone (a serial line; a
-// pseudo-terminal only when whoever owns the name owns it too), then that same entry is opened
-// through its descriptor. -1 for anything else, which is never opened.
-int OpenTerminal(const QString& path)
+// The terminal a name reaches, judged without opening it: the name is opened O_PATH and the
+// entry behind it judged by its status alone (a serial line; a pseudo-terminal only when
+// whoever owns the name owns it too). pathFd is -1 for anything else.
+struct JudgedTerminal
 {
+    int pathFd = -1;
+    struct stat target
+    {
+    };
+};
+
+JudgedTerminal JudgeTerminal(const QString& path)
+{
+    JudgedTerminal judged;
     const QByteArray name = QFile::encodeName(path);
     struct stat link;
     if (::lstat(name.constData(), &link) != 0)
-        return -1;
+        return judged;
     const int pathFd = ::open(name.constData(), O_PATH | O_CLOEXEC);
     if (pathFd < 0)
-        return -1;
-    struct stat target;
+        return judged;
     struct stat again;
-    const bool judged = ::fstat(pathFd, &target) == 0 && ::lstat(name.constData(), &again) == 0 &&
-                        again.st_dev == link.st_dev && again.st_ino == link.st_ino && again.st_uid == link.st_uid;
-    const bool taken = judged && (IsPseudoTerminalDevice(target) ? target.st_uid == link.st_uid
-                                                                 : IsSerialHardware(target));
-    int fd = -1;
-    if (taken) {
-        const QByteArray same = "/proc/self/fd/" + QByteArray::number(pathFd);
-        fd = ::open(same.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    }
-    ::close(pathFd);
+    const bool same = ::fstat(pathFd, &judged.target) == 0 && ::lstat(name.constData(), &again) == 0 &&
+                      again.st_dev == link.st_dev && again.st_ino == link.st_ino && again.st_uid == link.st_uid;
+    const bool taken = same && (IsPseudoTerminalDevice(judged.target) ? judged.target.st_uid == link.st_uid
+                                                                      : IsSerialHardware(judged.target));
+    if (taken)
+        judged.pathFd = pathFd;
+    else
+        ::close(pathFd);
+    return judged;
+}
+
+// Opens a judged terminal read-write through its O_PATH descriptor, never by the name again, and
+// lets the descriptor go. -1 when it does not open or is not that terminal.
+int OpenJudged(JudgedTerminal& judged)
+{
+    if (judged.pathFd < 0)
+        return -1;
+    const QByteArray same = "/proc/self/fd/" + QByteArray::number(judged.pathFd);
+    int fd = ::open(same.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ::close(judged.pathFd);
+    judged.pathFd = -1;
     struct stat opened;
-    if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_rdev != target.st_rdev || !::isatty(fd))) {
+    if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_rdev != judged.target.st_rdev || !::isatty(fd))) {
         ::close(fd);
         fd = -1;
     }
     return fd;
+}
+
+int OpenTerminal(const QString& path)
+{
+    JudgedTerminal judged = JudgeTerminal(path);
+    return OpenJudged(judged);
+}
+
+bool LiveOtherProcess(pid_t pid)
+{
+    return pid > 0 && pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+// The process a UUCP lock file names in its ten ASCII digits; 0 when it names none. The file is
+// judged on its own descriptor: a link, a FIFO or a device in its place is not read.
+pid_t LockFileProcess(const QByteArray& lockPath)
+{
+    const int fd = ::open(lockPath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat info;
+    char bytes[64];
+    ssize_t n = -1;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size < qint64(sizeof bytes))
+        n = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    ssize_t i = 0;
+    while (i < n && bytes[i] == ' ')
+        ++i;
+    long long pid = 0;
+    for (; i < n && bytes[i] >= '0' && bytes[i] <= '9' && pid <= 0x7fffffff; ++i)
+        pid = pid * 10 + (bytes[i] - '0');
+    return pid <= 0x7fffffff ? pid_t(pid) : 0;
+}
+
+// Whether a UUCP lock file for the device names a live process other than this one. Programs
+// name the lock after the device's last name ("LCK..ttyUSB0", "LCK..3" for /dev/pts/3) or after
+// its path under /dev with "_" for "/" ("LCK..pts_3").
+bool LockedByLiveProcess(const QByteArray& devicePath)
+{
+    if (!devicePath.startsWith("/dev/"))
+        return false;
+    const QByteArray underDev = devicePath.mid(5);
+    QByteArray names[2] = {underDev.mid(underDev.lastIndexOf('/') + 1), underDev};
+    names[1].replace('/', '_');
+    for (const QByteArray& name : names)
+        if (!name.isEmpty() && LiveOtherProcess(LockFileProcess("/var/lock/LCK.." + name)))
+            return true;
+    return false;
+}
+
+// Whether another process that /proc lets us see has the device open. Each descriptor is
+// looked at with stat, which opens nothing.
+bool OpenInAnotherProcess(dev_t device)
+{
+    DIR* processes = ::opendir("/proc");
+    if (!processes)
+        return false;
+    const QByteArray self = QByteArray::number(::getpid());
+    bool found = false;
+    while (!found) {
+        const dirent* entry = ::readdir(processes);
+        if (!entry)
+            break;
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9' || self == entry->d_name)
+            continue;
+        const QByteArray folder = QByteArray("/proc/") + entry->d_name + "/fd";
+        const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd < 0)
+            continue;  // gone, or not ours to see
+        DIR* descriptors = ::fdopendir(folderFd);
+        if (!descriptors) {
+            ::close(folderFd);
+            continue;
+        }
+        while (const dirent* fd = ::readdir(descriptors)) {
+            struct stat info;
+            if (fd->d_name[0] != '.' && ::fstatat(folderFd, fd->d_name, &info, 0) == 0 &&
+                S_ISCHR(info.st_mode) && info.st_rdev == device) {
+                found = true;
+                break;
+            }
+        }
+        ::closedir(descriptors);
+    }
+    ::closedir(processes);
+    return found;
+}
+
+bool InUseElsewhere(const JudgedTerminal& judged)
+{
+    char target[256];
+    const QByteArray same = "/proc/self/fd/" + QByteArray::number(judged.pathFd);
+    const ssize_t n = ::readlink(same.constData(), target, sizeof target - 1);
+    return (n > 0 && LockedByLiveProcess(QByteArray(target, int(n)))) || OpenInAnotherProcess(judged.target.st_rdev);
 }
 
 bool Configure(int fd, const SerialSettings& settings)
@@ -268,6 +382,46 @@ bool Configure(int fd, const SerialSettings& settings)
     const tcflag_t checked =
         IsPseudoTerminal(fd) ? kCheckedControlFlags & ~(CSIZE | PARENB) : kCheckedControlFlags;
     return (applied.c_cflag & checked) == (control & checked) && ::cfgetospeed(&applied) == speed;
+}
+
+// A probe's try of the settings: only the speed and the framing flags of c_cflag change, from
+// what the line had (found); whether the line took them.
+bool TryFraming(int fd, const SerialSettings& settings, const termios& found)
+{
+    const speed_t speed = SpeedCode(settings.baudRate);
+    tcflag_t control = 0;
+    if (speed == B0 || !ControlFlags(settings, &control))
+        return false;
+    termios tio = found;
+    tio.c_cflag = (tio.c_cflag & ~kCheckedControlFlags) | (control & kCheckedControlFlags);
+    if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0)
+        return false;
+    const bool pty = IsPseudoTerminal(fd);
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+        if (errno != EINVAL || !pty)
+            return false;
+        tio.c_cflag = (tio.c_cflag & ~(CSIZE | PARENB)) | CS8;
+        if (::tcsetattr(fd, TCSANOW, &tio) != 0)
+            return false;
+    }
+    termios applied;
+    if (::tcgetattr(fd, &applied) != 0)
+        return false;
+    const tcflag_t checked = pty ? kCheckedControlFlags & ~(CSIZE | PARENB) : kCheckedControlFlags;
+    return (applied.c_cflag & checked) == (control & checked) && ::cfgetospeed(&applied) == speed;
+}
+
+// Puts back what TryFraming set, over whatever the line has now: another holder's change of
+// any other setting in the meantime stays.
+void PutBackFraming(int fd, const termios& found)
+{
+    termios now;
+    if (::tcgetattr(fd, &now) != 0)
+        return;
+    now.c_cflag = (now.c_cflag & ~kCheckedControlFlags) | (found.c_cflag & kCheckedControlFlags);
+    ::cfsetispeed(&now, ::cfgetispeed(&found));
+    ::cfsetospeed(&now, ::cfgetospeed(&found));
+    ::tcsetattr(fd, TCSANOW, &now);
 }
 
 void SetModemLines(int fd)
@@ -321,27 +475,32 @@ void ClearExclusiveMarksNow()
     }
 }
 
-bool SerialDevice::Probe(int comNumber, const SerialSettings& settings)
+SerialDevice::PortState SerialDevice::Probe(int comNumber, const SerialSettings& settings)
 {
     const QString path = ComPortDevicePath(comNumber);
     if (path.isEmpty())
-        return false;
-    const int fd = OpenTerminal(path);
+        return PortState::Absent;
+    JudgedTerminal judged = JudgeTerminal(path);
+    if (judged.pathFd < 0)
+        return PortState::Absent;
+    if (InUseElsewhere(judged)) {
+        ::close(judged.pathFd);
+        return PortState::InUse;
+    }
+    const int fd = OpenJudged(judged);
     if (fd < 0)
-        return false;
-    // Busy lines are not listed; the advisory lock is let go with the descriptor.
+        return PortState::Absent;
+    // A line this program holds is not listed; the advisory lock is let go with the descriptor.
     int exclusive = 0;
     const bool busy = ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
     bool usable = false;
     termios found;
     if (!busy && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::tcgetattr(fd, &found) == 0) {
-        // The profile's settings taken and read back, then every setting put back (HUPCL
-        // included): neither queue is flushed and the modem lines are left alone.
-        usable = Configure(fd, settings);
-        ::tcsetattr(fd, TCSANOW, &found);
+        usable = TryFraming(fd, settings, found);
+        PutBackFraming(fd, found);
     }
     ::close(fd);
-    return usable;
+    return usable ? PortState::Opens : PortState::Absent;
 }
 
 SerialDevice::SerialDevice()

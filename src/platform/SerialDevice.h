@@ -36,9 +36,16 @@ public:
     // name it is reached by; the name is followed once (opened O_PATH, judged by its status,
     // then opened through that descriptor).
     //
-    // Whether the port would open with the settings. The line is left as it was: nothing is
-    // flushed, the modem lines are not touched, and every setting goes back before it closes.
-    static bool Probe(int comNumber, const SerialSettings& settings);
+    // What a port scan makes of the port: Absent (nothing there we may take, held exclusively
+    // by this program, or it cannot carry the settings), InUse (a UUCP lock file names a live
+    // process, or another process visible in /proc has the line open: not opened at all) or
+    // Opens. A probe sets only the speed and the framing flags of c_cflag and puts back just
+    // those: the line discipline's flags and characters are never touched, so a line half typed
+    // in a terminal stays half typed, and nothing is flushed. The kernel still raises DTR and
+    // RTS when the probe opens a line nobody holds, and drops them again at its close when the
+    // line has HUPCL; only not opening the line would avoid that.
+    enum class PortState { Absent, InUse, Opens };
+    static PortState Probe(int comNumber, const SerialSettings& settings);
     // False for a missing, busy (already open exclusively) or unconfigurable port. Closes a
     // port still open first. Raw 8-bit line, no flow control, RTS on and DTR off, both queues
     // purged.

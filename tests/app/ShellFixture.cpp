@@ -127,7 +127,7 @@ bool ShellFixture::SelectModelByFeature(const QString& key, const QString& chip)
 bool ShellFixture::SelectPort(int com)
 {
     QComboBox* ports = m_Dlg->ModelSelect().PortList();
-    const int row = ports->findText(QStringLiteral("COM%1").arg(com));
+    const int row = ports->findText(g_DeviceComm.PortEntry(com));
     if (row < 0)
         return false;
     ports->setCurrentIndex(row);

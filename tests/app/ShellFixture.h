@@ -38,7 +38,8 @@ public:
     // Selects the first model whose first version has this identity-check key; false when the
     // catalogue has none. optional: the chip text a matching version must have.
     bool SelectModelByFeature(const QString& key, const QString& chip = QString());
-    // Selects the port "COMn" in the port list; false when it is not listed.
+    // Selects the port's entry in the port list ("COMn", or marked as in use); false when it is
+    // not listed.
     bool SelectPort(int com);
     // The technician's clicks on the shown window: the tab of this page (false when it has
     // none or it did not come up), and the start button of the first tab.

@@ -3,6 +3,7 @@
 // the failures.
 #include "ShellFixture.h"
 
+#include "comm/CommStrings.h"
 #include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
 #include "config/ConfigXml.h"
@@ -13,6 +14,7 @@
 #include "platform/NestedLoop.h"
 #include "platform/SerialDevice.h"
 #include "support/CookedTerminal.h"
+#include "support/LineHolder.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -20,6 +22,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -170,4 +176,45 @@ TEST(PortScan, AStartAndCloseLeaveATerminalOnAComNameAsTheyFoundIt)
     shell.Dlg().close();
     EXPECT_TRUE(SameSettings(before, terminal.Settings()));
     EXPECT_EQ(terminal.Waiting(), QByteArray("typed ahead\n"));
+}
+
+namespace {
+
+speed_t StartLineSpeed(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    termios tio{};
+    if (fd >= 0) {
+        ::tcgetattr(fd, &tio);
+        ::close(fd);
+    }
+    return cfgetospeed(&tio);
+}
+
+}  // namespace
+
+// A device whose line another program also has open (a simulator run on its own does): the
+// scan lists the line as in use, without opening it, and a start on it opens it as any other.
+TEST(PortScan, ALineAnotherProgramHasIsListedAsInUseAndStarts)
+{
+    ShellFixture shell(QStringLiteral("User"));
+    auto device = MakeDevice(shell, Framing::Regular);
+    LineHolder other(device->SlavePath(), B115200);
+    ASSERT_TRUE(other.IsHolding());
+    ASSERT_TRUE(shell.Start());
+    shell.Dlg().show();
+    ASSERT_TRUE(shell.SelectModelByFeature(QStringLiteral("Feature_Ostra_Qarv"), QStringLiteral("C8051F350")));
+    PrepareDevice(*device, Framing::Regular, SelectedModel().versions.front());
+    QComboBox* ports = shell.Dlg().ModelSelect().PortList();
+    const QString entry = LoadLangString(IDS_PORT_IN_USE).arg(QStringLiteral("COM%1").arg(kCom));
+    ASSERT_GE(ports->findText(entry), 0) << "listed as in use";
+    EXPECT_EQ(device->RequestCount(), 0);
+    EXPECT_EQ(StartLineSpeed(device->SlavePath()), B115200) << "not re-timed";
+
+    RetypeCombo(ports, QStringLiteral("COM%1").arg(kCom));
+    shell.Dlg().ModelSelect().OnBnClickedStart();
+    EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(g_CurrentPort, kCom);
+    EXPECT_TRUE(g_PortOpened);
+    EXPECT_FALSE(shell.Dlg().TabCtrl().m_TabLock);
 }

@@ -7,6 +7,8 @@
 #include "platform/Sleep.h"
 #include "framework/DeviceChannel.h"
 #include "comm/HeldValues.h"
+#include "comm/CommStrings.h"
+#include "support/LineHolder.h"
 
 #include <QFile>
 #include <QTimer>
@@ -628,17 +630,43 @@ TEST_F(ChannelTest, MeterQueriesOnTheMeterChannel)
     EXPECT_EQ(Shown(), (Boxes{{Text(3177), "error"}}));
 }
 
+// The scan lists the lines that open and those another process holds, marked as in use; an
+// entry's text, or the port's plain name typed in any case, names the port.
 TEST_F(ChannelTest, ScanFindsTheLinkedPorts)
 {
     RegisterDevice a(Ports(), 5);
     RegisterDevice b(Ports(), 17);
+    LineHolder other(b.SlavePath(), B115200);
+    ASSERT_TRUE(other.IsHolding());
     CDeviceComm channel(TIMER_DEVICE_REPLY, kDeviceNoReplyMs);
     EXPECT_FALSE(channel.ScanPorts(Profile("COMforBrennik"))) << "no owner";
     channel.m_Owner = &window;
     ASSERT_TRUE(channel.ScanPorts(Profile("COMforBrennik")));
-    EXPECT_NE(std::find(channel.m_FoundPorts.begin(), channel.m_FoundPorts.end(), 5), channel.m_FoundPorts.end());
-    EXPECT_NE(std::find(channel.m_FoundPorts.begin(), channel.m_FoundPorts.end(), 17), channel.m_FoundPorts.end());
-    EXPECT_TRUE(std::is_sorted(channel.m_FoundPorts.begin(), channel.m_FoundPorts.end()));
+    const auto& found = channel.m_FoundPorts;
+    EXPECT_NE(std::find(found.begin(), found.end(), 5), found.end());
+    EXPECT_NE(std::find(found.begin(), found.end(), 17), found.end());
+    EXPECT_TRUE(std::is_sorted(found.begin(), found.end()));
+    EXPECT_EQ(channel.m_PortsInUse, std::vector<int>{17});
+    EXPECT_EQ(channel.PortEntry(5), QStringLiteral("COM5"));
+    EXPECT_EQ(channel.PortEntry(17), Text(IDS_PORT_IN_USE).arg(QStringLiteral("COM17")));
+    EXPECT_NE(channel.PortEntry(17), QStringLiteral("COM17"));
+    const struct
+    {
+        QString text;
+        int port;
+    } named[] = {
+        {QStringLiteral("COM5"), 5},          {QStringLiteral(" com5 "), 5},
+        {channel.PortEntry(17), 17},          {QStringLiteral("COM17"), 17},
+        {channel.PortEntry(17).toLower(), 17}, {QStringLiteral("COM6"), 0},
+        {QStringLiteral("COM"), 0},           {QString(), 0},
+    };
+    for (const auto& n : named)
+        EXPECT_EQ(channel.FoundPortNamed(n.text), n.port) << n.text.toStdString();
+    // Once let go the line opens and is listed plainly.
+    other.Release();
+    ASSERT_TRUE(channel.ScanPorts(Profile("COMforBrennik")));
+    EXPECT_TRUE(channel.m_PortsInUse.empty());
+    EXPECT_NE(std::find(found.begin(), found.end(), 17), found.end());
     channel.ClosePort();
 }
 

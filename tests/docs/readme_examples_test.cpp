@@ -10,6 +10,8 @@
 #include "automation/AssistantWindows.h"
 #include "automation/AutoSetDlg.h"
 #include "automation/MyUdp.h"
+#include "comm/CommStrings.h"
+#include "comm/DeviceComm.h"
 #include "config/ConfigGlobals.h"
 #include "platform/NestedLoop.h"
 #include "platform/SerialDevice.h"
@@ -305,7 +307,8 @@ TEST(ReadmeExamples, AFlowAndARemoteCommandInTheFactoryRelease)
     AutoSetQarvMultimeterDlg& meterPage = shell.Dlg().AutoSet().MultimeterPage();
     ASSERT_TRUE(ClickTabOf(shell, &shell.Dlg().AutoSet()));
     EXPECT_EQ(meterPage.MeterList()->currentText(), QStringLiteral("Keithley2000"));
-    EXPECT_EQ(meterPage.PortList()->currentText(), QStringLiteral("COM2"));
+    // The simulator, a program of its own, keeps its line open: the entry says the line is in use.
+    EXPECT_EQ(meterPage.PortList()->currentText(), LoadLangString(IDS_PORT_IN_USE).arg(QStringLiteral("COM2")));
 
     // A port the scan did not find: the question, and Yes opens the assistant all the same.
     const QString readme = SourceText("README.md");
@@ -322,7 +325,7 @@ TEST(ReadmeExamples, AFlowAndARemoteCommandInTheFactoryRelease)
     shell.Dlg().Assistant().hide();
 
     // The simulated meter passes the test: no box, and the assistant opens.
-    meterPage.PortList()->setCurrentIndex(meterPage.PortList()->findText(QStringLiteral("COM2")));
+    meterPage.PortList()->setCurrentIndex(meterPage.PortList()->findText(g_MeterComm.PortEntry(2)));
     shell.boxes.Clear();
     QTest::mouseClick(meterPage.AutoButton(), Qt::LeftButton);
     EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();

@@ -1,6 +1,7 @@
 #include "platform/SerialDevice.h"
 
 #include "support/CookedTerminal.h"
+#include "support/LineHolder.h"
 #include "support/PseudoTerminal.h"
 #include "support/TempInstallation.h"
 
@@ -9,10 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -21,6 +26,46 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using PortState = SerialDevice::PortState;
+
+// Whether anything opened the file at a path (read or write, not O_PATH) since the watch began.
+class OpenWatch
+{
+public:
+    explicit OpenWatch(const QString& path)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        m_ok = m_fd >= 0 && ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN) >= 0;
+    }
+    ~OpenWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+    bool IsWatching() const { return m_ok; }
+    bool Opened() const
+    {
+        alignas(inotify_event) char events[4096];
+        return ::read(m_fd, events, sizeof events) > 0;
+    }
+
+private:
+    int m_fd;
+    bool m_ok = false;
+};
+
+// A pid that was a process of ours and has ended (reaped).
+pid_t EndedProcess()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    while (pid > 0 && ::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return pid;
+}
 
 class SerialDeviceTest : public ::testing::Test
 {
@@ -246,7 +291,8 @@ TEST_F(SerialDeviceTest, AnUnpluggedLineIsAnError)
 // A probe of a terminal someone works in leaves it as it found it: its settings (HUPCL
 // included) put back and a line typed ahead still there to be read; so does the port that
 // opens it and closes, and an end at once while it is open. (A pseudo-terminal has no modem
-// lines: what the probe does not do to RTS and DTR shows only on a real adapter.)
+// lines: what the kernel does to RTS and DTR at an open and a close shows only on a real
+// adapter.)
 TEST_F(SerialDeviceTest, AProbeLeavesATerminalAsItFoundIt)
 {
     const SerialSettings profile{19200, 'E', 8, 1};
@@ -256,7 +302,7 @@ TEST_F(SerialDeviceTest, AProbeLeavesATerminalAsItFoundIt)
         std::function<void(const CookedTerminal&)> use;
         bool keepsTypedLine;  // opening for work drops what waits, as every write does
     } rows[] = {
-        {"probe", [&](const CookedTerminal&) { EXPECT_TRUE(SerialDevice::Probe(3, profile)); }, true},
+        {"probe", [&](const CookedTerminal&) { EXPECT_EQ(SerialDevice::Probe(3, profile), PortState::Opens); }, true},
         {"open and close",
          [&](const CookedTerminal&) {
              SerialDevice device;
@@ -303,7 +349,7 @@ TEST_F(SerialDeviceTest, AProbeOpensNothingButATerminal)
         if (fd >= 0)
             ::close(fd);
     });
-    EXPECT_FALSE(SerialDevice::Probe(7, SerialSettings{}));
+    EXPECT_EQ(SerialDevice::Probe(7, SerialSettings{}), PortState::Absent);
     SerialDevice device;
     EXPECT_FALSE(device.Open(7, SerialSettings{}));
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -324,7 +370,7 @@ TEST_F(SerialDeviceTest, AProbeOpensNothingButATerminal)
     struct stat before;
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
     ASSERT_EQ(::symlink(QFile::encodeName(file).constData(), "ConfigFile/ports/com8"), 0);
-    EXPECT_FALSE(SerialDevice::Probe(8, SerialSettings{}));
+    EXPECT_EQ(SerialDevice::Probe(8, SerialSettings{}), PortState::Absent);
     EXPECT_FALSE(device.Open(8, SerialSettings{}));
     struct stat after;
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
@@ -365,9 +411,97 @@ TEST_F(SerialDeviceTest, APseudoTerminalIsTakenOnlyThroughItsOwnersLink)
         SCOPED_TRACE(row.name);
         ASSERT_EQ(::lchown(link.constData(), row.linkOwner, static_cast<gid_t>(-1)), 0);
         ASSERT_EQ(::chown(slave.constData(), row.terminalOwner, static_cast<gid_t>(-1)), 0);
-        EXPECT_EQ(SerialDevice::Probe(3, SerialSettings{}), row.taken);
+        EXPECT_EQ(SerialDevice::Probe(3, SerialSettings{}), row.taken ? PortState::Opens : PortState::Absent);
         SerialDevice device;
         EXPECT_EQ(device.Open(3, SerialSettings{}), row.taken);
     }
     ASSERT_EQ(::chown(slave.constData(), own.st_uid, static_cast<gid_t>(-1)), 0);
+}
+
+// A line typed in a shell without Enter yet (canonical input) stays in the line's edit buffer
+// through a scan: the shell's erase still reaches it, so five erases and Enter give "A", not
+// "A_typo". The line's settings are the same at the end; a line another process holds is not
+// even opened.
+TEST_F(SerialDeviceTest, AScanLeavesAHalfTypedLineBeingTyped)
+{
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held by another process" : "free");
+        CookedTerminal terminal(m_line);
+        ASSERT_TRUE(terminal.IsOpen());
+        std::optional<LineHolder> holder;
+        if (held) {
+            holder.emplace(m_line.SlavePath(), B38400);  // the cooked terminal's own speed
+            ASSERT_TRUE(holder->IsHolding());
+        }
+        const termios before = terminal.Settings();
+        ASSERT_TRUE(m_line.Write("A_typo"));
+        ASSERT_EQ(m_line.Read(6, 10000), QByteArray("A_typo")) << "echoed: the line discipline has it";
+        OpenWatch watch(m_line.SlavePath());
+        ASSERT_TRUE(watch.IsWatching());
+        EXPECT_EQ(SerialDevice::Probe(3, SerialSettings{19200, 'E', 8, 1}), held ? PortState::InUse : PortState::Opens);
+        EXPECT_EQ(watch.Opened(), !held);
+        EXPECT_TRUE(SameSettings(before, terminal.Settings()));
+        EXPECT_EQ(terminal.Waiting(), QByteArray()) << "no finished line yet";
+        ASSERT_TRUE(m_line.Write(QByteArray(5, char(before.c_cc[VERASE])) + "\r"));
+        ASSERT_TRUE(m_line.WaitForSlaveInput(2, 10000));
+        EXPECT_EQ(terminal.Waiting(), QByteArray("A\n"));
+        m_line.Drain();
+    }
+}
+
+// Lines another program has are listed as in use and never opened (their speed stays whatever
+// that program set): held open by another process, or named by a UUCP lock file of a live
+// process. A lock file of a process that has ended, or of this one, keeps nothing from the scan.
+TEST_F(SerialDeviceTest, ALineAnotherProgramHasIsInUseAndNeverOpened)
+{
+    const QByteArray slave = QFile::encodeName(m_line.SlavePath());
+    ASSERT_TRUE(slave.startsWith("/dev/pts/"));
+    const QByteArray number = slave.mid(slave.lastIndexOf('/') + 1);
+    const struct
+    {
+        const char* name;
+        bool holder;
+        const char* lockName;  // under /var/lock, or none
+        pid_t lockPid;
+        PortState state;
+    } rows[] = {
+        {"free", false, nullptr, 0, PortState::Opens},
+        {"held open at 115200", true, nullptr, 0, PortState::InUse},
+        {"lock file by the last name", false, "LCK..", 1, PortState::InUse},
+        {"lock file by the path under /dev", false, "LCK..pts_", 1, PortState::InUse},
+        {"lock file of an ended process", false, "LCK..", EndedProcess(), PortState::Opens},
+        {"lock file of this process", false, "LCK..", ::getpid(), PortState::Opens},
+    };
+    termios start;
+    ASSERT_EQ(::tcgetattr(m_line.MasterFd(), &start), 0);
+    ::cfsetspeed(&start, B9600);
+    ASSERT_EQ(::tcsetattr(m_line.MasterFd(), TCSANOW, &start), 0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QByteArray lock;
+        if (row.lockName) {
+            lock = "/var/lock/" + QByteArray(row.lockName) + number;
+            if (::access("/var/lock", W_OK) != 0) {
+                std::printf("[  SKIPPED ] %s: /var/lock is not writable here\n", row.name);
+                continue;
+            }
+            QFile file(QString::fromLocal8Bit(lock));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray::number(row.lockPid).rightJustified(10, ' ') + "\n");
+        }
+        std::optional<LineHolder> holder;
+        if (row.holder) {
+            holder.emplace(m_line.SlavePath(), B115200);
+            ASSERT_TRUE(holder->IsHolding());
+        }
+        const termios before = m_line.SlaveSettings();
+        OpenWatch watch(m_line.SlavePath());
+        ASSERT_TRUE(watch.IsWatching());
+        EXPECT_EQ(SerialDevice::Probe(3, SerialSettings{4800, 'N', 8, 1}), row.state);
+        EXPECT_EQ(watch.Opened(), row.state == PortState::Opens);
+        const termios after = m_line.SlaveSettings();
+        EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+        if (!lock.isEmpty())
+            ::unlink(lock.constData());
+    }
 }
