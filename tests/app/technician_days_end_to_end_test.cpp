@@ -351,11 +351,15 @@ private:
             ASSERT_EQ(item->m_pEdit->text(), meant) << "the edit does not hold what was typed\n" << Trail();
         }
         emit item->m_pEdit->editingFinished();
-        Download(alone ? item : nullptr);
+        Download(alone ? item : nullptr, item);
     }
 
-    void Download(CConfigObjProcess* alone)
+    // Downloads the one item or every item; a value typed in this step (edited) is claimed as
+    // its text was when the download took it (the page shows it in its format afterwards; an
+    // item left as shown writes what was read, which its text only rounds).
+    void Download(CConfigObjProcess* alone, CRegisterFloatItem* edited = nullptr)
     {
+        const QString typed = edited ? edited->m_pEdit->text() : QString();
         f.shell.boxes.Clear();
         if (alone) {
             Tab().SelectOnly(alone);
@@ -369,15 +373,11 @@ private:
                                           f.shell.boxes.Count() ? QStringLiteral(": ") + f.shell.boxes.Last().text : QString()));
         if (!done)
             return;
-        for (CRegisterFloatItem* item : FloatItems()) {
-            if (alone && item != alone)
-                continue;
-            bool ok = false;
-            const float value = item->m_pEdit->text().toFloat(&ok);
-            const QString name = RegisterName(item->m_Address);
-            if (ok && !name.isEmpty())
-                m_Accepted.floats[name] = value;
-        }
+        // Every item's text went: what the day claimed of the others may have changed with them.
+        if (!alone)
+            m_Accepted.Forget();
+        if (edited)
+            Remember(edited, typed, true);
     }
 
     void ChooseListEntry()
@@ -723,6 +723,22 @@ TEST_P(TechnicianDay, KeepsWhatThePagesAccept)
 }
 
 INSTANTIATE_TEST_SUITE_P(Recorded, TechnicianDay, ::testing::Range(5000u, 5009u));
+
+// Days the long runs found failing on a rule of the configuration pages themselves: a value
+// downloaded alone (or by a remote command) is checked against its partner's edit text, not
+// what the unit holds, so the unit is left holding what its page refuses. Enabled once the
+// pages judge an unwritten partner by the unit's last-seen value.
+//   6111 Brennik-R, 6221 Dorsalo-R: the PV unit alone (℃ to K) leaves the range 0..100 in K,
+//        below the Pt100's -200 ℃.
+//   6005, 6125 Dorsalo-R: OutMax alone before any upload (the edits empty) goes below the
+//        unit's OutHigh 20.
+//   6120 Brennik-R: OutLow 0.1 alone beside a refused OutMin text "-3.8" (the unit holds 3.8).
+//   6251 Dorsalo-R: a remote OutMax 8.0 below the unit's OutHigh 20.
+TEST(TechnicianDayFound, DISABLED_PartnersCountAsTheUnitHoldsThem)
+{
+    for (const unsigned seed : {6111u, 6221u, 6005u, 6125u, 6120u, 6251u})
+        EXPECT_TRUE(PlayDay(seed, 40)) << seed;
+}
 
 TEST(TechnicianDayMore, SeedsFromTheEnvironment)
 {
