@@ -214,6 +214,7 @@ public:
         if (Pick(2) == 0) {
             Upload();
             Note("upload");
+            OffersOnlyTheSensorsUnits();
             Judge();
         }
         for (int i = 0; i < steps && FailureParts() == failuresBefore; ++i) {
@@ -409,6 +410,22 @@ private:
     {
         const bool done = Upload();
         Note(QStringLiteral("upload %1").arg(done ? "done" : "not done"));
+        if (done)
+            OffersOnlyTheSensorsUnits();
+    }
+
+    // After an upload the PV unit list offers the units of the quantity of the sensor read, and
+    // nothing else.
+    void OffersOnlyTheSensorsUnits()
+    {
+        const QString sensorUnit = RegisterSensor().unit;
+        CConfigObjProcess* unit = Tab().FindParameter(QStringLiteral("pvUnit"));
+        if (!unit || !unit->m_pCombo || QuantityOfUnit(sensorUnit) == UnitQuantity::None)
+            return;
+        for (int i = 0; i < unit->m_pCombo->count(); ++i)
+            EXPECT_TRUE(SameQuantity(unit->m_pCombo->itemText(i), sensorUnit))
+                << "the upload of a " << RegisterSensor().strDisplay.toStdString() << " unit offers "
+                << unit->m_pCombo->itemText(i).toStdString() << "\n" << Trail();
     }
 
     void Defaults()
@@ -723,6 +740,14 @@ TEST_P(TechnicianDay, KeepsWhatThePagesAccept)
 }
 
 INSTANTIATE_TEST_SUITE_P(Recorded, TechnicianDay, ::testing::Range(5000u, 5009u));
+
+// A day that reaches a rule the recorded ones seldom reach: the monitoring page's lower point
+// saved alone (378.37) while the upper one's edit shows 849.0 and the unit holds 246.5; judged
+// against the edit, the unit would keep an inverted range.
+TEST(TechnicianDayGuards, ALoneMonitoringPointMeetsTheLimitTheUnitHolds)
+{
+    EXPECT_TRUE(PlayDay(7023, 24));
+}
 
 // Days the long runs found failing on a rule of the configuration pages themselves: a value
 // downloaded alone (or by a remote command) is checked against its partner's edit text, not
