@@ -749,6 +749,13 @@ TEST(TechnicianDayGuards, ALoneMonitoringPointMeetsTheLimitTheUnitHolds)
     EXPECT_TRUE(PlayDay(7023, 24));
 }
 
+// A day that chooses a sensor of another quantity (0～400Ω; its download refused) and then
+// uploads the Pt100 unit: the PV unit list must follow the sensor read, not the one chosen.
+TEST(TechnicianDayGuards, AnUploadOffersTheUnitsOfTheSensorRead)
+{
+    EXPECT_TRUE(PlayDay(7107, 8));
+}
+
 // Days the long runs found failing on a rule of the configuration pages themselves: a value
 // downloaded alone (or by a remote command) is checked against its partner's edit text, not
 // what the unit holds, so the unit is left holding what its page refuses. Enabled once the
