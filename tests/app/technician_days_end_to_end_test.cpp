@@ -649,7 +649,7 @@ private:
             break;
         case 2: {
             const std::string wait = Pick(2) ? "1e3" : "500ms";
-            xml = StepXml({{"region", "Config"}, {"actionCommand", "Wait"}, {"valueRecv", wait.c_str()}});
+            xml = StepXml({{"region", "Null"}, {"actionCommand", "Wait"}, {"valueRecv", wait.c_str()}});
             break;
         }
         case 3: {
