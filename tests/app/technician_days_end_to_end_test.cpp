@@ -679,7 +679,7 @@ private:
             EXPECT_EQ(code, STEP_BAD_DATA) << "a command without its value or with no whole number\n" << Trail();
             EXPECT_EQ(m_Device->Memory().ReadStored(0, kImageBytes), before) << "a refused command wrote\n" << Trail();
         }
-        if (kind == 4)
+        if (kind >= 4)
             Remember(Tab().FindParameter(key), value, code == STEP_OK_DATA);
         // A datagram cut short may still carry a whole value: whatever it stored, the day claims
         // nothing of that item.
@@ -766,9 +766,13 @@ TEST(TechnicianDayGuards, AnUploadOffersTheUnitsOfTheSensorRead)
 //        unit's OutHigh 20.
 //   6120 Brennik-R: OutLow 0.1 alone beside a refused OutMin text "-3.8" (the unit holds 3.8).
 //   6251 Dorsalo-R: a remote OutMax 8.0 below the unit's OutHigh 20.
+//   6084 Brennik-R: TemUpper 0.0 alone right after the start: the range 0..0.
+//   6062 Dorsalo-R: the sensor 0～400Ω alone right after the start, the unit's PV unit ℃.
+//   6294 Brennik-R: a remote TemUpper 851 judged in the unit R the page shows after a refused
+//        download, stored as 851 ℃ (the unit holds ℃; Pt100 ends at 850 ℃).
 TEST(TechnicianDayFound, DISABLED_PartnersCountAsTheUnitHoldsThem)
 {
-    for (const unsigned seed : {6111u, 6221u, 6005u, 6125u, 6120u, 6251u})
+    for (const unsigned seed : {6111u, 6221u, 6005u, 6125u, 6120u, 6251u, 6084u, 6062u, 6294u})
         EXPECT_TRUE(PlayDay(seed, 40)) << seed;
 }
 
