@@ -580,7 +580,8 @@ private:
             const auto breaches = stored_judge::JudgeStored(m_Model.line, image);
             const auto unitDef = stored_judge::RegisterNamed(m_Model.line, "PvUnit");
             const auto upperDef = stored_judge::RegisterNamed(m_Model.line, "TemUpper");
-            if (breaches.empty() && unitDef && upperDef) {
+            // A calculator whose figures are typed (Dorsalo) reads no range: nothing to compare.
+            if (breaches.empty() && unitDef && upperDef && !calculator->m_InputHigh->text().isEmpty()) {
                 const UnitCodeTable& table = m_Model.line == JudgedLine::Nimbo ? ConverterUnitCodesWithoutCurrent() : RegisterPvUnitCodes();
                 const QString pvUnit = UnitCodeText(table, image[unitDef->address]);
                 double inCalculator = 0;
