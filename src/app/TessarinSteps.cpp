@@ -45,6 +45,9 @@ constexpr long long kThreadSleepLimitMs = 10000;
 
 bool IsRelease(const char* name) { return g_FrameInfo.Release == QLatin1String(name); }
 
+// A value sent for an item the device fills.
+constexpr int kMsgFilledByDevice = 9935;
+
 // A whole number of milliseconds, not negative; false for anything else.
 bool ReadMilliseconds(const QString& text, long long limit, int* out)
 {
@@ -360,6 +363,13 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
     // an entry the page would not offer (a unit unfit for the sensor shown) is refused as Open
     // refuses it, before anything changes.
     QString received = step.valueRecv;
+    // What the device fills (a type, a firmware, the number where the release locks it) takes
+    // no value from outside.
+    if (action == QLatin1String("DownloadFromData") && item->m_ReadOnly) {
+        MessageBox(nullptr, LoadLangString(kMsgFilledByDevice).arg(item->m_Caption.trimmed()), QStringLiteral("Error"));
+        m_Config.ShowStatusText(LoadLangString(3104));
+        return STEP_DOWNLOAD_FAILED;
+    }
     if (action == QLatin1String("DownloadFromData")) {
         const FileValueOf nothingElse = [](const QString&) -> const QString* { return nullptr; };
         if (MatchListText(*item, step.valueRecv, ListTextSource::Step, nothingElse, &received) != ListTextMatch::Taken) {

@@ -125,11 +125,15 @@ bool CMyDlgVP::WriteAll()
             }
             if (!guard.Alive())
                 return false;
-            if (!written)
+            if (!written) {
+                // Some of its words may have gone: what it holds there is not known.
+                item->ForgetDeviceValue();
                 return false;
+            }
             item->ShowValue();
             item->ShowWrittenMark(true);
             item->KeepDeviceUnit();
+            item->SeeDeviceValue();
         }
         StepProgress();
     }
@@ -153,6 +157,7 @@ bool CMyDlgVP::ReadAll()
             item->ShowValue();
             item->ShowWrittenMark(false);
             item->KeepDeviceUnit();
+            item->SeeDeviceValue();
         }
         StepProgress();
     }

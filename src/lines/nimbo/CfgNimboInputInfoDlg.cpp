@@ -22,10 +22,10 @@ const QString kOhm = QString(QChar(0x03A9));
 const QString kKiloOhm = QStringLiteral("k") + kOhm;
 const QString kMegaOhm = QStringLiteral("M") + kOhm;
 
-long long PlainInteger(const CConfigObjProcess& item)
+long long PlainInteger(const QString& text)
 {
     long long value = 0;
-    return TextIntegerPart(item.m_Value, &value) ? value : 0;
+    return TextIntegerPart(text, &value) ? value : 0;
 }
 
 }  // namespace
@@ -175,8 +175,14 @@ bool CfgNimboInputInfoDlg::ValidateAll()
     const GraduationEntry& sensor = RegisterSensor();
     if (!SensorFitsHeldUnit(m_Graduation, m_PvUnit, FamilyList(sensor.unit, true)))
         return false;
-    const double upper = ToBaseUnit(static_cast<double>(PlainInteger(m_TemUpper)), m_PvUnit.m_Value);
-    const double lower = ToBaseUnit(static_cast<double>(PlainInteger(m_TemLower)), m_PvUnit.m_Value);
+    // The range as the download leaves it, checked when it or the sensor goes to the device.
+    if (!m_TemUpper.IsSelected() && !m_TemLower.IsSelected() && !m_Graduation.IsSelected())
+        return true;
+    QString upperText, lowerText;
+    if (!PartnerValue(m_TemUpper, &upperText) || !PartnerValue(m_TemLower, &lowerText))
+        return false;
+    const double upper = ToBaseUnit(static_cast<double>(PlainInteger(upperText)), m_PvUnit.m_Value);
+    const double lower = ToBaseUnit(static_cast<double>(PlainInteger(lowerText)), m_PvUnit.m_Value);
     const double span = SpanToBaseUnit(sensor.rangeMin, sensor.unit);
     if (static_cast<float>(lower) > static_cast<float>(upper)) {
         MessageBox(nullptr, LoadLangString(3419), QStringLiteral("error"));
