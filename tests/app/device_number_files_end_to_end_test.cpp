@@ -190,6 +190,8 @@ TEST(OstraDefaultsFile, LeaveTheDeviceInformationAsTheUnitHolds)
 {
     SetSleepScale(0);
     ShellFixture shell(QStringLiteral("User"));
+    for (const char* file : {"RTDConfig.xml", "RConfig.xml", "TCConfig.xml", "mVConfig.xml", "UniversalConfig.xml"})
+        ASSERT_TRUE(shell.installation.CopySample(QStringLiteral("ConfigFile/ConfigXML/DefalutParameter/") + QLatin1String(file)));
     devsim::OstraDevice device(shell.installation.PortsFolder(), kCom);
     devsim::RegisterMemory& m = device.Memory();
     m.SetU16(274, 1234567 % 65536);
