@@ -10,6 +10,7 @@
 #include "devsim/Simulator.h"
 #include "devsim/SorrelDevice.h"
 #include "devsim/YelvanDevice.h"
+#include "framework/ConfigPageBase.h"
 #include "framework/LangString.h"
 #include "lines/sorrel/SorrelRegisters.h"
 #include "platform/Files.h"
