@@ -374,6 +374,8 @@ bool ConfigDlg::BuildPages()
                        [](CMyDlgVP* page) { return page->IsCreated(); }))
         ClearPages();
 
+    // Another unit may be on the line: nothing seen of the last one counts.
+    ForgetSeenValues();
     const ModelVersionRecord& version = g_Selection.version;
     const QString& release = g_FrameInfo.Release;
     const bool factory = release == QLatin1String("Factory") || release == QLatin1String("Test");
@@ -652,7 +654,13 @@ bool ConfigDlg::Download(DownloadEnd* end)
             *end = DownloadEnd::Refused;
         return HasControls() ? Fail(3104) : false;
     }
-    return DownloadPages(end);
+    DownloadEnd unasked = DownloadEnd::Failed;
+    DownloadEnd& ending = end ? *end : unasked;
+    const bool done = DownloadPages(&ending);
+    // Half written, put back or discarded: what the device holds is known again after a read.
+    if (!done && ending != DownloadEnd::Refused && ending != DownloadEnd::TurnedAway)
+        ForgetSeenValues();
+    return done;
 }
 
 void ConfigDlg::BeginTransfer()
