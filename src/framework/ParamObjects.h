@@ -136,6 +136,21 @@ public:
     // ForgetSeenValues.
     void SeeDeviceValue();
     void ForgetDeviceValue() { m_SeenEpoch = 0; }
+    // The record as it stands, to be set again once the device holds that value again (an
+    // operation that put back all it wrote).
+    struct SeenRecord
+    {
+        unsigned epoch = 0;
+        QString text;
+        QString unit;
+    };
+    SeenRecord Seen() const { return {m_SeenEpoch, m_SeenText, m_SeenUnit}; }
+    void SeeAgain(const SeenRecord& record)
+    {
+        m_SeenEpoch = record.epoch;
+        m_SeenText = record.text;
+        m_SeenUnit = record.unit;
+    }
     // That text, while it is known and the item still shows the unit it was seen in.
     bool DeviceValue(QString* text) const;
     // Locks the item (m_ReadOnly) and its edit.
