@@ -42,6 +42,9 @@ namespace {
 
 bool IsRelease(const char* name) { return g_FrameInfo.Release == QLatin1String(name); }
 
+// A value sent for an item the device fills.
+constexpr int kMsgFilledByDevice = 9955;
+
 CSetObjProcess* FindSetPoint(CMySettingDlgVP* page, const QString& key)
 {
     for (CSetObjProcess* point : page->m_pSetPoints->m_Items)
@@ -346,6 +349,13 @@ int CTessarinDlg::ExecuteConfigStep(StepRecord& step)
     // an entry the page would not offer (a unit unfit for the sensor shown) is refused as Open
     // refuses it, before anything changes.
     QString received = step.valueRecv;
+    // What the device fills (a type, a firmware, the number where the release locks it) takes
+    // no value from outside.
+    if (action == QLatin1String("DownloadFromData") && item->m_ReadOnly) {
+        MessageBox(nullptr, LoadLangString(kMsgFilledByDevice).arg(item->m_Caption.trimmed()), QStringLiteral("Error"));
+        m_Config.ShowStatusText(LoadLangString(3104));
+        return STEP_DOWNLOAD_FAILED;
+    }
     if (action == QLatin1String("DownloadFromData")) {
         const FileValueOf nothingElse = [](const QString&) -> const QString* { return nullptr; };
         if (MatchListText(*item, step.valueRecv, ListTextSource::Step, nothingElse, &received) != ListTextMatch::Taken) {

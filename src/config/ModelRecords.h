@@ -17,6 +17,9 @@ struct PelkoInputRange
     bool lowerSeen = false;
     double upperHz = 0;
     double lowerHz = 0;
+    // The unit the device holds its frequencies in, as last read or written (its r/min flag).
+    bool unitSeen = false;
+    bool rpmSeen = false;
 };
 
 // One version of a model: the page keys of every tab, the identity check, the flow, the

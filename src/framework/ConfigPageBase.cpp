@@ -153,11 +153,15 @@ bool CMyDlgVP::WriteAll()
             }
             if (!guard.Alive())
                 return false;
-            if (!written)
+            if (!written) {
+                // Some of its words may have gone: what it holds there is not known.
+                item->ForgetDeviceValue();
                 return false;
+            }
             item->ShowValue();
             item->ShowWrittenMark(true);
             item->KeepDeviceUnit();
+            item->SeeDeviceValue();
         }
         StepProgress();
     }
@@ -213,6 +217,7 @@ bool CMyDlgVP::ReadItems()
             item->ShowValue();
             item->ShowWrittenMark(false);
             item->KeepDeviceUnit();
+            item->SeeDeviceValue();
         }
         StepProgress();
     }

@@ -71,6 +71,8 @@ CConfigObjProcess& PageLayout::Bind(CConfigObjProcess& item, const ItemDecl& dec
 {
     item.m_Key = decl.key;
     item.m_FilterKind = decl.filter;
+    // An edit that takes no typed character is filled by the device alone, like a read-only one.
+    item.m_ReadOnly = decl.readOnly || (decl.control == ItemControl::Edit && decl.filter == kFilterReadOnly);
     item.m_pGroup = &group;
     group.m_Items.push_back(&item);
     if (decl.control == ItemControl::Hidden) {

@@ -75,6 +75,66 @@ QString CConfigObjProcess::TextWithUnit(const QString& text) const
     return unit.isEmpty() ? text : text + QLatin1Char(' ') + unit;
 }
 
+namespace {
+// Records of another epoch are forgotten; 0 is never current.
+unsigned s_SeenEpoch = 1;
+// A partner of a check across items whose device value is not known.
+constexpr int kMsgPartnerNotKnown = 9954;
+}  // namespace
+
+void ForgetSeenValues()
+{
+    ++s_SeenEpoch;
+    if (s_SeenEpoch == 0)
+        s_SeenEpoch = 1;
+}
+
+void CConfigObjProcess::SeeDeviceValue()
+{
+    m_SeenEpoch = s_SeenEpoch;
+    m_SeenText = m_Value;
+    m_SeenUnit = UnitText();
+}
+
+bool CConfigObjProcess::DeviceValue(QString* text) const
+{
+    if (m_SeenEpoch != s_SeenEpoch || m_SeenUnit != UnitText())
+        return false;
+    *text = m_SeenText;
+    return true;
+}
+
+bool PartnerValue(CConfigObjProcess& item, QString* text)
+{
+    if (item.IsSelected()) {
+        *text = item.m_Value;
+        return true;
+    }
+    if (item.DeviceValue(text))
+        return true;
+    if (QWidget* control = item.ValueControl())
+        FocusControl(control);
+    MessageBox(nullptr, LoadLangString(kMsgPartnerNotKnown).arg(item.m_Caption.trimmed()), QStringLiteral("error"));
+    return false;
+}
+
+Partners PartnerValues(std::initializer_list<std::pair<CConfigObjProcess*, QString*>> items)
+{
+    if (std::none_of(items.begin(), items.end(), [](const auto& item) { return item.first->IsSelected(); }))
+        return Partners::Skip;
+    for (const auto& [item, text] : items)
+        if (!PartnerValue(*item, text))
+            return Partners::Unknown;
+    return Partners::Known;
+}
+
+void CConfigObjProcess::MakeReadOnly()
+{
+    m_ReadOnly = true;
+    if (m_pEdit)
+        m_pEdit->setReadOnly(true);
+}
+
 void CConfigObjProcess::KeepDeviceUnit()
 {
     m_DeviceUnit = UnitText();

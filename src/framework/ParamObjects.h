@@ -6,9 +6,11 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class CDeviceComm;
+class CConfigObjProcess;
 class CColorButton;
 class QComboBox;
 class QDateEdit;
@@ -44,6 +46,19 @@ QString TreeLineText(const QString& caption, const QString& value);
 // (what a parameter file keeps of a text, and how a person types it); letter case counts where
 // it is the meaning (a unit: "mΩ" and "MΩ").
 bool SameListText(const QString& a, const QString& b, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
+
+// Every item's record of what the device holds lapses: the device was changed behind the items'
+// back (its defaults restored, values put back or left half written) or another unit is attached.
+void ForgetSeenValues();
+
+// The value an item takes part in a check across the items of its page with: as the download
+// writes it when its box is ticked, else as the device was last seen to hold it. When neither
+// is known: false, after a message that names the item and asks for an upload.
+bool PartnerValue(CConfigObjProcess& item, QString* text);
+// The values of one such check: Skip when none of its items is ticked (the device keeps what
+// it holds, whatever the items show), Unknown after PartnerValue's message.
+enum class Partners { Skip, Known, Unknown };
+Partners PartnerValues(std::initializer_list<std::pair<CConfigObjProcess*, QString*>> items);
 
 // The value recorded at a place (kind, address, slave), for an item's text made of several
 // places; ByteAt also takes the register byte at address from value itself.
@@ -116,6 +131,30 @@ public:
     // Sets the unit label and, with it, the tree line: whatever relabels an item goes through
     // here, so the tree never keeps an old unit beside an unchanged value.
     void SetUnitText(const QString& unit);
+    // What the device was last seen to hold at this item (a read, or a write it confirmed):
+    // the value text then, in the unit then shown. Every such record lapses at once with
+    // ForgetSeenValues.
+    void SeeDeviceValue();
+    void ForgetDeviceValue() { m_SeenEpoch = 0; }
+    // The record as it stands, to be set again once the device holds that value again (an
+    // operation that put back all it wrote).
+    struct SeenRecord
+    {
+        unsigned epoch = 0;
+        QString text;
+        QString unit;
+    };
+    SeenRecord Seen() const { return {m_SeenEpoch, m_SeenText, m_SeenUnit}; }
+    void SeeAgain(const SeenRecord& record)
+    {
+        m_SeenEpoch = record.epoch;
+        m_SeenText = record.text;
+        m_SeenUnit = record.unit;
+    }
+    // That text, while it is known and the item still shows the unit it was seen in.
+    bool DeviceValue(QString* text) const;
+    // Locks the item (m_ReadOnly) and its edit.
+    void MakeReadOnly();
     // Sets the tree line of this item when it has one.
     void SetTreeText(const QString& text);
     // The tree line from what the controls show: caption, value, unit.
@@ -167,11 +206,17 @@ public:
     QComboBox* m_pCombo = nullptr;
     QDateEdit* m_pDatePicker = nullptr;
     unsigned char m_FilterKind = kFilterNone;
+    // The device fills it and nobody types in it (a type, a firmware, the number where the
+    // release locks it): a parameter file never puts a value in it.
+    bool m_ReadOnly = false;
     QTreeWidget** m_ppTree = nullptr;
     ParamGroup* m_pGroup = nullptr;
 
 protected:
     Kept m_Kept;
+    unsigned m_SeenEpoch = 0;
+    QString m_SeenText;
+    QString m_SeenUnit;
     bool m_DeviceUnitKept = false;
     QString m_DeviceUnit;
 

@@ -166,6 +166,38 @@ private:
     std::vector<CMyDlgVP*> m_PartlyStored;
     std::vector<CMyDlgVP*> m_Discarded;
 };
+
+// What the items a download writes were last seen to hold before it. Once it fails, an item a
+// commit stored keeps the record its write set; one whose change went back, with all the rest,
+// is known again as before; any other may hold either, and is not known.
+class SeenBefore
+{
+public:
+    explicit SeenBefore(const std::vector<CMyDlgVP*>& pages)
+    {
+        for (CMyDlgVP* page : pages)
+            for (CConfigObjProcess* item : page->m_Group.m_Items)
+                if (item->IsSelected())
+                    m_Items.emplace_back(item, item->Seen());
+    }
+    // putBackWhole: every change no commit covered went back.
+    void Settle(bool putBackWhole, bool anyStored) const
+    {
+        for (const auto& [item, seen] : m_Items) {
+            const bool marked = item->m_pWrittenMark != nullptr;
+            if (marked && !item->m_pWrittenMark->isHidden())
+                continue;
+            // Without a mark the item could be among what a commit stored.
+            if (putBackWhole && (marked || !anyStored))
+                item->SeeAgain(seen);
+            else
+                item->ForgetDeviceValue();
+        }
+    }
+
+private:
+    std::vector<std::pair<CConfigObjProcess*, CConfigObjProcess::SeenRecord>> m_Items;
+};
 }  // namespace
 
 bool ConfigDlg::s_AllSelected = true;
@@ -374,6 +406,8 @@ bool ConfigDlg::BuildPages()
                        [](CMyDlgVP* page) { return page->IsCreated(); }))
         ClearPages();
 
+    // Another unit may be on the line: nothing seen of the last one counts.
+    ForgetSeenValues();
     const ModelVersionRecord& version = g_Selection.version;
     const QString& release = g_FrameInfo.Release;
     const bool factory = release == QLatin1String("Factory") || release == QLatin1String("Test");
@@ -893,9 +927,11 @@ bool ConfigDlg::DownloadPages(DownloadEnd* end)
             text = WithNote(text, note);
         return text;
     };
-    auto fail = [this, &record, &outcome, english, &withNotes](int textId) {
-        record.PutBack();
+    const SeenBefore seen(pages);
+    auto fail = [this, &record, &outcome, &seen, english, &withNotes](int textId) {
+        const bool putBackWhole = record.PutBack();
         outcome.Failed();
+        seen.Settle(putBackWhole, outcome.AnyStored());
         QString text = LoadLangString(textId);
         if (textId == 3104)
             for (const QString& part : outcome.Parts(english))
@@ -962,6 +998,10 @@ bool ConfigDlg::DownloadPages(DownloadEnd* end)
     m_HideNotice->start(kNoticeHideMs);
     // What the device discarded was not downloaded: not done, and nothing goes back.
     ending = outcome.AnyDiscarded() ? DownloadEnd::Discarded : DownloadEnd::Done;
+    // The device dropped the discarded pages' writes for what it had stored, which need not be
+    // what was last seen.
+    if (ending == DownloadEnd::Discarded)
+        seen.Settle(false, true);
     return ending == DownloadEnd::Done;
 }
 

@@ -46,8 +46,13 @@ struct RefusedListText
 // neither list applies nothing at all and gives false (with the item and text in refused), and
 // so does a key the file holds more often than the pages have items for it (which element
 // would be the item's is not known). A key no item has is passed by.
+// Neither kind of file fills an item the device fills (m_ReadOnly): its box is cleared. A device
+// number is the unit's own: a file the technician opens shows it with its box cleared (ticking
+// it copies it), a default file never gives one and clears its box too.
+enum class ParamFileKind { Opened, Defaults };
 bool ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord& record,
-                      const std::function<void()>& step = {}, RefusedListText* refused = nullptr);
+                      const std::function<void()>& step = {}, RefusedListText* refused = nullptr,
+                      ParamFileKind kind = ParamFileKind::Opened);
 
 class ConfigDlg : public CPageDialog
 {
@@ -183,7 +188,7 @@ private:
     bool SaveParamFile();
     bool OpenParamFile();
     bool ApplyParamFileNow(const QString& path);
-    bool ApplyParamRecord(const ParamFileRecord& record);
+    bool ApplyParamRecord(const ParamFileRecord& record, const QString& path, ParamFileKind kind);
     bool LoadDefaultsFile();
     void RestoreOstraSensor(const ParamFileRecord& record);
     void SetStatus(const QString& text);

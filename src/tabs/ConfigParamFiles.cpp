@@ -33,6 +33,9 @@ constexpr int kMsgNotSaved = 3107;
 // A key a parameter file holds more often than the model has items for it.
 constexpr int kMsgKeyTooOften = 9863;
 const QString kDefaultsFolder = QStringLiteral("ConfigFile/ConfigXML/DefalutParameter/");
+// The status once a file's values are in the pages: the file, not yet downloaded.
+constexpr int kMsgFileShown = 9953;
+const QString kDeviceNumberKey = QStringLiteral("DevID");
 
 // The default parameter file of an Ostra input type; empty when there is none.
 QString DefaultsFile(const QString& inputType, bool voltageOutput)
@@ -110,7 +113,7 @@ QString SaveRefusalText(const QString& path, const SaveRefusal& refusal)
 }  // namespace
 
 bool ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord& record,
-                      const std::function<void()>& step, RefusedListText* refused)
+                      const std::function<void()>& step, RefusedListText* refused, ParamFileKind kind)
 {
     std::map<QString, std::vector<const ParamPair*>> values;
     for (const ParamPair& pair : record.params)
@@ -137,8 +140,12 @@ bool ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord
         QString value;
         std::size_t pairs;
         const ParamPair* pair;
+        bool untick;
     };
     std::vector<Taken> taken;
+    // What the device fills, and a default file's number: not taken, and left out of the next
+    // download, so the file's text never reaches the device by a tick left from before.
+    std::vector<CConfigObjProcess*> passed;
     std::map<QString, int> seen;
     const FileValueOf fileValue = [&values](const QString& key) -> const QString* {
         auto it = values.find(key);
@@ -150,6 +157,11 @@ bool ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord
             auto it = values.find(item->m_Key);
             if (it == values.end())
                 continue;
+            const bool number = item->m_Key == kDeviceNumberKey;
+            if (item->m_ReadOnly || (number && kind == ParamFileKind::Defaults)) {
+                passed.push_back(item);
+                continue;
+            }
             const auto& pairs = it->second;
             const bool oneEach = static_cast<int>(pairs.size()) == sharing[item->m_Key];
             const ParamPair& pair = oneEach ? *pairs[static_cast<std::size_t>(k)] : *pairs.back();
@@ -160,15 +172,20 @@ bool ApplyParamValues(const std::vector<CMyDlgVP*>& pages, const ParamFileRecord
                     *refused = {item, text, QString()};
                 return false;
             }
-            taken.push_back({page, item, value, pairs.size(), &pair});
+            taken.push_back({page, item, value, pairs.size(), &pair, number});
         }
     }
 
+    for (CConfigObjProcess* item : passed)
+        if (item->m_pSelectBox)
+            item->m_pSelectBox->setChecked(false);
     auto next = taken.begin();
     for (CMyDlgVP* page : pages) {
         for (; next != taken.end() && next->page == page; ++next) {
             next->item->m_Value = next->value;
             next->item->ForgetRaw();
+            if (next->untick && next->item->m_pSelectBox)
+                next->item->m_pSelectBox->setChecked(false);
             if (step)
                 for (std::size_t i = 0; i < next->pairs; ++i)
                     step();
@@ -309,7 +326,7 @@ bool ConfigDlg::OpenParamFile()
         MessageBox(this, LoadLangString(3110), QStringLiteral("Error"));
         return false;
     }
-    return ApplyParamRecord(record);
+    return ApplyParamRecord(record, path, ParamFileKind::Opened);
 }
 
 bool ConfigDlg::ApplyParamFile(const QString& path)
@@ -322,10 +339,10 @@ bool ConfigDlg::ApplyParamFileNow(const QString& path)
     // An unreadable file applies nothing.
     ParamFileRecord record;
     CConfigXml::LoadParamFile(path, record);
-    return ApplyParamRecord(record);
+    return ApplyParamRecord(record, path, ParamFileKind::Opened);
 }
 
-bool ConfigDlg::ApplyParamRecord(const ParamFileRecord& record)
+bool ConfigDlg::ApplyParamRecord(const ParamFileRecord& record, const QString& path, ParamFileKind kind)
 {
     int matches = 0;
     for (CMyDlgVP* page : m_ShownPages)
@@ -339,7 +356,7 @@ bool ConfigDlg::ApplyParamRecord(const ParamFileRecord& record)
     const bool applied = ApplyParamValues(m_ShownPages, record, [this] {
         if (m_Progress)
             m_Progress->StepIt();
-    }, &refused);
+    }, &refused, kind);
     if (!applied && !refused.item) {
         BeginProgress(0);
         MessageBox(this, LoadLangString(kMsgKeyTooOften).arg(refused.key), QStringLiteral("Error"));
@@ -352,6 +369,8 @@ bool ConfigDlg::ApplyParamRecord(const ParamFileRecord& record)
         return false;
     }
     CompleteProgress();
+    // What the status said of the device (an upload done) is not what the pages show now.
+    SetStatus(LoadLangString(kMsgFileShown).arg(QDir::toNativeSeparators(path)));
 
     RestoreOstraSensor(record);
     return true;
@@ -414,7 +433,7 @@ bool ConfigDlg::LoadDefaultsFile()
         return false;
     }
     // A default file serves every model of its input type: its model name is not compared.
-    return ApplyParamRecord(record);
+    return ApplyParamRecord(record, path, ParamFileKind::Defaults);
 }
 
 bool ConfigDlg::LoadPelkoDefaults()

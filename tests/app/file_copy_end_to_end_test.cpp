@@ -213,8 +213,9 @@ void CopyByFile(const CopyLine& line, const char* release)
     if (line.setup)
         line.setup(device);
     ASSERT_NO_FATAL_FAILURE(Start(shell, line.model, line.noReadBack));
-    ASSERT_NO_FATAL_FAILURE(Open(shell));
+    // Open clears the boxes of what the device fills and of the number.
     TickAll(shell.Dlg().Config());
+    ASSERT_NO_FATAL_FAILURE(Open(shell));
     ASSERT_NO_FATAL_FAILURE(Download(shell));
     std::vector<std::size_t> changed = Changed(source, device.Memory().ReadStored(0, kImage));
     if (QLatin1String(release) != QLatin1String("User"))

@@ -155,6 +155,87 @@ TEST_P(PelkoSteps, OneValueDownloadsFitTheRangeTheDeviceHolds)
     EXPECT_EQ(s.device.Memory().U16(D::kStartDelay), 6);
 }
 
+// The device's own defaults come back with its range and unit: nothing the program saw of them
+// before the restore is used to check or write a frequency until an upload, on either path.
+TEST_P(PelkoSteps, ARestoreOfTheDefaultsForgetsTheRangeAndTheUnit)
+{
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(s.Start());
+    ASSERT_TRUE(s.Upload()) << s.f.shell.boxes.Last().text.toStdString();
+    ASSERT_TRUE(s.Step(GetParam(), "RangeHigh", "5000")) << s.f.shell.boxes.Last().text.toStdString();
+    ASSERT_TRUE(s.Step(GetParam(), "AlarmHigh", "4000")) << s.f.shell.boxes.Last().text.toStdString();
+
+    s.f.shell.boxes.Clear();
+    s.Tab().OnBnClickedDefaults();
+    ASSERT_EQ(s.device.Restores(), 1);
+    const devsim::RegisterMemory& m = s.device.Memory();
+    const std::vector<std::uint16_t> restored{m.U16(D::kAlarmHigh.lo), m.U16(D::kAlarmHigh.mid), m.U16(D::kRangeHigh.lo)};
+
+    EXPECT_FALSE(s.Step(GetParam(), "AlarmHigh", "3000"));
+    if (GetParam() == Path::FlowStep) {
+        EXPECT_EQ(s.f.shell.boxes.Last().text, LoadLangString(9951));
+    }
+    // The technician's one-item download of the same value.
+    for (CMyDlgVP* page : s.Tab().ShownPages())
+        page->SelectAll(false);
+    auto* output = FindShownPage<ConfigOutputInfoDlg>(s.Tab());
+    ASSERT_NE(output, nullptr);
+    output->m_AlarmHigh.m_pSelectBox->setChecked(true);
+    output->m_AlarmHigh.m_pEdit->setText(QStringLiteral("3000"));
+    s.f.shell.boxes.Clear();
+    s.Tab().DownloadButton()->click();
+    EXPECT_EQ(s.Tab().StatusLine()->text(), LoadLangString(3104));
+    EXPECT_EQ(s.f.shell.boxes.Last().text, LoadLangString(9951));
+    EXPECT_EQ((std::vector<std::uint16_t>{m.U16(D::kAlarmHigh.lo), m.U16(D::kAlarmHigh.mid), m.U16(D::kRangeHigh.lo)}), restored);
+
+    // Uploaded, the restored range 10..1000 Hz holds the alarm point to it.
+    ASSERT_TRUE(s.Upload()) << s.f.shell.boxes.Last().text.toStdString();
+    EXPECT_FALSE(s.Step(GetParam(), "AlarmHigh", "3000"));
+    if (GetParam() == Path::FlowStep) {
+        EXPECT_EQ(s.f.shell.boxes.Last().text, LoadLangString(3651));
+    }
+    EXPECT_TRUE(s.Step(GetParam(), "AlarmHigh", "800")) << s.f.shell.boxes.Last().text.toStdString();
+}
+
+// A unit whose defaults are r/min, switched to Hz by a download: restored, it counts in r/min
+// again while the page still shows Hz, and neither a range end nor an alarm point goes in Hz.
+TEST_P(PelkoSteps, ARestoredUnitIsNotThePagesUntilAnUpload)
+{
+    Session s;
+    devsim::RegisterMemory& m = s.device.Memory();
+    m.SetU16(D::kInputSelect, 0x0001);
+    m.SetU16(D::kInputFlags, 0x0100);
+    s.device.SetFrequency(D::kRangeLow, 600);
+    s.device.SetFrequency(D::kRangeHigh, 60000);
+    s.device.SetFrequency(D::kAlarmLow, 6000);
+    s.device.SetFrequency(D::kAlarmHigh, 54000);
+    ASSERT_NO_FATAL_FAILURE(s.Start());
+    ASSERT_TRUE(s.Upload()) << s.f.shell.boxes.Last().text.toStdString();
+    ASSERT_TRUE(s.Step(GetParam(), "InputType", "In H")) << s.f.shell.boxes.Last().text.toStdString();
+    ASSERT_EQ(m.U16(D::kInputFlags) >> 8, 0);
+
+    s.Tab().OnBnClickedDefaults();
+    ASSERT_EQ(s.device.Restores(), 1);
+    ASSERT_EQ(m.U16(D::kInputFlags) >> 8, 1);
+    const std::vector<std::uint16_t> restored{m.U16(D::kAlarmHigh.lo), m.U16(D::kAlarmHigh.mid), m.U16(D::kRangeHigh.lo),
+                                              m.U16(D::kRangeHigh.mid)};
+    for (const char* key : {"AlarmHigh", "RangeHigh"}) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(s.Step(GetParam(), key, "500"));
+        if (GetParam() == Path::FlowStep) {
+            EXPECT_EQ(s.f.shell.boxes.Last().text, LoadLangString(9951));
+        }
+    }
+    EXPECT_EQ((std::vector<std::uint16_t>{m.U16(D::kAlarmHigh.lo), m.U16(D::kAlarmHigh.mid), m.U16(D::kRangeHigh.lo),
+                                          m.U16(D::kRangeHigh.mid)}),
+              restored);
+
+    // The upload shows r/min again; a value then goes in the unit the device counts in.
+    ASSERT_TRUE(s.Upload()) << s.f.shell.boxes.Last().text.toStdString();
+    EXPECT_TRUE(s.Step(GetParam(), "AlarmHigh", "30000")) << s.f.shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(m.U16(D::kAlarmHigh.hzLo) + 65536 * m.U16(D::kAlarmHigh.hzHi), 5000000);  // 500 Hz x10000
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, PelkoSteps, ::testing::Values(Path::Remote, Path::FlowStep),
                          [](const ::testing::TestParamInfo<Path>& info) {
                              return std::string(info.param == Path::Remote ? "remote" : "flow_step");

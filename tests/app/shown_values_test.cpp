@@ -438,7 +438,8 @@ INSTANTIATE_TEST_SUITE_P(Sample, SaveAndOpen, ::testing::ValuesIn(std::vector<st
                              return name;
                          });
 
-// The defaults button still applies the shipped files: every value of the file is taken.
+// The defaults button still applies the shipped files: every value of the file is taken but
+// what the device fills (type, firmware) and the unit's number, whose boxes it clears.
 TEST(OstraDefaults, TheShippedFilesApplyOnEachInputType)
 {
     ShellFixture shell(QStringLiteral("Factory"));
@@ -462,6 +463,11 @@ TEST(OstraDefaults, TheShippedFilesApplyOnEachInputType)
         int taken = 0;
         for (const ParamPair& pair : shipped.params) {
             if (CConfigObjProcess* item = FindItem(tab, pair.key)) {
+                if (item->m_ReadOnly || pair.key == QLatin1String("DevID")) {
+                    EXPECT_NE(item->m_Value, pair.value) << model << ", " << pair.key.toStdString();
+                    EXPECT_FALSE(item->IsChecked()) << model << ", " << pair.key.toStdString();
+                    continue;
+                }
                 EXPECT_EQ(item->m_Value, pair.value) << model << ", " << pair.key.toStdString();
                 ++taken;
             }

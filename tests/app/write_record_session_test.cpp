@@ -472,6 +472,53 @@ TEST(HeskSession, AFailedDownloadOwesNothingToClosingOrANewStart)
     }
 }
 
+// A check across items takes an unticked partner as the device was last seen to hold it: after a
+// failed download the item it wrote is that again when its change went back, and not known when
+// the put-back failed too (the device holds one of two values).
+TEST(HeskSession, AFailedDownloadKnowsWhatWentBackAndForgetsWhatMayNot)
+{
+    const SleepShortened quick;
+    using devsim::HeskDevice;
+    for (const bool putBackFails : {false, true}) {
+        SCOPED_TRACE(putBackFails ? "put-back failing" : "put back");
+        AutomationFixture f;
+        HeskDevice device(f.shell.installation.PortsFolder(), kCom);
+        ASSERT_TRUE(f.shell.Start());
+        ASSERT_TRUE(SelectModelByName(f.shell, QStringLiteral("Hesk-VI")) && f.shell.SelectPort(kCom));
+        f.shell.ClickStartButton();
+        ASSERT_TRUE(g_Session.running) << f.shell.boxes.Last().text.toStdString();
+        ConfigDlg& tab = f.Dlg().Config();
+        ASSERT_TRUE(f.shell.ClickTabOf(&tab));
+        tab.UploadButton()->click();
+        ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << f.shell.boxes.Last().text.toStdString();
+        auto* output = FindShownPage<ConfigHeskOutputDlg>(tab);
+        ASSERT_NE(output, nullptr);
+        tab.SelectOnly(&output->m_OutHigh);
+        RetypeLine(output->m_OutHigh.m_pEdit, QStringLiteral("19.000"));
+        device.InjectFaultAt(1, HeskDevice::kOutHighCurrent, Fault::ReplyLost, 3);
+        if (putBackFails)
+            device.InjectFaultAt(1, HeskDevice::kOutHighCurrent, Fault::Silence, -1);
+        tab.DownloadButton()->click();
+        ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3104));
+        device.ClearFaults();
+
+        // The lower limit alone, 2 below what the upper one held before: the check needs the
+        // upper one as the device holds it.
+        const auto left = Registers(device, false);
+        tab.SelectOnly(&output->m_OutLow);
+        RetypeLine(output->m_OutLow.m_pEdit, QStringLiteral("18.000"));
+        f.shell.boxes.Clear();
+        tab.DownloadButton()->click();
+        if (putBackFails) {
+            EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3104));
+            EXPECT_EQ(f.shell.boxes.Last().text, LoadLangString(9954).arg(output->m_OutHigh.m_Caption.trimmed()));
+            EXPECT_EQ(Registers(device, false), left);
+        } else {
+            EXPECT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << f.shell.boxes.Last().text.toStdString();
+        }
+    }
+}
+
 // What a failed download or calibration Save left held on one line's device, then a start of
 // another model or another unit on the same port: another line's device or another unit (the
 // owing one taken away) gets none of it and the values stay with their unit; the owing unit,

@@ -430,8 +430,8 @@ TEST_F(ParamFilesTest, DefaultsFileFollowsInputTypeAndVoltageOutput)
     for (const char* file : files) {
         // A default file belongs to no particular model.
         m_Install.WriteFile(QStringLiteral("ConfigFile/ConfigXML/DefalutParameter/") + file,
-                            QByteArray("<?xml version=\"1.0\"?><Model Model=\"defaults\"><DevID>")
-                                + file + "</DevID></Model>");
+                            QByteArray("<?xml version=\"1.0\"?><Model Model=\"defaults\"><TemUpper>")
+                                + file + "</TemUpper><DevID>5290386</DevID></Model>");
     }
     struct Case
     {
@@ -459,7 +459,7 @@ TEST_F(ParamFilesTest, DefaultsFileFollowsInputTypeAndVoltageOutput)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.inputType) + (c.voltage ? " VO" : ""));
         m_Boxes.Clear();
-        m_Pages[Id::ConfigOstraDevInfoDlg]->Item(QStringLiteral("DevID"))->m_Value = "before";
+        m_Pages[Id::ConfigOstraInputDlg]->Item(QStringLiteral("TemUpper"))->m_Value = "before";
         g_Selection.version.SOstraQarv.inputType = QString::fromLatin1(c.inputType);
         g_Selection.version.SOstraQarv.IsVolOut = c.voltage;
         m_Tab->OnBnClickedDefaults();
@@ -467,13 +467,15 @@ TEST_F(ParamFilesTest, DefaultsFileFollowsInputTypeAndVoltageOutput)
         EXPECT_TRUE(m_Requests.empty());
         if (c.file) {
             EXPECT_TRUE(m_Boxes.Boxes().empty());
-            EXPECT_EQ(Value(Id::ConfigOstraDevInfoDlg, "DevID"), c.file);
+            EXPECT_EQ(Value(Id::ConfigOstraInputDlg, "TemUpper"), c.file);
+            // A default file serves every unit: the number stays the unit's own.
+            EXPECT_EQ(Value(Id::ConfigOstraDevInfoDlg, "DevID"), "17");
             continue;
         }
         ASSERT_EQ(m_Boxes.Count(), 1u);
         EXPECT_EQ(m_Boxes.Last().caption, "Error");
         EXPECT_EQ(m_Boxes.Last().text, c.message == std::string("3109") ? S(3109) : c.message);
-        EXPECT_EQ(Value(Id::ConfigOstraDevInfoDlg, "DevID"), "before");
+        EXPECT_EQ(Value(Id::ConfigOstraInputDlg, "TemUpper"), "before");
     }
 
     // A missing default file reads like an unreadable one; in Chinese the manual message too.

@@ -23,10 +23,10 @@ const QString kCelsius = QString(QChar(0x2103));
 const QString kOhm = QString(QChar(0x03A9));
 
 // The leading integer of a value text; a text without one counts as 0.
-long long PlainInteger(const CConfigObjProcess& item)
+long long PlainInteger(const QString& text)
 {
     long long value = 0;
-    return TextIntegerPart(item.m_Value, &value) ? value : 0;
+    return TextIntegerPart(text, &value) ? value : 0;
 }
 
 }  // namespace
@@ -204,9 +204,15 @@ bool CRegisterInputPage::ValidateAll()
         return false;
     if (!m_Spec.crossCheck)
         return true;
+    // The range as the download leaves it, checked when it or the sensor goes to the device.
+    if (!m_TemUpper.IsSelected() && !m_TemLower.IsSelected() && !m_Graduation.IsSelected())
+        return true;
+    QString upperText, lowerText;
+    if (!PartnerValue(m_TemUpper, &upperText) || !PartnerValue(m_TemLower, &lowerText))
+        return false;
     const GraduationEntry& sensor = RegisterSensor();
-    const RangePairFault fault = JudgeRangePair(static_cast<float>(PlainInteger(m_TemUpper)),
-                                                static_cast<float>(PlainInteger(m_TemLower)), m_TemUpper.UnitText(), sensor);
+    const RangePairFault fault = JudgeRangePair(static_cast<float>(PlainInteger(upperText)),
+                                                static_cast<float>(PlainInteger(lowerText)), m_TemUpper.UnitText(), sensor);
     if (fault == RangePairFault::Inverted) {
         MessageBox(nullptr, LoadLangString(3553), QStringLiteral("error"));
         return false;

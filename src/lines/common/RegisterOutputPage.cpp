@@ -5,14 +5,15 @@
 #include "platform/MessageBox.h"
 
 #include <QComboBox>
+#include <tuple>
 
 namespace {
 
-// The value text as a decimal; a text without a leading number counts as 0.
-float PlainValue(const CConfigObjProcess& item)
+// A value text as a decimal; a text without a leading number counts as 0.
+float PlainValue(const QString& text)
 {
     double value = 0;
-    return TextDecimal(item.m_Value, &value) ? static_cast<float>(value) : 0.0f;
+    return TextDecimal(text, &value) ? static_cast<float>(value) : 0.0f;
 }
 
 }  // namespace
@@ -78,17 +79,21 @@ bool CRegisterOutputPage::ValidateAll()
 {
     if (!CMyDlgVP::ValidateAll())
         return false;
-    const float high = PlainValue(m_OutHigh), low = PlainValue(m_OutLow);
-    const float max = PlainValue(m_OutMax), min = PlainValue(m_OutMin);
-    int message = 0;
-    if (high > max)
-        message = m_RuleMessages[0];
-    else if (low > high)
-        message = m_RuleMessages[1];
-    else if (min > low)
-        message = m_RuleMessages[2];
-    if (message == 0)
-        return true;
-    MessageBox(nullptr, LoadLangString(message), QStringLiteral("error"));
-    return false;
+    // Each rule: the first item may not exceed the second.
+    const std::tuple<CConfigObjProcess*, CConfigObjProcess*, int> rules[] = {
+        {&m_OutHigh, &m_OutMax, m_RuleMessages[0]},
+        {&m_OutLow, &m_OutHigh, m_RuleMessages[1]},
+        {&m_OutMin, &m_OutLow, m_RuleMessages[2]},
+    };
+    for (const auto& [first, second, message] : rules) {
+        QString a, b;
+        const Partners partners = PartnerValues({{first, &a}, {second, &b}});
+        if (partners == Partners::Unknown)
+            return false;
+        if (partners == Partners::Known && PlainValue(a) > PlainValue(b)) {
+            MessageBox(nullptr, LoadLangString(message), QStringLiteral("error"));
+            return false;
+        }
+    }
+    return true;
 }

@@ -31,11 +31,16 @@ std::uint8_t SideCode(bool outputSide, std::uint8_t first, std::uint8_t second)
     return outputSide ? second : first;
 }
 
-// The span check of a page: the integer parts of the limits, at least 2 apart.
-bool CheckSpan(const CConfigObjProcess& upper, const CConfigObjProcess& lower, int belowId, int spanId)
+// The span check of a page: the integer parts of the limits as the download leaves them, at
+// least 2 apart, when either goes to the device.
+bool CheckSpan(CConfigObjProcess& upper, CConfigObjProcess& lower, int belowId, int spanId)
 {
-    const long long high = CParseInteger(upper.m_Value);
-    const long long low = CParseInteger(lower.m_Value);
+    QString upperText, lowerText;
+    const Partners partners = PartnerValues({{&upper, &upperText}, {&lower, &lowerText}});
+    if (partners != Partners::Known)
+        return partners == Partners::Skip;
+    const long long high = CParseInteger(upperText);
+    const long long low = CParseInteger(lowerText);
     if (high < low) {
         MessageBox(nullptr, LoadLangString(belowId), QStringLiteral("error"));
         return false;

@@ -281,11 +281,13 @@ bool CfgJaskPruvoInputInfo::ValidateAll()
     if (!CMyDlgVP::ValidateAll())
         return false;
     // With neither alarm value going to the device there is nothing to compare; otherwise an
-    // unticked partner counts with what its edit shows, an empty one as 0.
-    if (!m_AlarmUpper.IsSelected() && !m_AlarmLower.IsSelected())
-        return true;
-    const float upper = static_cast<float>(CParseDouble(ShownText(m_AlarmUpper)));
-    const float lower = static_cast<float>(CParseDouble(ShownText(m_AlarmLower)));
+    // unticked partner counts as the device holds it.
+    QString upperText, lowerText;
+    const Partners partners = PartnerValues({{&m_AlarmUpper, &upperText}, {&m_AlarmLower, &lowerText}});
+    if (partners != Partners::Known)
+        return partners == Partners::Skip;
+    const float upper = static_cast<float>(CParseDouble(upperText));
+    const float lower = static_cast<float>(CParseDouble(lowerText));
     if (lower > upper) {
         MessageBox(nullptr, LoadLangString(3417), QStringLiteral("error"));
         return false;

@@ -272,11 +272,13 @@ bool CfgJaskZindelInputInfoDlg::ValidateAll()
     if (!CMyDlgVP::ValidateAll())
         return false;
     // With neither input limit going to the device there is nothing to compare; otherwise an
-    // unticked partner counts with what its edit shows, an empty one as 0.
-    if (!m_InputUpper.IsSelected() && !m_InputLower.IsSelected())
-        return true;
-    const float upper = static_cast<float>(CParseDouble(ShownText(m_InputUpper)));
-    const float lower = static_cast<float>(CParseDouble(ShownText(m_InputLower)));
+    // unticked partner counts as the device holds it.
+    QString upperText, lowerText;
+    const Partners partners = PartnerValues({{&m_InputUpper, &upperText}, {&m_InputLower, &lowerText}});
+    if (partners != Partners::Known)
+        return partners == Partners::Skip;
+    const float upper = static_cast<float>(CParseDouble(upperText));
+    const float lower = static_cast<float>(CParseDouble(lowerText));
     if (lower > upper) {
         MessageBox(nullptr, LoadLangString(3553), QStringLiteral("Error"));
         return false;

@@ -21,10 +21,10 @@ const QString kCelsius = QString(QChar(0x2103));
 const QString kOhm = QString(QChar(0x03A9));
 const QString kKiloOhm = QStringLiteral("k") + kOhm;
 
-long long PlainInteger(const CConfigObjProcess& item)
+long long PlainInteger(const QString& text)
 {
     long long value = 0;
-    return TextIntegerPart(item.m_Value, &value) ? value : 0;
+    return TextIntegerPart(text, &value) ? value : 0;
 }
 
 }  // namespace
@@ -166,8 +166,14 @@ bool CfgNimboInputInfoDlg::ValidateAll()
     const GraduationEntry& sensor = RegisterSensor();
     if (!SensorFitsHeldUnit(m_Graduation, m_PvUnit, FamilyList(sensor.unit, true)))
         return false;
-    const RangePairFault fault = JudgeRangePair(static_cast<float>(PlainInteger(m_TemUpper)),
-                                                static_cast<float>(PlainInteger(m_TemLower)), m_PvUnit.m_Value, sensor);
+    // The range as the download leaves it, checked when it or the sensor goes to the device.
+    if (!m_TemUpper.IsSelected() && !m_TemLower.IsSelected() && !m_Graduation.IsSelected())
+        return true;
+    QString upperText, lowerText;
+    if (!PartnerValue(m_TemUpper, &upperText) || !PartnerValue(m_TemLower, &lowerText))
+        return false;
+    const RangePairFault fault = JudgeRangePair(static_cast<float>(PlainInteger(upperText)),
+                                                static_cast<float>(PlainInteger(lowerText)), m_PvUnit.m_Value, sensor);
     if (fault == RangePairFault::Inverted) {
         MessageBox(nullptr, LoadLangString(3419), QStringLiteral("error"));
         return false;

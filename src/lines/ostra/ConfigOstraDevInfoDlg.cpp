@@ -37,7 +37,7 @@ bool ConfigOstraDevInfoDlg::OnInitDialog()
     layout.Add(this, m_DevFirmVer,
                ItemDecl("DevFirmVer", 3156, ItemControl::Edit, kFilterReadOnly).ReadOnly());
     if (IsUserRelease())
-        m_DevID.m_pEdit->setReadOnly(true);
+        m_DevID.MakeReadOnly();
     SelectAll(true);
     return true;
 }

@@ -277,8 +277,14 @@ bool ConfigOstraInputDlg::CObjTemOffset::CheckLimits(double value)
 
 bool ConfigOstraInputDlg::CheckChannelRange(CTemperatureItem& upperItem, CTemperatureItem& lowerItem, bool ch2)
 {
-    const float upper = static_cast<float>(CParseDouble(upperItem.m_Value));
-    const float lower = static_cast<float>(CParseDouble(lowerItem.m_Value));
+    // The range as the download leaves it, checked when it or the sensor goes to the device.
+    if (!upperItem.IsSelected() && !lowerItem.IsSelected() && !m_Graduation.IsSelected())
+        return true;
+    QString upperText, lowerText;
+    if (!PartnerValue(upperItem, &upperText) || !PartnerValue(lowerItem, &lowerText))
+        return false;
+    const float upper = static_cast<float>(CParseDouble(upperText));
+    const float lower = static_cast<float>(CParseDouble(lowerText));
     const GraduationEntry& sensor = OstraSensor();
     // The range is kept in the sensor's own unit.
     const RangePairFault fault = JudgeRangePair(upper, lower, sensor.unit, sensor);

@@ -8,6 +8,7 @@
 #include "platform/Numbers.h"
 
 #include <array>
+#include <tuple>
 
 namespace {
 
@@ -75,14 +76,21 @@ bool ConfigOstraOutputDlg::ValidateAll()
 {
     if (!CMyDlgVP::ValidateAll())
         return false;
-    auto value = [](const CConfigObjProcess& item) { return static_cast<float>(CParseDouble(item.m_Value)); };
-    if (value(m_OutLow) + 0.01f > value(m_OutHigh)) {
-        MessageBox(nullptr, LoadLangString(3571), QStringLiteral("Error"));
-        return false;
-    }
-    if (value(m_OutMin) + 0.01f > value(m_OutMax)) {
-        MessageBox(nullptr, LoadLangString(3573), QStringLiteral("Error"));
-        return false;
+    auto value = [](const QString& text) { return static_cast<float>(CParseDouble(text)); };
+    // Each pair as the download leaves it, when one of the two goes to the device.
+    const std::tuple<CConfigObjProcess*, CConfigObjProcess*, int> pairs[] = {
+        {&m_OutLow, &m_OutHigh, 3571},
+        {&m_OutMin, &m_OutMax, 3573},
+    };
+    for (const auto& [lowItem, highItem, message] : pairs) {
+        QString low, high;
+        const Partners partners = PartnerValues({{lowItem, &low}, {highItem, &high}});
+        if (partners == Partners::Unknown)
+            return false;
+        if (partners == Partners::Known && value(low) + 0.01f > value(high)) {
+            MessageBox(nullptr, LoadLangString(message), QStringLiteral("Error"));
+            return false;
+        }
     }
     return true;
 }

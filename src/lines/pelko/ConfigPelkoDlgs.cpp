@@ -25,6 +25,9 @@ const QString kVolts = QStringLiteral("V");
 const QString kError = QStringLiteral("error");
 // The alarm points have no range to fit: the device's was never read (nor written).
 constexpr int kMsgRangeNotKnown = 9861;
+// Frequencies to write, and the unit the device keeps them in is not known, or not the shown one.
+constexpr int kMsgUnitNotKnown = 9951;
+constexpr int kMsgUnitDiffers = 9952;
 
 // Output-type texts and the word each writes at 648.
 const QString k4To20mA = QStringLiteral("4~20mA");
@@ -90,6 +93,30 @@ QLabel* AddHint(QWidget* page, PageLayout& layout, CConfigObjProcess& item, cons
     return hint;
 }
 
+// Frequency values are written in the unit the page shows: the device must keep them in that
+// unit once this download is through, its input type going with them or already there.
+bool UnitFits(bool typeGoesToo, bool shownRpm)
+{
+    if (typeGoesToo)
+        return true;
+    const PelkoInputRange& range = InputRange();
+    if (!range.unitSeen) {
+        MessageBox(nullptr, LoadLangString(kMsgUnitNotKnown), kError);
+        return false;
+    }
+    if (range.rpmSeen != shownRpm) {
+        MessageBox(nullptr, LoadLangString(kMsgUnitDiffers).arg(shownRpm ? kRpm : kHz, range.rpmSeen ? kRpm : kHz), kError);
+        return false;
+    }
+    return true;
+}
+
+void SeeUnit(bool known, bool rpm)
+{
+    InputRange().unitSeen = known;
+    InputRange().rpmSeen = rpm;
+}
+
 void MakeRed(QLabel* label)
 {
     if (label)
@@ -123,6 +150,8 @@ bool ConfigDevInfoDlg::RestoreDefaults()
 {
     const bool restored = RegularChannel(m_pComm)->RegularWriteU16(pelko::kCommandAddress, pelko::kRestoreDefaultsCommand,
                                                                    pelko::kConfirmCode);
+    // Confirmed or not, the device may hold its own range and unit again.
+    ForgetPelkoDeviceFacts();
     if (restored)
         MessageBox(nullptr, LoadLangString(3114), QStringLiteral("success"));
     else
@@ -231,6 +260,7 @@ bool CPelkoFrequencyItem::ReadFromDevice(CDeviceComm* comm)
     if (!channel->RegularReadPair(pelko::kInputFlags, 2, &rpm, &second))
         return false;
     SetUnitText(rpm != 0 ? kRpm : kHz);
+    SeeUnit(true, rpm != 0);
     return true;
 }
 
@@ -368,11 +398,13 @@ bool ConfigInputInfoDlg::CObjInputType::ReadFromDevice(CDeviceComm* comm)
         return false;
     if (static_cast<std::size_t>(code) >= pelko::kInputTypeTexts.size()) {
         m_Value = kUnknownValue;
+        SeeUnit(false, false);
         return true;
     }
     m_Value = InputTypeTexts().at(code);
     if (m_pPage)
         m_pPage->TakeInputType(code);
+    SeeUnit(true, Rpm(code));
     return true;
 }
 
@@ -387,8 +419,10 @@ bool ConfigInputInfoDlg::CObjInputType::WriteToDevice(CDeviceComm* comm)
     const auto rpm = static_cast<std::uint8_t>(Rpm(index) ? 1 : 0);
     g_PelkoFlags[0] = index < 2 ? 1 : 0;
     CDeviceComm* channel = RegularChannel(comm);
-    return channel->RegularWritePair(pelko::kInputSelect, 1, second, static_cast<std::uint8_t>(index))
-           && channel->RegularWritePair(pelko::kInputFlags, 1, rpm, second);
+    const bool written = channel->RegularWritePair(pelko::kInputSelect, 1, second, static_cast<std::uint8_t>(index))
+                         && channel->RegularWritePair(pelko::kInputFlags, 1, rpm, second);
+    SeeUnit(written, Rpm(index));
+    return written;
 }
 
 bool ConfigInputInfoDlg::CObjInputType::ShowValue()
@@ -431,8 +465,11 @@ bool ConfigInputInfoDlg::CRangeItem::ReadFromDevice(CDeviceComm* comm)
 
 bool ConfigInputInfoDlg::CRangeItem::WriteToDevice(CDeviceComm* comm)
 {
-    if (!CPelkoFrequencyItem::WriteToDevice(comm))
+    if (!CPelkoFrequencyItem::WriteToDevice(comm)) {
+        // Some of its words may have gone.
+        Seen(false, false);
         return false;
+    }
     Seen(true, Rpm(g_PelkoUnitState.currentCode));
     return true;
 }
@@ -463,6 +500,8 @@ bool ConfigInputInfoDlg::ValidateAll()
     // Neither end going to the device: the range it holds stays, nothing to compare here.
     if (!m_RangeHigh.IsSelected() && !m_RangeLow.IsSelected())
         return true;
+    if (!UnitFits(m_InputType.IsSelected(), Rpm(g_PelkoUnitState.currentCode)))
+        return false;
     double upper = 0, lower = 0;
     CPelkoFrequencyItem::Number(m_RangeHigh.GetControlText(), &upper);
     CPelkoFrequencyItem::Number(m_RangeLow.GetControlText(), &lower);
@@ -607,6 +646,9 @@ bool ConfigOutputInfoDlg::ValidateAll()
     if (!CMyDlgVP::ValidateAll())
         return false;
     OnPageActivate();
+    const bool frequencies = m_AlarmHigh.IsSelected() || m_AlarmLow.IsSelected() || m_DeadHigh.IsSelected() || m_DeadLow.IsSelected();
+    if (frequencies && !UnitFits(m_pInputPage && m_pInputPage->m_InputType.IsSelected(), Rpm(m_pUnitState->currentCode)))
+        return false;
     double upperValue = 0, lowerValue = 0;
     if (!AlarmRange(Rpm(m_pUnitState->currentCode), &upperValue, &lowerValue)) {
         MessageBox(nullptr, LoadLangString(kMsgRangeNotKnown), kError);

@@ -19,3 +19,8 @@ extern int g_PelkoInputTypeCode;
 extern int g_PelkoOutputTypeCode;
 constexpr int kPelkoKindUnknown = -1;
 extern std::array<std::uint8_t, 4> g_PelkoFlags;
+
+// What a command that changes the device behind the pages' back leaves unknown until the next
+// read: the range the alarm points must fit, and with a restore of the defaults the unit too.
+void ForgetPelkoRange();
+void ForgetPelkoDeviceFacts();

@@ -7,6 +7,7 @@
 #include "framework/PageLayout.h"
 #include "framework/PageOperation.h"
 #include "lines/common/RegularItems.h"
+#include "lines/pelko/PelkoState.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "framework/DeviceChannel.h"
@@ -216,6 +217,8 @@ bool SettingCalibrateDlg::OnSave()
     CDeviceComm* c = RegularChannel(m_pComm);
     // One operation: a refused point or a failed write puts the parameters back too.
     CHeldValues::ChangeRecord record(DeviceHeldValues());
+    // The fixed range replaces the device's, stored or put back: neither is the one last seen.
+    ForgetPelkoRange();
     for (const FixedParameter& p : kFixedParameters) {
         const bool written = WriteFixedParameter(c, record, p);
         if (!guard.Alive())
@@ -278,6 +281,8 @@ bool SettingCalibrateDlg::OnLoadDefaults()
 {
     const bool ok = RegularChannel(m_pComm)->RegularWriteU16(pelko::kCommandAddress, pelko::kRestoreDefaultsCommand,
                                                              pelko::kConfirmCode);
+    // Confirmed or not, the device may hold its own range and unit again.
+    ForgetPelkoDeviceFacts();
     MessageBox(nullptr, LoadLangString(ok ? 4158 : 4157), QString::fromLatin1(ok ? "Success" : "Error"));
     return ok;
 }

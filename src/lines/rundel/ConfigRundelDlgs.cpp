@@ -20,7 +20,7 @@ bool ConfigRundelDevInfoDlg::OnInitDialog()
     layout.Add(this, m_DevID, ItemDecl("DevID", 3154, ItemControl::Edit, kFilterDigits));
     layout.Add(this, m_DevFirmVer, ItemDecl("DevFirmVer", 3156, ItemControl::Edit, kFilterReadOnly));
     if (IsUserRelease())
-        m_DevID.m_pEdit->setReadOnly(true);
+        m_DevID.MakeReadOnly();
     SelectAll(true);
     return true;
 }

@@ -9,13 +9,14 @@
 #include "platform/MessageBox.h"
 
 #include <QComboBox>
+#include <tuple>
 
 namespace {
 
-float PlainDecimal(const CConfigObjProcess& item)
+float PlainDecimal(const QString& text)
 {
     double value = 0;
-    return TextDecimal(item.m_Value, &value) ? static_cast<float>(value) : 0.0f;
+    return TextDecimal(text, &value) ? static_cast<float>(value) : 0.0f;
 }
 
 }  // namespace
@@ -166,19 +167,23 @@ bool CWendOutputPage::ValidateAll()
 {
     if (!CMyDlgVP::ValidateAll())
         return false;
-    const float high = PlainDecimal(m_OutHigh), low = PlainDecimal(m_OutLow);
-    const float max = PlainDecimal(m_OutMax), min = PlainDecimal(m_OutMin);
-    int message = 0;
-    if (high > max)
-        message = m_Second ? 3421 : 3417;
-    else if (low > high)
-        message = m_Second ? 3419 : 3416;
-    else if (min > low)
-        message = m_Second ? 3423 : 3574;
-    if (message == 0)
-        return true;
-    MessageBox(nullptr, LoadLangString(message), QStringLiteral("error"));
-    return false;
+    // Each rule as the download leaves it: the first item may not exceed the second.
+    const std::tuple<CConfigObjProcess*, CConfigObjProcess*, int> rules[] = {
+        {&m_OutHigh, &m_OutMax, m_Second ? 3421 : 3417},
+        {&m_OutLow, &m_OutHigh, m_Second ? 3419 : 3416},
+        {&m_OutMin, &m_OutLow, m_Second ? 3423 : 3574},
+    };
+    for (const auto& [first, second, message] : rules) {
+        QString a, b;
+        const Partners partners = PartnerValues({{first, &a}, {second, &b}});
+        if (partners == Partners::Unknown)
+            return false;
+        if (partners == Partners::Known && PlainDecimal(a) > PlainDecimal(b)) {
+            MessageBox(nullptr, LoadLangString(message), QStringLiteral("error"));
+            return false;
+        }
+    }
+    return true;
 }
 
 ConfigWendOutputInfoDlg::ConfigWendOutputInfoDlg(QWidget* parent) : CWendOutputPage(wend::kOutput1, false, parent) {}

@@ -38,7 +38,7 @@ bool YelvanDevInfoDlg::OnInitDialog()
     layout.Add(this, m_DevType, ItemDecl("DevType", 3153, ItemControl::Edit, kFilterReadOnly).ReadOnly());
     layout.Add(this, m_DevID, ItemDecl("DevID", 3154, ItemControl::Edit, kFilterDigits));
     if (IsUserRelease())
-        m_DevID.m_pEdit->setReadOnly(true);
+        m_DevID.MakeReadOnly();
     layout.Add(this, m_DevFirmVer, ItemDecl("DevFirmVer", 3156, ItemControl::Edit, kFilterReadOnly).ReadOnly());
     if (YelvanFeature().IsHaveModbus) {
         // Typing is allowed in these lists, as in the device's own tool; validation takes list

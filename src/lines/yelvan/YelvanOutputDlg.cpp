@@ -10,6 +10,7 @@
 
 #include <QLineEdit>
 #include <cmath>
+#include <tuple>
 
 using namespace yelvan;
 
@@ -84,15 +85,20 @@ bool YelvanOutputDlg::ValidateAll()
         return false;
     if (!YelvanFeature().IsHaveOut)
         return true;
-    const double high = CParseDouble(m_OutHigh.m_Value), low = CParseDouble(m_OutLow.m_Value);
-    const double max = CParseDouble(m_OutMax.m_Value), min = CParseDouble(m_OutMin.m_Value);
-    if (high < low + 0.01) {
-        MessageBox(nullptr, LoadLangString(9360), QStringLiteral("Error"));
-        return false;
-    }
-    if (max < min + 0.01) {
-        MessageBox(nullptr, LoadLangString(9361), QStringLiteral("Error"));
-        return false;
+    // Each pair as the download leaves it, when one of the two goes to the device.
+    const std::tuple<CConfigObjProcess*, CConfigObjProcess*, int> pairs[] = {
+        {&m_OutLow, &m_OutHigh, 9360},
+        {&m_OutMin, &m_OutMax, 9361},
+    };
+    for (const auto& [lowItem, highItem, message] : pairs) {
+        QString low, high;
+        const Partners partners = PartnerValues({{lowItem, &low}, {highItem, &high}});
+        if (partners == Partners::Unknown)
+            return false;
+        if (partners == Partners::Known && CParseDouble(high) < CParseDouble(low) + 0.01) {
+            MessageBox(nullptr, LoadLangString(message), QStringLiteral("Error"));
+            return false;
+        }
     }
     return true;
 }

@@ -418,6 +418,64 @@ TEST_F(BrennikPages, OutputRangesCrossChecksAndMessages)
     EXPECT_TRUE(m_Device->Writes().empty());
 }
 
+// A rule across the output limits takes an unticked limit as the device was last seen to hold
+// it (read or written), never as its edit shows it; not seen at all, it asks for an upload.
+TEST_F(BrennikPages, AnUntickedLimitCountsAsTheDeviceHoldsIt)
+{
+    Open();
+    CfgBrennikOutputInfoDlg page;
+    Build(page);
+    const auto onlyHigh = [&page] {
+        page.SelectAll(false);
+        page.m_OutHigh.m_pSelectBox->setChecked(true);
+    };
+    onlyHigh();
+    Type(page.m_OutHigh, QStringLiteral("20"));
+    Type(page.m_OutMax, QStringLiteral("23"));
+    boxes.Clear();
+    EXPECT_FALSE(page.ValidateAll());
+    EXPECT_EQ(LastBox(), std::make_pair(Text(9954).arg(page.m_OutMax.m_Caption.trimmed()), QStringLiteral("error")));
+
+    page.SelectAll(true);
+    ASSERT_TRUE(page.ReadAll());
+    const double held = page.m_OutMax.m_Value.toDouble();
+    onlyHigh();
+    struct Case
+    {
+        double high;
+        const char* maxShown;
+        bool valid;
+    };
+    // The edit's text, empty or above the device's, is not what the device keeps.
+    for (const Case& c : {Case{held - 0.5, "", true}, Case{held + 0.5, "23.5", false}, Case{held, "8", true}}) {
+        SCOPED_TRACE(c.maxShown);
+        Type(page.m_OutHigh, QString::number(c.high, 'f', 3));
+        Type(page.m_OutMax, QString::fromLatin1(c.maxShown));
+        boxes.Clear();
+        EXPECT_EQ(page.ValidateAll(), c.valid);
+        if (!c.valid) {
+            EXPECT_EQ(LastBox(), std::make_pair(Text(3421), QStringLiteral("error")));
+        }
+    }
+
+    // Written, the new maximum is the device's.
+    page.SelectAll(false);
+    page.m_OutMax.m_pSelectBox->setChecked(true);
+    Type(page.m_OutMax, QStringLiteral("23.5"));
+    ASSERT_TRUE(page.ValidateAll()) << LastBox().first.toStdString();
+    ASSERT_TRUE(page.WriteAll());
+    onlyHigh();
+    Type(page.m_OutMax, QString());
+    Type(page.m_OutHigh, QStringLiteral("23.2"));
+    EXPECT_TRUE(page.ValidateAll()) << LastBox().first.toStdString();
+
+    // Once the device may have changed behind the page's back, nothing seen counts.
+    ForgetSeenValues();
+    boxes.Clear();
+    EXPECT_FALSE(page.ValidateAll());
+    EXPECT_EQ(LastBox(), std::make_pair(Text(9954).arg(page.m_OutMax.m_Caption.trimmed()), QStringLiteral("error")));
+}
+
 // A whole download of the line's three pages, table-driven over the models and the releases.
 TEST_F(BrennikPages, DownloadWritesInOrderAndEndsWithTheCommit)
 {

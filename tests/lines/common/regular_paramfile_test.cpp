@@ -1,5 +1,6 @@
 // Hesk, Lumbo and Nabbit-Pelko parameter files: saved from one simulated device, opened again and downloaded
-// into a second one, every register ends equal.
+// into a second one, every register ends equal but the device number, which the second keeps
+// (Open leaves it unticked).
 #include "lines/common/RegularPagesFixture.h"
 
 #include "config/ParamFileRecord.h"
@@ -32,7 +33,8 @@ protected:
     // Uploads the pages of the first device, saves, opens the file on fresh pages and downloads
     // into the second device.
     template <class Device, class... Pages>
-    void RoundTrip(const std::function<void(Device&)>& configure, const std::vector<unsigned>& registers)
+    void RoundTrip(const std::function<void(Device&)>& configure, const std::vector<unsigned>& registers,
+                   const std::vector<unsigned>& number)
     {
         auto& first = Start<Device>();
         configure(first);
@@ -50,6 +52,9 @@ protected:
             ASSERT_TRUE(CConfigXml::SaveParamFile(inst.Path(QStringLiteral("Config.xml")), Save(pages)));
         }
         auto& second = Start<Device>();
+        std::map<unsigned, std::uint16_t> own;
+        for (unsigned address : number)
+            own[address] = second.Memory().U16(address);
         std::tuple<Pages...> target;
         std::vector<CMyDlgVP*> pages;
         std::apply([&](auto&... p) { (pages.push_back(&p), ...); }, target);
@@ -64,6 +69,8 @@ protected:
         }
         for (unsigned address : registers)
             EXPECT_EQ(second.Memory().U16(address), expected[address]) << address;
+        for (unsigned address : number)
+            EXPECT_EQ(second.Memory().U16(address), own[address]) << address;
         EXPECT_EQ(second.Refused(), 0);
         EXPECT_EQ(boxes.Count(), 0u);
     }
@@ -85,15 +92,15 @@ TEST_F(RegularParamFile, HeskRoundTripToASecondDevice)
             d.Memory().SetU16(D::kOutHighCurrent, 19500);
             d.Memory().SetU16(D::kOutLowCurrent, 4500);
         },
-        {D::kDevIdLow, D::kDevIdHigh, D::kTypes, D::kInputUpperVoltage, D::kInputLowerVoltage, D::kOutHighCurrent,
-         D::kOutLowCurrent});
+        {D::kTypes, D::kInputUpperVoltage, D::kInputLowerVoltage, D::kOutHighCurrent, D::kOutLowCurrent},
+        {D::kDevIdLow, D::kDevIdHigh});
 }
 
 TEST_F(RegularParamFile, LumboRoundTripToASecondDevice)
 {
     using D = devsim::LumboDevice;
     UseModel(QStringLiteral("Lumbo-4 "));
-    std::vector<unsigned> registers{D::kDevIdLow, D::kDevIdHigh, D::kTypes, D::kInputUpperVoltage, D::kInputLowerVoltage};
+    std::vector<unsigned> registers{D::kTypes, D::kInputUpperVoltage, D::kInputLowerVoltage};
     for (const D::OutputRegisters& output : D::kOutput)
         for (unsigned address : {output.highCurrent, output.highVoltage, output.lowCurrent, output.lowVoltage})
             registers.push_back(address);
@@ -108,7 +115,7 @@ TEST_F(RegularParamFile, LumboRoundTripToASecondDevice)
             d.Memory().SetU16(D::kOutput[2].lowVoltage, 500);
             d.Memory().SetU16(D::kOutput[3].lowCurrent, 3000);
         },
-        registers);
+        registers, {D::kDevIdLow, D::kDevIdHigh});
 }
 
 TEST_F(RegularParamFile, PelkoInRevolutionsRoundTripToASecondDevice)
@@ -117,7 +124,7 @@ TEST_F(RegularParamFile, PelkoInRevolutionsRoundTripToASecondDevice)
     UseModel(QStringLiteral("NabbitPelko-EX"));
     std::vector<unsigned> registers{D::kInputErrorTenths, D::kInputErrorLow, D::kInputErrorHigh, D::kStartDelay,
                                     D::kStartDelayCountLow, D::kFilter, D::kFilterLongLow, D::kOutType, D::kRelayMode,
-                                    D::kInputSelect, D::kInputFlags, D::kDevId};
+                                    D::kInputSelect, D::kInputFlags};
     for (const D::AlarmOutput& output : {D::kOverRange, D::kUnderRange, D::kInputFault})
         registers.insert(registers.end(), {output.currentSetting, output.currentOutput});
     for (const D::Frequency& words : {D::kRangeLow, D::kRangeHigh, D::kAlarmLow, D::kAlarmHigh, D::kDeadLow, D::kDeadHigh})
@@ -149,7 +156,7 @@ TEST_F(RegularParamFile, PelkoInRevolutionsRoundTripToASecondDevice)
             m.SetU16(D::kInputFault.currentSetting, 2200);
             m.SetU16(D::kInputFault.currentOutput, 11000);
         },
-        registers);
+        registers, {D::kDevId});
     // The Hz copy of the upper range: 60000 r/min is 1000 Hz.
     auto& second = Started<D>();
     EXPECT_EQ(second.Memory().U16(D::kRangeHigh.hzLo), 38528);

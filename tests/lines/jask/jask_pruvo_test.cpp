@@ -358,27 +358,29 @@ TEST_F(JaskPruvoPages, TextsOutsideTheListsAndEmptyPartnersAreRefusedBeforeAnyWr
     output.m_RelayMode.m_pCombo->setCurrentIndex(1);
     EXPECT_TRUE(output.ValidateAll()) << LastBox().first.toStdString();
 
-    // The partner of a ticked alarm value counts even unticked, an empty one as 0.
+    // The partner of a ticked alarm value counts unticked too, as the device was seen to hold it
+    // at the upload, whatever its edit shows.
+    const double held = input.m_AlarmLower.m_Value.toDouble();
+    const auto text = [](double value) { return QString::number(value, 'f', 1); };
     struct Case
     {
-        const char* upper;
+        QString upper;
         bool upperTicked;
-        const char* lower;
+        QString lower;
         bool lowerTicked;
         QString message;  // empty: valid
     };
     const Case cases[] = {
-        {"-100", true, "", false, Text(3417)},
-        {"", false, "10", true, Text(3417)},
-        {"15", true, "", false, Span("20", kCelsius)},
-        {"20", true, "", false, ""},
+        {text(held - 10), true, "", false, Text(3417)},
+        {text(held + 15), true, "", false, Span("20", kCelsius)},
+        {text(held + 20), true, "999", false, ""},
         {"-100", false, "", false, ""},  // neither goes to the device
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.upper) + " / " + c.lower);
+        SCOPED_TRACE((c.upper + " / " + c.lower).toStdString());
         boxes.Clear();
-        Type(input.m_AlarmUpper, QString::fromLatin1(c.upper));
-        Type(input.m_AlarmLower, QString::fromLatin1(c.lower));
+        Type(input.m_AlarmUpper, c.upper);
+        Type(input.m_AlarmLower, c.lower);
         input.m_AlarmUpper.m_pSelectBox->setChecked(c.upperTicked);
         input.m_AlarmLower.m_pSelectBox->setChecked(c.lowerTicked);
         if (c.message.isEmpty()) {
@@ -388,6 +390,12 @@ TEST_F(JaskPruvoPages, TextsOutsideTheListsAndEmptyPartnersAreRefusedBeforeAnyWr
             EXPECT_EQ(LastBox(), (std::pair<QString, QString>{c.message, "error"}));
         }
     }
+    // Once the device may hold something else, the partner is not known.
+    ForgetSeenValues();
+    Type(input.m_AlarmUpper, text(held + 20));
+    input.m_AlarmUpper.m_pSelectBox->setChecked(true);
+    EXPECT_FALSE(DownloadAll());
+    EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(9954).arg(input.m_AlarmLower.m_Caption.trimmed()), "error"}));
     EXPECT_TRUE(device.WrittenRegisters().empty());
 }
 

@@ -276,15 +276,29 @@ TEST_F(JaskZindelPages, TextsOutsideTheListsAndEmptyPartnersAreRefusedBeforeAnyW
         EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3187), "Error"}));
         item->m_pCombo->setEditText(before);
     }
-    // An unticked, empty lower limit counts as 0: an upper one of -5 lies below it, one of 1.5
-    // spans less than the type's minimum.
+    // An unticked lower limit counts as the device holds it: never read nor written, the
+    // download asks for an upload, whatever its edit shows.
     Choose(input.m_InputType, "-10-10 V");  // minimum span 2
     Untick(input.m_InputLower);
     Type(input.m_InputLower, "");
     Type(input.m_InputUpper, "-5");
     EXPECT_FALSE(Download({&input}));
+    EXPECT_EQ(LastBox().first, Text(9954).arg(input.m_InputLower.m_Caption.trimmed()));
+    EXPECT_TRUE(device.WrittenRegisters().empty());
+
+    // Written as -1, it is the device's: an upper one of -5 lies below it, one of 0.5 spans less
+    // than the type's minimum; the edit's empty text plays no part.
+    input.m_InputLower.m_pSelectBox->setChecked(true);
+    Type(input.m_InputLower, "-1");
+    Type(input.m_InputUpper, "5");
+    ASSERT_TRUE(Download({&input})) << LastBox().first.toStdString();
+    ResetLog();
+    Untick(input.m_InputLower);
+    Type(input.m_InputLower, "");
+    Type(input.m_InputUpper, "-5");
+    EXPECT_FALSE(Download({&input}));
     EXPECT_EQ(LastBox().first, Text(3553));
-    Type(input.m_InputUpper, "1.5");
+    Type(input.m_InputUpper, "0.5");
     EXPECT_FALSE(Download({&input}));
     EXPECT_EQ(LastBox().first, "-10-10 V: the span between the upper and lower limits must be at least 2 V.");
     EXPECT_TRUE(device.WrittenRegisters().empty());

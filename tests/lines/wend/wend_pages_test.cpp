@@ -687,7 +687,7 @@ TEST_F(WendPages, OutputLimitsOfBothPages)
             EXPECT_EQ(LastBox(), std::make_pair(c.message, QStringLiteral("error")));
         }
     }
-    // An unticked OutMax never loaded counts as 0.
+    // An unticked OutMax never read: the device's is not known, so the rule asks for an upload.
     ConfigWendOutputInfoDlg fresh;
     Build(fresh);
     fresh.m_OutMax.m_pSelectBox->setChecked(false);
@@ -696,7 +696,7 @@ TEST_F(WendPages, OutputLimitsOfBothPages)
         Type(*item, "4");
     Type(fresh.m_OutHigh, "8");
     EXPECT_FALSE(fresh.ValidateAll());
-    EXPECT_EQ(LastBox().first, Text(3417));
+    EXPECT_EQ(LastBox().first, Text(9954).arg(fresh.m_OutMax.m_Caption.trimmed()));
     EXPECT_TRUE(m_Device->Writes().empty());
 }
 
