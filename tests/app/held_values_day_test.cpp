@@ -74,6 +74,9 @@ struct Images
 
 enum class Line { Ostra, Rundel, Brennik };
 
+// A case the long run tallies, named with 0 when the days never reached it.
+const char* const kRefusedOnTheSessionPort = "put-back refused on the session's port, then an upload there";
+
 // Who answers the boxes: one who knows which unit is on the port, or one who believes what the
 // box says (the values go back only when the box names a number the unit may carry and does not
 // say that number identifies no unit).
@@ -387,6 +390,8 @@ public:
     // The items whose values the day's downloads left owed, by kind, and by model and item.
     const std::map<std::string, int>& Owed() const { return m_Owed; }
     const std::map<std::string, int>& OwedByItem() const { return m_OwedByItem; }
+    // How often the day reached the cases it is drawn to reach.
+    const std::map<std::string, int>& Events() const { return m_Events; }
 
 private:
     struct Session
@@ -764,6 +769,11 @@ private:
                                                             (a.answer == kAnotherDevice && a.port == m_SessionPort)
                                                       : a.answer == kPutBackNow && a.port == m_SessionPort;
             if (elsewhere && On(m_SessionPort) && (m_Row || Later(70))) {
+                // The start's first box placed another owing unit on the session's port and its
+                // put-back did not go in: the case a start that does not go on must not undo.
+                if (port == m_SessionPort && !m_Answered.empty() && m_Answered.front().answer == kPutBackNow &&
+                    m_Answered.front().port == port && m_Answered.front().owner != m_SessionUnit)
+                    ++m_Events[kRefusedOnTheSessionPort];
                 Log(line);
                 UploadOnSession();
                 return;
@@ -1474,6 +1484,7 @@ private:
     std::vector<double> m_Other;     // values given to items other than the day's fields
     std::map<std::string, int> m_Owed;        // items whose values a download left owed, by kind
     std::map<std::string, int> m_OwedByItem;  // and by model and item
+    std::map<std::string, int> m_Events;
     int m_SessionPort = 0;      // where the test last started a session
     bool m_SessionStale = false;  // the unit there changed since
     bool m_PageValid = false;
@@ -1684,7 +1695,7 @@ TEST(HeldValuesDayMore, SeedsFromTheEnvironment)
     const bool believing = who && std::strcmp(who, "believing") == 0;
     const int n = std::atoi(count);
     int failed = 0, steps = 0;
-    std::map<std::string, int> owed, owedByItem;
+    std::map<std::string, int> owed, owedByItem, events;
     for (int i = 0; i < n; ++i) {
         held_day::Day day(from + std::uint32_t(i), believing ? held_day::Technician::Believing : held_day::Technician::Knowing);
         day.Play();
@@ -1694,6 +1705,8 @@ TEST(HeldValuesDayMore, SeedsFromTheEnvironment)
             owed[kind] += count;
         for (const auto& [item, count] : day.OwedByItem())
             owedByItem[item] += count;
+        for (const auto& [event, count] : day.Events())
+            events[event] += count;
     }
     // Every kind named, those the days never left owed with 0; then any other.
     std::string kinds;
@@ -1708,4 +1721,7 @@ TEST(HeldValuesDayMore, SeedsFromTheEnvironment)
               << " failed; owed by item kind: " << kinds << "\n";
     for (const auto& [item, count] : owedByItem)
         std::cout << "  owed by " << item << ": " << count << "\n";
+    events[held_day::kRefusedOnTheSessionPort] += 0;
+    for (const auto& [event, count] : events)
+        std::cout << "  " << event << ": " << count << "\n";
 }
