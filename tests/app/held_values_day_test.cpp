@@ -626,6 +626,8 @@ private:
 
     void Step()
     {
+        if (OwingUnitOntoTheSessionPort())
+            return;
         const int roll = int(Pick(100));
         if (roll < 40)
             DownloadStep();
@@ -705,8 +707,11 @@ private:
             fault = "identity check unanswered";
             unit->sim->InjectFaultAt(13, 511, Fault::Silence, -1);
         }
+        // More often where another owing unit took the session's port: the start that does not
+        // go on there is the case most easily got wrong.
+        const bool onSessionPort = m_SessionPort == port && unit && unit->id != m_SessionUnit;
         if (unit && (m_Row ? m_RowStartFault == StartFault::WritesUnanswered || m_RowStartFault == StartFault::NumberAndWritesUnanswered
-                           : !unit->cycledSinceFailure && Later(30))) {
+                           : !unit->cycledSinceFailure && Later(onSessionPort ? 60 : 30))) {
             fault += std::string(fault.empty() ? "" : ", ") + "its writes unanswered";
             for (const Field& field : FieldsOf(unit->line)) {
                 unit->sim->InjectFaultAt(unit->WriteOf(field, false), Fault::Silence, -1);
@@ -1130,6 +1135,31 @@ private:
             Plug(unit, empty);
             Log("plug " + unit.Name() + " into COM" + std::to_string(empty) + " (" + Where() + ")");
         }
+    }
+
+    // Now and then, while the session's unit owes, another unit that has owed since before it
+    // takes the session's port and a start there follows: it asks about that unit first.
+    bool OwingUnitOntoTheSessionPort()
+    {
+        if (!g_Session.running || !m_SessionPort || g_Session.port != m_SessionPort || m_SessionUnit < 0)
+            return false;
+        Unit& session = m_Units[std::size_t(m_SessionUnit)];
+        if (session.cycledSinceFailure || session.port != m_SessionPort)
+            return false;
+        std::vector<Unit*> owing;
+        for (Unit& unit : m_Units)
+            if (&unit != &session && !unit.cycledSinceFailure)
+                owing.push_back(&unit);
+        if (owing.empty() || !Later(50))
+            return false;
+        Unit& unit = *owing[m_Later() % owing.size()];
+        Unplug(session);
+        if (unit.port)
+            Unplug(unit);
+        Plug(unit, m_SessionPort);
+        Log("put " + unit.Name() + ", owing since before " + session.Name() + ", on the session's port (" + Where() + ")");
+        StartStep(std::pair{m_SessionPort, unit.Model()});
+        return true;
     }
 
     void SwitchStep()
