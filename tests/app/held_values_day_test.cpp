@@ -316,6 +316,8 @@ public:
     }
 
     int Steps() const { return m_StepCount; }
+    // The recorded seeds play the days as they were recorded: without the draws added since.
+    void AsRecorded() { m_AsRecorded = true; }
 
     // ---- A row's steps ----
 
@@ -709,7 +711,7 @@ private:
         }
         // More often where another owing unit took the session's port: the start that does not
         // go on there is the case most easily got wrong.
-        const bool onSessionPort = m_SessionPort == port && unit && unit->id != m_SessionUnit;
+        const bool onSessionPort = !m_AsRecorded && m_SessionPort == port && unit && unit->id != m_SessionUnit;
         if (unit && (m_Row ? m_RowStartFault == StartFault::WritesUnanswered || m_RowStartFault == StartFault::NumberAndWritesUnanswered
                            : !unit->cycledSinceFailure && Later(onSessionPort ? 60 : 30))) {
             fault += std::string(fault.empty() ? "" : ", ") + "its writes unanswered";
@@ -1141,7 +1143,7 @@ private:
     // takes the session's port and a start there follows: it asks about that unit first.
     bool OwingUnitOntoTheSessionPort()
     {
-        if (!g_Session.running || !m_SessionPort || g_Session.port != m_SessionPort || m_SessionUnit < 0)
+        if (m_AsRecorded || !g_Session.running || !m_SessionPort || g_Session.port != m_SessionPort || m_SessionUnit < 0)
             return false;
         Unit& session = m_Units[std::size_t(m_SessionUnit)];
         if (session.cycledSinceFailure || session.port != m_SessionPort)
@@ -1546,6 +1548,7 @@ private:
     std::string m_Failure;
     int m_StepCount = 0;
     bool m_Row = false;  // a fixed row: no choice at random
+    bool m_AsRecorded = false;
     StartFault m_RowStartFault = StartFault::None;
 };
 
@@ -1702,7 +1705,9 @@ class HeldValuesDay : public ::testing::TestWithParam<std::uint32_t>
 
 TEST_P(HeldValuesDay, RandomSequencesOfATechniciansDay)
 {
-    held_day::Day(GetParam(), held_day::Technician::Knowing, false).Play();
+    held_day::Day day(GetParam(), held_day::Technician::Knowing, false);
+    day.AsRecorded();
+    day.Play();
 }
 
 INSTANTIATE_TEST_SUITE_P(Recorded, HeldValuesDay, ::testing::ValuesIn(held_day::kRecordedSeeds),
