@@ -74,6 +74,9 @@ struct Images
 
 enum class Line { Ostra, Rundel, Brennik };
 
+// A case the long run tallies, named with 0 when the days never reached it.
+const char* const kRefusedOnTheSessionPort = "put-back refused on the session's port, then an upload there";
+
 // Who answers the boxes: one who knows which unit is on the port, or one who believes what the
 // box says (the values go back only when the box names a number the unit may carry and does not
 // say that number identifies no unit).
@@ -313,6 +316,8 @@ public:
     }
 
     int Steps() const { return m_StepCount; }
+    // The recorded seeds play the days as they were recorded: without the draws added since.
+    void AsRecorded() { m_AsRecorded = true; }
 
     // ---- A row's steps ----
 
@@ -387,6 +392,8 @@ public:
     // The items whose values the day's downloads left owed, by kind, and by model and item.
     const std::map<std::string, int>& Owed() const { return m_Owed; }
     const std::map<std::string, int>& OwedByItem() const { return m_OwedByItem; }
+    // How often the day reached the cases it is drawn to reach.
+    const std::map<std::string, int>& Events() const { return m_Events; }
 
 private:
     struct Session
@@ -621,6 +628,8 @@ private:
 
     void Step()
     {
+        if (OwingUnitOntoTheSessionPort())
+            return;
         const int roll = int(Pick(100));
         if (roll < 40)
             DownloadStep();
@@ -700,8 +709,11 @@ private:
             fault = "identity check unanswered";
             unit->sim->InjectFaultAt(13, 511, Fault::Silence, -1);
         }
+        // More often where another owing unit took the session's port: the start that does not
+        // go on there is the case most easily got wrong.
+        const bool onSessionPort = !m_AsRecorded && m_SessionPort == port && unit && unit->id != m_SessionUnit;
         if (unit && (m_Row ? m_RowStartFault == StartFault::WritesUnanswered || m_RowStartFault == StartFault::NumberAndWritesUnanswered
-                           : !unit->cycledSinceFailure && Later(30))) {
+                           : !unit->cycledSinceFailure && Later(onSessionPort ? 60 : 30))) {
             fault += std::string(fault.empty() ? "" : ", ") + "its writes unanswered";
             for (const Field& field : FieldsOf(unit->line)) {
                 unit->sim->InjectFaultAt(unit->WriteOf(field, false), Fault::Silence, -1);
@@ -764,6 +776,11 @@ private:
                                                             (a.answer == kAnotherDevice && a.port == m_SessionPort)
                                                       : a.answer == kPutBackNow && a.port == m_SessionPort;
             if (elsewhere && On(m_SessionPort) && (m_Row || Later(70))) {
+                // The start's first box placed another owing unit on the session's port and its
+                // put-back did not go in: the case a start that does not go on must not undo.
+                if (port == m_SessionPort && !m_Answered.empty() && m_Answered.front().answer == kPutBackNow &&
+                    m_Answered.front().port == port && m_Answered.front().owner != m_SessionUnit)
+                    ++m_Events[kRefusedOnTheSessionPort];
                 Log(line);
                 UploadOnSession();
                 return;
@@ -1122,6 +1139,31 @@ private:
         }
     }
 
+    // Now and then, while the session's unit owes, another unit that has owed since before it
+    // takes the session's port and a start there follows: it asks about that unit first.
+    bool OwingUnitOntoTheSessionPort()
+    {
+        if (m_AsRecorded || !g_Session.running || !m_SessionPort || g_Session.port != m_SessionPort || m_SessionUnit < 0)
+            return false;
+        Unit& session = m_Units[std::size_t(m_SessionUnit)];
+        if (session.cycledSinceFailure || session.port != m_SessionPort)
+            return false;
+        std::vector<Unit*> owing;
+        for (Unit& unit : m_Units)
+            if (&unit != &session && !unit.cycledSinceFailure)
+                owing.push_back(&unit);
+        if (owing.empty() || !Later(50))
+            return false;
+        Unit& unit = *owing[m_Later() % owing.size()];
+        Unplug(session);
+        if (unit.port)
+            Unplug(unit);
+        Plug(unit, m_SessionPort);
+        Log("put " + unit.Name() + ", owing since before " + session.Name() + ", on the session's port (" + Where() + ")");
+        StartStep(std::pair{m_SessionPort, unit.Model()});
+        return true;
+    }
+
     void SwitchStep()
     {
         // Mostly a unit that owes something, as the technician was told.
@@ -1474,6 +1516,7 @@ private:
     std::vector<double> m_Other;     // values given to items other than the day's fields
     std::map<std::string, int> m_Owed;        // items whose values a download left owed, by kind
     std::map<std::string, int> m_OwedByItem;  // and by model and item
+    std::map<std::string, int> m_Events;
     int m_SessionPort = 0;      // where the test last started a session
     bool m_SessionStale = false;  // the unit there changed since
     bool m_PageValid = false;
@@ -1505,6 +1548,7 @@ private:
     std::string m_Failure;
     int m_StepCount = 0;
     bool m_Row = false;  // a fixed row: no choice at random
+    bool m_AsRecorded = false;
     StartFault m_RowStartFault = StartFault::None;
 };
 
@@ -1661,7 +1705,9 @@ class HeldValuesDay : public ::testing::TestWithParam<std::uint32_t>
 
 TEST_P(HeldValuesDay, RandomSequencesOfATechniciansDay)
 {
-    held_day::Day(GetParam(), held_day::Technician::Knowing, false).Play();
+    held_day::Day day(GetParam(), held_day::Technician::Knowing, false);
+    day.AsRecorded();
+    day.Play();
 }
 
 INSTANTIATE_TEST_SUITE_P(Recorded, HeldValuesDay, ::testing::ValuesIn(held_day::kRecordedSeeds),
@@ -1684,7 +1730,7 @@ TEST(HeldValuesDayMore, SeedsFromTheEnvironment)
     const bool believing = who && std::strcmp(who, "believing") == 0;
     const int n = std::atoi(count);
     int failed = 0, steps = 0;
-    std::map<std::string, int> owed, owedByItem;
+    std::map<std::string, int> owed, owedByItem, events;
     for (int i = 0; i < n; ++i) {
         held_day::Day day(from + std::uint32_t(i), believing ? held_day::Technician::Believing : held_day::Technician::Knowing);
         day.Play();
@@ -1694,6 +1740,8 @@ TEST(HeldValuesDayMore, SeedsFromTheEnvironment)
             owed[kind] += count;
         for (const auto& [item, count] : day.OwedByItem())
             owedByItem[item] += count;
+        for (const auto& [event, count] : day.Events())
+            events[event] += count;
     }
     // Every kind named, those the days never left owed with 0; then any other.
     std::string kinds;
@@ -1708,4 +1756,7 @@ TEST(HeldValuesDayMore, SeedsFromTheEnvironment)
               << " failed; owed by item kind: " << kinds << "\n";
     for (const auto& [item, count] : owedByItem)
         std::cout << "  owed by " << item << ": " << count << "\n";
+    events[held_day::kRefusedOnTheSessionPort] += 0;
+    for (const auto& [event, count] : events)
+        std::cout << "  " << event << ": " << count << "\n";
 }

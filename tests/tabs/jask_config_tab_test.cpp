@@ -28,7 +28,7 @@ struct JaskPauseRow
     int pauseMs;
     const char* first;   // the two values the download changes
     const char* second;
-    int saveRegister;
+    int saveRegister;    // -1: the line stores each write and has no save
 };
 
 class JaskConfigTab : public JaskPagesTest, public ::testing::WithParamInterface<JaskPauseRow>
@@ -102,29 +102,55 @@ TEST_P(JaskConfigTab, EveryRequestWaitsTheLinesPauseAfterTheOneBefore)
     tab->UploadButton()->click();
     ASSERT_EQ(tab->StatusLine()->text(), Text(3102)) << boxes.Last().text.toStdString();
     ChangeTwo(row);
+    const std::size_t uploaded = device.Log().size();
     tab->DownloadButton()->click();
     ASSERT_EQ(tab->StatusLine()->text(), Text(3106)) << boxes.Last().text.toStdString();
     const std::size_t downloaded = device.Log().size();
+    ASSERT_GE(downloaded, uploaded + 4);
 
-    // A refused save: what the download wrote goes back.
+    // A refused save, or where each write is stored the second write refused: what the download
+    // wrote goes back.
     ChangeTwo(row);
-    device.InjectFaultAt(6, unsigned(row.saveRegister), devsim::Fault::ModbusException);
+    const bool saves = row.saveRegister >= 0;
+    const unsigned secondWritten = device.Log()[uploaded + 2].reg;
+    const unsigned firstWritten = device.Log()[uploaded].reg;
+    const std::uint16_t firstBefore = device.Holding(firstWritten), secondBefore = device.Holding(secondWritten);
+    if (saves)
+        device.InjectFaultAt(6, unsigned(row.saveRegister), devsim::Fault::ModbusException);
+    else
+        device.InjectFaultAt(6, secondWritten, devsim::Fault::ModbusException, -1);
     tab->DownloadButton()->click();
     EXPECT_TRUE(tab->StatusLine()->text().startsWith(Text(3104))) << tab->StatusLine()->text().toStdString();
     SetSleepScale(0.01);
+    EXPECT_EQ(device.Holding(firstWritten), firstBefore);
+    EXPECT_EQ(device.Holding(secondWritten), secondBefore);
 
     ExpectEveryGapAtLeast(device, pause);
     const std::vector<JaskDevice::Access> log = device.Log();
     // The download read each value before writing it and saved last; the refused save's put-back
-    // wrote both back, last first.
-    const int firstReg = int(log[downloaded].reg), secondReg = int(log[downloaded + 2].reg);
+    // wrote both back, last first (the refused write took nothing: only the first goes back).
+    const int firstReg = int(log[downloaded].reg), secondReg = int(secondWritten);
     const auto read = [](int reg) { return "3 " + std::to_string(reg); };
     const auto write = [](int reg) { return "6 " + std::to_string(reg); };
     const std::vector<std::string> all = Requests(log);
     const std::vector<std::string> refused(all.begin() + std::ptrdiff_t(downloaded), all.end());
-    EXPECT_EQ(refused, (std::vector<std::string>{read(firstReg), write(firstReg), read(secondReg), write(secondReg),
-                                                 write(row.saveRegister), write(secondReg), write(firstReg)}));
-    EXPECT_EQ(log.size() - downloaded, 7u);
+    const auto repeated = repeats.Steps<std::string>([](const Bytes& frame) -> std::optional<std::string> {
+        if (frame.size() < 4)
+            return std::nullopt;
+        return std::to_string(frame[1]) + " " + std::to_string(frame[2] * 256 + frame[3]);
+    });
+    if (saves) {
+        EXPECT_TRUE(SameSteps(refused,
+                              {read(firstReg), write(firstReg), read(secondReg), write(secondReg), write(row.saveRegister),
+                               write(secondReg), write(firstReg)},
+                              repeated));
+    } else {
+        // The refused write is tried once more, then read to learn that it took nothing.
+        EXPECT_TRUE(SameSteps(refused,
+                              {read(firstReg), write(firstReg), read(secondReg), write(secondReg), write(secondReg),
+                               read(secondReg), write(firstReg)},
+                              repeated));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,7 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(JaskPauseRow{"Jask-Pruvo-V ", JaskDevice::Model::PruvoVorlant, 500, "PowerupDelay", "AlarmUpper",
                                    jask::kPruvoSave},
                       JaskPauseRow{"Jask-Zindel ", JaskDevice::Model::Zindel, 300, "InputLower", "InputUpper",
-                                   jask::kZindelSave}),
+                                   jask::kZindelSave},
+                      JaskPauseRow{"Jask-Pruvo-U ", JaskDevice::Model::PruvoUlmetra, 0, "PowerupDelay", "AlarmUpper", -1}),
     [](const ::testing::TestParamInfo<JaskPauseRow>& info) {
-        return info.param.device == JaskDevice::Model::Zindel ? std::string("Zindel") : std::string("PruvoV");
+        return info.param.device == JaskDevice::Model::Zindel         ? std::string("Zindel")
+               : info.param.device == JaskDevice::Model::PruvoVorlant ? std::string("PruvoV")
+                                                                      : std::string("PruvoU");
     });
