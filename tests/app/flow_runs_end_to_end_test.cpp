@@ -1401,7 +1401,6 @@ TEST_P(FlowAtStation, CompletesWithTheInstrumentsWhereAnotherFlowLeftThem)
     bay.StartPrepared();
     if (HasFatalFailure())
         return;
-    const Row& row = bay.row;
     AutomationFixture& f = bay.f;
     const auto flow = std::find_if(g_FlowList.begin(), g_FlowList.end(),
                                    [&](const FlowRecord& candidate) { return candidate.name == g_CurrentFlow.name; });
