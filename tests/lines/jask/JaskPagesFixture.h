@@ -59,26 +59,26 @@ protected:
         repeats.Clear();
     }
     // The device's log since the last ResetLog.
-    std::vector<ModbusRequest> Requests() const
+    std::vector<ModbusStep> LoggedRequests() const
     {
-        std::vector<ModbusRequest> requests;
+        std::vector<ModbusStep> requests;
         for (const devsim::JaskDevice::Access& a : jask->Log())
             requests.push_back({a.function, a.reg, a.value});
         return requests;
     }
     // The channel's repeats as requests of that log.
-    std::vector<RepeatedStep<ModbusRequest>> RepeatedRequests() const
+    std::vector<RepeatedStep<ModbusStep>> RepeatedRequests() const
     {
-        return repeats.Steps<ModbusRequest>(ModbusRequestOfFrame);
+        return repeats.Steps<ModbusStep>(ModbusStepOfFrame);
     }
     // The log against the requests the program sends, one repeated only where the channel sent
     // it again.
-    testing::AssertionResult LogIs(const std::vector<ModbusRequest>& expected) const
+    testing::AssertionResult LogIs(const std::vector<ModbusStep>& expected) const
     {
-        return SameSteps(Requests(), expected, RepeatedRequests());
+        return SameSteps(LoggedRequests(), expected, RepeatedRequests());
     }
     // The log as the program asked it, the channel's repeats taken out.
-    std::vector<ModbusRequest> Asked() const { return WithoutRepeats(Requests(), RepeatedRequests()); }
+    std::vector<ModbusStep> Asked() const { return WithoutRepeats(LoggedRequests(), RepeatedRequests()); }
     // The registers written (and not refused) against the ones the program writes, in order.
     testing::AssertionResult WritesAre(const std::vector<std::uint16_t>& expected) const
     {

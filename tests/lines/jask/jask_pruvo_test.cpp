@@ -111,7 +111,7 @@ TEST_F(JaskPruvoPages, UploadOfEachMap)
         EXPECT_EQ(Shown(output.m_AlarmDelay), "1.0");
         EXPECT_EQ(Shown(output.m_AlarmCancelDelay), "1.0");
         EXPECT_EQ(ComboText(output.m_AlarmMode), "Over T Alarm");
-        const std::vector<ModbusRequest> log = Asked();
+        const std::vector<ModbusStep> log = Asked();
         ASSERT_GE(log.size(), 3u);
         for (std::size_t i = 0; i < c.infoReads.size(); ++i) {
             EXPECT_EQ(log[i].function, c.infoReads[i].function);

@@ -53,7 +53,7 @@ TEST_F(JaskZindelPages, PagesAndUpload)
     EXPECT_EQ(Shown(input.m_InputUpper), "10.0");
     EXPECT_EQ(Shown(input.m_InputLower), "0.0");
     EXPECT_EQ(ComboText(input.m_OutputType), "4-20 mA");
-    const std::vector<ModbusRequest> log = Asked();
+    const std::vector<ModbusStep> log = Asked();
     ASSERT_EQ(log.size(), 6u);
     EXPECT_EQ(log[0].function, 4);
     EXPECT_EQ(log[0].reg, 1026);
