@@ -183,6 +183,20 @@ TEST(MessageBoxReal, LabelledButtonsAnswerSafelyFromTheKeyboard)
                                                                   "Forget them", "Start nothing"}));
 }
 
+// Delivers events until the box's size and its text's range stop changing (QMessageBox sizes
+// itself again a pass after it shows); a bound only a hang reaches.
+void SettleBox(const QWidget* box)
+{
+    QRect last;
+    int steady = 0;
+    for (int round = 0; round < 200 && steady < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        steady = box->geometry() == last ? steady + 1 : 0;
+        last = box->geometry();
+    }
+}
+
 // The width the standard box takes for the text, before anything is fitted.
 int StandardBoxWidth(const QString& text, QMessageBox::StandardButtons buttons)
 {
@@ -245,20 +259,6 @@ std::vector<std::string> UnreadableBox(FittedMessageBox* box, int standardWidth)
     return faults;
 }
 
-// Waits for the box's text to be laid out readable (QMessageBox sizes itself again a pass
-// after it shows): no faults then, or those still there when only a hang would be waiting.
-std::vector<std::string> FaultsOnceLaidOut(FittedMessageBox* box, int standardWidth)
-{
-    std::vector<std::string> faults;
-    RunNestedLoopUntil(
-        [&] {
-            faults = UnreadableBox(box, standardWidth);
-            return faults.empty();
-        },
-        kGenerousMs / 2);
-    return faults;
-}
-
 QString StepLines(int lines)
 {
     QStringList text;
@@ -298,7 +298,8 @@ TEST(MessageBoxReal, EveryTextCanBeReadInABoxThatFitsTheScreen)
             if (!box)
                 return;
             shown = true;
-            faults = FaultsOnceLaidOut(box, standard);
+            SettleBox(box);
+            faults = UnreadableBox(box, standard);
             scrolls = box->TextScroller() != nullptr;
             text = box->text();
             box->buttons().front()->click();
@@ -332,7 +333,8 @@ TEST(MessageBoxReal, TheNoticeKeepsOneBoxReadableAsItsTextChanges)
             if (auto* box = dynamic_cast<FittedMessageBox*>(window); box && box->isVisible())
                 boxes.push_back(box);
         ASSERT_EQ(boxes.size(), 1u);
-        for (const std::string& fault : FaultsOnceLaidOut(boxes.front(), StandardBoxWidth(text, QMessageBox::Ok)))
+        SettleBox(boxes.front());
+        for (const std::string& fault : UnreadableBox(boxes.front(), StandardBoxWidth(text, QMessageBox::Ok)))
             ADD_FAILURE() << text.left(20).toStdString() << ": " << fault;
         EXPECT_EQ(NoticeText(), text);
     }
