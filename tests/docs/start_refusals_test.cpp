@@ -55,7 +55,9 @@ QByteArray StartTakingTheLock(QProcess& program, const QString& work)
         return {};
     const QByteArray pid = QByteArray::number(program.processId());
     const QString lock = work + QStringLiteral("/.tessarin.lock");
-    QTest::qWaitFor([&] { return FileBytes(lock).trimmed() == pid || program.state() != QProcess::Running; }, 60000);
+    // The caller judges the file against the id: a program that ended shows there too.
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return FileBytes(lock).trimmed() == pid || program.state() != QProcess::Running; }, 60000));
     return pid;
 }
 
