@@ -196,6 +196,37 @@ void BM_GetValueToData(benchmark::State& state)
 }
 BENCHMARK(BM_GetValueToData)->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// A command the program answers without the device (it names no item of the model): the UDP
+// links, the parsing, the log line and the reply, which should take under 0.5 ms (median). The
+// first and last fifty round trips show whether a longer log makes each line dearer.
+void BM_CommandWithoutDeviceWork(benchmark::State& state)
+{
+    if (!g_Program || !g_Program->error.isEmpty()) {
+        state.SkipWithError(g_Program ? g_Program->error.toStdString().c_str() : "no program");
+        return;
+    }
+    const std::string xml = "<Step><region>Config</region><actionCommand>UploadToData</actionCommand>"
+                            "<targetObject>NoSuchItem</targetObject></Step>";
+    const int requestsBefore = g_Program->device->RequestCount();
+    const int linesBefore = g_Program->dlg->UdpAssistant().LogList()->count();
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto rt = g_Program->RoundTrip(xml);
+        if (!rt) {
+            state.SkipWithError("no reply");
+            return;
+        }
+        times.push_back(*rt);
+    }
+    const std::size_t edge = std::min<std::size_t>(50, times.size());
+    state.counters["median_ms"] = Median(times);
+    state.counters["first50_median_ms"] = Median({times.begin(), times.begin() + std::ptrdiff_t(edge)});
+    state.counters["last50_median_ms"] = Median({times.end() - std::ptrdiff_t(edge), times.end()});
+    state.counters["device_requests"] = g_Program->device->RequestCount() - requestsBefore;
+    state.counters["log_lines_added"] = g_Program->dlg->UdpAssistant().LogList()->count() - linesBefore;
+}
+BENCHMARK(BM_CommandWithoutDeviceWork)->Unit(benchmark::kMillisecond)->Iterations(1000);
+
 // Stray datagrams at a steady rate on their own thread, from a socket of their own, while it lives.
 class StrayFlood
 {

@@ -1,5 +1,6 @@
 #include "AutomationFixture.h"
 
+#include "automation/AutoSetDlg.h"
 #include "automation/MyUdp.h"
 #include "automation/StepState.h"
 #include "framework/CustomControls.h"
@@ -9,6 +10,8 @@
 #include "tabs/SettingDlg.h"
 #include "platform/NestedLoop.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 
 AutomationFixture::AutomationFixture(const QString& release) : shell(release)
@@ -49,6 +52,17 @@ bool AutomationFixture::StartWithOstra()
         return false;
     Dlg().ModelSelect().OnBnClickedStart();
     return shell.boxes.Count() == 0;
+}
+
+QString AutomationFixture::TestMeter(const QString& model)
+{
+    AutoSetQarvMultimeterDlg& page = Dlg().AutoSet().MultimeterPage();
+    if (!shell.ClickTabOf(&Dlg().AutoSet()))
+        return {};
+    RetypeCombo(page.MeterList(), model);
+    RetypeCombo(page.PortList(), QStringLiteral("COM%1").arg(kMeterCom));
+    page.TestButton()->click();
+    return page.ReadingEdit()->text();
 }
 
 bool AutomationFixture::StartWithModel(const QString& prefix)

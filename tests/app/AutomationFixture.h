@@ -28,6 +28,9 @@ public:
     // prefix; the caller simulates its device on COM kOstraCom.
     bool StartWithModel(const QString& prefix);
     CTessarinDlg& Dlg() { return shell.Dlg(); }
+    // The multimeter page set as the technician sets it, to this meter on COM kMeterCom, and its
+    // Test pressed: the reading the page then shows.
+    QString TestMeter(const QString& model);
 
     // Opens the remote-control window and switches remote control on.
     void EnableRemote();

@@ -792,13 +792,8 @@ public:
         rig->Source(bench.Get(Bench::Source));
         ShortenWaits();
 
-        AutoSetQarvMultimeterDlg& meterPage = f.Dlg().AutoSet().MultimeterPage();
-        ASSERT_TRUE(f.shell.ClickTabOf(&f.Dlg().AutoSet()));
-        RetypeCombo(meterPage.MeterList(), QStringLiteral("Keithley2000"));
-        RetypeCombo(meterPage.PortList(), QStringLiteral("COM%1").arg(kMeterCom));
         meter.SetReading(1.0);
-        meterPage.TestButton()->click();
-        ASSERT_EQ(meterPage.ReadingEdit()->text(), QStringLiteral("1.0000000"));
+        ASSERT_EQ(f.TestMeter(QStringLiteral("Keithley2000")), QStringLiteral("1.0000000"));
         meter.MeasureFrom([this]() -> std::optional<double> { return MeterShows(); });
         f.gateway.MeasureFrom([this]() -> std::optional<std::string> {
             return CalibratorReads(row, run, bench.Get(Bench::Measure), rig->Driven());
@@ -812,6 +807,14 @@ public:
         if (row.meterFrom)
             return row.meterFrom(bench.Get(Bench::Meter), rig->DrivenValue());
         return MeterReads(row, run, bench.Get(Bench::Meter), rig->Driven());
+    }
+
+    // Started, then the row's own preparation; a fatal failure in either shows in the test.
+    void StartPrepared()
+    {
+        Start();
+        if (!::testing::Test::HasFatalFailure() && row.beforeRun)
+            row.beforeRun(*this);
     }
 
     void RunFromAssistant()
@@ -911,6 +914,14 @@ std::string Lines(const std::vector<std::string>& lines)
     return list;
 }
 
+// What every run of a row ends with: no limit question asked, every point as run r stores it.
+void ExpectRunStored(Bay& bay, int r)
+{
+    EXPECT_TRUE(bay.limitQuestions.empty()) << "a limit question: " << bay.limitQuestions.front().toStdString();
+    const std::vector<std::string> faults = bay.StoredFaults(r);
+    EXPECT_TRUE(faults.empty()) << "run " << r << ":\n" << Lines(faults);
+}
+
 // The closing box's words when the device still drives an output.
 QString StillDrivenWords()
 {
@@ -932,16 +943,11 @@ class FlowRun : public ::testing::TestWithParam<Row>
 TEST_P(FlowRun, CalibratesEveryPointAtTheDevicesScale)
 {
     Bay bay(GetParam());
-    bay.Start();
+    bay.StartPrepared();
     if (HasFatalFailure())
         return;
     const Row& row = bay.row;
     AutomationFixture& f = bay.f;
-    if (row.beforeRun) {
-        row.beforeRun(bay);
-        if (HasFatalFailure())
-            return;
-    }
 
     // The technician's run from the assistant.
     f.shell.boxes.Clear();
@@ -958,7 +964,6 @@ TEST_P(FlowRun, CalibratesEveryPointAtTheDevicesScale)
             EXPECT_TRUE(f.shell.boxes.Last().text.contains(QString::fromUtf8(kind))) << f.shell.boxes.Last().text.toStdString();
         }
     }
-    EXPECT_TRUE(bay.limitQuestions.empty()) << "a limit question: " << bay.limitQuestions.front().toStdString();
     if (row.firstBox) {
         ASSERT_GT(f.shell.boxes.Count(), 0u);
         EXPECT_TRUE(f.shell.boxes.Boxes().front().text.contains(QString::fromUtf8(row.firstBox)) &&
@@ -968,8 +973,7 @@ TEST_P(FlowRun, CalibratesEveryPointAtTheDevicesScale)
     // The last words say what the device does: the drive note exactly when it still drives.
     EXPECT_EQ(SomeBoxSays(f.shell.boxes, StillDrivenWords()), bay.rig->Driven().has_value())
         << f.shell.boxes.Last().text.toStdString();
-    const std::vector<std::string> faults = bay.StoredFaults(0);
-    EXPECT_TRUE(faults.empty()) << "run 0:\n" << Lines(faults);
+    ExpectRunStored(bay, 0);
 
     // Every input point holds what its measure button and Save give on the same signal, with the
     // reference, or the calibrator's source, where its button says.
@@ -1003,9 +1007,7 @@ TEST_P(FlowRun, CalibratesEveryPointAtTheDevicesScale)
     ASSERT_TRUE(reply);
     EXPECT_EQ(ReplyField(*reply, "statusCode"), "1") << Status(f.Dlg()).toStdString();
     EXPECT_EQ(SomeBoxSays(f.shell.boxes, StillDrivenWords()), bay.rig->Driven().has_value());
-    EXPECT_TRUE(bay.limitQuestions.empty()) << "a limit question: " << bay.limitQuestions.front().toStdString();
-    const std::vector<std::string> remoteFaults = bay.StoredFaults(1);
-    EXPECT_TRUE(remoteFaults.empty()) << "run 1:\n" << Lines(remoteFaults);
+    ExpectRunStored(bay, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleFlows, FlowRun, ::testing::ValuesIn(Rows()),
@@ -1396,16 +1398,10 @@ std::optional<flowwiring::Place> PlaceAnotherFlowLeaves(const QString& flow, int
 TEST_P(FlowAtStation, CompletesWithTheInstrumentsWhereAnotherFlowLeftThem)
 {
     Bay bay(GetParam());
-    bay.Start();
+    bay.StartPrepared();
     if (HasFatalFailure())
         return;
-    const Row& row = bay.row;
     AutomationFixture& f = bay.f;
-    if (row.beforeRun) {
-        row.beforeRun(bay);
-        if (HasFatalFailure())
-            return;
-    }
     const auto flow = std::find_if(g_FlowList.begin(), g_FlowList.end(),
                                    [&](const FlowRecord& candidate) { return candidate.name == g_CurrentFlow.name; });
     ASSERT_NE(flow, g_FlowList.end());
@@ -1427,9 +1423,7 @@ TEST_P(FlowAtStation, CompletesWithTheInstrumentsWhereAnotherFlowLeftThem)
     bay.RunFromAssistant();
     EXPECT_FALSE(f.Dlg().m_FlowFailed) << Status(f.Dlg()).toStdString();
     EXPECT_TRUE(Status(f.Dlg()).startsWith(kComplete)) << Status(f.Dlg()).toStdString();
-    EXPECT_TRUE(bay.limitQuestions.empty()) << "a limit question: " << bay.limitQuestions.front().toStdString();
-    const std::vector<std::string> faults = bay.StoredFaults(0);
-    EXPECT_TRUE(faults.empty()) << Lines(faults);
+    ExpectRunStored(bay, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Station, FlowAtStation, ::testing::ValuesIn(FactoryRows()),

@@ -15,6 +15,7 @@
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/Sleep.h"
+#include "support/ChannelRepeats.h"
 #include "support/StopWhen.h"
 
 #include <algorithm>
@@ -156,13 +157,15 @@ TEST_F(JaskEndToEnd, ZindelUploadChangeTheTypeAndDownload)
     emit input->m_InputType.m_pCombo->activated(fourTo20);
     input->m_InputUpper.m_pEdit->setText(QStringLiteral("20"));
     input->m_InputLower.m_pEdit->setText(QStringLiteral("4"));
+    ChannelRepeats repeats;
     device.ResetLog();
     tab.OnBnClickedDownload();
     ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << shell.boxes.Last().text.toStdString();
     EXPECT_EQ(device.StoredHolding(20), 4);
     EXPECT_EQ(device.StoredHolding(22), 200);
     EXPECT_EQ(device.StoredHolding(21), 40);
-    EXPECT_EQ(device.WrittenRegisters(), (std::vector<std::uint16_t>{20, 22, 21, 23, 512}));
+    EXPECT_TRUE(SameSteps(device.WrittenRegisters(), {20, 22, 21, 23, 512},
+                          repeats.Steps<std::uint16_t>(ModbusWrittenRegisterOfFrame)));
 }
 
 TEST_F(JaskEndToEnd, PruvoFileSavedInChineseOpensAndDownloadsInEnglish)

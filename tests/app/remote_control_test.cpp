@@ -532,12 +532,8 @@ TEST(RemoteControl, FailingMeterStepAndRunAnswerWithoutABox)
     const ShortWaits quick;
     ASSERT_TRUE(f.StartWithOstra());
     meter.SetReading(0.004);
-    AutoSetQarvMultimeterDlg& page = f.Dlg().AutoSet().MultimeterPage();
-    ASSERT_TRUE(f.shell.ClickTabOf(&f.Dlg().AutoSet()));
-    RetypeCombo(page.MeterList(), QStringLiteral("Keithley2000"));
-    RetypeCombo(page.PortList(), QStringLiteral("COM%1").arg(kMeterCom));
-    page.TestButton()->click();
-    ASSERT_EQ(page.ReadingEdit()->text(), QStringLiteral("0.0040000")) << f.shell.boxes.Last().text.toStdString();
+    ASSERT_EQ(f.TestMeter(QStringLiteral("Keithley2000")), QStringLiteral("0.0040000"))
+        << f.shell.boxes.Last().text.toStdString();
     f.EnableRemote();
     meter.SetReplyKind(devsim::MeterDevice::Reply::Garbage);
     NobodyAtTheScreen(f);

@@ -130,12 +130,8 @@ TEST(RemoteCommandRecord, AMeterReadWithoutAFormulaTakesNoneFromTheCommandBefore
     const ShortWaits quick;
     ASSERT_TRUE(f.StartWithOstra());
     meter.SetReading(0.004);
-    AutoSetQarvMultimeterDlg& page = f.Dlg().AutoSet().MultimeterPage();
-    ASSERT_TRUE(f.shell.ClickTabOf(&f.Dlg().AutoSet()));
-    RetypeCombo(page.MeterList(), QStringLiteral("Keithley2000"));
-    RetypeCombo(page.PortList(), QStringLiteral("COM%1").arg(kMeterCom));
-    page.TestButton()->click();
-    ASSERT_EQ(page.ReadingEdit()->text(), QStringLiteral("0.0040000")) << f.shell.boxes.Last().text.toStdString();
+    ASSERT_EQ(f.TestMeter(QStringLiteral("Keithley2000")), QStringLiteral("0.0040000"))
+        << f.shell.boxes.Last().text.toStdString();
     f.EnableRemote();
 
     ASSERT_EQ(StatusOf(f.Command(StepXml({{"region", "Config"}, {"actionCommand", "UploadToScreen"},

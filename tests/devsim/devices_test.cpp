@@ -233,31 +233,22 @@ TEST_F(DevsimTest, RegisterFaultsAsTheParserSeesThem)
     EXPECT_TRUE(ParseRegisterReply(late, read, false, reply));
 }
 
-// A fault placed on a named request waits for that request, however many others come first,
-// and the queue of unnamed faults goes on with the others.
-TEST_F(DevsimTest, AFaultOnANamedRequestWaitsForIt)
+namespace {
+
+// A request sent alone and how the device answers it.
+struct TurnStep
 {
-    RegisterDevice device(Ports(), 12);
-    RawLine line(Link(12));
-    const RegisterRequest read = Reg(32, 0x10);
-    const RegisterRequest write = Reg(31, 0x10, {0x3F, 0x80, 0, 0});
-    const RegisterRequest otherWrite = Reg(31, 0x14, {0x3F, 0x80, 0, 0});
-    device.InjectFaultAt(31, 0x10, Fault::None);
-    device.InjectFaultAt(31, 0x10, Fault::Silence, 2);
-    device.InjectFault(Fault::WrongAddress);
-    // Sent one by one: each reply (or none) is in before the next request goes.
-    struct Step { RegisterRequest request; bool answered; bool accepted; };
-    const Step steps[] = {
-        {read, true, false},       // the unnamed fault
-        {write, true, true},       // the named request's first turn passes
-        {otherWrite, true, true},  // another address: not the named request
-        {read, true, true},
-        {write, false, false},
-        {write, false, false},
-        {write, true, true},       // its faults used up
-    };
+    RegisterRequest request;
+    bool answered;
+    bool accepted;
+};
+
+// Sends the requests one by one, each reply (or none) in before the next request goes, and
+// judges each answer.
+void ExpectAnswersInTurn(const RegisterDevice& device, RawLine& line, const std::vector<TurnStep>& steps)
+{
     int requests = 0;
-    for (const Step& step : steps) {
+    for (const TurnStep& step : steps) {
         line.Send(BuildRegisterFrame(step.request));
         ASSERT_TRUE(device.WaitForRequests(++requests, 10000)) << requests;
         // An answer to a request is written before the next request is taken: a marker read
@@ -276,6 +267,53 @@ TEST_F(DevsimTest, AFaultOnANamedRequestWaitsForIt)
                 << requests;
         }
     }
+}
+
+}  // namespace
+
+// A fault placed on a named request waits for that request, however many others come first,
+// and the queue of unnamed faults goes on with the others.
+TEST_F(DevsimTest, AFaultOnANamedRequestWaitsForIt)
+{
+    RegisterDevice device(Ports(), 12);
+    RawLine line(Link(12));
+    const RegisterRequest read = Reg(32, 0x10);
+    const RegisterRequest write = Reg(31, 0x10, {0x3F, 0x80, 0, 0});
+    const RegisterRequest otherWrite = Reg(31, 0x14, {0x3F, 0x80, 0, 0});
+    device.InjectFaultAt(31, 0x10, Fault::None);
+    device.InjectFaultAt(31, 0x10, Fault::Silence, 2);
+    device.InjectFault(Fault::WrongAddress);
+    ExpectAnswersInTurn(device, line,
+                        {
+                            {read, true, false},       // the unnamed fault
+                            {write, true, true},       // the named request's first turn passes
+                            {otherWrite, true, true},  // another address: not the named request
+                            {read, true, true},
+                            {write, false, false},
+                            {write, false, false},
+                            {write, true, true},  // its faults used up
+                        });
+}
+
+// A request let through passes again when the same bytes come right after it (the channel's
+// repeat of a request whose reply came late), so the fault waits for the next request of its
+// own; a fault placed plainly after a pass of one would take that repeat.
+TEST_F(DevsimTest, APassLetsTheChannelsRepeatThroughWithIt)
+{
+    RegisterDevice device(Ports(), 12);
+    RawLine line(Link(12));
+    const RegisterRequest first = Reg(31, 0x10, {0x3F, 0x80, 0, 0});
+    const RegisterRequest second = Reg(31, 0x10, {0x40, 0, 0, 0});
+    device.PassAt(31, 0x10, 1);
+    device.InjectFaultAt(31, 0x10, Fault::Silence, 1);
+    ExpectAnswersInTurn(device, line,
+                        {
+                            {first, true, true},
+                            {first, true, true},  // its repeat
+                            {second, false, false},
+                            {second, true, true},
+                            {first, true, true},  // the pass is spent
+                        });
 }
 
 TEST_F(DevsimTest, RegularDevice)

@@ -50,6 +50,22 @@ int RunUntilEnd(QProcess& process, const QString& program, const QStringList& ar
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+// Starts the program in the folder and waits (bounded) until the lock file names it: its process
+// id, to compare with the file (it ended or never took the lock when they differ).
+QByteArray StartTakingTheLock(QProcess& program, const QString& work)
+{
+    program.setWorkingDirectory(work);
+    program.start(BuiltProgram("tessarin"), {});
+    if (!program.waitForStarted())
+        return {};
+    const QByteArray pid = QByteArray::number(program.processId());
+    const QString lock = work + QStringLiteral("/.tessarin.lock");
+    // The caller judges the file against the id: a program that ended shows there too.
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return FileBytes(lock).trimmed() == pid || program.state() != QProcess::Running; }, 60000));
+    return pid;
+}
+
 // Waits (bounded) until a started simulator says it is ready: its first line.
 bool WaitForSimulator(QProcess& devsim, QByteArray& said)
 {
@@ -128,12 +144,7 @@ TEST(StartRefusals, OneProgramPerWorkingFolder)
     const QString entry = work + QStringLiteral("/ConfigFile/ConfigXML/LocalEntry.xml");
 
     QProcess first;
-    first.setWorkingDirectory(work);
-    first.start(BuiltProgram("tessarin"), {});
-    ASSERT_TRUE(first.waitForStarted());
-    const QByteArray firstPid = QByteArray::number(first.processId());
-    for (int i = 0; i < 1200 && FileBytes(lock).trimmed() != firstPid && first.state() == QProcess::Running; ++i)
-        QTest::qWait(50);
+    const QByteArray firstPid = StartTakingTheLock(first, work);
     ASSERT_EQ(FileBytes(lock).trimmed(), firstPid) << first.readAllStandardError().constData();
 
     // What a second program or run.sh's copy would change: the copy of data/'s frame file, the
@@ -311,12 +322,7 @@ TEST(StartRefusals, TheLockFileIsReadableByItsOwnerOnlyAndItsHolderIsNamedFromTh
     ASSERT_TRUE(holder.waitForFinished(30000));
 
     QProcess first;
-    first.setWorkingDirectory(work);
-    first.start(BuiltProgram("tessarin"), {});
-    ASSERT_TRUE(first.waitForStarted());
-    const QByteArray firstPid = QByteArray::number(first.processId());
-    for (int i = 0; i < 1200 && FileBytes(lock).trimmed() != firstPid && first.state() == QProcess::Running; ++i)
-        QTest::qWait(50);
+    const QByteArray firstPid = StartTakingTheLock(first, work);
     ASSERT_EQ(FileBytes(lock).trimmed(), firstPid) << first.readAllStandardError().constData();
     EXPECT_EQ(LstatOf(lock).st_mode & 0777, 0600u);
     QProcess third;
@@ -330,12 +336,8 @@ TEST(StartRefusals, TheLockFileIsReadableByItsOwnerOnlyAndItsHolderIsNamedFromTh
     // Made anew by the program: its owner's alone.
     ASSERT_TRUE(QFile::remove(lock));
     QProcess fresh;
-    fresh.setWorkingDirectory(work);
-    fresh.start(BuiltProgram("tessarin"), {});
-    ASSERT_TRUE(fresh.waitForStarted());
-    const QByteArray freshPid = QByteArray::number(fresh.processId());
-    for (int i = 0; i < 1200 && FileBytes(lock).trimmed() != freshPid && fresh.state() == QProcess::Running; ++i)
-        QTest::qWait(50);
+    const QByteArray freshPid = StartTakingTheLock(fresh, work);
+    ASSERT_EQ(FileBytes(lock).trimmed(), freshPid) << fresh.readAllStandardError().constData();
     EXPECT_EQ(LstatOf(lock).st_mode & 0777, 0600u);
     fresh.kill();
     ASSERT_TRUE(fresh.waitForFinished(30000));

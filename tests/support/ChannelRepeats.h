@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -174,4 +175,33 @@ inline std::optional<FrameRequest> RequestOfFrame(const Bytes& frame)
     for (std::size_t i = 0; i < bytes; ++i)
         r.value[i] = frame[4 + i];
     return r;
+}
+
+// The function, register and value (a read's register count) of a Modbus RTU request, as the
+// simulated Modbus devices log them.
+struct ModbusStep
+{
+    std::uint8_t function = 0;
+    std::uint16_t reg = 0;
+    std::uint16_t value = 0;
+    bool operator==(const ModbusStep&) const = default;
+    friend void PrintTo(const ModbusStep& r, std::ostream* out)
+    {
+        *out << int(r.function) << " " << r.reg << (r.function == 6 ? "=" : "x") << r.value;
+    }
+};
+inline std::optional<ModbusStep> ModbusStepOfFrame(const Bytes& frame)
+{
+    constexpr std::size_t kModbusRequestSize = 8;  // slave, function, register, value, CRC
+    if (frame.size() != kModbusRequestSize)
+        return std::nullopt;
+    return ModbusStep{frame[1], std::uint16_t(frame[2] * 256u + frame[3]), std::uint16_t(frame[4] * 256u + frame[5])};
+}
+// A Modbus write's register (function 6), as the devices list the registers written.
+inline std::optional<std::uint16_t> ModbusWrittenRegisterOfFrame(const Bytes& frame)
+{
+    const std::optional<ModbusStep> r = ModbusStepOfFrame(frame);
+    if (!r || r->function != 6)
+        return std::nullopt;
+    return r->reg;
 }

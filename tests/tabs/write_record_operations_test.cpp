@@ -271,8 +271,7 @@ public:
 // Places a fault on the operation's write after the requests it lets through.
 void AfterSkip(WriteRecordOperations& t, const Operation& op, Fault fault, int times)
 {
-    if (op.skip > 0)
-        t.sim->InjectFaultAt(op.write, Fault::None, op.skip);
+    t.sim->PassAt(op.write, op.skip);
     t.sim->InjectFaultAt(op.write, fault, times);
 }
 

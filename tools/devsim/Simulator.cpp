@@ -132,11 +132,19 @@ void Simulator::InjectFaultAt(std::uint8_t command, unsigned address, Fault faul
         m_namedFaults[{command, address}].emplace_back(fault, times);
 }
 
+void Simulator::PassAt(std::uint8_t command, unsigned address, int times)
+{
+    std::lock_guard lock(m_mutex);
+    if (times > 0)
+        m_passes[{command, address}] = Pass{times, {}};
+}
+
 void Simulator::ClearFaults()
 {
     std::lock_guard lock(m_mutex);
     m_faults.clear();
     m_namedFaults.clear();
+    m_passes.clear();
 }
 
 std::optional<Simulator::RequestName> Simulator::NameOf(const Bytes& request) const
@@ -246,6 +254,18 @@ Fault Simulator::TakeFault(const Bytes& request)
     const std::optional<RequestName> name = NameOf(request);
     std::lock_guard lock(m_mutex);
     if (name) {
+        const auto pass = m_passes.find(*name);
+        if (pass != m_passes.end()) {
+            Pass& p = pass->second;
+            if (!p.last.empty() && request == p.last)
+                return Fault::None;
+            if (p.left > 0) {
+                --p.left;
+                p.last = request;
+                return Fault::None;
+            }
+            m_passes.erase(pass);
+        }
         const auto named = m_namedFaults.find(*name);
         if (named != m_namedFaults.end() && !named->second.empty())
             return TakeFrom(named->second);

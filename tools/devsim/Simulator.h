@@ -71,6 +71,12 @@ public:
     {
         InjectFaultAt(request.first, request.second, fault, times);
     }
+    // Lets the next `times` requests with this command and address through before any fault
+    // placed on them, a request sent again with the same bytes right after one let through
+    // (the channel's repeat when its reply came late) passing with it, so that a busy machine
+    // cannot move the fault onto the request it lets through.
+    void PassAt(std::uint8_t command, unsigned address, int times);
+    void PassAt(std::pair<std::uint8_t, unsigned> request, int times) { PassAt(request.first, request.second, times); }
     void ClearFaults();
     // After CutAfter: requests reach the device again.
     void Reconnect();
@@ -133,6 +139,12 @@ private:
     mutable std::condition_variable m_changed;
     std::deque<std::pair<Fault, int>> m_faults;
     std::map<RequestName, std::deque<std::pair<Fault, int>>> m_namedFaults;
+    struct Pass
+    {
+        int left;
+        Bytes last;  // the last request let through
+    };
+    std::map<RequestName, Pass> m_passes;
     bool m_cut = false;  // CutAfter: requests are dropped unseen
     int m_replyDelay = 0;
     int m_lateDelay = 400;

@@ -58,6 +58,32 @@ protected:
         static_cast<devsim::JaskDevice&>(*jask).ResetLog();
         repeats.Clear();
     }
+    // The device's log since the last ResetLog.
+    std::vector<ModbusStep> LoggedRequests() const
+    {
+        std::vector<ModbusStep> requests;
+        for (const devsim::JaskDevice::Access& a : jask->Log())
+            requests.push_back({a.function, a.reg, a.value});
+        return requests;
+    }
+    // The channel's repeats as requests of that log.
+    std::vector<RepeatedStep<ModbusStep>> RepeatedRequests() const
+    {
+        return repeats.Steps<ModbusStep>(ModbusStepOfFrame);
+    }
+    // The log against the requests the program sends, one repeated only where the channel sent
+    // it again.
+    testing::AssertionResult LogIs(const std::vector<ModbusStep>& expected) const
+    {
+        return SameSteps(LoggedRequests(), expected, RepeatedRequests());
+    }
+    // The log as the program asked it, the channel's repeats taken out.
+    std::vector<ModbusStep> Asked() const { return WithoutRepeats(LoggedRequests(), RepeatedRequests()); }
+    // The registers written (and not refused) against the ones the program writes, in order.
+    testing::AssertionResult WritesAre(const std::vector<std::uint16_t>& expected) const
+    {
+        return SameSteps(jask->WrittenRegisters(), expected, repeats.Steps<std::uint16_t>(ModbusWrittenRegisterOfFrame));
+    }
 
     // What the tab's button does: every page validated, then every page written, in page order.
     static bool Download(std::initializer_list<CMyDlgVP*> pages)

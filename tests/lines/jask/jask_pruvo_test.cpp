@@ -97,7 +97,7 @@ TEST_F(JaskPruvoPages, UploadOfEachMap)
         info.DestroyPage();
         input.DestroyPage();
         output.DestroyPage();
-        auto& device = Open(c.model);
+        Open(c.model);
         ASSERT_TRUE(UploadAll()) << LastBox().first.toStdString();
         EXPECT_EQ(Shown(info.m_FirmVer), c.version);
         EXPECT_EQ(info.m_FirmDate.m_Value, "2024-3-15");
@@ -111,7 +111,7 @@ TEST_F(JaskPruvoPages, UploadOfEachMap)
         EXPECT_EQ(Shown(output.m_AlarmDelay), "1.0");
         EXPECT_EQ(Shown(output.m_AlarmCancelDelay), "1.0");
         EXPECT_EQ(ComboText(output.m_AlarmMode), "Over T Alarm");
-        const auto log = device.Log();
+        const std::vector<ModbusStep> log = Asked();
         ASSERT_GE(log.size(), 3u);
         for (std::size_t i = 0; i < c.infoReads.size(); ++i) {
             EXPECT_EQ(log[i].function, c.infoReads[i].function);
@@ -140,7 +140,7 @@ TEST_F(JaskPruvoPages, DownloadWritesInPageOrderAndSavesLast)
     Choose(output.m_AlarmMode, "Under T Alarm + Locked");
     ResetLog();
     ASSERT_TRUE(DownloadAll()) << LastBox().first.toStdString();
-    EXPECT_EQ(device.WrittenRegisters(), (Regs{9, 18, 10, 16, 11, 12, 17, 13, 14, 15, 513}));
+    EXPECT_TRUE(WritesAre({9, 18, 10, 16, 11, 12, 17, 13, 14, 15, 513}));
     EXPECT_EQ(device.Saves(), 1);
     // The shown values at the registers' resolution.
     const std::pair<std::uint16_t, std::uint16_t> stored[] = {
@@ -163,7 +163,7 @@ TEST_F(JaskPruvoPages, DownloadWritesInPageOrderAndSavesLast)
     output.SelectAll(false);
     input.m_AlarmUpper.m_pSelectBox->setChecked(true);
     ASSERT_TRUE(DownloadAll());
-    EXPECT_EQ(device.WrittenRegisters(), (Regs{11, 513}));
+    EXPECT_TRUE(WritesAre({11, 513}));
 }
 
 TEST_F(JaskPruvoPages, EveryShownValueIsWrittenRoundedFromItsExactDecimal)
@@ -208,7 +208,7 @@ TEST_F(JaskPruvoPages, UlmetraWritesItsOwnMapWithoutSensorOrSave)
     Type(input.m_AlarmUpper, "60");
     ResetLog();
     ASSERT_TRUE(DownloadAll()) << LastBox().first.toStdString();
-    EXPECT_EQ(device.WrittenRegisters(), (Regs{40, 32, 38, 33, 34, 39, 35, 36, 37}));
+    EXPECT_TRUE(WritesAre({40, 32, 38, 33, 34, 39, 35, 36, 37}));
     EXPECT_EQ(device.StoredHolding(33), 600);
     EXPECT_EQ(input.m_Hysteresis.UnitText(), kCelsius);
 
@@ -244,7 +244,7 @@ TEST_F(JaskPruvoPages, PtcWorksInOhmsAndWiresTwo)
     ResetLog();
     ASSERT_TRUE(Download({&input}));
     // The sensor, at once the two wires, then the ticked wiring again; values in whole ohms.
-    EXPECT_EQ(device.WrittenRegisters(), (Regs{9, 18, 18, 10, 16, 11, 12}));
+    EXPECT_TRUE(WritesAre({9, 18, 18, 10, 16, 11, 12}));
     EXPECT_EQ(device.Holding(9), 2);
     EXPECT_EQ(device.Holding(18), 2);
     EXPECT_EQ(device.Holding(16), 12);
@@ -272,8 +272,8 @@ TEST_F(JaskPruvoPages, AFailedForcedWiringFailsTheSensor)
     device.InjectFaultAt(6, jask::kWiring.standard, Fault::ModbusException, -1);  // every attempt
     EXPECT_FALSE(Download({&input}));
     EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3176), "error"}));
-    EXPECT_EQ(device.WrittenRegisters(), (Regs{9}));
-    EXPECT_EQ(device.Log().size(), 4u);
+    EXPECT_TRUE(WritesAre({9}));
+    EXPECT_TRUE(LogIs({{6, 9, 2}, {6, 18, 2}, {6, 18, 2}, {6, 18, 2}}));
 }
 
 TEST_F(JaskPruvoPages, ChecksBeforeAnyWrite)

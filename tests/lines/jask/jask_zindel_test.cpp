@@ -53,7 +53,7 @@ TEST_F(JaskZindelPages, PagesAndUpload)
     EXPECT_EQ(Shown(input.m_InputUpper), "10.0");
     EXPECT_EQ(Shown(input.m_InputLower), "0.0");
     EXPECT_EQ(ComboText(input.m_OutputType), "4-20 mA");
-    const auto log = device.Log();
+    const std::vector<ModbusStep> log = Asked();
     ASSERT_EQ(log.size(), 6u);
     EXPECT_EQ(log[0].function, 4);
     EXPECT_EQ(log[0].reg, 1026);
@@ -94,7 +94,7 @@ TEST_F(JaskZindelPages, DownloadWritesTypeRangeOutputThenSaves)
     Choose(input.m_OutputType, "0-20 mA");
     ResetLog();
     ASSERT_TRUE(Download({&info, &input})) << LastBox().first.toStdString();
-    EXPECT_EQ(device.WrittenRegisters(), (Regs{20, 22, 21, 23, 512}));
+    EXPECT_TRUE(WritesAre({20, 22, 21, 23, 512}));
     EXPECT_EQ(device.Saves(), 1);
     EXPECT_EQ(device.StoredHolding(20), 3);
     EXPECT_EQ(device.StoredHolding(22), 75);
@@ -327,7 +327,7 @@ TEST_F(JaskZindelPages, ARefusedSaveFailsTheWriteAndAFailedWriteStops)
         device.InjectFaultAt(6, unsigned(reg), devsim::Fault::Silence, -1);
     EXPECT_FALSE(Download({&info, &input}));
     EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3176), "error"}));
-    EXPECT_EQ(device.WrittenRegisters(), (Regs{20}));
+    EXPECT_TRUE(WritesAre({20}));
     EXPECT_EQ(device.Saves(), 0);
 }
 
