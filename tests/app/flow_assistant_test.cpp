@@ -623,10 +623,13 @@ TEST(FlowAssistant, AStopClickedInThePauseEndingARemoteDownloadIsSpentOnIt)
     ASSERT_EQ(f.Dlg().Config().ShownPages().size(), 3u);
     f.EnableRemote();
     SendMessage(&f.Dlg(), WM_SHOW_ASSISTANT, 0, 0);
-    // The input's range comes with its type.
-    const auto type = f.Command(StepXml({{"region", "Config"}, {"actionCommand", "UploadToData"}, {"targetObject", "InputType"}}));
-    ASSERT_TRUE(type);
-    ASSERT_EQ(ReplyField(*type, "statusCode"), "2");
+    // The input's range comes with its type, and the upper limit is judged against the lower one
+    // the unit was last seen to hold.
+    for (const char* item : {"InputType", "InputLower"}) {
+        const auto read = f.Command(StepXml({{"region", "Config"}, {"actionCommand", "UploadToData"}, {"targetObject", item}}));
+        ASSERT_TRUE(read);
+        ASSERT_EQ(ReplyField(*read, "statusCode"), "2") << item;
+    }
     const std::string command = StepXml({{"region", "Config"}, {"actionCommand", "DownloadFromData"},
                                          {"targetObject", "InputUpper"}, {"valueRecv", "8.5"}});
 

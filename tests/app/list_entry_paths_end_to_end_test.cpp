@@ -727,9 +727,15 @@ TEST_P(SensorBesideHeldUnit, ASensorOfAnotherQuantityThanTheHeldUnitIsRefusedAlo
     EXPECT_FALSE(s.Tab().StatusLine()->text().startsWith(LoadLangString(3106)));
     expectRefusal("click");
 
-    // With the PV unit the choice brought: stored, the unit of the sensor's quantity.
+    // With the PV unit the choice brought and the range, which the unit held in the old quantity:
+    // stored, the unit of the sensor's quantity.
     ASSERT_TRUE(CSensorUnitItem::QuantityUnits(other->unit).contains(unit->m_Value)) << unit->m_Value.toStdString();
     unit->m_pSelectBox->setChecked(true);
+    for (const char* key : {"TemUpper", "TemLower"}) {
+        CConfigObjProcess* limit = s.Tab().FindParameter(QString::fromLatin1(key));
+        ASSERT_NE(limit, nullptr) << key;
+        limit->m_pSelectBox->setChecked(true);
+    }
     s.f.shell.boxes.Clear();
     s.Tab().DownloadButton()->click();
     EXPECT_TRUE(s.Tab().StatusLine()->text().startsWith(LoadLangString(3106))) << s.f.shell.boxes.Last().text.toStdString();

@@ -89,6 +89,8 @@ TEST(SorrelEndToEnd, ParameterFileFromOneIsolatorDownloadedIntoAnother)
     EXPECT_EQ(com->m_Baud.m_pCombo->currentText(), "9600");
     ASSERT_TRUE(tab.ApplyParamFile(file));
     EXPECT_EQ(com->m_Baud.m_pCombo->currentText(), "38400");
+    // The number is the unit's own: the file's is copied only when the technician ticks it.
+    const std::vector<std::uint8_t> ownNumber = second.Memory().ReadStored(16, 4);
     second.ResetLog();
     tab.OnBnClickedDownload();
     ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << shell.boxes.Last().text.toStdString();
@@ -98,7 +100,7 @@ TEST(SorrelEndToEnd, ParameterFileFromOneIsolatorDownloadedIntoAnother)
     EXPECT_EQ(second.Memory().ReadStored(28, 4), (std::vector<std::uint8_t>{0x00, 0x00, 0x96, 0x00}));
     EXPECT_EQ(second.Memory().ReadStored(35, 1), (std::vector<std::uint8_t>{17}));
     EXPECT_EQ(second.Memory().StoredFloat(84), 12.5f);
-    EXPECT_EQ(second.Memory().ReadStored(16, 4), (std::vector<std::uint8_t>{0, 0, 0x03, 0x09}));
+    EXPECT_EQ(second.Memory().ReadStored(16, 4), ownNumber);
     SetFileDialogHandler(previous);
 }
 

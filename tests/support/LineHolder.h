@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
@@ -32,6 +33,13 @@ public:
             // Only async-signal-safe calls here: the test's other threads are gone in the child.
             ::close(release[1]);
             ::close(ready[0]);
+            // The test's own lines (a simulator's side of its terminal) must not look held by
+            // this process too: keep only the two pipe ends.
+            const unsigned low = static_cast<unsigned>(std::min(release[0], ready[1]));
+            const unsigned high = static_cast<unsigned>(std::max(release[0], ready[1]));
+            ::close_range(3, low - 1, 0);
+            ::close_range(low + 1, high - 1, 0);
+            ::close_range(high + 1, ~0U, 0);
             const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
             termios tio;
             const bool held = fd >= 0 && ::tcgetattr(fd, &tio) == 0 && ::cfsetispeed(&tio, speed) == 0 &&
