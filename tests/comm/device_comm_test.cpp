@@ -420,6 +420,8 @@ protected:
     {
         ChannelTest::SetUp();
         g_Selection.version.seiralPortType = QStringLiteral("COMforRegular");
+        // A read sends the data bytes of the request before it: each test starts from a fresh frame.
+        g_DeviceComm.RegularRequest() = RegularFrame{};
         device = std::make_unique<RegularDevice>(Ports(), 4);
         ASSERT_TRUE(g_DeviceComm.OpenPort(4, Profile("COMforRegular")));
     }
