@@ -349,6 +349,30 @@ bool InUseElsewhere(const JudgedTerminal& judged)
     return (n > 0 && LockedByLiveProcess(QByteArray(target, int(n)))) || OpenInAnotherProcess(judged.target.st_rdev);
 }
 
+// Sets tio at speed on the line and says whether it took the speed and the framing flags asked
+// (control).
+bool ApplyAndCheck(int fd, termios tio, tcflag_t control, speed_t speed)
+{
+    if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0)
+        return false;
+    const bool pty = IsPseudoTerminal(fd);
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+        // Some kernels refuse, once a pseudo-terminal has dropped them, character size and
+        // parity asked again at an unchanged speed: ask for what it carries instead.
+        if (errno != EINVAL || !pty)
+            return false;
+        tio.c_cflag = (tio.c_cflag & ~(CSIZE | PARENB)) | CS8;
+        if (::tcsetattr(fd, TCSANOW, &tio) != 0)
+            return false;
+    }
+    // tcsetattr succeeds when any part took; a UART without mark/space parity drops CMSPAR.
+    termios applied;
+    if (::tcgetattr(fd, &applied) != 0)
+        return false;
+    const tcflag_t checked = pty ? kCheckedControlFlags & ~(CSIZE | PARENB) : kCheckedControlFlags;
+    return (applied.c_cflag & checked) == (control & checked) && ::cfgetospeed(&applied) == speed;
+}
+
 bool Configure(int fd, const SerialSettings& settings)
 {
     const speed_t speed = SpeedCode(settings.baudRate);
@@ -364,24 +388,7 @@ bool Configure(int fd, const SerialSettings& settings)
     tio.c_cflag |= control;
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
-    if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0)
-        return false;
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
-        // Some kernels refuse, once a pseudo-terminal has dropped them, character size and
-        // parity asked again at an unchanged speed: ask for what it carries instead.
-        if (errno != EINVAL || !IsPseudoTerminal(fd))
-            return false;
-        tio.c_cflag = (tio.c_cflag & ~(CSIZE | PARENB)) | CS8;
-        if (::tcsetattr(fd, TCSANOW, &tio) != 0)
-            return false;
-    }
-    // tcsetattr succeeds when any part took; a UART without mark/space parity drops CMSPAR.
-    termios applied;
-    if (::tcgetattr(fd, &applied) != 0)
-        return false;
-    const tcflag_t checked =
-        IsPseudoTerminal(fd) ? kCheckedControlFlags & ~(CSIZE | PARENB) : kCheckedControlFlags;
-    return (applied.c_cflag & checked) == (control & checked) && ::cfgetospeed(&applied) == speed;
+    return ApplyAndCheck(fd, tio, control, speed);
 }
 
 // A probe's try of the settings: only the speed and the framing flags of c_cflag change, from
@@ -394,21 +401,7 @@ bool TryFraming(int fd, const SerialSettings& settings, const termios& found)
         return false;
     termios tio = found;
     tio.c_cflag = (tio.c_cflag & ~kCheckedControlFlags) | (control & kCheckedControlFlags);
-    if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0)
-        return false;
-    const bool pty = IsPseudoTerminal(fd);
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
-        if (errno != EINVAL || !pty)
-            return false;
-        tio.c_cflag = (tio.c_cflag & ~(CSIZE | PARENB)) | CS8;
-        if (::tcsetattr(fd, TCSANOW, &tio) != 0)
-            return false;
-    }
-    termios applied;
-    if (::tcgetattr(fd, &applied) != 0)
-        return false;
-    const tcflag_t checked = pty ? kCheckedControlFlags & ~(CSIZE | PARENB) : kCheckedControlFlags;
-    return (applied.c_cflag & checked) == (control & checked) && ::cfgetospeed(&applied) == speed;
+    return ApplyAndCheck(fd, tio, control, speed);
 }
 
 // Puts back what TryFraming set, over whatever the line has now: another holder's change of
