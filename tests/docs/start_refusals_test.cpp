@@ -1,6 +1,7 @@
 // Starts the program and the simulator refuse, and what they leave alone when they do: a folder
 // another program runs in, a lock file that is no plain file of one name, a picture that cannot
 // be saved, port links that are someone else's.
+#include "support/RunToEnd.h"
 #include "support/TempInstallation.h"
 
 #include <QCoreApplication>
@@ -34,20 +35,14 @@ QByteArray FileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Runs a command to its end (bounded): its exit code, -1 when it did not end normally.
+// Runs a command to its end (bounded) with these settings added to the environment.
 int RunUntilEnd(QProcess& process, const QString& program, const QStringList& args,
              const QList<std::pair<QString, QString>>& settings = {}, const QString& folder = QString())
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const auto& [name, value] : settings)
         env.insert(name, value);
-    process.setProcessEnvironment(env);
-    if (!folder.isEmpty())
-        process.setWorkingDirectory(folder);
-    process.start(program, args);
-    if (!process.waitForFinished(60000))
-        return -1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return RunToEnd(process, program, args, env, folder);
 }
 
 // Starts the program in the folder and waits (bounded) until the lock file names it: its process

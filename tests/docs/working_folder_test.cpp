@@ -2,6 +2,7 @@
 // itself, or any entry of its ConfigFile, owned by anyone but the running user or root, or
 // writable by others. The shared station folder above it, and a copy made under umask 002 by
 // its own user, are taken.
+#include "support/RunToEnd.h"
 #include "support/TempInstallation.h"
 
 #include <QCoreApplication>
@@ -43,13 +44,7 @@ int Run(QProcess& process, const QString& program, const QStringList& args, cons
     env.insert(QStringLiteral("TESSARIN_FOLDER_TOOL"), Built("tessarin-folder"));
     for (const auto& [name, value] : settings)
         env.insert(name, value);
-    process.setProcessEnvironment(env);
-    if (!folder.isEmpty())
-        process.setWorkingDirectory(folder);
-    process.start(program, args);
-    if (!process.waitForFinished(60000))
-        return -1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return RunToEnd(process, program, args, env, folder);
 }
 
 // tools/copy-sample.sh from the clone's data/ into work, under the umask given.
