@@ -633,9 +633,13 @@ TEST_F(ChannelTest, MeterQueriesOnTheMeterChannel)
 }
 
 // The scan lists the lines that open and those another process holds, marked as in use; an
-// entry's text, or the port's plain name typed in any case, names the port.
+// entry's text, or the port's plain name typed in any case, names the port. Only this test's own
+// lines are judged: the machine's COM1 (/dev/ttyS0) is in use whenever another test scans it.
 TEST_F(ChannelTest, ScanFindsTheLinkedPorts)
 {
+    const auto inUse = [](const CDeviceComm& c, int port) {
+        return std::find(c.m_PortsInUse.begin(), c.m_PortsInUse.end(), port) != c.m_PortsInUse.end();
+    };
     RegisterDevice a(Ports(), 5);
     RegisterDevice b(Ports(), 17);
     LineHolder other(b.SlavePath(), B115200);
@@ -648,7 +652,8 @@ TEST_F(ChannelTest, ScanFindsTheLinkedPorts)
     EXPECT_NE(std::find(found.begin(), found.end(), 5), found.end());
     EXPECT_NE(std::find(found.begin(), found.end(), 17), found.end());
     EXPECT_TRUE(std::is_sorted(found.begin(), found.end()));
-    EXPECT_EQ(channel.m_PortsInUse, std::vector<int>{17});
+    EXPECT_FALSE(inUse(channel, 5));
+    EXPECT_TRUE(inUse(channel, 17));
     EXPECT_EQ(channel.PortEntry(5), QStringLiteral("COM5"));
     EXPECT_EQ(channel.PortEntry(17), Text(IDS_PORT_IN_USE).arg(QStringLiteral("COM17")));
     EXPECT_NE(channel.PortEntry(17), QStringLiteral("COM17"));
@@ -667,7 +672,7 @@ TEST_F(ChannelTest, ScanFindsTheLinkedPorts)
     // Once let go the line opens and is listed plainly.
     other.Release();
     ASSERT_TRUE(channel.ScanPorts(Profile("COMforBrennik")));
-    EXPECT_TRUE(channel.m_PortsInUse.empty());
+    EXPECT_FALSE(inUse(channel, 17));
     EXPECT_NE(std::find(found.begin(), found.end(), 17), found.end());
     channel.ClosePort();
 }

@@ -6,6 +6,7 @@
 #include "support/TempInstallation.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -489,6 +490,11 @@ TEST_F(SerialDeviceTest, ALineAnotherProgramHasIsInUseAndNeverOpened)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(QByteArray::number(row.lockPid).rightJustified(10, ' ') + "\n");
         }
+        // Gone however the row ends: a lock of pid 1 left behind would mark a later line in use.
+        const auto unlock = qScopeGuard([&lock] {
+            if (!lock.isEmpty())
+                ::unlink(lock.constData());
+        });
         std::optional<LineHolder> holder;
         if (row.holder) {
             holder.emplace(m_line.SlavePath(), B115200);
@@ -501,7 +507,5 @@ TEST_F(SerialDeviceTest, ALineAnotherProgramHasIsInUseAndNeverOpened)
         EXPECT_EQ(watch.Opened(), row.state == PortState::Opens);
         const termios after = m_line.SlaveSettings();
         EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
-        if (!lock.isEmpty())
-            ::unlink(lock.constData());
     }
 }
