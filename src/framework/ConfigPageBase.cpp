@@ -232,7 +232,7 @@ bool CMyDlgVP::ValidateAll()
         // An item without a value control (a hidden commit or password item) has nothing to
         // fetch and always passes.
         if (item->IsSelected() && item->HasValueControl()) {
-            item->FetchValue();
+            FetchForCheck(*item);
             const bool valid = item->ValidateValue();
             if (!guard.Alive())
                 return false;
@@ -242,6 +242,22 @@ bool CMyDlgVP::ValidateAll()
         item->ShowWrittenMark(false);
     }
     return true;
+}
+
+bool CMyDlgVP::JudgeValues()
+{
+    const bool before = std::exchange(m_JudgingValues, true);
+    const PageGuard guard(this);
+    const bool valid = ValidateAll();
+    if (guard.Alive())
+        m_JudgingValues = before;
+    return valid;
+}
+
+void CMyDlgVP::FetchForCheck(CConfigObjProcess& item) const
+{
+    if (!m_JudgingValues)
+        item.FetchValue();
 }
 
 bool CMyDlgVP::ValidateShownValues()

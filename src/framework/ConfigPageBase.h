@@ -28,6 +28,9 @@ public:
     virtual bool WriteAll();
     virtual bool ReadAll();
     virtual bool ValidateAll();
+    // The same checks on the values the items hold now, no control read: what the download
+    // would judge were these its values (a parameter file's exact ones put in by the caller).
+    bool JudgeValues();
     // What a parameter file keeps: every item takes what its control shows, ticked or not; an
     // empty text or "Unknown" passes, any other gets the item's own check (the page's checks
     // across items are the download's).
@@ -80,9 +83,14 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
+protected:
+    // Takes what the item's control shows as its value, except while JudgeValues runs.
+    void FetchForCheck(CConfigObjProcess& item) const;
+
 private:
     bool ReadItems();
 
+    bool m_JudgingValues = false;
     bool m_Reading = false;
     std::vector<std::pair<const void*, std::function<void()>>> m_AfterReads;
 };

@@ -15,9 +15,7 @@ bool ValueAsNumber(CConfigObjProcess& item, double* value)
 {
     if (CParseDoubleComplete(item.m_Value, value) && std::isfinite(*value))
         return true;
-    if (QWidget* control = item.ValueControl())
-        FocusControl(control);
-    MessageBox(nullptr, LoadLangString(3182), QStringLiteral("Error"));
+    RefuseValue(item.ValueControl(), LoadLangString(3182), QStringLiteral("Error"));
     return false;
 }
 

@@ -17,12 +17,13 @@
 #include <QTreeWidgetItem>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
 void ShowError(int stringId)
 {
-    MessageBox(nullptr, LoadLangString(stringId), QStringLiteral("Error"));
+    RefuseValue(nullptr, LoadLangString(stringId));
 }
 
 void SetEnabled(QWidget* widget, bool on)
@@ -80,7 +81,24 @@ namespace {
 unsigned s_SeenEpoch = 1;
 // A partner of a check across items whose device value is not known.
 constexpr int kMsgPartnerNotKnown = 9954;
+// The judgement that takes refusals quietly, while one lasts.
+QuietJudgement* s_Quiet = nullptr;
 }  // namespace
+
+void RefuseValue(QWidget* control, const QString& text, const QString& caption)
+{
+    if (s_Quiet) {
+        s_Quiet->Refused(text);
+        return;
+    }
+    if (control)
+        FocusControl(control);
+    MessageBox(nullptr, text, caption);
+}
+
+QuietJudgement::QuietJudgement() : m_Outer(std::exchange(s_Quiet, this)) {}
+
+QuietJudgement::~QuietJudgement() { s_Quiet = m_Outer; }
 
 void ForgetSeenValues()
 {
@@ -112,9 +130,7 @@ bool PartnerValue(CConfigObjProcess& item, QString* text)
     }
     if (item.DeviceValue(text))
         return true;
-    if (QWidget* control = item.ValueControl())
-        FocusControl(control);
-    MessageBox(nullptr, LoadLangString(kMsgPartnerNotKnown).arg(item.m_Caption.trimmed()), QStringLiteral("error"));
+    RefuseValue(item.ValueControl(), LoadLangString(kMsgPartnerNotKnown).arg(item.m_Caption.trimmed()), QStringLiteral("error"));
     return false;
 }
 
@@ -179,12 +195,9 @@ bool CConfigObjProcess::CheckRange(double maximum, double minimum, const QString
     const bool number = CParseDoubleComplete(m_Value, &value) && std::isfinite(value);
     // Single precision, so a bound the caller passes as a float matches its own text.
     if (!number || float(value) > float(maximum) || float(value) < float(minimum)) {
-        if (QWidget* control = ValueControl())
-            FocusControl(control);
-        MessageBox(nullptr,
-                   m_Caption + LoadLangString(3185) + minimumText + QStringLiteral("-")
-                       + maximumText + QuotedText(UnitText()) + LoadLangString(3186),
-                   QStringLiteral("Error"));
+        RefuseValue(ValueControl(),
+                    m_Caption + LoadLangString(3185) + minimumText + QStringLiteral("-") + maximumText
+                        + QuotedText(UnitText()) + LoadLangString(3186));
         return false;
     }
     return true;

@@ -51,6 +51,31 @@ bool SameListText(const QString& a, const QString& b, Qt::CaseSensitivity cs = Q
 // back (its defaults restored, values put back or left half written) or another unit is attached.
 void ForgetSeenValues();
 
+// How a check of values refuses: a box with the reason (the item's control, when given, takes
+// the focus), or, while a QuietJudgement lasts, only the first reason, kept for the judge that
+// asked. Every refusal of a configuration check goes through here.
+void RefuseValue(QWidget* control, const QString& text, const QString& caption = QStringLiteral("Error"));
+// Values judged for a verdict, not for the technician (a parameter file's exact values): no box,
+// no focus; the first refusal's reason is kept.
+class QuietJudgement
+{
+public:
+    QuietJudgement();
+    ~QuietJudgement();
+    QuietJudgement(const QuietJudgement&) = delete;
+    QuietJudgement& operator=(const QuietJudgement&) = delete;
+    const QString& Reason() const { return m_Reason; }
+    void Refused(const QString& text)
+    {
+        if (m_Reason.isEmpty())
+            m_Reason = text;
+    }
+
+private:
+    QuietJudgement* m_Outer;
+    QString m_Reason;
+};
+
 // The value an item takes part in a check across the items of its page with: as the download
 // writes it when its box is ticked, else as the device was last seen to hold it. When neither
 // is known: false, after a message that names the item and asks for an upload.

@@ -789,47 +789,35 @@ bool ConfigDlg::ValidatePages()
 
 namespace {
 
-// A page's checks run again with some edits showing other texts: every message goes into
-// messages unseen, a question takes its refusing answer; the edits, values and the line's
-// state are as before once it ends.
-bool ValidatesWith(CMyDlgVP* page, const std::vector<std::pair<CConfigObjProcess*, QString>>& texts, QStringList* messages)
+// A page's checks judge its values as they stand with some of them replaced: the first refusal's
+// reason in reason, nothing shown. The values and what the line's checks keep beside them are as
+// before once it ends; the controls are never touched.
+bool JudgesWith(CMyDlgVP* page, const std::vector<std::pair<CConfigObjProcess*, QString>>& values, QString* reason)
 {
-    struct Shown
+    struct Held
     {
         CConfigObjProcess* item;
         QString value;
-        QString text;
         CConfigObjProcess::Kept kept;
     };
-    std::vector<Shown> before;
-    for (const auto& [item, text] : texts) {
-        before.push_back({item, item->m_Value, item->m_pEdit->text(), item->KeptState()});
-        item->m_pEdit->setText(text);
+    std::vector<Held> before;
+    for (const auto& [item, value] : values) {
+        before.push_back({item, item->m_Value, item->KeptState()});
+        item->m_Value = value;
     }
     const auto lineState = page->LineStateNow();
-    MessageBoxHandler previous;
-    previous = SetMessageBoxHandler([messages](QWidget*, const QString& text, const QString&, MbButtons buttons, MbIcon,
-                                               const MbLabels& labels) {
-        messages->push_back(text);
-        switch (buttons) {
-        case MbButtons::Ok: return MbAnswer::Ok;
-        case MbButtons::YesNo:
-        case MbButtons::YesNoCancel:
-        case MbButtons::RetryYesNoCancel: return MbAnswer::No;
-        case MbButtons::Labelled: return labels.safe;
-        default: return MbAnswer::Cancel;
-        }
-    });
     const PageGuard guard(page);
-    const bool valid = page->ValidateAll();
-    SetMessageBoxHandler(previous);
+    bool valid = false;
+    {
+        const QuietJudgement quiet;
+        valid = page->JudgeValues();
+        *reason = quiet.Reason();
+    }
     if (!guard.Alive())
         return false;
-    for (const Shown& shown : before) {
-        if (shown.item->m_pEdit)
-            shown.item->m_pEdit->setText(shown.text);
-        shown.item->m_Value = shown.value;
-        shown.item->RestoreKept(shown.kept);
+    for (const Held& held : before) {
+        held.item->m_Value = held.value;
+        held.item->RestoreKept(held.kept);
     }
     if (lineState)
         lineState();
@@ -852,16 +840,17 @@ QString CheckTextOf(const QString& exact, const QString& shown)
 bool ConfigDlg::ValidateFileRaws(CMyDlgVP* page)
 {
     // A raw a parameter file kept is written as it is, whatever digits its text leaves out: it
-    // passes every check a typed value of exactly that value would, or nothing goes.
+    // passes every check a typed value of exactly that value would, or nothing goes. The page's
+    // values were just taken for the download; only the file's exact ones stand in for theirs.
     std::vector<std::pair<CConfigObjProcess*, QString>> exact;
     for (CConfigObjProcess* item : page->m_Group.m_Items)
         if (item->IsSelected() && item->m_pEdit && !item->FileRawText().isEmpty())
             exact.emplace_back(item, CheckTextOf(item->FileRawText(), item->m_Value));
     if (exact.empty())
         return true;
-    QStringList messages;
+    QString reason;
     const PageGuard guard(page);
-    if (ValidatesWith(page, exact, &messages))
+    if (JudgesWith(page, exact, &reason))
         return true;
     if (!guard.Alive())
         return false;
@@ -869,8 +858,8 @@ bool ConfigDlg::ValidateFileRaws(CMyDlgVP* page)
     auto named = exact.front();
     if (exact.size() > 1) {
         for (const auto& one : exact) {
-            QStringList alone;
-            const bool valid = ValidatesWith(page, {one}, &alone);
+            QString alone;
+            const bool valid = JudgesWith(page, {one}, &alone);
             if (!guard.Alive())
                 return false;
             if (!valid) {
@@ -881,7 +870,6 @@ bool ConfigDlg::ValidateFileRaws(CMyDlgVP* page)
     }
     if (named.first->m_pEdit)
         FocusControl(named.first->m_pEdit);
-    const QString reason = messages.isEmpty() ? QString() : messages.front();
     MessageBox(this, LoadLangString(kMsgFileRawRefused).arg(named.first->m_Caption.trimmed(), named.first->FileRawText(), reason),
                QStringLiteral("Error"));
     return false;

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace file_raw_checks {
@@ -150,6 +151,58 @@ TEST(FileRawChecks, APt100UpperEndIsCheckedAtTheFilesRaw)
         // The page as the file left it: the text, and the raw it goes with.
         EXPECT_EQ(upper->m_pEdit->text(), "850.00");
     }
+}
+
+// The range pair judged at the file's raws: an upper end of 59.996 shown "60.00" over a lower
+// end of 50 leaves less than the Pt100's least span and is refused with the page's reason, no
+// edit touched while judging (a text typed since Open stays as typed); 60.004 goes whole.
+TEST(FileRawChecks, ARangePairIsJudgedAtTheFilesRawsWithoutTouchingTheEdits)
+{
+    Session s;
+    devsim::BrennikDevice device(s.shell.installation.PortsFolder(), kCom);
+    ASSERT_NO_FATAL_FAILURE(s.Start("Brennik-R "));
+    auto* upper = dynamic_cast<CRegisterFloatItem*>(s.Tab().FindParameter(QStringLiteral("TemUpper")));
+    auto* lower = dynamic_cast<CRegisterFloatItem*>(s.Tab().FindParameter(QStringLiteral("TemLower")));
+    CConfigObjProcess* offset = s.Tab().FindParameter(QStringLiteral("TemOffset"));
+    ASSERT_TRUE(upper && lower && offset && offset->m_pEdit);
+    const ParamFileRecord saved = s.Saved();
+    const std::vector<std::uint8_t> stored = device.Memory().ReadStored(0, file_raw_checks::kImage);
+    const auto fileWith = [&](float upperValue) {
+        ParamFileRecord record = saved;
+        for (const auto& [key, item, value] : {std::tuple{"TemUpper", upper, upperValue}, std::tuple{"TemLower", lower, 50.0f}}) {
+            ParamPair* pair = PairOf(record, key);
+            EXPECT_TRUE(pair && pair->hasRaw);
+            if (!pair)
+                continue;
+            pair->raw = std::bit_cast<std::uint32_t>(value);
+            pair->value = item->TextOf(value);
+        }
+        return record;
+    };
+
+    ASSERT_TRUE(s.Open(fileWith(59.996f))) << s.shell.boxes.Last().text.toStdString();
+    ASSERT_EQ(upper->m_pEdit->text(), "60.00");
+    ASSERT_EQ(lower->m_pEdit->text(), "50.00");
+    offset->m_pEdit->setText(QStringLiteral("1.5"));
+    int changes = 0;
+    for (CMyDlgVP* page : s.Tab().ShownPages())
+        for (QLineEdit* edit : page->findChildren<QLineEdit*>())
+            QObject::connect(edit, &QLineEdit::textChanged, edit, [&changes] { ++changes; });
+    EXPECT_FALSE(s.Download());
+    ASSERT_EQ(s.shell.boxes.Count(), 1u);
+    const QString text = s.shell.boxes.Last().text;
+    EXPECT_TRUE(text.startsWith(upper->m_Caption.trimmed())) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("59.996"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(LoadLangString(3420))) << text.toStdString();
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(offset->m_pEdit->text(), "1.5");
+    EXPECT_EQ(upper->m_pEdit->text(), "60.00");
+    EXPECT_EQ(device.Memory().ReadStored(0, file_raw_checks::kImage), stored);
+
+    ASSERT_TRUE(s.Open(fileWith(60.004f))) << s.shell.boxes.Last().text.toStdString();
+    EXPECT_TRUE(s.Download()) << s.shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(device.Memory().Float(unsigned(upper->m_Address)), 60.004f);
+    EXPECT_EQ(device.Memory().Float(unsigned(lower->m_Address)), 50.0f);
 }
 
 TEST(FileRawChecks, AWendRelayDelayIsCheckedAtTheFilesRaw)

@@ -9,6 +9,7 @@
 #include "config/ConfigGlobals.h"
 #include "config/ConfigXml.h"
 #include "config/ParamFileRecord.h"
+#include "devsim/BrennikDevice.h"
 #include "devsim/HeskDevice.h"
 #include "framework/LangString.h"
 #include "lines/common/RegularItems.h"
@@ -635,3 +636,46 @@ TEST(ListEntryFromAFile, ASensorNameWithTwoSpacesIsRefusedAtSaveAndFoundAtOpen)
 }
 
 }  // namespace shownvalues
+
+// ---- Damping in tenths ----
+
+// The register output pages keep the damping as a float and show it in tenths ("1.0"): the
+// point is typed as any other digit, so "0.5" typed over the shown value is stored as 0.5 s,
+// never as 5; a value past 10 is refused whatever its tenths.
+TEST(TypedDamping, TenthsAreStoredAsTyped)
+{
+    ShellFixture shell(QStringLiteral("User"));
+    devsim::BrennikDevice device(shell.installation.PortsFolder(), kCom);
+    ASSERT_TRUE(shell.Start());
+    ASSERT_TRUE(SelectModelByName(shell, QStringLiteral("Brennik-R ")));
+    ASSERT_TRUE(shell.SelectPort(kCom));
+    shell.Dlg().ModelSelect().OnBnClickedStart();
+    ConfigDlg& tab = shell.Dlg().Config();
+    tab.OnBnClickedUpload();
+    ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+    CConfigObjProcess* damp = tab.FindParameter(QStringLiteral("Damp"));
+    ASSERT_TRUE(damp && damp->m_pEdit);
+    struct Row
+    {
+        const char* typed;
+        float stored;  // 0: refused
+    };
+    for (const Row& row : {Row{"0.5", 0.5f}, Row{"2.5", 2.5f}, Row{"10.5", 0}}) {
+        SCOPED_TRACE(row.typed);
+        device.Memory().SetFloat(devsim::brennik::Damp, 1.0f);
+        shell.boxes.Clear();
+        tab.OnBnClickedUpload();
+        ASSERT_EQ(damp->m_pEdit->text(), "1.0");
+        RetypeLine(damp->m_pEdit, QString::fromLatin1(row.typed));
+        EXPECT_EQ(damp->m_pEdit->text(), QString::fromLatin1(row.typed));
+        tab.OnBnClickedDownload();
+        if (row.stored != 0) {
+            EXPECT_TRUE(tab.StatusLine()->text().startsWith(LoadLangString(3106))) << shell.boxes.Last().text.toStdString();
+            EXPECT_EQ(device.Memory().Float(devsim::brennik::Damp), row.stored);
+        } else {
+            ASSERT_EQ(shell.boxes.Count(), 1u);
+            EXPECT_EQ(shell.boxes.Last().text, LoadLangString(3402) + QStringLiteral("0~10"));
+            EXPECT_EQ(device.Memory().Float(devsim::brennik::Damp), 1.0f);
+        }
+    }
+}

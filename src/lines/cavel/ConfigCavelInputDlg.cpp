@@ -162,9 +162,7 @@ bool ConfigCavelInputDlg::CObjTemOffset::CheckLimits(double value)
 {
     if (InsideRange(value, -10, 10))
         return true;
-    if (QWidget* control = ValueControl())
-        FocusControl(control);
-    MessageBox(nullptr, LoadLangString(3403) + QStringLiteral("-10~10") + QuotedText(RegisterSensor().unit),
+    RefuseValue(ValueControl(), LoadLangString(3403) + QStringLiteral("-10~10") + QuotedText(RegisterSensor().unit),
                QStringLiteral("Error"));
     return false;
 }

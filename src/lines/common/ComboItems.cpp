@@ -20,9 +20,7 @@ bool RefuseOutsideList(CConfigObjProcess& item)
 {
     if (ComboEntries(item).contains(item.m_Value))
         return true;
-    if (item.m_pCombo)
-        FocusControl(item.m_pCombo);
-    MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
+    RefuseValue(item.m_pCombo, LoadLangString(3187), QStringLiteral("Error"));
     return false;
 }
 

@@ -81,7 +81,7 @@ bool CSensorUnitItem::ValidateValue()
         FocusControl(m_pCombo);
     const GraduationEntry& sensor = RegisterSensor();
     const QString named = sensor.strDisplay.trimmed().isEmpty() ? units.front() : sensor.strDisplay;
-    MessageBox(nullptr,
+    RefuseValue(nullptr,
                LoadLangString(kMsgUnitOfAnotherQuantity)
                    .arg(m_Caption.trimmed(), QuotedText(m_Value), QuotedText(named), units.join(QStringLiteral(", "))),
                QStringLiteral("Error"));
@@ -110,9 +110,7 @@ bool SensorFitsHeldUnit(const CConfigObjProcess& sensor, const CPvUnitItem& unit
     const QString& held = unit.HeldUnit();
     if (!sensor.IsSelected() || unit.IsSelected() || held.isEmpty() || units.isEmpty() || units.contains(held))
         return true;
-    if (sensor.m_pCombo)
-        FocusControl(sensor.m_pCombo);
-    MessageBox(nullptr,
+    RefuseValue(sensor.m_pCombo,
                LoadLangString(kMsgSensorBesideHeldUnit)
                    .arg(sensor.m_Caption.trimmed(), QuotedText(RegisterSensor().strDisplay), held, units.join(QStringLiteral(", "))),
                QStringLiteral("Error"));
@@ -214,11 +212,11 @@ bool CRegisterInputPage::ValidateAll()
     const RangePairFault fault = JudgeRangePair(static_cast<float>(PlainInteger(upperText)),
                                                 static_cast<float>(PlainInteger(lowerText)), m_TemUpper.UnitText(), sensor);
     if (fault == RangePairFault::Inverted) {
-        MessageBox(nullptr, LoadLangString(3553), QStringLiteral("error"));
+        RefuseValue(nullptr, LoadLangString(3553), QStringLiteral("error"));
         return false;
     }
     if (fault == RangePairFault::BelowMinimumSpan) {
-        MessageBox(nullptr,
+        RefuseValue(nullptr,
                    QuotedText(sensor.strDisplay) + LoadLangString(3420) + CFormat("%.3f", static_cast<double>(sensor.rangeMin))
                        + QuotedText(sensor.unit),
                    QStringLiteral("error"));

@@ -23,9 +23,7 @@ namespace {
 
 void ShowMessage3182(CConfigObjProcess& item)
 {
-    if (QWidget* control = item.ValueControl())
-        FocusControl(control);
-    MessageBox(nullptr, LoadLangString(3182), QStringLiteral("Error"));
+    RefuseValue(item.ValueControl(), LoadLangString(3182), QStringLiteral("Error"));
 }
 
 }  // namespace
@@ -78,9 +76,7 @@ bool InsideRange(double value, double minimum, double maximum)
 
 void ShowRangeError(CConfigObjProcess& item, const QString& text)
 {
-    if (QWidget* control = item.ValueControl())
-        FocusControl(control);
-    MessageBox(nullptr, text, QStringLiteral("error"));
+    RefuseValue(item.ValueControl(), text, QStringLiteral("error"));
 }
 
 bool ItemDecimal(CConfigObjProcess& item, double* value)
@@ -386,9 +382,7 @@ bool SwitchByte(const QString& text, const char* zeroEn, const char* zeroCn, con
 
 bool RefuseText(CConfigObjProcess& item)
 {
-    if (item.m_pCombo)
-        FocusControl(item.m_pCombo);
-    MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
+    RefuseValue(item.m_pCombo, LoadLangString(3187), QStringLiteral("Error"));
     return false;
 }
 
@@ -527,9 +521,7 @@ bool CPvUnitItem::ValidateValue()
     if (CObjComboProcess::ValidateValue() && CodeOf(m_Value, &code))
         return true;
     if (!m_Value.isEmpty() && m_Value != kUnknownValue) {
-        if (m_pCombo)
-            FocusControl(m_pCombo);
-        MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
+        RefuseValue(m_pCombo, LoadLangString(3187), QStringLiteral("Error"));
     }
     return false;
 }
@@ -775,8 +767,6 @@ bool CSensorItem::ValidateValue()
         return false;
     if (ListTexts().contains(m_Value))
         return true;
-    if (m_pCombo)
-        FocusControl(m_pCombo);
-    MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
+    RefuseValue(m_pCombo, LoadLangString(3187), QStringLiteral("Error"));
     return false;
 }

@@ -117,8 +117,8 @@ bool RangeValue(const CSetObjProcess& point, float* value)
     return true;
 }
 
-bool RangePairToSave(CDeviceComm* comm, CRangeLimitPoint& upper, CRangeLimitPoint& lower, float* upperValue,
-                     float* lowerValue)
+bool RangePairToSave(const CSetObjProcess& upper, const CSetObjProcess& lower, const StoredLimit& stored,
+                     float* upperValue, float* lowerValue)
 {
     const bool upperTicked = upper.IsChecked(), lowerTicked = lower.IsChecked();
     if (!upperTicked && !lowerTicked)
@@ -129,7 +129,7 @@ bool RangePairToSave(CDeviceComm* comm, CRangeLimitPoint& upper, CRangeLimitPoin
     if (upperTicked && lowerTicked)
         return true;
     // The point is not touched after its read: the page may have gone while it was on the line.
-    const bool read = upperTicked ? lower.ReadStored(comm, lowerValue) : upper.ReadStored(comm, upperValue);
+    const bool read = upperTicked ? stored(lower, lowerValue) : stored(upper, upperValue);
     if (!read)
         MessageBox(nullptr, LoadLangString(kMsgRangePartnerUnread), QStringLiteral("Error"));
     return read;
@@ -162,5 +162,8 @@ bool CheckRangePairToSave(CDeviceComm* comm, CRangeLimitPoint& upper, CRangeLimi
         return true;
     const QString unit = PointUnit(upper);
     float up = 0, low = 0;
-    return RangePairToSave(comm, upper, lower, &up, &low) && CheckRangePair(up, low, unit, sensor, orderMessage);
+    const StoredLimit stored = [comm](const CSetObjProcess& point, float* value) {
+        return static_cast<const CRangeLimitPoint&>(point).ReadStored(comm, value);
+    };
+    return RangePairToSave(upper, lower, stored, &up, &low) && CheckRangePair(up, low, unit, sensor, orderMessage);
 }

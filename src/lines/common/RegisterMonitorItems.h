@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 
 struct GraduationEntry;
@@ -62,13 +63,15 @@ public:
 // with 9103 for a number beyond the float's range) when it is not one.
 bool RangeValue(const CSetObjProcess& point, float* value);
 
+// The limit the device holds now at an unticked point, read for a save.
+using StoredLimit = std::function<bool(const CSetObjProcess& point, float* value)>;
 // The values a range pair holds once the save has written its ticked points: a ticked point's
-// text, an unticked one's limit as the device holds it, read now (the save leaves it there).
-// False after a message: a text that is not a float (RangeValue), or the read failing
+// text, an unticked one's limit as the device holds it, read now with stored (the save leaves it
+// there). False after a message: a text that is not a float (RangeValue), or the read failing
 // (kMsgRangePartnerUnread; nothing is written then). Neither point ticked: true, nothing read,
-// as nothing will be written.
-bool RangePairToSave(CDeviceComm* comm, CRangeLimitPoint& upper, CRangeLimitPoint& lower, float* upperValue,
-                     float* lowerValue);
+// as nothing will be written. Every monitoring page's pair goes through here.
+bool RangePairToSave(const CSetObjProcess& upper, const CSetObjProcess& lower, const StoredLimit& stored,
+                     float* upperValue, float* lowerValue);
 
 // The input page's rule (RangeRules.h) on a pair to save, in the unit the upper point is
 // labelled with: lower above upper shows orderMessage (caption "error"; an empty message fails

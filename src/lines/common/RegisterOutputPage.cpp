@@ -51,7 +51,9 @@ bool CRegisterOutputPage::OnInitDialog()
     m_Group.m_Items.clear();
     const QString mA = QStringLiteral("mA");
     PageLayout layout(this);
-    layout.Add(this, m_Damp, ItemDecl(QString::fromLatin1(m_Spec.dampKey), 3451, ItemControl::Edit, kFilterDigits,
+    // The damping is kept in tenths: its point is typed like a digit (a sign is refused by its
+    // limits).
+    layout.Add(this, m_Damp, ItemDecl(QString::fromLatin1(m_Spec.dampKey), 3451, ItemControl::Edit, kFilterSignedDecimal,
                                       QStringLiteral("s")));
     layout.Add(this, m_OutHigh, ItemDecl("OutHigh", 3452, ItemControl::Edit, kFilterSignedDecimal, mA));
     layout.Add(this, m_OutLow, ItemDecl("OutLow", 3453, ItemControl::Edit, kFilterSignedDecimal, mA));
@@ -91,7 +93,7 @@ bool CRegisterOutputPage::ValidateAll()
         if (partners == Partners::Unknown)
             return false;
         if (partners == Partners::Known && PlainValue(a) > PlainValue(b)) {
-            MessageBox(nullptr, LoadLangString(message), QStringLiteral("error"));
+            RefuseValue(nullptr, LoadLangString(message), QStringLiteral("error"));
             return false;
         }
     }

@@ -77,9 +77,7 @@ bool OutsideRange(double value, double minimum, double maximum)
 
 void ShowItemError(CConfigObjProcess& item, const QString& text, const QString& caption)
 {
-    if (QWidget* control = item.ValueControl())
-        FocusControl(control);
-    MessageBox(nullptr, text, caption);
+    RefuseValue(item.ValueControl(), text, caption);
 }
 
 bool TextRaw(const QString& text, const DecimalScale& scale, long long* raw)

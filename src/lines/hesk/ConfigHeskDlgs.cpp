@@ -42,12 +42,12 @@ bool CheckSpan(CConfigObjProcess& upper, CConfigObjProcess& lower, int belowId, 
     const long long high = CParseInteger(upperText);
     const long long low = CParseInteger(lowerText);
     if (high < low) {
-        MessageBox(nullptr, LoadLangString(belowId), QStringLiteral("error"));
+        RefuseValue(nullptr, LoadLangString(belowId), QStringLiteral("error"));
         return false;
     }
     if (high - low >= 2)
         return true;
-    MessageBox(nullptr, LoadLangString(spanId) + CFormat("%.3f", 2.0) + lower.UnitText(), QStringLiteral("error"));
+    RefuseValue(nullptr, LoadLangString(spanId) + CFormat("%.3f", 2.0) + lower.UnitText(), QStringLiteral("error"));
     return false;
 }
 

@@ -289,12 +289,12 @@ bool CfgJaskPruvoInputInfo::ValidateAll()
     const float upper = static_cast<float>(CParseDouble(upperText));
     const float lower = static_cast<float>(CParseDouble(lowerText));
     if (lower > upper) {
-        MessageBox(nullptr, LoadLangString(3417), QStringLiteral("error"));
+        RefuseValue(nullptr, LoadLangString(3417), QStringLiteral("error"));
         return false;
     }
     const bool celsius = UnitIsCelsius();
     if (upper - lower < (celsius ? 20.0f : 200.0f)) {
-        MessageBox(nullptr, LoadLangString(kMsgSmallestSpan).arg(celsius ? QStringLiteral("20") : QStringLiteral("200"), celsius ? kCelsius : kOhm),
+        RefuseValue(nullptr, LoadLangString(kMsgSmallestSpan).arg(celsius ? QStringLiteral("20") : QStringLiteral("200"), celsius ? kCelsius : kOhm),
                    QStringLiteral("error"));
         return false;
     }

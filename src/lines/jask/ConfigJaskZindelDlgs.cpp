@@ -280,16 +280,16 @@ bool CfgJaskZindelInputInfoDlg::ValidateAll()
     const float upper = static_cast<float>(CParseDouble(upperText));
     const float lower = static_cast<float>(CParseDouble(lowerText));
     if (lower > upper) {
-        MessageBox(nullptr, LoadLangString(3553), QStringLiteral("Error"));
+        RefuseValue(nullptr, LoadLangString(3553), QStringLiteral("Error"));
         return false;
     }
     const GraduationEntry* type = TypeForLimits();
     if (!type) {
-        MessageBox(nullptr, LoadLangString(kMsgZindelTypeNotKnown), QStringLiteral("Error"));
+        RefuseValue(nullptr, LoadLangString(kMsgZindelTypeNotKnown), QStringLiteral("Error"));
         return false;
     }
     if (upper - lower < type->rangeMin) {
-        MessageBox(nullptr,
+        RefuseValue(nullptr,
                    LoadLangString(kMsgZindelSpan)
                        .arg(QuotedText(type->strDisplay), QString::number(static_cast<long long>(type->rangeMin)),
                             QuotedText(type->unit)),

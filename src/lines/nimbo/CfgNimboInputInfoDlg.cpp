@@ -175,11 +175,11 @@ bool CfgNimboInputInfoDlg::ValidateAll()
     const RangePairFault fault = JudgeRangePair(static_cast<float>(PlainInteger(upperText)),
                                                 static_cast<float>(PlainInteger(lowerText)), m_PvUnit.m_Value, sensor);
     if (fault == RangePairFault::Inverted) {
-        MessageBox(nullptr, LoadLangString(3419), QStringLiteral("error"));
+        RefuseValue(nullptr, LoadLangString(3419), QStringLiteral("error"));
         return false;
     }
     if (fault == RangePairFault::BelowMinimumSpan) {
-        MessageBox(nullptr,
+        RefuseValue(nullptr,
                    QuotedText(sensor.strDisplay) + LoadLangString(3420) + CFormat("%.3f", static_cast<double>(sensor.rangeMin))
                        + QuotedText(sensor.unit),
                    QStringLiteral("error"));

@@ -170,9 +170,7 @@ bool ConfigOstraInputDlg::CObjGraduation::ValidateValue()
     if (Chosen())
         return true;
     // Refused here, before the download writes any page.
-    if (m_pCombo)
-        FocusControl(m_pCombo);
-    MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
+    RefuseValue(m_pCombo, LoadLangString(3187), QStringLiteral("Error"));
     return false;
 }
 
@@ -289,13 +287,13 @@ bool ConfigOstraInputDlg::CheckChannelRange(CTemperatureItem& upperItem, CTemper
     // The range is kept in the sensor's own unit.
     const RangePairFault fault = JudgeRangePair(upper, lower, sensor.unit, sensor);
     if (fault == RangePairFault::Inverted) {
-        MessageBox(nullptr, LoadLangString(3419), QStringLiteral("Error"));
+        RefuseValue(nullptr, LoadLangString(3419), QStringLiteral("Error"));
         return false;
     }
     if (fault == RangePairFault::BelowMinimumSpan) {
         const QString text = LoadLangString(3420)
                              + CFormat("%.3f", static_cast<double>(sensor.rangeMin)) + QuotedText(sensor.unit);
-        MessageBox(nullptr, ch2 ? QuotedText(sensor.strDisplay) + text : text, QStringLiteral("Error"));
+        RefuseValue(nullptr, ch2 ? QuotedText(sensor.strDisplay) + text : text, QStringLiteral("Error"));
         return false;
     }
     return true;
@@ -331,7 +329,7 @@ bool ConfigOstraInputDlg::CheckTables()
         for (int word : *table)
             fits = fits && word >= -32768 && word <= 0xFFFF;
         if (!fits) {
-            MessageBox(nullptr, QuotedText(sensor.strDisplay) + LoadLangString(kMsgTableTooLong), QStringLiteral("Error"));
+            RefuseValue(nullptr, QuotedText(sensor.strDisplay) + LoadLangString(kMsgTableTooLong), QStringLiteral("Error"));
             return false;
         }
     }

@@ -88,7 +88,7 @@ bool ConfigOstraOutputDlg::ValidateAll()
         if (partners == Partners::Unknown)
             return false;
         if (partners == Partners::Known && value(low) + 0.01f > value(high)) {
-            MessageBox(nullptr, LoadLangString(message), QStringLiteral("Error"));
+            RefuseValue(nullptr, LoadLangString(message), QStringLiteral("Error"));
             return false;
         }
     }

@@ -7,6 +7,7 @@
 #include "framework/PageOperation.h"
 #include "lines/common/LineStrings.h"
 #include "lines/common/RangeRules.h"
+#include "lines/common/RegisterMonitorItems.h"
 #include "lines/common/RegularItems.h"
 #include "lines/ostra/OstraRegisters.h"
 #include "platform/MessageBox.h"
@@ -256,12 +257,19 @@ bool MonitOstraValueDlg::VerifyChecked()
     for (const auto& [upper, lower] : pairs) {
         if (!upper->m_pEdit || (!upper->IsChecked() && !lower->IsChecked()))
             continue;
-        double up = 0, low = 0;
-        const bool got = PairToSave(m_pComm, *upper, *lower, &up, &low);
+        const StoredLimit stored = [comm = m_pComm](const CSetObjProcess& point, float* value) {
+            double held = 0;
+            if (!static_cast<const CObjRange&>(point).ReadStored(comm, &held))
+                return false;
+            *value = float(held);
+            return true;
+        };
+        float up = 0, low = 0;
+        const bool got = RangePairToSave(*upper, *lower, stored, &up, &low);
         if (!got || !guard.Alive())
             return false;
         const GraduationEntry& sensor = OstraSensor();
-        switch (JudgeRangePair(float(up), float(low), sensor.unit, sensor)) {
+        switch (JudgeRangePair(up, low, sensor.unit, sensor)) {
         case RangePairFault::None:
             continue;
         case RangePairFault::Inverted:
@@ -275,29 +283,6 @@ bool MonitOstraValueDlg::VerifyChecked()
         }
     }
     return true;
-}
-
-bool MonitOstraValueDlg::PairToSave(CDeviceComm* comm, CObjRange& upper, CObjRange& lower, double* upperValue,
-                                    double* lowerValue)
-{
-    const auto typed = [](const CObjRange& point, double* value) {
-        if (CParseDoubleComplete(point.m_Value, value) && std::isfinite(*value))
-            return true;
-        if (point.m_pEdit)
-            FocusControl(point.m_pEdit);
-        MessageBox(nullptr, LoadLangString(3182), QStringLiteral("Error"));
-        return false;
-    };
-    const bool upperTicked = upper.IsChecked(), lowerTicked = lower.IsChecked();
-    if ((upperTicked && !typed(upper, upperValue)) || (lowerTicked && !typed(lower, lowerValue)))
-        return false;
-    if (upperTicked && lowerTicked)
-        return true;
-    // The point is not touched after its read: the page may have gone while it was on the line.
-    const bool read = upperTicked ? lower.ReadStored(comm, lowerValue) : upper.ReadStored(comm, upperValue);
-    if (!read)
-        MessageBox(nullptr, LoadLangString(kMsgRangePartnerUnread), QStringLiteral("Error"));
-    return read;
 }
 
 // ---- Output state ----

@@ -104,12 +104,6 @@ protected:
     void AfterSelectAll() override;
     bool MaySave() override;
     bool StoreAfterPoints(CHeldValues::ChangeRecord& record) override;
-
-private:
-    // The pair's values once the save has written its ticked points: a ticked point's text, an
-    // unticked one's limit as the device holds it, read now; false after a message.
-    static bool PairToSave(CDeviceComm* comm, CObjRange& upper, CObjRange& lower, double* upperValue,
-                           double* lowerValue);
 };
 
 // Reads the range code (register 272) and keeps the first matching sensor type of the input

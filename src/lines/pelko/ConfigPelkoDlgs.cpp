@@ -101,11 +101,11 @@ bool UnitFits(bool typeGoesToo, bool shownRpm)
         return true;
     const PelkoInputRange& range = InputRange();
     if (!range.unitSeen) {
-        MessageBox(nullptr, LoadLangString(kMsgUnitNotKnown), kError);
+        RefuseValue(nullptr, LoadLangString(kMsgUnitNotKnown), kError);
         return false;
     }
     if (range.rpmSeen != shownRpm) {
-        MessageBox(nullptr, LoadLangString(kMsgUnitDiffers).arg(shownRpm ? kRpm : kHz, range.rpmSeen ? kRpm : kHz), kError);
+        RefuseValue(nullptr, LoadLangString(kMsgUnitDiffers).arg(shownRpm ? kRpm : kHz, range.rpmSeen ? kRpm : kHz), kError);
         return false;
     }
     return true;
@@ -502,11 +502,15 @@ bool ConfigInputInfoDlg::ValidateAll()
         return true;
     if (!UnitFits(m_InputType.IsSelected(), Rpm(g_PelkoUnitState.currentCode)))
         return false;
+    // An end not going to the device counts as the device holds it.
+    QString upperText, lowerText;
+    if (PartnerValues({{&m_RangeHigh, &upperText}, {&m_RangeLow, &lowerText}}) != Partners::Known)
+        return false;
     double upper = 0, lower = 0;
-    CPelkoFrequencyItem::Number(m_RangeHigh.GetControlText(), &upper);
-    CPelkoFrequencyItem::Number(m_RangeLow.GetControlText(), &lower);
+    CPelkoFrequencyItem::Number(upperText, &upper);
+    CPelkoFrequencyItem::Number(lowerText, &lower);
     if (static_cast<float>(lower) >= static_cast<float>(upper)) {
-        MessageBox(nullptr, LoadLangString(3419), kError);
+        RefuseValue(nullptr, LoadLangString(3419), kError);
         return false;
     }
     return true;
@@ -651,7 +655,7 @@ bool ConfigOutputInfoDlg::ValidateAll()
         return false;
     double upperValue = 0, lowerValue = 0;
     if (!AlarmRange(Rpm(m_pUnitState->currentCode), &upperValue, &lowerValue)) {
-        MessageBox(nullptr, LoadLangString(kMsgRangeNotKnown), kError);
+        RefuseValue(nullptr, LoadLangString(kMsgRangeNotKnown), kError);
         return false;
     }
     auto roundTrip = [](double value) { return static_cast<float>(CParseDouble(CFormat("%.3f", value))); };
@@ -675,7 +679,7 @@ bool ConfigOutputInfoDlg::ValidateAll()
     };
     for (const auto& [fails, message] : checks) {
         if (fails) {
-            MessageBox(nullptr, LoadLangString(message), kError);
+            RefuseValue(nullptr, LoadLangString(message), kError);
             return false;
         }
     }

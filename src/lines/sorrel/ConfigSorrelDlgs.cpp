@@ -170,9 +170,7 @@ bool CfgSorrelComInfo::CSettingItem::ValidateValue()
     int code = 0;
     if (CodeOf(m_Value, &code))
         return true;
-    if (m_pCombo)
-        FocusControl(m_pCombo);
-    MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
+    RefuseValue(m_pCombo, LoadLangString(3187), QStringLiteral("Error"));
     return false;
 }
 

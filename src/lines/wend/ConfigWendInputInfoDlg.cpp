@@ -273,10 +273,10 @@ bool CWendInputPage::ValidateFirst()
     const float lower = PlainDecimal(m_TemLower);
     const GraduationEntry& sensor = m_Sensor;
     UpdateTreeItemText(QStringLiteral("pvUnit"));
-    const int index = m_PvUnit.m_pCombo ? m_PvUnit.m_pCombo->currentIndex() : -1;
-    const QString unit = index >= 0 ? m_PvUnit.m_pCombo->itemText(index) : m_PvUnit.m_Value;
+    // Both go with the range, so the unit is the value its item holds for the download.
+    const QString& unit = m_PvUnit.m_Value;
     if (!m_PvUnit.IsChecked() || !m_Graduation.IsChecked()) {
-        MessageBox(nullptr, LoadLangString(3554), QStringLiteral("error"));
+        RefuseValue(nullptr, LoadLangString(3554), QStringLiteral("error"));
         return false;
     }
     double minimum = sensor.min, maximum = sensor.max, span = sensor.rangeMin;
@@ -295,7 +295,7 @@ bool CWendInputPage::ValidateFirst()
     const float min = static_cast<float>(minimum), max = static_cast<float>(maximum);
     const float minSpan = static_cast<float>(span);
     if (min > upper || upper > max || min > lower || lower > max) {
-        MessageBox(nullptr,
+        RefuseValue(nullptr,
                    m_Graduation.m_Caption + LoadLangString(3422) + QuotedText(SensorName(sensor.strDisplay)) + QStringLiteral("(")
                        + CFormat("%.3f", double(min)) + QStringLiteral("~") + CFormat("%.3f", double(max))
                        + QStringLiteral(")") + QuotedText(unit),
@@ -304,11 +304,11 @@ bool CWendInputPage::ValidateFirst()
     }
     const RangePairFault fault = JudgeRangePair(upper, lower, unit, sensor);
     if (fault == RangePairFault::Inverted) {
-        MessageBox(nullptr, LoadLangString(3553), QStringLiteral("error"));
+        RefuseValue(nullptr, LoadLangString(3553), QStringLiteral("error"));
         return false;
     }
     if (fault == RangePairFault::BelowMinimumSpan) {
-        MessageBox(nullptr, QuotedText(sensor.strDisplay) + LoadLangString(3254) + CFormat("%.2f", double(minSpan)) + QuotedText(unit),
+        RefuseValue(nullptr, QuotedText(sensor.strDisplay) + LoadLangString(3254) + CFormat("%.2f", double(minSpan)) + QuotedText(unit),
                    QStringLiteral("error"));
         return false;
     }
@@ -323,11 +323,11 @@ bool CWendInputPage::ValidateSecond()
     // The second channel's range is kept in the sensor's own unit.
     const RangePairFault fault = JudgeRangePair(upper, lower, sensor.unit, sensor);
     if (fault == RangePairFault::Inverted) {
-        MessageBox(nullptr, LoadLangString(3553), QStringLiteral("error"));
+        RefuseValue(nullptr, LoadLangString(3553), QStringLiteral("error"));
         return false;
     }
     if (fault == RangePairFault::BelowMinimumSpan) {
-        MessageBox(nullptr,
+        RefuseValue(nullptr,
                    QuotedText(sensor.strDisplay) + LoadLangString(3420) + CFormat("%.3f", double(sensor.rangeMin))
                        + QuotedText(sensor.unit),
                    QStringLiteral("error"));

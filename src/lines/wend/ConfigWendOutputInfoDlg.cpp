@@ -74,9 +74,7 @@ bool CWendOutputPage::CObjOutputCurse::ValidateValue()
         return false;
     if (Byte(&byte))
         return true;
-    if (m_pCombo)
-        FocusControl(m_pCombo);
-    MessageBox(nullptr, LoadLangString(3187), QStringLiteral("Error"));
+    RefuseValue(m_pCombo, LoadLangString(3187), QStringLiteral("Error"));
     return false;
 }
 
@@ -179,7 +177,7 @@ bool CWendOutputPage::ValidateAll()
         if (partners == Partners::Unknown)
             return false;
         if (partners == Partners::Known && PlainDecimal(a) > PlainDecimal(b)) {
-            MessageBox(nullptr, LoadLangString(message), QStringLiteral("error"));
+            RefuseValue(nullptr, LoadLangString(message), QStringLiteral("error"));
             return false;
         }
     }

@@ -17,9 +17,7 @@ namespace {
 
 void ShowItemError(CConfigObjProcess& item, const QString& text)
 {
-    if (QWidget* control = item.ValueControl())
-        FocusControl(control);
-    MessageBox(nullptr, text, QStringLiteral("Error"));
+    RefuseValue(item.ValueControl(), text, QStringLiteral("Error"));
 }
 
 }  // namespace
@@ -211,7 +209,7 @@ bool CWendRelayPage::ValidateAll()
     for (CConfigObjProcess* item : m_Group.m_Items) {
         if (!item->IsSelected() || !item->HasValueControl())
             continue;
-        item->FetchValue();
+        FetchForCheck(*item);
         if (item->m_Value.isEmpty() || (item->m_pCombo && item->m_Value == kUnknownValue))
             continue;
         const bool valid = item->ValidateValue();

@@ -488,7 +488,7 @@ bool YelvanInputDlg::CDeadItem::Check(double value)
         return true;
     }
     if (value > 200) {
-        MessageBox(nullptr, LoadLangString(m_High ? 3580 : 3581) + QStringLiteral(" 0~200"), QStringLiteral("Error"));
+        RefuseValue(nullptr, LoadLangString(m_High ? 3580 : 3581) + QStringLiteral(" 0~200"), QStringLiteral("Error"));
         return false;
     }
     m_Value = YelvanWholePart(m_Value);
@@ -505,7 +505,7 @@ bool YelvanInputDlg::ValidateAll()
 bool YelvanInputDlg::CheckAcrossItems()
 {
     const auto fail = [](const QString& text) {
-        MessageBox(nullptr, text, QStringLiteral("Error"));
+        RefuseValue(nullptr, text, QStringLiteral("Error"));
         return false;
     };
     const YelvanFeatureRecord& feature = YelvanFeature();

@@ -96,7 +96,7 @@ bool YelvanOutputDlg::ValidateAll()
         if (partners == Partners::Unknown)
             return false;
         if (partners == Partners::Known && CParseDouble(high) < CParseDouble(low) + 0.01) {
-            MessageBox(nullptr, LoadLangString(message), QStringLiteral("Error"));
+            RefuseValue(nullptr, LoadLangString(message), QStringLiteral("Error"));
             return false;
         }
     }
