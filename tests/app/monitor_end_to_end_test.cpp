@@ -22,6 +22,7 @@
 #include "lines/yelvan/MonitorYelvanDlg.h"
 #include "platform/Sleep.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 
@@ -251,4 +252,59 @@ TEST(MonitorEndToEnd, BrennikPollsAndTakesItsRangeFromTheLiveInput)
 
     ASSERT_TRUE(shell.ClickTabOf(&shell.Dlg().ModelSelect()));
     EXPECT_FALSE(page->IsTimerRunning(TIMER_PAGE_POLL));
+}
+
+// A range point is judged by the sensor the unit holds, not by another chosen on the input page
+// and not yet downloaded: on a Cu50 unit an upper end of 120 is stored, and 500 is outside its
+// sensor (asked about, and kept from the unit on No) although the Pt100 picked since takes it.
+TEST(MonitorEndToEnd, BrennikRangeIsJudgedByTheUnitsSensor)
+{
+    struct Reset
+    {
+        ~Reset() { MonitBrennikValueDlg::s_SelectAll = false; }
+    } reset;
+    ShellFixture shell(QStringLiteral("Factory"));
+    devsim::BrennikDevice device(shell.installation.PortsFolder(), kCom);
+    device.Memory().SetU8(devsim::brennik::SensorClass, 0);
+    device.Memory().SetU8(devsim::brennik::SensorCodeA, 3);
+    ASSERT_TRUE(shell.Start());
+    ASSERT_TRUE(SelectModelByName(shell, QStringLiteral("Brennik-R ")));
+    ASSERT_TRUE(shell.SelectPort(kCom));
+    shell.ClickStartButton();
+    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ConfigDlg& config = shell.Dlg().Config();
+    ASSERT_TRUE(shell.ClickTabOf(&config));
+    config.UploadButton()->click();
+    ASSERT_EQ(config.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+    CConfigObjProcess* sensor = config.FindParameter(QStringLiteral("Graduation"));
+    ASSERT_TRUE(sensor && sensor->m_pCombo);
+    ASSERT_TRUE(sensor->m_pCombo->currentText().startsWith(QStringLiteral("Cu50")));
+    sensor->m_pCombo->setCurrentIndex(0);
+    emit sensor->m_pCombo->activated(0);
+    ASSERT_TRUE(g_Selection.version.selectedSensor[2].strDisplay.startsWith(QStringLiteral("Pt100")));
+
+    MonitorDlg& tab = shell.Dlg().Monitor();
+    ASSERT_TRUE(shell.ClickTabOf(&tab));
+    auto* page = dynamic_cast<MonitBrennikValueDlg*>(tab.CurrentPage());
+    ASSERT_NE(page, nullptr);
+    CRangeLimitPoint& upper = page->m_CaliTemUpper;
+    ASSERT_TRUE(upper.m_pSelectBox && upper.m_pEdit);
+    // The upper point alone: the lower one is the unit's own.
+    upper.m_pSelectBox->setChecked(true);
+    upper.EnableItemControls(true);
+    page->m_CaliTemLower.m_pSelectBox->setChecked(false);
+    ASSERT_TRUE(upper.IsChecked());
+    RetypeLine(upper.m_pEdit, QStringLiteral("120"));
+    shell.boxes.Clear();
+    page->SaveButton()->click();
+    EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(device.Memory().StoredFloat(devsim::brennik::TemUpper), 120.0f);
+
+    RetypeLine(upper.m_pEdit, QStringLiteral("500"));
+    shell.boxes.Clear();
+    shell.boxes.Answer(MbAnswer::No);
+    page->SaveButton()->click();
+    ASSERT_EQ(shell.boxes.Count(), 1u);
+    EXPECT_TRUE(shell.boxes.Last().text.contains(QStringLiteral("-50.00-150.00"))) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(device.Memory().StoredFloat(devsim::brennik::TemUpper), 120.0f);
 }

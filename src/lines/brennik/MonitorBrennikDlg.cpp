@@ -94,9 +94,16 @@ bool MonitBrennikValueDlg::MaySave()
 bool MonitBrennikValueDlg::VerifyChecked()
 {
     const PageGuard guard(this);
-    if (!CMonitorPage::VerifyChecked() || !guard.Alive())
+    const GraduationEntry* sensor = UnitSensorForSave(m_pComm, {&m_CaliTemUpper, &m_CaliTemLower});
+    if (!sensor || !guard.Alive())
         return false;
-    return CheckRangePairToSave(m_pComm, m_CaliTemUpper, m_CaliTemLower, Sensor(), LoadLangString(3553));
+    const bool valid = CMonitorPage::VerifyChecked();
+    if (!guard.Alive())
+        return false;
+    EndUnitSensorJudgement({&m_CaliTemUpper, &m_CaliTemLower});
+    if (!valid)
+        return false;
+    return CheckRangePairToSave(m_pComm, m_CaliTemUpper, m_CaliTemLower, *sensor, LoadLangString(3553));
 }
 
 bool MonitBrennikValueDlg::CObjGetValueRTD::ReadFromDevice(CDeviceComm* comm)

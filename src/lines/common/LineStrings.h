@@ -27,3 +27,5 @@ constexpr int kMsgSensorBesideHeldUnit = 9872;
 // A range limit saved alone on a monitoring page whose partner, the limit the device keeps,
 // could not be read: the pair cannot be checked, so nothing is written.
 constexpr int kMsgRangePartnerUnread = 9880;
+// The unit's sensor, which a monitoring range is judged against, could not be read.
+constexpr int kMsgUnitSensorUnread = 9881;

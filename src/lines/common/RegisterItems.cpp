@@ -18,6 +18,7 @@
 #include <system_error>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -582,6 +583,41 @@ void CSensorItem::FillSensorList()
     for (const QString& text : ListTexts())
         entries.emplace_back(text);
     FillEntries(std::move(entries), 0);
+}
+
+namespace {
+
+// The sensor items in being; the one with controls belongs to the shown input page.
+std::vector<CSensorItem*>& SensorItems()
+{
+    static std::vector<CSensorItem*> items;
+    return items;
+}
+
+}  // namespace
+
+CSensorItem::CSensorItem() { SensorItems().push_back(this); }
+
+CSensorItem::~CSensorItem() { std::erase(SensorItems(), this); }
+
+const GraduationEntry* CSensorItem::UnitSensor(CDeviceComm* comm)
+{
+    const auto shown = std::find_if(SensorItems().rbegin(), SensorItems().rend(),
+                                    [](const CSensorItem* item) { return item->m_pCombo != nullptr; });
+    if (shown == SensorItems().rend())
+        return &RegisterSensor();
+    CSensorItem& item = **shown;
+    const GraduationGroup* group = MatchingGroup();
+    QString seen;
+    if (group && item.DeviceValue(&seen))
+        for (const GraduationEntry& entry : group->entries)
+            if (entry.strDisplay == seen)
+                return &entry;
+    int code = 0;
+    bool hasCode = false;
+    if (!item.ReadCode(comm, &code, &hasCode) || !hasCode)
+        return nullptr;
+    return item.EntryOfCode(code);
 }
 
 void CSensorItem::Publish(const GraduationEntry& entry)

@@ -239,6 +239,13 @@ enum class SensorEncoding {
 class CSensorItem : public CObjComboProcess
 {
 public:
+    CSensorItem();
+    ~CSensorItem() override;
+    // The sensor the unit holds, for what another tab stores against it (the monitoring range):
+    // as the shown input page last saw it (an upload, a confirmed download), else read from the
+    // unit now; null when that read fails or names no sensor of the list. With no input page
+    // shown, the sensor slot as it stands.
+    static const GraduationEntry* UnitSensor(CDeviceComm* comm);
     void SetEncoding(SensorEncoding encoding) { m_Encoding = encoding; }
     // The first group whose name is the model's input type, or null.
     static const GraduationGroup* MatchingGroup();

@@ -17,6 +17,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -62,10 +63,32 @@ bool CRangeLimitPoint::ReadStored(CDeviceComm* comm, float* value) const
 bool CRangeLimitPoint::CheckLimits()
 {
     // The sensor's limits in the unit the point is labelled with.
-    const GraduationEntry& sensor = g_Selection.version.selectedSensor[std::size_t(m_SensorSlot)];
+    const GraduationEntry& sensor =
+        m_UnitSensor ? *m_UnitSensor : g_Selection.version.selectedSensor[std::size_t(m_SensorSlot)];
     const QString unit = PointUnit(*this);
     return CheckRange(FromBaseUnit(ToBaseUnit(sensor.max, sensor.unit), unit),
                       FromBaseUnit(ToBaseUnit(sensor.min, sensor.unit), unit));
+}
+
+const GraduationEntry* UnitSensorForSave(CDeviceComm* comm, std::initializer_list<CRangeLimitPoint*> points)
+{
+    if (std::none_of(points.begin(), points.end(), [](const CRangeLimitPoint* point) { return point->IsChecked(); }))
+        return &g_Selection.version.selectedSensor[std::size_t(points.begin()[0]->m_SensorSlot)];
+    // The input page may show a sensor chosen and not yet downloaded: the unit judges by its own.
+    const GraduationEntry* sensor = CSensorItem::UnitSensor(comm);
+    if (!sensor) {
+        MessageBox(nullptr, LoadLangString(kMsgUnitSensorUnread), QStringLiteral("Error"));
+        return nullptr;
+    }
+    for (CRangeLimitPoint* point : points)
+        point->m_UnitSensor = *sensor;
+    return sensor;
+}
+
+void EndUnitSensorJudgement(std::initializer_list<CRangeLimitPoint*> points)
+{
+    for (CRangeLimitPoint* point : points)
+        point->m_UnitSensor.reset();
 }
 
 QString RegisterPvUnitText(std::uint8_t code)

@@ -2,6 +2,7 @@
 // Pieces of the register-framing monitoring pages (Brennik, Nimbo, Dorsalo, Wend): live float
 // values, values blanked while the device reports an alarm, and range limits taken from the
 // live process value and stored as floats.
+#include "config/SensorRecords.h"
 #include "framework/ParamObjects.h"
 #include "framework/SetPointObjects.h"
 
@@ -10,8 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-
-struct GraduationEntry;
+#include <optional>
 
 // Shown instead of a value while the alarm code is not 0.
 inline const QString kAlarmDashes = QString::fromUtf8("——");
@@ -57,7 +57,16 @@ public:
     int m_ReadRegister = 0;
     int m_WriteRegister = 0;
     int m_SensorSlot = 2;
+    // While a save judges the points: the sensor the unit holds, in place of the slot's.
+    std::optional<GraduationEntry> m_UnitSensor;
 };
+
+// The sensor a save of range points is judged against: the one the unit holds
+// (CSensorItem::UnitSensor), given to the points for their own limits; null after a message
+// when it cannot be read. With no point ticked nothing is judged and nothing read.
+const GraduationEntry* UnitSensorForSave(CDeviceComm* comm, std::initializer_list<CRangeLimitPoint*> points);
+// After the save's checks: the points judge by their slot again.
+void EndUnitSensorJudgement(std::initializer_list<CRangeLimitPoint*> points);
 
 // The value text of a point as a single-precision float; false (message 3182, or the caption
 // with 9103 for a number beyond the float's range) when it is not one.

@@ -114,10 +114,17 @@ bool MonitNimboValueDlg::MaySave()
 bool MonitNimboValueDlg::VerifyChecked()
 {
     const PageGuard guard(this);
-    if (!CMonitorPage::VerifyChecked() || !guard.Alive())
+    const GraduationEntry* sensor = UnitSensorForSave(m_pComm, {&m_CaliTemUpper, &m_CaliTemLower});
+    if (!sensor || !guard.Alive())
+        return false;
+    const bool valid = CMonitorPage::VerifyChecked();
+    if (!guard.Alive())
+        return false;
+    EndUnitSensorJudgement({&m_CaliTemUpper, &m_CaliTemLower});
+    if (!valid)
         return false;
     // A lower limit above the upper one gets the same message as on the Brennik page.
-    return CheckRangePairToSave(m_pComm, m_CaliTemUpper, m_CaliTemLower, Sensor(), LoadLangString(3553));
+    return CheckRangePairToSave(m_pComm, m_CaliTemUpper, m_CaliTemLower, *sensor, LoadLangString(3553));
 }
 
 bool MonitNimboValueDlg::CObjCaliTem::ReadFromDevice(CDeviceComm* comm)
