@@ -1,8 +1,9 @@
 # Registers the tests of one test executable with CTest in batches: each batch runs its tests in
 # one process. Starting a sanitized process with the widgets costs about two seconds of processor
 # time, more than most tests take, so one process per test spent most of a small machine on
-# starting processes. A test that takes a while runs alone (the record's figures), and a batch
-# never leaves its test suite, so its fixtures and names stay together.
+# starting processes. A batch gathers consecutive tests of one suite (its fixtures and names stay
+# together) while their recorded costs add up to BATCH_SECONDS at most: only a test that long runs
+# alone.
 #
 #   cmake -D TEST_EXECUTABLE=... -D TEST_WORKING_DIR=... -D TEST_SOURCE_DIR=... -D COSTS=...
 #         -D SOLO=... -D BATCH_SECONDS=... -D RUNNER=... -D OUTPUT=... -P WriteTestBatches.cmake

@@ -78,6 +78,9 @@ bool RunNestedLoopUntil(const std::function<bool()>& done, int timeoutMs)
         });
         deadline.start(timeoutMs);
     }
+    // Inside a queued call the dispatcher takes the queue as served until something new is
+    // posted, so the calls queued before this wait would stay undelivered: a wake-up sends them.
+    dispatcher->wakeUp();
     loop.exec();
     QObject::disconnect(c1);
     QObject::disconnect(c2);

@@ -316,6 +316,25 @@ TEST_F(DevsimTest, APassLetsTheChannelsRepeatThroughWithIt)
                         });
 }
 
+// A fault for the first copy a pass lets through: the channel's repeat of it passes, and the
+// fault placed after the pass still waits for the next request of its own.
+TEST_F(DevsimTest, AFaultOnThePassedCopyLeavesItsRepeatToPass)
+{
+    RegisterDevice device(Ports(), 12);
+    RawLine line(Link(12));
+    const RegisterRequest first = Reg(31, 0x10, {0x3F, 0x80, 0, 0});
+    const RegisterRequest second = Reg(31, 0x10, {0x40, 0, 0, 0});
+    device.PassAt(31, 0x10, 1, Fault::Silence);
+    device.InjectFaultAt(31, 0x10, Fault::Silence, 1);
+    ExpectAnswersInTurn(device, line,
+                        {
+                            {first, false, false},
+                            {first, true, true},  // its repeat
+                            {second, false, false},
+                            {second, true, true},
+                        });
+}
+
 TEST_F(DevsimTest, RegularDevice)
 {
     RegularDevice device(Ports(), 7);

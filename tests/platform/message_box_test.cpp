@@ -183,20 +183,6 @@ TEST(MessageBoxReal, LabelledButtonsAnswerSafelyFromTheKeyboard)
                                                                   "Forget them", "Start nothing"}));
 }
 
-// Delivers events until the box's size and its text's range stop changing (QMessageBox sizes
-// itself again a pass after it shows); a bound only a hang reaches.
-void SettleBox(const QWidget* box)
-{
-    QRect last;
-    int steady = 0;
-    for (int round = 0; round < 200 && steady < 3; ++round) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        steady = box->geometry() == last ? steady + 1 : 0;
-        last = box->geometry();
-    }
-}
-
 // The width the standard box takes for the text, before anything is fitted.
 int StandardBoxWidth(const QString& text, QMessageBox::StandardButtons buttons)
 {
@@ -259,6 +245,20 @@ std::vector<std::string> UnreadableBox(FittedMessageBox* box, int standardWidth)
     return faults;
 }
 
+// Waits for the box to be read whole as it settles (it sizes itself again, and shows its
+// scroller, a pass after it shows); the faults that remain when only a hang would still wait.
+std::vector<std::string> FaultsOnceSettled(FittedMessageBox* box, int standardWidth)
+{
+    std::vector<std::string> faults;
+    RunNestedLoopUntil(
+        [&] {
+            faults = UnreadableBox(box, standardWidth);
+            return faults.empty();
+        },
+        kGenerousMs / 2);
+    return faults;
+}
+
 QString StepLines(int lines)
 {
     QStringList text;
@@ -298,8 +298,7 @@ TEST(MessageBoxReal, EveryTextCanBeReadInABoxThatFitsTheScreen)
             if (!box)
                 return;
             shown = true;
-            SettleBox(box);
-            faults = UnreadableBox(box, standard);
+            faults = FaultsOnceSettled(box, standard);
             scrolls = box->TextScroller() != nullptr;
             text = box->text();
             box->buttons().front()->click();
@@ -333,8 +332,7 @@ TEST(MessageBoxReal, TheNoticeKeepsOneBoxReadableAsItsTextChanges)
             if (auto* box = dynamic_cast<FittedMessageBox*>(window); box && box->isVisible())
                 boxes.push_back(box);
         ASSERT_EQ(boxes.size(), 1u);
-        SettleBox(boxes.front());
-        for (const std::string& fault : UnreadableBox(boxes.front(), StandardBoxWidth(text, QMessageBox::Ok)))
+        for (const std::string& fault : FaultsOnceSettled(boxes.front(), StandardBoxWidth(text, QMessageBox::Ok)))
             ADD_FAILURE() << text.left(20).toStdString() << ": " << fault;
         EXPECT_EQ(NoticeText(), text);
     }

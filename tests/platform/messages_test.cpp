@@ -289,6 +289,22 @@ TEST(NestedLoop, SeesConditionChangedByWorker)
     }
 }
 
+// A wait begun in a queued call (a singleShot of 0 ms, a queued signal) must still deliver the
+// calls queued before it, though nothing new is posted while it waits.
+TEST(NestedLoop, AWaitInsideAQueuedCallDeliversWhatWasQueuedBeforeIt)
+{
+    bool earlier = false;
+    bool waited = false;
+    bool finished = false;
+    QTimer::singleShot(0, [&] {
+        waited = RunNestedLoopUntil([&] { return earlier; }, kGenerousMs);
+        finished = true;
+    });
+    QTimer::singleShot(0, [&] { earlier = true; });
+    ASSERT_TRUE(RunNestedLoopUntil([&] { return finished; }, 2 * kGenerousMs));
+    EXPECT_TRUE(waited) << "the wait ended by its bound with the earlier call undelivered";
+}
+
 TEST(NestedLoop, PumpOneMessageDispatchesPending)
 {
     Recorder target;

@@ -268,10 +268,11 @@ public:
     std::unique_ptr<ConfigDlg> tab;
 };
 
-// Places a fault on the operation's write after the requests it lets through.
+// Places a fault on the operation's write after the requests it lets through. The first of
+// those goes unanswered, so that the channel sends it again: the fault must still fall after it.
 void AfterSkip(WriteRecordOperations& t, const Operation& op, Fault fault, int times)
 {
-    t.sim->PassAt(op.write, op.skip);
+    t.sim->PassAt(op.write, op.skip, Fault::Silence);
     t.sim->InjectFaultAt(op.write, fault, times);
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 namespace devsim {
 
@@ -132,11 +133,11 @@ void Simulator::InjectFaultAt(std::uint8_t command, unsigned address, Fault faul
         m_namedFaults[{command, address}].emplace_back(fault, times);
 }
 
-void Simulator::PassAt(std::uint8_t command, unsigned address, int times)
+void Simulator::PassAt(std::uint8_t command, unsigned address, int times, Fault first)
 {
     std::lock_guard lock(m_mutex);
     if (times > 0)
-        m_passes[{command, address}] = Pass{times, {}};
+        m_passes[{command, address}] = Pass{times, {}, first};
 }
 
 void Simulator::ClearFaults()
@@ -262,7 +263,7 @@ Fault Simulator::TakeFault(const Bytes& request)
             if (p.left > 0) {
                 --p.left;
                 p.last = request;
-                return Fault::None;
+                return std::exchange(p.first, Fault::None);
             }
             m_passes.erase(pass);
         }

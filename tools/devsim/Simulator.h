@@ -74,9 +74,13 @@ public:
     // Lets the next `times` requests with this command and address through before any fault
     // placed on them, a request sent again with the same bytes right after one let through
     // (the channel's repeat when its reply came late) passing with it, so that a busy machine
-    // cannot move the fault onto the request it lets through.
-    void PassAt(std::uint8_t command, unsigned address, int times);
-    void PassAt(std::pair<std::uint8_t, unsigned> request, int times) { PassAt(request.first, request.second, times); }
+    // cannot move the fault onto the request it lets through. `first` falls on the first copy
+    // let through: a silence there has the channel send it again, as a busy machine would.
+    void PassAt(std::uint8_t command, unsigned address, int times, Fault first = Fault::None);
+    void PassAt(std::pair<std::uint8_t, unsigned> request, int times, Fault first = Fault::None)
+    {
+        PassAt(request.first, request.second, times, first);
+    }
     void ClearFaults();
     // After CutAfter: requests reach the device again.
     void Reconnect();
@@ -143,6 +147,7 @@ private:
     {
         int left;
         Bytes last;  // the last request let through
+        Fault first;  // for the first copy let through
     };
     std::map<RequestName, Pass> m_passes;
     bool m_cut = false;  // CutAfter: requests are dropped unseen

@@ -529,12 +529,13 @@ TEST_F(BrennikPages, DownloadWritesInOrderAndEndsWithTheCommit)
         const bool factory = QString::fromLatin1(c.release) != "User";
         if (factory) {
             // The codes come after the last visible item, the commit right after them.
-            ASSERT_GE(log.size(), 3u);
+            ASSERT_GE(log.size(), 4u);
             EXPECT_EQ(log[log.size() - 3].address, unsigned(brennikReg::CodeFirst));
             EXPECT_EQ(log[log.size() - 2].address, unsigned(brennikReg::CodeSecond));
             EXPECT_EQ(log[log.size() - 4].address, unsigned(brennikReg::OutputGain));
             EXPECT_EQ(boxes.Count(), 0u);
         } else {
+            ASSERT_GE(log.size(), 2u);
             EXPECT_EQ(log[log.size() - 2].address, unsigned(brennikReg::OutputGain));
             EXPECT_EQ(boxes.Boxes().front().text, Text(3256));
         }
@@ -559,6 +560,7 @@ TEST_F(BrennikPages, AFailedWriteStopsBeforeTheCommit)
     ASSERT_TRUE(page.ValidateAll());
     EXPECT_FALSE(page.WriteAll());
     EXPECT_EQ(device.Commits(), 0);
+    ASSERT_FALSE(device.Writes().empty());
     EXPECT_EQ(device.Writes().back().address, unsigned(brennikReg::OutMin));
     EXPECT_FALSE(device.WrittenAddresses().count(brennikReg::CodeFirst));
 }

@@ -118,10 +118,12 @@ TEST_F(NimboOutput, DownloadEndsAsEachReleaseAsks)
         EXPECT_TRUE(CommitsAre(c.commits)) << Log();
         EXPECT_TRUE(DiscardsAre(c.discards));
         const auto writes = device.Writes();
+        ASSERT_FALSE(writes.empty()) << Log();
         EXPECT_EQ(writes.front().address, unsigned(nimboReg::Damp));
         EXPECT_FLOAT_EQ(writes.front().Float(), 5.0f);
         EXPECT_EQ(device.WrittenAddresses().count(nimboReg::CodeFirst) == 1, c.codes);
         if (c.codes) {
+            ASSERT_GE(writes.size(), 2u) << Log();
             EXPECT_EQ(writes[writes.size() - 2].address, unsigned(nimboReg::CodeFirst));
             EXPECT_EQ(writes.back().address, unsigned(nimboReg::CodeSecond));
             EXPECT_EQ(writes.back().U8(), 90);

@@ -91,6 +91,7 @@ TEST_F(PelkoCalibration, ItemsAndTheFixedParametersSaveWritesFirst)
         EXPECT_EQ((std::vector<int>{d.Memory().U16(words.lo), d.Memory().U16(words.mid), d.Memory().U16(words.marker)}),
                   values);
     }
+    ASSERT_FALSE(d.Writes().empty());
     EXPECT_EQ(d.Writes().front().address, unsigned(PelkoDevice::kRangeHigh.lo));
     EXPECT_EQ(page.m_pStatus->text(), Text(4152));
 }

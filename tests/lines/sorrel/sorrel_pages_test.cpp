@@ -290,6 +290,7 @@ TEST_F(SorrelPages, ChecksAndUnknownCodes)
     EXPECT_FALSE(Download());
     EXPECT_EQ(device.Commits(), 0);
     EXPECT_EQ(device.Discards(), 0);
+    ASSERT_FALSE(Written(device).empty());
     EXPECT_EQ(Written(device).back(), 28u);  // slave address and baud rate, then silence at 33
 }
 
