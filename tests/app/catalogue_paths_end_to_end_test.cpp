@@ -12,10 +12,12 @@
 //
 // The models are read from the catalogue at run time, so a model added to it is in the table.
 // By default each model runs once per distinct page set (Test, where the remote link is open,
-// then Factory and User where their pages or the items open to the technician differ), each item
-// with its first other entry, an entry its list does not show and one edge value, by the click
-// and one other path in turn. TESSARIN_FULL_PATH_SWEEP=1 runs every release, every entry, more
-// edge values and every path (docs/testing.md).
+// then Factory and User where their pages or the items open to the technician differ), each list
+// with the shown entry whose choice changes most elsewhere and an entry it does not show, each
+// edit with one edge value its page's checks give, by the click and one other path, each kind of
+// case taking the paths in turn; one case also right after a start, before any upload.
+// TESSARIN_FULL_PATH_SWEEP=1 runs every release, every entry, every edge value and every path
+// (docs/testing.md).
 #include "AutomationFixture.h"
 
 #include "app/ModelSelectDlg.h"
@@ -63,6 +65,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <typeinfo>
 #include <vector>
 
@@ -422,26 +425,46 @@ public:
         return taken;
     }
 
-    // How many other items change what they show (value, list, unit, line) when the entry is
-    // chosen; the choice is taken back after.
-    int EffectOf(CConfigObjProcess* item, int index)
+    // What choosing the entry does before any download: whether the page's checks take it (the
+    // item alone ticked), whether another item's list follows it, and how many other items
+    // change what they show. The choice is taken back after.
+    struct Effect
+    {
+        bool taken = false;
+        bool listFollows = false;
+        int changed = 0;
+        bool operator<(const Effect& other) const
+        {
+            return std::tie(taken, listFollows, changed) < std::tie(other.taken, other.listFollows, other.changed);
+        }
+        bool operator==(const Effect&) const = default;
+    };
+
+    Effect EffectOf(CConfigObjProcess* item, int index)
     {
         QComboBox* combo = item->m_pCombo;
         const int was = combo->currentIndex();
+        const QString value = item->m_Value;
         const PagesShown before = ShownOf(Tab());
         combo->setCurrentIndex(index);
         emit combo->activated(index);
         const PagesShown after = ShownOf(Tab());
+        Effect effect;
+        f.shell.boxes.Clear();
+        Tab().SelectOnly(item);
+        effect.taken = Tab().ValidateAllPages();
+        f.shell.boxes.Clear();
         if (was >= 0) {
             combo->setCurrentIndex(was);
             emit combo->activated(was);
         }
-        f.shell.boxes.Clear();
-        int changed = 0;
+        item->m_Value = value;
         for (std::size_t i = 0; i < before.size() && i < after.size(); ++i)
-            if (before[i].key != item->m_Key && !(before[i] == after[i]))
-                ++changed;
-        return changed;
+            if (before[i].key != item->m_Key && !(before[i] == after[i])) {
+                ++effect.changed;
+                effect.listFollows = effect.listFollows || before[i].list != after[i].list;
+            }
+        return effect;
     }
 
     // The technician's download of everything as the pages show it.
@@ -595,13 +618,14 @@ std::vector<CConfigObjProcess*> ReachableItems(ConfigDlg& tab)
 
 // What a case tries. Each kind reaches every path in turn, so that no path sees only one
 // kind of item or value.
-enum class Kind { ListShown, ListUnshown, ListSame, InsideLow, OutsideLow, InsideHigh, OutsideHigh, Negative, Far, Text };
+enum class Kind { ListLeading, ListShown, ListUnshown, ListSame, InsideLow, OutsideLow, InsideHigh, OutsideHigh, Negative, Far, Text };
 
 constexpr Kind kEdgeKinds[] = {Kind::InsideLow, Kind::OutsideLow, Kind::InsideHigh, Kind::OutsideHigh, Kind::Negative};
 
 const char* KindName(Kind kind)
 {
     switch (kind) {
+    case Kind::ListLeading: return "an entry another list follows";
     case Kind::ListShown: return "an entry shown";
     case Kind::ListUnshown: return "an entry not shown";
     case Kind::ListSame: return "the only entry";
@@ -751,18 +775,21 @@ std::vector<Case> CasesOf(ModelSession& s, bool full, int rotation)
                 for (int i : others)
                     cases.push_back({item->m_Key, shown[i], Kind::ListShown});
             } else if (!others.empty()) {
+                // A choice the checks take, one another list follows first: a hook a path
+                // skips shows only in what it stores.
                 std::vector<int> strongest;
-                int most = -1;
+                ModelSession::Effect most;
                 for (int i : others) {
-                    const int effect = s.EffectOf(item, i);
-                    if (effect > most)
+                    const ModelSession::Effect effect = s.EffectOf(item, i);
+                    if (most < effect || strongest.empty()) {
                         strongest.clear();
-                    if (effect >= most) {
                         most = effect;
-                        strongest.push_back(i);
                     }
+                    if (effect == most)
+                        strongest.push_back(i);
                 }
-                cases.push_back({item->m_Key, shown[strongest[std::size_t(ordinal) % strongest.size()]], Kind::ListShown});
+                cases.push_back({item->m_Key, shown[strongest[std::size_t(ordinal) % strongest.size()]],
+                                 most.taken && most.listFollows ? Kind::ListLeading : Kind::ListShown});
             }
             // A list of one entry: that entry, chosen again.
             if (others.empty() && !item->m_Value.isEmpty() && shown.contains(item->m_Value))
@@ -790,7 +817,7 @@ std::vector<Case> CasesOf(ModelSession& s, bool full, int rotation)
 
 // What a path gives against what its own rule says, the click's outcome the reference.
 void Judge(Path path, const Outcome& outcome, const Outcome& click, const PagesShown& start, const Images& initial,
-           bool converts, const QString& key)
+           bool converts, const QString& key, bool fresh = false)
 {
     if (path == Path::Open && outcome.refusedOnOpen) {
         // Open refuses an entry the page does not offer, with nothing changed.
@@ -817,7 +844,18 @@ void Judge(Path path, const Outcome& outcome, const Outcome& click, const PagesS
         // The file's value stays on the page when its download is refused.
         if (!outcome.done)
             return;
-        EXPECT_EQ(outcome.shown, click.shown);
+        if (fresh) {
+            // Nothing read yet: Open shows the items the file does not name as empty as they
+            // are, where the click leaves each list at its first entry; the item and the line's
+            // state are judged.
+            ASSERT_EQ(outcome.shown.size(), click.shown.size());
+            for (std::size_t i = 0; i < click.shown.size(); ++i)
+                if (click.shown[i].key == key || click.shown[i].key.startsWith(QLatin1Char('#'))) {
+                    EXPECT_EQ(outcome.shown[i], click.shown[i]);
+                }
+        } else {
+            EXPECT_EQ(outcome.shown, click.shown);
+        }
     } else if (outcome.done) {
         EXPECT_EQ(outcome.shown, click.shown);
     } else {
@@ -929,8 +967,9 @@ void RunModel(const ModelRef& model, const char* release, int rotation, bool ful
             ASSERT_TRUE(s.Upload());
             clickRead = ShownOf(s.Tab());
         }
+        // A list another follows takes every path: its hooks are where paths part.
         std::vector<Path> paths;
-        if (full)
+        if (full || c.kind == Kind::ListLeading)
             paths = others;
         else
             paths.push_back(others[(std::size_t(rotation) + std::size_t(c.kind) + turns[c.kind]++) % others.size()]);
@@ -997,7 +1036,11 @@ void RunRightAfterStart(const ModelRef& model, const char* release, int rotation
         EXPECT_EQ(s.StartShown(), start) << "two starts show different pages";
         EXPECT_TRUE(SameImages(s.Initial(), initial));
         const Outcome outcome = s.Apply(path, c.key, c.text);
-        Judge(path, outcome, click, start, initial, converts, c.key);
+        Judge(path, outcome, click, start, initial, converts, c.key, true);
+        if (EnvOn("TESSARIN_PATHS_VERBOSE"))
+            std::fprintf(stderr, "%s right after a start: %s = %s (%s) by %s (click %s)\n", model.name.toUtf8().constData(),
+                         c.key.toUtf8().constData(), c.text.toUtf8().constData(), KindName(c.kind), PathName(path),
+                         click.done ? "stored" : "refused");
     }
 }
 
