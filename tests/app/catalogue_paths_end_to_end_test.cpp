@@ -618,7 +618,7 @@ std::vector<CConfigObjProcess*> ReachableItems(ConfigDlg& tab)
 
 // What a case tries. Each kind reaches every path in turn, so that no path sees only one
 // kind of item or value.
-enum class Kind { ListLeading, ListShown, ListUnshown, ListSame, InsideLow, OutsideLow, InsideHigh, OutsideHigh, Negative, Far, Text };
+enum class Kind { ListLeading, ListShown, ListUnshown, ListSame, InsideLow, OutsideLow, InsideHigh, OutsideHigh, Negative, Far, AsShown, Text };
 
 constexpr Kind kEdgeKinds[] = {Kind::InsideLow, Kind::OutsideLow, Kind::InsideHigh, Kind::OutsideHigh, Kind::Negative};
 
@@ -635,6 +635,7 @@ const char* KindName(Kind kind)
     case Kind::OutsideHigh: return "just above the upper limit";
     case Kind::Negative: return "a negative value";
     case Kind::Far: return "far out";
+    case Kind::AsShown: return "the value as it stands";
     case Kind::Text: return "a text";
     }
     return "";
@@ -722,6 +723,8 @@ std::vector<Case> EdgesOf(ModelSession& s, CConfigObjProcess* item, const std::v
     if (!DigitsOf(shown, &d) || !s.Accepts(item, shown)) {
         putBack();
         cases.push_back({key, QStringLiteral("99999"), Kind::Text});
+        if (std::find(kinds.begin(), kinds.end(), Kind::AsShown) != kinds.end() && shown != cases.back().text)
+            cases.push_back({key, shown, Kind::AsShown});
         return cases;
     }
     std::pair<QString, QString> low, high;
@@ -742,7 +745,7 @@ std::vector<Case> EdgesOf(ModelSession& s, CConfigObjProcess* item, const std::v
         case Kind::OutsideHigh: text = high.second.isEmpty() ? high.first : high.second; break;
         case Kind::Negative: text = d.Text(-d.scale); break;
         case Kind::Far: text = QStringLiteral("99999"); break;
-        default: text = kind == Kind::Text ? shown : QString(); break;
+        default: text = kind == Kind::AsShown ? shown : QString(); break;
         }
         if (!text.isEmpty() && std::none_of(cases.begin(), cases.end(), [&text](const Case& c) { return c.text == text; }))
             cases.push_back({key, text, kind});
@@ -750,11 +753,12 @@ std::vector<Case> EdgesOf(ModelSession& s, CConfigObjProcess* item, const std::v
     return cases;
 }
 
-// The cases of the pages as they stand. By default each list gives the shown entry whose choice
-// changes most elsewhere (the rotation picks among equals) and one entry it does not show, each
-// edit one edge value, its kind turning from item to item; the full sweep gives every entry and
-// every edge value. The probes leave the pages as the technician's typing would: the caller
-// reads the unit again.
+// The cases of the pages as they stand. By default each list gives one shown entry (one the
+// checks take before one they refuse, one another list follows first, then the one that changes
+// most elsewhere; the rotation picks among equals) and one entry it does not show, each edit one
+// edge value, its kind turning from item to item; the full sweep gives every entry and every
+// edge value. The probes leave the pages as the technician's typing would: the caller reads the
+// unit again.
 std::vector<Case> CasesOf(ModelSession& s, bool full, int rotation)
 {
     std::vector<Case> cases;
@@ -801,11 +805,12 @@ std::vector<Case> CasesOf(ModelSession& s, bool full, int rotation)
                         cases.push_back({item->m_Key, text, Kind::ListUnshown});
             continue;
         }
-        std::vector<Kind> kinds;
-        if (full)
-            kinds = {std::begin(kEdgeKinds), std::end(kEdgeKinds)}, kinds.push_back(Kind::Far), kinds.push_back(Kind::Text);
-        else
-            kinds = {kEdgeKinds[std::size_t(ordinal) % std::size(kEdgeKinds)]};
+        std::vector<Kind> kinds{kEdgeKinds[std::size_t(ordinal) % std::size(kEdgeKinds)]};
+        if (full) {
+            kinds.assign(std::begin(kEdgeKinds), std::end(kEdgeKinds));
+            kinds.push_back(Kind::Far);
+            kinds.push_back(Kind::AsShown);
+        }
         for (Case& c : EdgesOf(s, item, kinds))
             cases.push_back(std::move(c));
         if (full)
@@ -964,7 +969,7 @@ void RunModel(const ModelRef& model, const char* release, int rotation, bool ful
         PagesShown clickRead;
         if (click.done) {
             SCOPED_TRACE("upload");
-            ASSERT_TRUE(s.Upload());
+            ASSERT_TRUE(s.Upload()) << s.Tab().StatusLine()->text().toStdString() << " " << s.f.shell.boxes.Last().text.toStdString();
             clickRead = ShownOf(s.Tab());
         }
         // A list another follows takes every path: its hooks are where paths part.
@@ -983,7 +988,7 @@ void RunModel(const ModelRef& model, const char* release, int rotation, bool ful
             Judge(path, outcome, click, start, s.Initial(), converts, c.key);
             if (outcome.done && click.done && !(path == Path::Open && converts)) {
                 SCOPED_TRACE("upload");
-                ASSERT_TRUE(s.Upload());
+                ASSERT_TRUE(s.Upload()) << s.Tab().StatusLine()->text().toStdString() << " " << s.f.shell.boxes.Last().text.toStdString();
                 EXPECT_EQ(ShownOf(s.Tab()), clickRead);
             }
             if (EnvOn("TESSARIN_PATHS_VERBOSE"))
