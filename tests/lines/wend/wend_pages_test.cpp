@@ -254,6 +254,32 @@ TEST_F(WendPages, SensorUnitAndRowsOfEachSensorType)
     EXPECT_EQ(second.m_Group.m_NameEn, "Input2");
 }
 
+// The sensor a read shows is the one the checks and the relay pages use, after a choice too.
+TEST_F(WendPages, AReadSetsTheSensorItShows)
+{
+    auto& device = Open("Wend-A ");
+    device.Memory().SetU8(wendReg::SensorHigh1, 0);
+    device.Memory().SetU8(wendReg::SensorLow1, 64);  // 4~20mA
+    WendPageSet pages;
+    BuildAll(pages);
+    const QString first = Shown(pages.input.m_Graduation);
+    ASSERT_EQ(WendSensorSlot().strDisplay, first);
+    Choose(pages.input.m_Graduation, Entry(65).strDisplay);
+    for (CMyDlgVP* page : pages.Shown())
+        page->SelectAll(false);
+    pages.input.m_Graduation.m_pSelectBox->setChecked(true);
+    // Alone it is refused, and stays chosen on the page.
+    EXPECT_FALSE(Download(pages));
+    EXPECT_EQ(WendSensorSlot().strDisplay, Entry(65).strDisplay);
+    for (CMyDlgVP* page : pages.Shown()) {
+        page->SelectAll(true);
+        ASSERT_TRUE(page->ReadAll()) << Log();
+    }
+    EXPECT_EQ(Shown(pages.input.m_Graduation), first);
+    EXPECT_EQ(WendSensorSlot().strDisplay, first);
+    EXPECT_EQ(pages.input.m_Sensor.strDisplay, first);
+}
+
 TEST_F(WendPages, BothInputsOnTheirOwnRegisters)
 {
     auto& device = Open("Wend-U ");
