@@ -873,11 +873,14 @@ void Judge(Path path, const Outcome& outcome, const Outcome& click, const PagesS
     EXPECT_TRUE(SameImages(outcome.nextImages, click.nextImages));
 }
 
-// Whether the click changed values of other items (a unit that converts them).
+// Whether the click changed values of other items (a unit that converts them). A list that
+// follows the choice (a wiring list a sensor allows) is no conversion: every path, Open too,
+// leaves it as the choice does.
 bool Converts(const PagesShown& start, const PagesShown& after, const QString& key)
 {
     for (std::size_t i = 0; i < start.size() && i < after.size(); ++i)
-        if (start[i].key != key && !start[i].key.startsWith(QLatin1Char('#')) && start[i].value != after[i].value)
+        if (start[i].key != key && !start[i].key.startsWith(QLatin1Char('#')) && start[i].value != after[i].value &&
+            start[i].list == after[i].list)
             return true;
     return false;
 }
