@@ -12,10 +12,12 @@
 //
 // The models are read from the catalogue at run time, so a model added to it is in the table.
 // By default each model runs once per distinct page set (Test, where the remote link is open,
-// then Factory and User where their pages or the items open to the technician differ), each item
-// with its first other entry, an entry its list does not show and one edge value, by the click
-// and one other path in turn. TESSARIN_FULL_PATH_SWEEP=1 runs every release, every entry, more
-// edge values and every path (docs/testing.md).
+// then Factory and User where their pages or the items open to the technician differ), each list
+// with the shown entry whose choice changes most elsewhere and an entry it does not show, each
+// edit with one edge value its page's checks give, by the click and one other path, each kind of
+// case taking the paths in turn; one case also right after a start, before any upload.
+// TESSARIN_FULL_PATH_SWEEP=1 runs every release, every entry, every edge value and every path
+// (docs/testing.md).
 #include "AutomationFixture.h"
 
 #include "app/ModelSelectDlg.h"
@@ -52,13 +54,18 @@
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <typeinfo>
 #include <vector>
 
@@ -315,7 +322,8 @@ public:
     bool Known() const { return m_Unit != nullptr; }
     bool RemoteLink() const { return QLatin1String(m_Release) != QLatin1String("User"); }
 
-    bool Start()
+    // The model started as the technician starts it, nothing read yet.
+    bool StartOnly()
     {
         if (!f.shell.Start())
             return false;
@@ -329,7 +337,21 @@ public:
         select.OnBnClickedStart();
         if (RemoteLink())
             f.EnableRemote();
-        if (!Upload())
+        return true;
+    }
+
+    // The state right after a start, as the cases see it: what the pages show, the unit, and
+    // how the technician's download of everything would fare.
+    void TakeStart()
+    {
+        m_Initial = m_Unit->Now();
+        m_Start = ShownOf(Tab());
+        Next(&m_StartNext);
+    }
+
+    bool Start()
+    {
+        if (!StartOnly() || !Upload())
             return false;
         // A list showing no entry of its own (the simulator's default code is not one of this
         // model's) takes its first, so the unit starts as one this model's pages set up.
@@ -389,6 +411,61 @@ public:
     }
 
     const PagesShown& StartShown() const { return m_Start; }
+
+    // Whether the page's checks take the text in the item as the click's download of it would
+    // check it (the item alone ticked). Nothing is written; the page may show the text after.
+    bool Accepts(CConfigObjProcess* item, const QString& text)
+    {
+        f.shell.boxes.Clear();
+        Tab().SelectOnly(item);
+        item->m_pEdit->setText(text);
+        emit item->m_pEdit->editingFinished();
+        const bool taken = Tab().ValidateAllPages();
+        f.shell.boxes.Clear();
+        return taken;
+    }
+
+    // What choosing the entry does before any download: whether the page's checks take it (the
+    // item alone ticked), whether another item's list follows it, and how many other items
+    // change what they show. The choice is taken back after.
+    struct Effect
+    {
+        bool taken = false;
+        bool listFollows = false;
+        int changed = 0;
+        bool operator<(const Effect& other) const
+        {
+            return std::tie(taken, listFollows, changed) < std::tie(other.taken, other.listFollows, other.changed);
+        }
+        bool operator==(const Effect&) const = default;
+    };
+
+    Effect EffectOf(CConfigObjProcess* item, int index)
+    {
+        QComboBox* combo = item->m_pCombo;
+        const int was = combo->currentIndex();
+        const QString value = item->m_Value;
+        const PagesShown before = ShownOf(Tab());
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        const PagesShown after = ShownOf(Tab());
+        Effect effect;
+        f.shell.boxes.Clear();
+        Tab().SelectOnly(item);
+        effect.taken = Tab().ValidateAllPages();
+        f.shell.boxes.Clear();
+        if (was >= 0) {
+            combo->setCurrentIndex(was);
+            emit combo->activated(was);
+        }
+        item->m_Value = value;
+        for (std::size_t i = 0; i < before.size() && i < after.size(); ++i)
+            if (before[i].key != item->m_Key && !(before[i] == after[i])) {
+                ++effect.changed;
+                effect.listFollows = effect.listFollows || before[i].list != after[i].list;
+            }
+        return effect;
+    }
 
     // The technician's download of everything as the pages show it.
     bool DownloadAll()
@@ -523,12 +600,6 @@ private:
 
 // ---- The cases a model's pages give ----
 
-struct Case
-{
-    QString key;
-    QString text;
-};
-
 // The items a step reaches and the technician can change: on a page the device holds, shown,
 // found by their key, their control open to a choice or typing.
 std::vector<CConfigObjProcess*> ReachableItems(ConfigDlg& tab)
@@ -545,43 +616,213 @@ std::vector<CConfigObjProcess*> ReachableItems(ConfigDlg& tab)
     return items;
 }
 
-std::vector<Case> CasesOf(ConfigDlg& tab, bool full)
+// What a case tries. Each kind reaches every path in turn, so that no path sees only one
+// kind of item or value.
+enum class Kind { ListLeading, ListShown, ListUnshown, ListSame, InsideLow, OutsideLow, InsideHigh, OutsideHigh, Negative, Far, AsShown, Text };
+
+constexpr Kind kEdgeKinds[] = {Kind::InsideLow, Kind::OutsideLow, Kind::InsideHigh, Kind::OutsideHigh, Kind::Negative};
+
+const char* KindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::ListLeading: return "an entry another list follows";
+    case Kind::ListShown: return "an entry shown";
+    case Kind::ListUnshown: return "an entry not shown";
+    case Kind::ListSame: return "the only entry";
+    case Kind::InsideLow: return "just inside the lower limit";
+    case Kind::OutsideLow: return "just below the lower limit";
+    case Kind::InsideHigh: return "just inside the upper limit";
+    case Kind::OutsideHigh: return "just above the upper limit";
+    case Kind::Negative: return "a negative value";
+    case Kind::Far: return "far out";
+    case Kind::AsShown: return "the value as it stands";
+    case Kind::Text: return "a text";
+    }
+    return "";
+}
+
+struct Case
+{
+    QString key;
+    QString text;
+    Kind kind = Kind::Text;
+};
+
+// A value as the item shows it: a number in units of its last digit.
+struct Digits
+{
+    qint64 units = 0;
+    int decimals = 0;
+    qint64 scale = 1;
+
+    QString Text(qint64 n) const { return QString::number(double(n) / double(scale), 'f', decimals); }
+};
+
+bool DigitsOf(const QString& value, Digits* digits)
+{
+    bool number = false;
+    const double read = value.trimmed().toDouble(&number);
+    if (!number || value.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+        return false;
+    const qsizetype point = value.indexOf(QLatin1Char('.'));
+    digits->decimals = point < 0 ? 0 : int(value.trimmed().size() - point - 1);
+    if (digits->decimals > 6)
+        return false;
+    digits->scale = 1;
+    for (int i = 0; i < digits->decimals; ++i)
+        digits->scale *= 10;
+    digits->units = std::llround(read * double(digits->scale));
+    return true;
+}
+
+// The last value the page's checks take going from the item's own value one way, and the first
+// they refuse (empty where none is refused up to far beyond the value): found by halving, in
+// steps of the value's last digit.
+std::pair<QString, QString> EdgeOf(ModelSession& s, CConfigObjProcess* item, const Digits& d, int direction)
+{
+    const qint64 far = std::max<qint64>(99999, 10 * std::llabs(d.units) / d.scale) * d.scale;
+    qint64 good = d.units;
+    qint64 bad = 0;
+    bool refused = false;
+    for (qint64 step = 1;; step *= 2) {
+        qint64 next = d.units + direction * step;
+        const bool last = std::llabs(next) >= far;
+        if (last)
+            next = direction * far;
+        if (!s.Accepts(item, d.Text(next))) {
+            bad = next;
+            refused = true;
+            break;
+        }
+        good = next;
+        if (last)
+            break;
+    }
+    while (refused && std::llabs(bad - good) > 1) {
+        const qint64 middle = good + (bad - good) / 2;
+        (s.Accepts(item, d.Text(middle)) ? good : bad) = middle;
+    }
+    return {d.Text(good), refused ? d.Text(bad) : QString()};
+}
+
+// The edge values of an edit, of the kinds asked, found by the page's own checks from the value
+// it shows: a change of a rule moves them with it.
+std::vector<Case> EdgesOf(ModelSession& s, CConfigObjProcess* item, const std::vector<Kind>& kinds)
 {
     std::vector<Case> cases;
-    for (CConfigObjProcess* item : ReachableItems(tab)) {
+    const QString key = item->m_Key;
+    const QString shown = item->m_pEdit->text();
+    // The next item's edges are found against this one as it stood.
+    const auto putBack = [item, shown, value = item->m_Value] {
+        item->m_pEdit->setText(shown);
+        emit item->m_pEdit->editingFinished();
+        item->m_Value = value;
+    };
+    Digits d;
+    // A text, or a value the checks refuse as it stands, has no edge to find from it.
+    if (!DigitsOf(shown, &d) || !s.Accepts(item, shown)) {
+        putBack();
+        cases.push_back({key, QStringLiteral("99999"), Kind::Text});
+        if (std::find(kinds.begin(), kinds.end(), Kind::AsShown) != kinds.end() && shown != cases.back().text)
+            cases.push_back({key, shown, Kind::AsShown});
+        return cases;
+    }
+    std::pair<QString, QString> low, high;
+    const auto want = [&kinds](Kind a, Kind b) {
+        return std::find(kinds.begin(), kinds.end(), a) != kinds.end() || std::find(kinds.begin(), kinds.end(), b) != kinds.end();
+    };
+    if (want(Kind::InsideLow, Kind::OutsideLow))
+        low = EdgeOf(s, item, d, -1);
+    if (want(Kind::InsideHigh, Kind::OutsideHigh))
+        high = EdgeOf(s, item, d, +1);
+    putBack();
+    for (Kind kind : kinds) {
+        QString text;
+        switch (kind) {
+        case Kind::InsideLow: text = low.first; break;
+        case Kind::OutsideLow: text = low.second.isEmpty() ? low.first : low.second; break;
+        case Kind::InsideHigh: text = high.first; break;
+        case Kind::OutsideHigh: text = high.second.isEmpty() ? high.first : high.second; break;
+        case Kind::Negative: text = d.Text(-d.scale); break;
+        case Kind::Far: text = QStringLiteral("99999"); break;
+        default: text = kind == Kind::AsShown ? shown : QString(); break;
+        }
+        if (!text.isEmpty() && std::none_of(cases.begin(), cases.end(), [&text](const Case& c) { return c.text == text; }))
+            cases.push_back({key, text, kind});
+    }
+    return cases;
+}
+
+// The cases of the pages as they stand. By default each list gives one shown entry (one the
+// checks take before one they refuse, one another list follows first, then the one that changes
+// most elsewhere; the rotation picks among equals) and one entry it does not show, each edit one
+// edge value, its kind turning from item to item; the full sweep gives every entry and every
+// edge value. The probes leave the pages as the technician's typing would: the caller reads the
+// unit again.
+std::vector<Case> CasesOf(ModelSession& s, bool full, int rotation)
+{
+    std::vector<Case> cases;
+    int ordinal = rotation;
+    for (CConfigObjProcess* item : ReachableItems(s.Tab())) {
+        ++ordinal;
         if (QComboBox* combo = item->m_pCombo) {
             // Entries the list shows other than the value, then entries of the item's whole
             // list it does not show (a unit of another quantity).
             QStringList shown;
             for (int i = 0; i < combo->count(); ++i)
                 shown << combo->itemText(i);
-            int taken = 0;
-            for (const QString& entry : shown)
-                if (!entry.isEmpty() && entry != item->m_Value && (full || taken++ == 0))
-                    cases.push_back({item->m_Key, entry});
+            std::vector<int> others;
+            for (int i = 0; i < int(shown.size()); ++i)
+                if (!shown[i].isEmpty() && shown[i] != item->m_Value)
+                    others.push_back(i);
+            if (full) {
+                for (int i : others)
+                    cases.push_back({item->m_Key, shown[i], Kind::ListShown});
+            } else if (!others.empty()) {
+                // A choice the checks take, one another list follows first: a hook a path
+                // skips shows only in what it stores.
+                std::vector<int> strongest;
+                ModelSession::Effect most;
+                for (int i : others) {
+                    const ModelSession::Effect effect = s.EffectOf(item, i);
+                    if (most < effect || strongest.empty()) {
+                        strongest.clear();
+                        most = effect;
+                    }
+                    if (effect == most)
+                        strongest.push_back(i);
+                }
+                cases.push_back({item->m_Key, shown[strongest[std::size_t(ordinal) % strongest.size()]],
+                                 most.taken && most.listFollows ? Kind::ListLeading : Kind::ListShown});
+            }
             // A list of one entry: that entry, chosen again.
-            if (taken == 0 && !item->m_Value.isEmpty() && shown.contains(item->m_Value))
-                cases.push_back({item->m_Key, item->m_Value});
-            taken = 0;
+            if (others.empty() && !item->m_Value.isEmpty() && shown.contains(item->m_Value))
+                cases.push_back({item->m_Key, item->m_Value, Kind::ListSame});
+            int taken = 0;
             if (auto* list = dynamic_cast<CObjComboProcess*>(item))
                 for (const ListEntry& entry : list->Entries())
                     if (const QString text = entry.Text(); !text.isEmpty() && !shown.contains(text) && (full || taken++ == 0))
-                        cases.push_back({item->m_Key, text});
+                        cases.push_back({item->m_Key, text, Kind::ListUnshown});
             continue;
         }
-        // Edge values: far beyond any limit, and in the full sweep below it, zero and the
-        // value as it stands.
-        cases.push_back({item->m_Key, QStringLiteral("99999")});
+        std::vector<Kind> kinds{kEdgeKinds[std::size_t(ordinal) % std::size(kEdgeKinds)]};
+        if (full) {
+            kinds.assign(std::begin(kEdgeKinds), std::end(kEdgeKinds));
+            kinds.push_back(Kind::Far);
+            kinds.push_back(Kind::AsShown);
+        }
+        for (Case& c : EdgesOf(s, item, kinds))
+            cases.push_back(std::move(c));
         if (full)
-            for (const QString& text : {QStringLiteral("-99999"), QStringLiteral("0"), item->m_Value})
-                cases.push_back({item->m_Key, text});
+            for (const QString& text : {QStringLiteral("-99999"), QStringLiteral("0")})
+                cases.push_back({item->m_Key, text, Kind::Far});
     }
     return cases;
 }
 
 // What a path gives against what its own rule says, the click's outcome the reference.
 void Judge(Path path, const Outcome& outcome, const Outcome& click, const PagesShown& start, const Images& initial,
-           bool converts, const QString& key)
+           bool converts, const QString& key, bool fresh = false)
 {
     if (path == Path::Open && outcome.refusedOnOpen) {
         // Open refuses an entry the page does not offer, with nothing changed.
@@ -608,7 +849,18 @@ void Judge(Path path, const Outcome& outcome, const Outcome& click, const PagesS
         // The file's value stays on the page when its download is refused.
         if (!outcome.done)
             return;
-        EXPECT_EQ(outcome.shown, click.shown);
+        if (fresh) {
+            // Nothing read yet: Open shows the items the file does not name as empty as they
+            // are, where the click leaves each list at its first entry; the item and the line's
+            // state are judged.
+            ASSERT_EQ(outcome.shown.size(), click.shown.size());
+            for (std::size_t i = 0; i < click.shown.size(); ++i)
+                if (click.shown[i].key == key || click.shown[i].key.startsWith(QLatin1Char('#'))) {
+                    EXPECT_EQ(outcome.shown[i], click.shown[i]);
+                }
+        } else {
+            EXPECT_EQ(outcome.shown, click.shown);
+        }
     } else if (outcome.done) {
         EXPECT_EQ(outcome.shown, click.shown);
     } else {
@@ -621,11 +873,14 @@ void Judge(Path path, const Outcome& outcome, const Outcome& click, const PagesS
     EXPECT_TRUE(SameImages(outcome.nextImages, click.nextImages));
 }
 
-// Whether the click changed values of other items (a unit that converts them).
+// Whether the click changed values of other items (a unit that converts them). A list that
+// follows the choice (a wiring list a sensor allows) is no conversion: every path, Open too,
+// leaves it as the choice does.
 bool Converts(const PagesShown& start, const PagesShown& after, const QString& key)
 {
     for (std::size_t i = 0; i < start.size() && i < after.size(); ++i)
-        if (start[i].key != key && !start[i].key.startsWith(QLatin1Char('#')) && start[i].value != after[i].value)
+        if (start[i].key != key && !start[i].key.startsWith(QLatin1Char('#')) && start[i].value != after[i].value &&
+            start[i].list == after[i].list)
             return true;
     return false;
 }
@@ -648,8 +903,32 @@ QString PageSetOf(ConfigDlg& tab)
     return set;
 }
 
+// The paths besides the click that reach an item in the release.
+std::vector<Path> OtherPaths(bool remoteLink)
+{
+    std::vector<Path> others{Path::FlowStep, Path::Open};
+    if (remoteLink)
+        others.insert(others.begin() + 1, Path::Remote);
+    return others;
+}
+
+// Brings the unit and the pages back to the start after a case. One that cannot be brought back
+// leaves nothing to judge the model's other cases against: it is named, and the run goes on
+// with the next release and model.
+bool BackToStart(ModelSession& s, const Case& c, const char* after)
+{
+    if (s.ResetIfChanged())
+        return true;
+    ADD_FAILURE() << "the unit could not be brought back to the start after " << c.key.toStdString() << " = "
+                  << c.text.toStdString() << " (" << KindName(c.kind) << ") by " << after
+                  << ": the model's other cases in this release are not run";
+    return false;
+}
+
 // Runs the model's cases in the release; with seen given, only when its page set is not in it.
-void RunModel(const ModelRef& model, const char* release, bool full, std::set<QString>* seen = nullptr)
+// The rotation turns which entries, edge values and paths the cases get from model to model;
+// the first case run is given back for the state right after a start.
+void RunModel(const ModelRef& model, const char* release, int rotation, bool full, std::set<QString>* seen, std::optional<Case>* first)
 {
     SCOPED_TRACE(model.name.toStdString() + " in " + release);
     ModelSession s(model, release, full);
@@ -660,14 +939,24 @@ void RunModel(const ModelRef& model, const char* release, bool full, std::set<QS
         return;
     const PagesShown start = s.StartShown();
 
-    std::vector<Path> others{Path::FlowStep, Path::Open};
-    if (s.RemoteLink())
-        others.insert(others.begin() + 1, Path::Remote);
-    const std::vector<Case> cases = CasesOf(s.Tab(), full);
+    const std::vector<Path> others = OtherPaths(s.RemoteLink());
+    QElapsedTimer probes;
+    probes.start();
+    const std::vector<Case> cases = CasesOf(s, full, rotation);
     ASSERT_FALSE(cases.empty());
-    std::size_t turn = 0;
+    if (EnvOn("TESSARIN_PATHS_VERBOSE"))
+        std::fprintf(stderr, "%s in %s: %zu cases, found in %lld ms\n", model.name.toUtf8().constData(), release, cases.size(),
+                     static_cast<long long>(probes.elapsed()));
+    // The probes typed into the pages: the unit is read again.
+    for (CMyDlgVP* page : s.Tab().ShownPages())
+        page->SelectAll(true);
+    ASSERT_TRUE(s.ResetIfChanged()) << "the pages did not show the start again after the search for edge values";
+    if (first && !*first)
+        *first = cases[std::size_t(rotation) % cases.size()];
+    // Each kind of case takes the paths in turn, from a start that moves with the model.
+    std::map<Kind, std::size_t> turns;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.key.toStdString() + " = " + c.text.toStdString());
+        SCOPED_TRACE(c.key.toStdString() + " = " + c.text.toStdString() + " (" + KindName(c.kind) + ")");
         const Outcome click = [&] {
             SCOPED_TRACE("click");
             return s.Apply(Path::Click, c.key, c.text);
@@ -683,32 +972,83 @@ void RunModel(const ModelRef& model, const char* release, bool full, std::set<QS
         PagesShown clickRead;
         if (click.done) {
             SCOPED_TRACE("upload");
-            ASSERT_TRUE(s.Upload());
+            ASSERT_TRUE(s.Upload()) << s.Tab().StatusLine()->text().toStdString() << " " << s.f.shell.boxes.Last().text.toStdString();
             clickRead = ShownOf(s.Tab());
         }
+        // A list another follows takes every path: its hooks are where paths part.
         std::vector<Path> paths;
-        if (full)
+        if (full || c.kind == Kind::ListLeading)
             paths = others;
         else
-            paths.push_back(others[turn++ % others.size()]);
+            paths.push_back(others[(std::size_t(rotation) + std::size_t(c.kind) + turns[c.kind]++) % others.size()]);
         for (Path path : paths) {
             SCOPED_TRACE(PathName(path));
             QElapsedTimer timer;
             timer.start();
-            ASSERT_TRUE(s.ResetIfChanged());
+            if (!BackToStart(s, c, "the click"))
+                return;
             const Outcome outcome = s.Apply(path, c.key, c.text);
             Judge(path, outcome, click, start, s.Initial(), converts, c.key);
             if (outcome.done && click.done && !(path == Path::Open && converts)) {
                 SCOPED_TRACE("upload");
-                ASSERT_TRUE(s.Upload());
+                ASSERT_TRUE(s.Upload()) << s.Tab().StatusLine()->text().toStdString() << " " << s.f.shell.boxes.Last().text.toStdString();
                 EXPECT_EQ(ShownOf(s.Tab()), clickRead);
             }
             if (EnvOn("TESSARIN_PATHS_VERBOSE"))
-                std::fprintf(stderr, "%s %s = %s by %s (click %s): %lld ms\n", model.name.toUtf8().constData(),
-                             c.key.toUtf8().constData(), c.text.toUtf8().constData(), PathName(path),
+                std::fprintf(stderr, "%s %s = %s (%s) by %s (click %s): %lld ms\n", model.name.toUtf8().constData(),
+                             c.key.toUtf8().constData(), c.text.toUtf8().constData(), KindName(c.kind), PathName(path),
                              click.done ? "stored" : "refused", static_cast<long long>(timer.elapsed()));
+            if (!BackToStart(s, c, PathName(path)))
+                return;
         }
-        ASSERT_TRUE(s.ResetIfChanged());
+    }
+}
+
+// A case right after a start, before any upload: the pages show what the start left, and the
+// path ends as the click does from the same state. Each runs in a session of its own.
+void RunRightAfterStart(const ModelRef& model, const char* release, int rotation, bool full, const Case& c)
+{
+    SCOPED_TRACE(model.name.toStdString() + " in " + release + ", right after a start: " + c.key.toStdString() + " = " +
+                 c.text.toStdString() + " (" + KindName(c.kind) + ")");
+    Outcome click;
+    PagesShown start;
+    Images initial;
+    bool remoteLink = false;
+    {
+        SCOPED_TRACE("click");
+        ModelSession s(model, release, false);
+        ASSERT_TRUE(s.StartOnly());
+        s.TakeStart();
+        start = s.StartShown();
+        initial = s.Initial();
+        remoteLink = s.RemoteLink();
+        if (!s.Tab().FindParameter(c.key))
+            return;  // the item comes with an upload only
+        click = s.Apply(Path::Click, c.key, c.text);
+        if (!click.done) {
+            EXPECT_TRUE(SameImages(click.images, initial)) << "click refused: nothing written";
+        }
+    }
+    const bool converts = click.done && Converts(start, click.shown, c.key);
+    const std::vector<Path> others = OtherPaths(remoteLink);
+    std::vector<Path> paths;
+    if (full)
+        paths = others;
+    else
+        paths.push_back(others[std::size_t(rotation) % others.size()]);
+    for (Path path : paths) {
+        SCOPED_TRACE(PathName(path));
+        ModelSession s(model, release, false);
+        ASSERT_TRUE(s.StartOnly());
+        s.TakeStart();
+        EXPECT_EQ(s.StartShown(), start) << "two starts show different pages";
+        EXPECT_TRUE(SameImages(s.Initial(), initial));
+        const Outcome outcome = s.Apply(path, c.key, c.text);
+        Judge(path, outcome, click, start, initial, converts, c.key, true);
+        if (EnvOn("TESSARIN_PATHS_VERBOSE"))
+            std::fprintf(stderr, "%s right after a start: %s = %s (%s) by %s (click %s)\n", model.name.toUtf8().constData(),
+                         c.key.toUtf8().constData(), c.text.toUtf8().constData(), KindName(c.kind), PathName(path),
+                         click.done ? "stored" : "refused");
     }
 }
 
@@ -739,8 +1079,12 @@ TEST_P(CataloguePaths, EveryItemEndsByEveryPathAsThatPathsRuleSays)
     const bool full = FullSweep();
     for (std::size_t i = static_cast<std::size_t>(GetParam()); i < models.size(); i += kShards) {
         std::set<QString> seen;
+        std::optional<Case> first;
+        int rotation = int(i);
         for (const char* release : {"Test", "Factory", "User"})
-            RunModel(models[i], release, full, full ? nullptr : &seen);
+            RunModel(models[i], release, rotation++, full, full ? nullptr : &seen, &first);
+        if (first)
+            RunRightAfterStart(models[i], "Test", int(i), full, *first);
     }
 }
 

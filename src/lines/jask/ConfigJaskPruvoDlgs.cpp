@@ -142,6 +142,17 @@ CfgJaskPruvoInputInfo::CObjWiring::CObjWiring()
     }
 }
 
+QStringList CfgJaskPruvoInputInfo::CObjWiring::OfferedTexts(const FileValueOf& file) const
+{
+    if (!m_pPage)
+        return {};
+    const QString* named = file(QStringLiteral("SensorType"));
+    const QString sensor = named ? *named : m_pPage->m_SensorType.GetControlText();
+    if (SameListText(sensor, kPtc))
+        return {QStringLiteral("2-Wiring")};
+    return {};
+}
+
 CfgJaskPruvoInputInfo::CUnitValueItem::CUnitValueItem(double celsiusMin, double celsiusMax,
                                                       double ohmMin, double ohmMax)
     : m_CelsiusMin(celsiusMin), m_CelsiusMax(celsiusMax), m_OhmMin(ohmMin), m_OhmMax(ohmMax)
@@ -192,6 +203,7 @@ CfgJaskPruvoInputInfo::CObjAlarmLower::CObjAlarmLower() : CUnitValueItem(-200, 8
 CfgJaskPruvoInputInfo::CfgJaskPruvoInputInfo(QWidget* parent) : CMyDlgVP(172, parent)
 {
     m_SensorType.m_pPage = this;
+    m_Wiring.m_pPage = this;
     m_Hysteresis.m_pPage = this;
     m_AlarmUpper.m_pPage = this;
     m_AlarmLower.m_pPage = this;

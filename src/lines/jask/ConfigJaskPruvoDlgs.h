@@ -65,6 +65,9 @@ public:
     {
     public:
         CObjWiring();
+        // A PTC, the file's or else the one shown, is wired with two wires only.
+        QStringList OfferedTexts(const FileValueOf& file) const override;
+        CfgJaskPruvoInputInfo* m_pPage = nullptr;
 
     protected:
         QString UnknownText() const override { return JaskUnknownChinese(); }

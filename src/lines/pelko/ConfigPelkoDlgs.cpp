@@ -651,6 +651,11 @@ bool ConfigOutputInfoDlg::ValidateAll()
         return false;
     OnPageActivate();
     const bool frequencies = m_AlarmHigh.IsSelected() || m_AlarmLow.IsSelected() || m_DeadHigh.IsSelected() || m_DeadLow.IsSelected();
+    // Neither the range nor an alarm going to the device: it keeps both as it holds them (in
+    // Hz, whatever unit a type written alone makes it show), nothing to compare here.
+    const bool rangeGoes = m_pInputPage && (m_pInputPage->m_RangeHigh.IsSelected() || m_pInputPage->m_RangeLow.IsSelected());
+    if (!frequencies && !rangeGoes)
+        return true;
     if (frequencies && !UnitFits(m_pInputPage && m_pInputPage->m_InputType.IsSelected(), Rpm(m_pUnitState->currentCode)))
         return false;
     double upperValue = 0, lowerValue = 0;

@@ -82,16 +82,20 @@ bool CWendInputPage::CObjGraduation::ReadFromDevice(CDeviceComm* comm)
         || !channel->ReadU8(m_Page->m_Registers.sensorLow, 12, &low))
         return false;
     const int code = high * 256 + low;
+    // What is read is the page's sensor, none when the code names no listed one: a sensor
+    // chosen before does not outlive the read.
     m_Value = kUnknownValue;
+    GraduationEntry read;
     if (const GraduationGroup* group = WendSensorGroup()) {
         for (const GraduationEntry& entry : group->entries) {
             if (entry.inputTypeCode == code) {
                 m_Value = entry.strDisplay;
-                m_Page->Publish(entry);
+                read = entry;
                 break;
             }
         }
     }
+    m_Page->Publish(read);
     return true;
 }
 
@@ -126,10 +130,11 @@ bool CWendInputPage::CObjGraduation::WriteToDevice(CDeviceComm* comm)
 bool CWendInputPage::CObjGraduation::ShowValue()
 {
     // A sensor from a file or a remote command is the one this page's checks and the relay
-    // pages use.
-    if (m_Value != m_Page->m_Sensor.strDisplay)
-        if (const GraduationEntry* entry = EntryNamed(m_Value))
-            m_Page->Publish(*entry);
+    // pages use; a text that names none leaves none.
+    if (m_Value != m_Page->m_Sensor.strDisplay) {
+        const GraduationEntry* entry = EntryNamed(m_Value);
+        m_Page->Publish(entry ? *entry : GraduationEntry{});
+    }
     return CObjComboProcess::ShowValue();
 }
 

@@ -4,7 +4,9 @@
 
 #include "lines/jask/ConfigJaskPruvoDlgs.h"
 #include "lines/jask/JaskRegisters.h"
+#include "config/ParamFileRecord.h"
 #include "support/ShownDecimals.h"
+#include "tabs/ConfigDlg.h"
 
 #include <chrono>
 
@@ -259,6 +261,45 @@ TEST_F(JaskPruvoPages, PtcWorksInOhmsAndWiresTwo)
     EXPECT_EQ(input.m_AlarmUpper.UnitText(), kCelsius);
     EXPECT_EQ(Shown(input.m_AlarmUpper), "85.0");
     EXPECT_EQ(List(input.m_Wiring).size(), 3);
+}
+
+// A PTC is wired with two wires by every path: a file or a step naming more wires beside one
+// is refused with the item named, and nothing of the file is applied; beside a PT100 it is kept.
+TEST_F(JaskPruvoPages, MoreWiresBesideAPtcAreRefusedNotChanged)
+{
+    Open(JaskDevice::Model::PruvoVorlant);
+    ASSERT_TRUE(UploadAll());
+    ASSERT_EQ(ComboText(input.m_SensorType), "PT100");
+    struct Case
+    {
+        std::vector<ParamPair> file;
+        const char* shownSensor;  // the sensor the page shows before
+        bool applied;
+    };
+    const Case cases[] = {
+        {{{"SensorType", "PTC"}, {"Wiring", "3-Wiring"}}, "PT100", false},
+        {{{"Wiring", "4-Wiring"}}, "PTC", false},
+        {{{"SensorType", "PTC"}, {"Wiring", "2-Wiring"}}, "PT100", true},
+        {{{"SensorType", "PT100"}, {"Wiring", "3-Wiring"}}, "PTC", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.back().value.toStdString() + " beside " + c.shownSensor);
+        Choose(input.m_SensorType, c.shownSensor);
+        input.m_SensorType.FetchValue();
+        input.m_Wiring.FetchValue();
+        const QString wiring = input.m_Wiring.m_Value;
+        ParamFileRecord record;
+        record.params = c.file;
+        RefusedListText refused;
+        EXPECT_EQ(ApplyParamValues({&info, &input, &output}, record, {}, &refused), c.applied);
+        if (!c.applied) {
+            EXPECT_EQ(refused.item, &input.m_Wiring);
+            EXPECT_EQ(input.m_Wiring.m_Value, wiring);
+            EXPECT_EQ(ComboText(input.m_SensorType), c.shownSensor);
+        } else {
+            EXPECT_EQ(ComboText(input.m_Wiring), c.file.back().value);
+        }
+    }
 }
 
 TEST_F(JaskPruvoPages, AFailedForcedWiringFailsTheSensor)

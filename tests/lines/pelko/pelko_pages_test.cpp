@@ -403,6 +403,34 @@ TEST_F(PelkoPages, ATypeFromAFileActsLikeAReadAndALoneRemoteValueLikeAChoice)
     EXPECT_EQ(Shown(output.m_AlarmHigh), "900.000");
 }
 
+// A type from a file that names nothing else, downloaded alone, goes as the chosen one does:
+// the device keeps its range and alarms in Hz whatever unit it shows, so nothing is compared.
+TEST_F(PelkoPages, ATypeAloneFromAFileDownloadsAsTheChoiceDoes)
+{
+    Open();
+    output.m_pInputPage = &input;
+    ASSERT_TRUE(input.ReadAll());  // 10 to 1000 Hz
+    ASSERT_TRUE(output.ReadAll());  // alarms 900 / 100 Hz
+    output.OnPageActivate();
+
+    input.m_InputType.m_Value = QStringLiteral("In2 r");
+    input.ShowAllValues();
+    output.ShowAllValues();
+    input.SelectAll(false);
+    output.SelectAll(false);
+    input.m_InputType.m_pSelectBox->setChecked(true);
+    boxes.Clear();
+    EXPECT_TRUE(input.ValidateAll()) << boxes.Last().text.toStdString();
+    EXPECT_TRUE(output.ValidateAll()) << boxes.Last().text.toStdString();
+
+    // An alarm ticked with it is still judged against the range the device keeps, in r/min.
+    Type(output.m_AlarmLow, QStringLiteral("100"));
+    output.m_AlarmLow.m_pSelectBox->setChecked(true);
+    boxes.Clear();
+    EXPECT_FALSE(output.ValidateAll());
+    EXPECT_EQ(LastBox(), std::make_pair(Text(3650), QStringLiteral("error")));
+}
+
 TEST_F(PelkoPages, AlarmOutputsThroughTheCalibrationWords)
 {
     Open();

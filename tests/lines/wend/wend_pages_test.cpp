@@ -254,6 +254,29 @@ TEST_F(WendPages, SensorUnitAndRowsOfEachSensorType)
     EXPECT_EQ(second.m_Group.m_NameEn, "Input2");
 }
 
+// The sensor a read shows is the one the checks and the relay pages use, after a choice too; a
+// code of no listed sensor leaves none.
+TEST_F(WendPages, AReadSetsTheSensorItShows)
+{
+    auto& device = Open("Wend-A ");
+    device.Memory().SetU8(wendReg::SensorHigh1, 0);
+    device.Memory().SetU8(wendReg::SensorLow1, 64);  // 4~20mA
+    WendPageSet pages;
+    BuildAll(pages);
+    ASSERT_EQ(WendSensorSlot().strDisplay, Entry(64).strDisplay);
+    for (int code : {64, 1}) {
+        SCOPED_TRACE(code);
+        Choose(pages.input.m_Graduation, Entry(65).strDisplay);
+        ASSERT_EQ(WendSensorSlot().strDisplay, Entry(65).strDisplay);
+        device.Memory().SetU8(wendReg::SensorLow1, static_cast<std::uint8_t>(code));
+        ASSERT_TRUE(pages.input.ReadAll()) << Log();
+        const QString named = code == 1 ? GraduationEntry{}.strDisplay : Entry(code).strDisplay;
+        EXPECT_EQ(pages.input.m_Graduation.m_Value, code == 1 ? kUnknownValue : named);
+        EXPECT_EQ(WendSensorSlot().strDisplay, named);
+        EXPECT_EQ(pages.input.m_Sensor.strDisplay, named);
+    }
+}
+
 TEST_F(WendPages, BothInputsOnTheirOwnRegisters)
 {
     auto& device = Open("Wend-U ");
