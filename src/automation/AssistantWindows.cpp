@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 unsigned g_RemoteHoldMs = AutoAssisUdpDlg::kHoldMs;
 
@@ -423,6 +424,10 @@ bool AutoAssisUdpDlg::OnInitDialog()
     auto* lists = new QHBoxLayout;
     m_Log = new CMyListBox(this);
     m_Fields = new QListWidget(this);
+    // The fields change with every command: their rows are one line high, so the view places
+    // them without measuring each, and it repaints at the pace of the log beside it.
+    m_Fields->setUniformItemSizes(true);
+    m_FieldsPace = new WidgetPaintPace(m_Fields);
     lists->addWidget(m_Log, 3);
     lists->addWidget(m_Fields, 2);
     layout->addLayout(lists);
@@ -444,6 +449,7 @@ void AutoAssisUdpDlg::OnDestroyPage()
 {
     m_Log = nullptr;
     m_Fields = nullptr;
+    m_FieldsPace = nullptr;
     m_Control = nullptr;
 }
 
@@ -489,8 +495,10 @@ LRESULT AutoAssisUdpDlg::OnUdpText()
     if (!m_Enabled)
         return 0;
     Log(QStringLiteral("收到命令"));
-    if (m_Fields)
+    if (m_Fields) {
+        m_FieldsPace->Changing();
         m_Fields->clear();
+    }
     // Every command starts from an empty record: nothing of the one before (its value, its
     // formula, its target or its result) passes for this one's.
     StepRecord command;
@@ -528,13 +536,15 @@ void AutoAssisUdpDlg::RunCommand(const StepRecord& command)
     // The command's whole name, but a datagram's line breaks and controls never reach the log.
     Log(OneLineText(g_UdpStep.CommandStr) + QStringLiteral(",执行..."));
     if (m_Fields) {
-        m_Fields->addItem(QStringLiteral("命令:") + g_UdpStep.CommandStr);
-        m_Fields->addItem(QStringLiteral("型号:") + g_UdpStep.modelName);
-        m_Fields->addItem(QStringLiteral("界面:") + g_UdpStep.region);
-        m_Fields->addItem(QStringLiteral("动作:") + g_UdpStep.actionCommand);
-        m_Fields->addItem(QStringLiteral("对象:") + g_UdpStep.targetObject);
-        m_Fields->addItem(QStringLiteral("数据:") + g_UdpStep.valueSend);
-        m_Fields->addItem(QStringLiteral("时间戳:") + g_UdpStep.timeStamp);
+        m_FieldsPace->Changing();
+        for (const auto& [name, value] : {std::pair{"命令:", &g_UdpStep.CommandStr},
+                                          std::pair{"型号:", &g_UdpStep.modelName},
+                                          std::pair{"界面:", &g_UdpStep.region},
+                                          std::pair{"动作:", &g_UdpStep.actionCommand},
+                                          std::pair{"对象:", &g_UdpStep.targetObject},
+                                          std::pair{"数据:", &g_UdpStep.valueSend},
+                                          std::pair{"时间戳:", &g_UdpStep.timeStamp}})
+            m_Fields->addItem(QString::fromUtf8(name) + OneLineText(*value));
     }
     if (MessageTarget* host = Host())
         SendMessage(host, WM_RUN_UDP_COMMAND, 0, 0);

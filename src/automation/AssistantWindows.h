@@ -13,6 +13,7 @@ class CMyProgressCtrl;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class WidgetPaintPace;
 
 class CAssistantWindow : public CPageDialog
 {
@@ -166,6 +167,7 @@ private:
 
     CMyListBox* m_Log = nullptr;
     QListWidget* m_Fields = nullptr;
+    WidgetPaintPace* m_FieldsPace = nullptr;
     QPushButton* m_Control = nullptr;
     bool m_HasHeld = false;
     StepRecord m_Held;

@@ -1,5 +1,7 @@
 #include "framework/CustomControls.h"
 
+#include "platform/PaintPacing.h"
+
 #include <QKeyEvent>
 #include <QWheelEvent>
 
@@ -245,27 +247,24 @@ CMyListBox::CMyListBox(QWidget* parent) : QListWidget(parent)
     // Every line is one line of text: the view places a row without measuring the others, so
     // a line added to a full list does not lay out all hundred again.
     setUniformItemSizes(true);
+    m_Pace = new WidgetPaintPace(this, [this] { ShowNewest(); });
 }
 
 void CMyListBox::AddLine(const QString& text)
 {
     // The view's own reaction to a new current row asks for the row's place, which lays out
     // every row again; a burst of lines would pay that per line.
+    m_Pace->Changing();
     m_Adding = true;
     addItem(text);
     while (count() > kMaxLines)
         delete takeItem(0);
     setCurrentRow(count() - 1);
     m_Adding = false;
-    if (!m_ShowPending) {
-        m_ShowPending = true;
-        QTimer::singleShot(0, this, [this] { ShowNewest(); });
-    }
 }
 
 void CMyListBox::ShowNewest()
 {
-    m_ShowPending = false;
     if (count() > 0)
         scrollToItem(item(count() - 1));
     viewport()->update();

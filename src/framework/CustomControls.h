@@ -120,6 +120,8 @@ private:
     std::vector<int> m_Ticks;
 };
 
+class WidgetPaintPace;
+
 // The log list of the remote-control window: keeps the last 100 lines and selects the newest.
 class CMyListBox : public QListWidget
 {
@@ -127,8 +129,8 @@ class CMyListBox : public QListWidget
 public:
     static constexpr int kMaxLines = 100;
     explicit CMyListBox(QWidget* parent = nullptr);
-    // The line is in the list and selected at once; the view lays out, scrolls and repaints
-    // once for all the lines added before the event loop runs again.
+    // The line is in the list and selected at once; the view scrolls to it and repaints at the
+    // paint pace's next showing, once for all the lines added meanwhile.
     void AddLine(const QString& text);
 
 protected:
@@ -139,5 +141,5 @@ private:
     void ShowNewest();
 
     bool m_Adding = false;
-    bool m_ShowPending = false;
+    WidgetPaintPace* m_Pace;
 };

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
+#include <QWidget>
 
 #include <algorithm>
 #include <utility>
@@ -113,4 +114,29 @@ bool PaintPacing::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+WidgetPaintPace::WidgetPaintPace(QWidget* widget, std::function<void()> beforeShow, int intervalMs)
+    : QObject(widget), m_Widget(widget), m_BeforeShow(std::move(beforeShow)), m_IntervalMs(intervalMs)
+{
+    m_Due.setSingleShot(true);
+    connect(&m_Due, &QTimer::timeout, this, &WidgetPaintPace::Show);
+}
+
+void WidgetPaintPace::Changing()
+{
+    if (m_Due.isActive())
+        return;
+    // What the widget asks to repaint meanwhile is dropped; it repaints whole when it shows.
+    m_Widget->setUpdatesEnabled(false);
+    const qint64 since = m_SinceShow.isValid() ? m_SinceShow.elapsed() : m_IntervalMs;
+    m_Due.start(int(std::max<qint64>(0, m_IntervalMs - since)));
+}
+
+void WidgetPaintPace::Show()
+{
+    m_Widget->setUpdatesEnabled(true);
+    if (m_BeforeShow)
+        m_BeforeShow();
+    m_SinceShow.start();
 }

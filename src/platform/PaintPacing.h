@@ -9,7 +9,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
+
+class QWidget;
 
 class PaintPacing : public QObject
 {
@@ -41,3 +44,30 @@ private:
 // Lays out and paints, now, what was asked for and waits in the queue: the window shows the
 // end of an operation when it returns, and what stood when a box opens over it. UI thread.
 void PaintWhatWasAsked();
+
+// Paints one widget whose content changes in quick succession (a line per remote command) at
+// most once per interval: from a change on, its repaints are held until the interval since it
+// last showed is over (the first change after a quiet interval shows in the next pass of the
+// event loop). Repainting a list shapes the text of every row in view, which
+// would cost a quick command more than its own work. UI thread only.
+class WidgetPaintPace : public QObject
+{
+public:
+    // Lives as the widget's child (a widget inside a window, not a window: a window's own
+    // paints are not held); beforeShow runs as it shows (e.g. a scroll).
+    explicit WidgetPaintPace(QWidget* widget, std::function<void()> beforeShow = {},
+                             int intervalMs = PaintPacing::kIntervalMs);
+    // Call before changing what the widget shows.
+    void Changing();
+    // A change is held and not shown yet.
+    bool Holding() const { return m_Due.isActive(); }
+
+private:
+    void Show();
+
+    QWidget* m_Widget;
+    std::function<void()> m_BeforeShow;
+    int m_IntervalMs;
+    QTimer m_Due;
+    QElapsedTimer m_SinceShow;
+};
