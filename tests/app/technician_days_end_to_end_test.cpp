@@ -352,7 +352,9 @@ private:
             ASSERT_EQ(item->m_pEdit->text(), meant) << "the edit does not hold what was typed\n" << Trail();
         }
         emit item->m_pEdit->editingFinished();
-        Download(alone ? item : nullptr, item);
+        // The text the edit already showed stands for the value read or written there, which
+        // its digits may only round: the page writes that value back, and the day claims none.
+        Download(alone ? item : nullptr, item->m_pEdit->text() == shownBefore ? nullptr : item);
     }
 
     // Downloads the one item or every item; a value typed in this step (edited) is claimed as
@@ -771,9 +773,11 @@ TEST(TechnicianDayGuards, AnUploadOffersTheUnitsOfTheSensorRead)
 //        never read.
 //   6294 Brennik-R: a remote TemUpper 851 judged in the unit R the page shows after a refused
 //        download, stored as 851 ℃ (the unit holds ℃; Pt100 ends at 850 ℃).
+//   9072 Brennik-R: the monitoring page's Save stores the range -10..20; TemLower 20.1 alone
+//        was judged against the upper limit the configuration page had read before it (100).
 TEST(TechnicianDayFound, PartnersCountAsTheUnitHoldsThem)
 {
-    for (const unsigned seed : {6111u, 6221u, 6005u, 6125u, 6120u, 6251u, 6084u, 6062u, 6294u})
+    for (const unsigned seed : {6111u, 6221u, 6005u, 6125u, 6120u, 6251u, 6084u, 6062u, 6294u, 9072u})
         EXPECT_TRUE(PlayDay(seed, 40)) << seed;
 }
 
