@@ -232,7 +232,7 @@ StartOutcome SettleHeldValuesAtStart(CHeldValues& held, const StartQuestion& q, 
     facts.number = *numberRead ? *number : 0;
     facts.otherLinePasses = q.couldAnswer;
     const StartDecision decision = DecideStart(held.Debts(), facts);
-    held.StartRead(q.port, q.place, *numberRead, *number);
+    held.StartRead(q.port, q.line, q.place, *numberRead, *number);
     // Held values of a unit that could be the one answering: the technician says whose they
     // are, one unit a box, before anything is stored; a number never says it alone. Each box
     // asks anew whether its unit may be there: once a unit was named the device here, no other is.
@@ -255,7 +255,7 @@ StartOutcome SettleHeldValuesAtStart(CHeldValues& held, const StartQuestion& q, 
             }
             // The device is known by the number it carries now.
             NumberAfterPutBack(held, unit, q, numberRead, number);
-            held.StartRead(q.port, q.place, *numberRead, *number);
+            held.StartRead(q.port, q.line, q.place, *numberRead, *number);
             continue;
         }
         if (answer == kForgetThem) {

@@ -56,6 +56,21 @@ bool MayBeOn(const UnstoredChanges& unit, int port, const WhoIsWhere& who)
     });
 }
 
+std::vector<UnstoredChanges> DecideStoreOnPort(std::vector<UnstoredChanges> debts, const WhoIsWhere& who, int port,
+                                               const std::vector<WriteBack>& store)
+{
+    for (UnstoredChanges& unit : debts) {
+        const bool calledAnother = std::any_of(who.answers.begin(), who.answers.end(), [&](const WhoIsWhere::Answer& a) {
+            return a.id == unit.id && a.port == port && !a.here;
+        });
+        const bool ruledOut = who.read && who.port == port && unit.identity.place.SamePlace(who.place) &&
+                              unit.RuledOutBy(who.number);
+        if (calledAnother && !ruledOut && unit.identity.line == who.line && !unit.MayHaveStored())
+            unit.storeAgain = store;
+    }
+    return debts;
+}
+
 StartDecision DecideStart(const std::vector<UnstoredChanges>& debts, const StartFacts& facts)
 {
     StartDecision decision;

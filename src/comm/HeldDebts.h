@@ -134,7 +134,7 @@ struct UnstoredChanges
     // The unit that owes them, as the start knew it and the failed operations may have left it.
     UnitIdentity identity;
     // A store the failed operation sent that may have gone in (or the store that kept a
-    // measuring input type), as sent: its write-authorisation codes, then the request. The
+    // measuring input type, or a start's store where the unit was called another device), as sent: its write-authorisation codes, then the request. The
     // put-back writes the values, then sends it; the values stay owed until it is confirmed.
     std::vector<WriteBack> storeAgain;
     int port = 0;  // where it was last seen
@@ -177,6 +177,7 @@ struct WhoIsWhere
     };
     std::vector<Answer> answers;
     int port = 0;  // where the number was read
+    QString line;  // the line started there
     UnitNumberPlace place;
     bool read = false;
     std::int32_t number = 0;
@@ -186,6 +187,13 @@ struct WhoIsWhere
 // rules it out, it was said to be another device there, another unit was said to be the device
 // there, or it was said to be the device on another port.
 bool MayBeOn(const UnstoredChanges& unit, int port, const WhoIsWhere& who);
+
+// A store went to the device on a port, confirmed or not, while the start there had owing units
+// of its line called another device. An answer may be mistaken and only a number rules a unit
+// out: each of them the number read there does not rule out may have stored what it owes, and
+// owes this store after its values (one it owed already stays).
+std::vector<UnstoredChanges> DecideStoreOnPort(std::vector<UnstoredChanges> debts, const WhoIsWhere& who, int port,
+                                               const std::vector<WriteBack>& store);
 
 // What a start knows when it decides whose held values may be answering: the picked line, its
 // number place, what the number read there gave, and whether a unit of another line could pass

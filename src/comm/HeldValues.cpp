@@ -486,8 +486,16 @@ void CHeldValues::TellEnded(PutBackOutcome outcome)
 }
 
 
+void CHeldValues::StoreSentDuringStart(const std::vector<WriteBack>& sent)
+{
+    if (m_Who.port != 0)
+        m_Units = DecideStoreOnPort(std::move(m_Units), m_Who, m_Comm.PortNumber(), sent);
+}
+
 void CHeldValues::AfterStore(bool store, const std::vector<WriteBack>& sent)
 {
+    if (store)
+        StoreSentDuringStart(sent);
     m_UnconfirmedStores.clear();
     ++(store ? m_Commits : m_Discards);
     if (store && !m_SendingStore)
@@ -547,6 +555,8 @@ void CHeldValues::StoreUnconfirmed(std::vector<WriteBack> sent, bool store)
 {
     // The device may have carried it out: sent once more after a failed operation's put-back.
     // A discard stores nothing; a held store sent again stays with its debt.
+    if (store)
+        StoreSentDuringStart(sent);
     if (store && m_Operations > 0 && !m_SendingStore) {
         m_UnconfirmedStores.push_back(std::move(sent));
         m_LastUnconfirmedStoreAt = m_ChangedBase + m_Changed.size();
@@ -643,9 +653,10 @@ void CHeldValues::BeginStart()
     m_Who = {};
 }
 
-void CHeldValues::StartRead(int port, UnitNumberPlace place, bool read, std::int32_t number)
+void CHeldValues::StartRead(int port, const QString& line, UnitNumberPlace place, bool read, std::int32_t number)
 {
     m_Who.port = port;
+    m_Who.line = line;
     m_Who.place = place;
     m_Who.read = read && place.Known();
     m_Who.number = number;

@@ -110,7 +110,7 @@ public:
     void ForgetDebt(int id);
     // What the start read on its port at the picked line's place (read false: no answer or no
     // place).
-    void StartRead(int port, UnitNumberPlace place, bool read, std::int32_t number);
+    void StartRead(int port, const QString& line, UnitNumberPlace place, bool read, std::int32_t number);
     // The technician's answer about a unit on the start's port: the device there ("put them
     // back now", whether or not they go back), or another device.
     void Answered(int id, bool here);
@@ -243,6 +243,9 @@ private:
     void SaveStarted();
     // Puts a unit's held values back now; parked again, seen on port, when they will not go.
     bool PutBackNow(UnstoredChanges unit, int port);
+    // A store went to the device on the open port, confirmed or not: the units this start called
+    // another device there may have taken it.
+    void StoreSentDuringStart(const std::vector<WriteBack>& sent);
     // Sends a store as it was sent (codes first), quietly: true when confirmed.
     bool SendStore(const std::vector<WriteBack>& store);
     // A held value stops a store or a write: told once an operation.

@@ -321,7 +321,14 @@ public:
 
     // ---- A row's steps ----
 
-    enum class StartFault { None, NumberUnanswered, NumberAndIdentityUnanswered, WritesUnanswered, NumberAndWritesUnanswered };
+    enum class StartFault {
+        None,
+        NumberUnanswered,
+        IdentityUnanswered,
+        NumberAndIdentityUnanswered,
+        WritesUnanswered,
+        NumberAndWritesUnanswered
+    };
     // Download rolls (see DownloadStep).
     static constexpr int kNoFault = 0, kPutBackUnanswered = 40, kStoreNeverAnswered = 75;
 
@@ -705,7 +712,9 @@ private:
         }
         const bool lineModel = std::strcmp(model, "Ostra-R") == 0 || std::strcmp(model, "Rundel-1") == 0;
         // A start that does not go on after its boxes; a unit whose put-backs go unanswered.
-        if (unit && (m_Row ? m_RowStartFault == StartFault::NumberAndIdentityUnanswered : fault.empty() && lineModel && Later(12))) {
+        const bool identityFault = m_RowStartFault == StartFault::NumberAndIdentityUnanswered ||
+                                   m_RowStartFault == StartFault::IdentityUnanswered;
+        if (unit && (m_Row ? identityFault : fault.empty() && lineModel && Later(12))) {
             fault = "identity check unanswered";
             unit->sim->InjectFaultAt(13, 511, Fault::Silence, -1);
         }
@@ -1638,6 +1647,17 @@ std::vector<Row> Rows()
                             day.Start(1, SF::WritesUnanswered);
                         }});
     }
+    // The believing technician calls the owing unit on the port another device, as its number went
+    // unread, and the start's identity check stores what it owes. Later its values go back into
+    // the working registers and the start does not go on: it still owes them to what it stored.
+    rows.push_back({"CalledAnotherDeviceThenPutBackAndTheStartDoesNotGoOn", false, Technician::Believing, [](Day& day) {
+                        day.Put(1, 1);
+                        day.Start(1, SF::None);
+                        day.Download(ValueFails(Day::kPutBackUnanswered, false));
+                        day.Put(1, 0);
+                        day.Start(0, SF::NumberUnanswered);
+                        day.Start(0, SF::IdentityUnanswered);
+                    }});
     // A download whose store may have gone in leaves every item it wrote owed, each named as
     // it shows it (a list, the pair, a number of two words, numbers on an Ostra; floats, the
     // sensor of two places, lists, numbers on a Brennik), with items besides the fields changed.

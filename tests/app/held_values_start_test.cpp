@@ -1894,7 +1894,10 @@ TEST(HeldValuesCases, ARefusedPutBackOnTheSessionPortPlacesThatUnitThere)
         s.Start(row.debt.model, kCom);
         c->ClearFaults();
         EXPECT_EQ(Questions(s.f.shell.boxes), 1u);
-        EXPECT_EQ(s.f.shell.boxes.Last().text, LoadLangString(IDS_SWITCH_OFF_AND_ON));
+        // The Ostra identity check stored where C was called another device, and no number rules C
+        // out there: C owes that store too.
+        EXPECT_EQ(s.f.shell.boxes.Last().text,
+                  LoadLangString(row.outHigh.wend ? IDS_SWITCH_OFF_AND_ON : IDS_STORED_HELD_GO_BACK));
         ASSERT_TRUE(g_Session.running && g_Session.port == kCom);
         EXPECT_FALSE(DeviceHeldValues().Holds());
 

@@ -467,6 +467,63 @@ TEST(HeldDebtsWhoIsWhere, AnAnswerPlacesAUnitAndRulesTheOthersOutOfThatPort)
     }
 }
 
+// A store the start sent where it had owing units called another device: an answer may be
+// mistaken, so each unit the number read there does not rule out owes that store after its values.
+TEST(HeldDebtsWhoIsWhere, AStoreSentWhereAUnitWasCalledAnotherDeviceMayHaveKeptItsValues)
+{
+    constexpr int kHere = 7, kThere = 8;
+    const std::vector<WriteBack> store{WriteBack{WriteBack::Kind::RegularU16, 511, 13, 0}};
+    const std::vector<WriteBack> ownStore{WriteBack{WriteBack::Kind::RegularU16, 511, 13, 1}};
+    const auto answered = [](int id, int port, bool here) { return WhoIsWhere::Answer{id, port, here}; };
+    const auto who = [](std::vector<WhoIsWhere::Answer> answers, bool read = false, std::int32_t number = 0) {
+        WhoIsWhere w;
+        w.port = kHere;
+        w.line = kOstraLineKey;
+        w.place = OstraNumberPlace();
+        w.read = read;
+        w.number = number;
+        w.answers = std::move(answers);
+        return w;
+    };
+    UnstoredChanges owingItsOwn = OwingUnit(1, kOstraLineKey, OstraNumberPlace(), true, 1234567);
+    owingItsOwn.storeAgain = ownStore;
+    const struct
+    {
+        const char* name;
+        UnstoredChanges unit;
+        WhoIsWhere who;
+        int port;
+        std::vector<WriteBack> owes;
+    } rows[] = {
+        {"called another device here, number unanswered", OwingUnit(1, kOstraLineKey, OstraNumberPlace(), true, 1234567),
+         who({answered(1, kHere, false)}), kHere, store},
+        {"called another device here, a number it may carry read",
+         OwingUnit(1, kOstraLineKey, OstraNumberPlace(), true, 1234567), who({answered(1, kHere, false)}, true, 1234567),
+         kHere, store},
+        {"called another device here, its number unknown", OwingUnit(1, kOstraLineKey, OstraNumberPlace(), false, 0),
+         who({answered(1, kHere, false)}, true, 7777777), kHere, store},
+        {"called another device here, ruled out by the number read after",
+         OwingUnit(1, kOstraLineKey, OstraNumberPlace(), true, 1234567), who({answered(1, kHere, false)}, true, 7777777),
+         kHere, {}},
+        {"called another device on another port", OwingUnit(1, kOstraLineKey, OstraNumberPlace(), true, 1234567),
+         who({answered(1, kThere, false)}), kHere, {}},
+        {"never asked", OwingUnit(1, kOstraLineKey, OstraNumberPlace(), true, 1234567), who({answered(2, kHere, false)}),
+         kHere, {}},
+        {"of another line", OwingUnit(1, kBrennikLineKey, BrennikNumberPlace(), true, 1234567),
+         who({answered(1, kHere, false)}), kHere, {}},
+        {"owing a store of its own already", owingItsOwn, who({answered(1, kHere, false)}), kHere, ownStore},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<UnstoredChanges> after = DecideStoreOnPort({row.unit}, row.who, row.port, store);
+        ASSERT_EQ(after.size(), 1u);
+        ASSERT_EQ(after.front().storeAgain.size(), row.owes.size());
+        for (std::size_t i = 0; i < row.owes.size(); ++i)
+            EXPECT_EQ(after.front().storeAgain[i].value, row.owes[i].value);
+        EXPECT_EQ(after.front().held.size(), row.unit.held.size());
+    }
+}
+
 // "The number after these words": what a place holds once words are written over the number
 // known before, or over none.
 TEST(HeldDebtsNumberAfterWords, WordsWrittenOverAKnownOrUnknownNumber)
