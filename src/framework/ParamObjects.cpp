@@ -122,38 +122,17 @@ bool CConfigObjProcess::DeviceValue(QString* text) const
     return true;
 }
 
-bool CConfigObjProcess::DeviceNumber(QString* text) const
-{
-    if (m_SeenEpoch != s_SeenEpoch)
-        return false;
-    *text = m_SeenText;
-    return true;
-}
-
-namespace {
-
-bool PartnerKnown(CConfigObjProcess& item, QString* text, bool anyUnit)
+bool PartnerValue(CConfigObjProcess& item, QString* text)
 {
     if (item.IsSelected()) {
         *text = item.m_Value;
         return true;
     }
-    if (anyUnit ? item.DeviceNumber(text) : item.DeviceValue(text))
+    if (item.DeviceValue(text))
         return true;
-    AskForUpload(item);
+    RefuseValue(item.ValueControl(), LoadLangString(kMsgPartnerNotKnown).arg(item.m_Caption.trimmed()), QStringLiteral("error"));
     return false;
 }
-
-}  // namespace
-
-void AskForUpload(CConfigObjProcess& item)
-{
-    RefuseValue(item.ValueControl(), LoadLangString(kMsgPartnerNotKnown).arg(item.m_Caption.trimmed()), QStringLiteral("error"));
-}
-
-bool PartnerValue(CConfigObjProcess& item, QString* text) { return PartnerKnown(item, text, false); }
-
-bool PartnerNumber(CConfigObjProcess& item, QString* text) { return PartnerKnown(item, text, true); }
 
 Partners PartnerValues(std::initializer_list<std::pair<CConfigObjProcess*, QString*>> items)
 {
