@@ -941,11 +941,14 @@ private:
         const bool done = tab.StatusLine()->text() == LoadLangString(3106);
         line += done ? "; done" : "; failed (" + tab.StatusLine()->text().toStdString() + ")";
         Log(line);
+        // The parameters went in and their store was confirmed; only the sensor table a slow
+        // reply left unwritten is asked for again. Nothing is owed.
+        const bool storedButTable = tab.StatusLine()->text() == LoadLangString(9502);
         if (done && m_Discarded) {
             // A discard carried out is a download done: the device keeps what it stored, which
             // the judge holds to what it expects or to the held lines.
             m_PageValid = false;
-        } else if (done) {
+        } else if (done || storedButTable) {
             const std::vector<double> stored = FieldValues(unit, unit.Now().stored);
             for (std::size_t f = 0; f < fields.size(); ++f)
                 if (!Same(stored[f], m_Page[f]))

@@ -134,17 +134,23 @@ TEST_P(PelkoSteps, ARefusedTypeStepLeavesTheConvertedValuesAndTheUnitAsBefore)
               alarm);
 }
 
-// A one-value download needs the range the device holds: after the start none is known (the
-// refusal asks for an upload), after an upload it is, and a range entry refused changes nothing.
+// A one-value alarm download needs the range the device holds: after the start none is known
+// (the refusal asks for an upload), after an upload it is, and a range entry refused changes
+// nothing. A value that moves neither the range nor an alarm leaves the device's own pair as it
+// is, so it needs no upload.
 TEST_P(PelkoSteps, OneValueDownloadsFitTheRangeTheDeviceHolds)
 {
     Session s;
     ASSERT_NO_FATAL_FAILURE(s.Start());
-    EXPECT_FALSE(s.Step(GetParam(), "StartDelayTime", "5"));
+    const std::uint16_t alarm = s.device.Memory().U16(D::kAlarmHigh.lo);
+    // A frequency needs the unit the device keeps it in, then the range: both ask for an upload.
+    EXPECT_FALSE(s.Step(GetParam(), "AlarmHigh", "900"));
     if (GetParam() == Path::FlowStep) {
-        EXPECT_EQ(s.f.shell.boxes.Last().text, LoadLangString(9861));
+        EXPECT_EQ(s.f.shell.boxes.Last().text, LoadLangString(9951));
     }
-    EXPECT_NE(s.device.Memory().U16(D::kStartDelay), 5);
+    EXPECT_EQ(s.device.Memory().U16(D::kAlarmHigh.lo), alarm);
+    EXPECT_TRUE(s.Step(GetParam(), "StartDelayTime", "4")) << s.f.shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(s.device.Memory().U16(D::kStartDelay), 4);
 
     ASSERT_TRUE(s.Upload()) << s.f.shell.boxes.Last().text.toStdString();
     EXPECT_TRUE(s.Step(GetParam(), "StartDelayTime", "5")) << s.f.shell.boxes.Last().text.toStdString();
