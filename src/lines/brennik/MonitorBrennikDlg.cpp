@@ -93,17 +93,8 @@ bool MonitBrennikValueDlg::MaySave()
 
 bool MonitBrennikValueDlg::VerifyChecked()
 {
-    const PageGuard guard(this);
-    const GraduationEntry* sensor = UnitSensorForSave(m_pComm, {&m_CaliTemUpper, &m_CaliTemLower});
-    if (!sensor || !guard.Alive())
-        return false;
-    const bool valid = CMonitorPage::VerifyChecked();
-    if (!guard.Alive())
-        return false;
-    EndUnitSensorJudgement({&m_CaliTemUpper, &m_CaliTemLower});
-    if (!valid)
-        return false;
-    return CheckRangePairToSave(m_pComm, m_CaliTemUpper, m_CaliTemLower, *sensor, LoadLangString(3553));
+    return VerifyRangeByUnitSensor(this, m_pComm, m_CaliTemUpper, m_CaliTemLower,
+                                   [this] { return CMonitorPage::VerifyChecked(); }, LoadLangString(3553));
 }
 
 bool MonitBrennikValueDlg::CObjGetValueRTD::ReadFromDevice(CDeviceComm* comm)

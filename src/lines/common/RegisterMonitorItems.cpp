@@ -4,6 +4,7 @@
 #include "config/ConfigGlobals.h"
 #include "framework/DeviceChannel.h"
 #include "framework/LangString.h"
+#include "framework/PageBase.h"
 #include "framework/PageOperation.h"
 #include "lines/common/LineStrings.h"
 #include "lines/common/RangeRules.h"
@@ -89,6 +90,20 @@ void EndUnitSensorJudgement(std::initializer_list<CRangeLimitPoint*> points)
 {
     for (CRangeLimitPoint* point : points)
         point->m_UnitSensor.reset();
+}
+
+bool VerifyRangeByUnitSensor(CPageDialog* page, CDeviceComm* comm, CRangeLimitPoint& upper, CRangeLimitPoint& lower,
+                             const std::function<bool()>& verifyPoints, const QString& orderMessage)
+{
+    const PageGuard guard(page);
+    const GraduationEntry* sensor = UnitSensorForSave(comm, {&upper, &lower});
+    if (!sensor || !guard.Alive())
+        return false;
+    const bool valid = verifyPoints();
+    if (!guard.Alive())
+        return false;
+    EndUnitSensorJudgement({&upper, &lower});
+    return valid && CheckRangePairToSave(comm, upper, lower, *sensor, orderMessage);
 }
 
 QString RegisterPvUnitText(std::uint8_t code)

@@ -13,6 +13,8 @@
 #include <initializer_list>
 #include <optional>
 
+class CPageDialog;
+
 // Shown instead of a value while the alarm code is not 0.
 inline const QString kAlarmDashes = QString::fromUtf8("——");
 
@@ -92,6 +94,12 @@ bool CheckRangePair(float upper, float lower, const QString& unit, const Graduat
 // RangePairToSave, then CheckRangePair: the monitoring pages' check of one channel's pair.
 bool CheckRangePairToSave(CDeviceComm* comm, CRangeLimitPoint& upper, CRangeLimitPoint& lower,
                           const GraduationEntry& sensor, const QString& orderMessage);
+
+// A monitoring page's Save of one channel's range, judged by the sensor the unit holds: the
+// page's own checks of its points (verifyPoints), then the pair. False when the page went
+// away under a box.
+bool VerifyRangeByUnitSensor(CPageDialog* page, CDeviceComm* comm, CRangeLimitPoint& upper, CRangeLimitPoint& lower,
+                             const std::function<bool()>& verifyPoints, const QString& orderMessage);
 
 // The unit label's text of a point, and a new one.
 QString PointUnit(const CSetObjProcess& point);

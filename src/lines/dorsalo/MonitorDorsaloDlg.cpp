@@ -94,20 +94,11 @@ bool MonitDorsaloValueDlg::MaySave()
 
 bool MonitDorsaloValueDlg::VerifyChecked()
 {
-    const PageGuard guard(this);
-    const GraduationEntry* sensor = UnitSensorForSave(m_pComm, {&m_CaliTemUpper, &m_CaliTemLower});
-    if (!sensor || !guard.Alive())
-        return false;
-    const bool valid = CMonitorPage::VerifyChecked();
-    if (!guard.Alive())
-        return false;
-    EndUnitSensorJudgement({&m_CaliTemUpper, &m_CaliTemLower});
-    if (!valid)
-        return false;
     const QString order = LanguageIsEnglish()
                               ? QStringLiteral("Input upper limit of range shall not be less than input lower limit of range!")
                               : QString::fromUtf8("输入量程上限不得低于输入量程下限！");
-    return CheckRangePairToSave(m_pComm, m_CaliTemUpper, m_CaliTemLower, *sensor, order);
+    return VerifyRangeByUnitSensor(this, m_pComm, m_CaliTemUpper, m_CaliTemLower,
+                                   [this] { return CMonitorPage::VerifyChecked(); }, order);
 }
 
 bool MonitDorsaloValueDlg::CObjGetValueRTD::ReadFromDevice(CDeviceComm* comm)

@@ -113,18 +113,9 @@ bool MonitNimboValueDlg::MaySave()
 
 bool MonitNimboValueDlg::VerifyChecked()
 {
-    const PageGuard guard(this);
-    const GraduationEntry* sensor = UnitSensorForSave(m_pComm, {&m_CaliTemUpper, &m_CaliTemLower});
-    if (!sensor || !guard.Alive())
-        return false;
-    const bool valid = CMonitorPage::VerifyChecked();
-    if (!guard.Alive())
-        return false;
-    EndUnitSensorJudgement({&m_CaliTemUpper, &m_CaliTemLower});
-    if (!valid)
-        return false;
     // A lower limit above the upper one gets the same message as on the Brennik page.
-    return CheckRangePairToSave(m_pComm, m_CaliTemUpper, m_CaliTemLower, *sensor, LoadLangString(3553));
+    return VerifyRangeByUnitSensor(this, m_pComm, m_CaliTemUpper, m_CaliTemLower,
+                                   [this] { return CMonitorPage::VerifyChecked(); }, LoadLangString(3553));
 }
 
 bool MonitNimboValueDlg::CObjCaliTem::ReadFromDevice(CDeviceComm* comm)
