@@ -18,6 +18,7 @@
 #include "lines/ostra/MonitorOstraDlg.h"
 #include "lines/pelko/MonitorPelkoDlg.h"
 #include "lines/pelko/PelkoState.h"
+#include "lines/wend/ConfigWendInputInfoDlg.h"
 #include "lines/wend/MonitorWendDlg.h"
 #include "lines/yelvan/MonitorYelvanDlg.h"
 #include "platform/Sleep.h"
@@ -307,4 +308,65 @@ TEST(MonitorEndToEnd, BrennikRangeIsJudgedByTheUnitsSensor)
     ASSERT_EQ(shell.boxes.Count(), 1u);
     EXPECT_TRUE(shell.boxes.Last().text.contains(QStringLiteral("-50.00-150.00"))) << shell.boxes.Last().text.toStdString();
     EXPECT_EQ(device.Memory().StoredFloat(devsim::brennik::TemUpper), 120.0f);
+}
+
+// Wend judges each channel's range by the sensor its own input holds, not by the sensor slot the
+// input pages share (the last page read or picked): on a Wend-U whose input 1 holds a Cu50 and
+// input 2 a Pt100, 500 is outside channel 1's sensor although the slot holds input 2's Pt100,
+// and channel 2 takes 500 although a Cu50 is picked since on its input page.
+TEST(MonitorEndToEnd, WendRangeIsJudgedByTheSensorEachInputHolds)
+{
+    struct Reset
+    {
+        ~Reset() { MonitWendValueDlg::s_SelectAll = false; }
+    } reset;
+    ShellFixture shell(QStringLiteral("Factory"));
+    devsim::WendDevice device(shell.installation.PortsFolder(), kCom);
+    device.Memory().SetU8(devsim::wend::SensorLow1, 3);  // Cu50
+    ASSERT_TRUE(shell.Start());
+    ASSERT_TRUE(SelectModelByName(shell, QStringLiteral("Wend-U ")));
+    ASSERT_TRUE(shell.SelectPort(kCom));
+    shell.ClickStartButton();
+    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ConfigDlg& config = shell.Dlg().Config();
+    ASSERT_TRUE(shell.ClickTabOf(&config));
+    config.UploadButton()->click();
+    ASSERT_EQ(config.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+    ASSERT_TRUE(g_Selection.version.selectedSensor[4].strDisplay.startsWith(QStringLiteral("Pt100")));
+
+    MonitorDlg& tab = shell.Dlg().Monitor();
+    ASSERT_TRUE(shell.ClickTabOf(&tab));
+    auto* page = dynamic_cast<MonitWendValueDlg*>(tab.CurrentPage());
+    ASSERT_NE(page, nullptr);
+    // One upper point alone: its lower one is the unit's own.
+    const auto saveUpper = [&](CRangeLimitPoint& upper, const char* text) {
+        for (CSetObjProcess* point : page->m_SetPoints.m_Items)
+            point->m_pSelectBox->setChecked(point == &upper);
+        upper.EnableItemControls(true);
+        RetypeLine(upper.m_pEdit, QString::fromLatin1(text));
+        shell.boxes.Clear();
+        shell.boxes.Answer(MbAnswer::No);
+        page->SaveButton()->click();
+    };
+    saveUpper(page->m_UpperCH1, "120");
+    EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(device.Memory().StoredFloat(devsim::wend::TemUpper1), 120.0f);
+    saveUpper(page->m_UpperCH1, "500");
+    ASSERT_EQ(shell.boxes.Count(), 1u);
+    EXPECT_TRUE(shell.boxes.Last().text.contains(QStringLiteral("-50.00-150.00"))) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(device.Memory().StoredFloat(devsim::wend::TemUpper1), 120.0f);
+
+    // A Cu50 picked on input 2's page and not downloaded: the unit still holds its Pt100.
+    ASSERT_TRUE(shell.ClickTabOf(&config));
+    CWendInputPage* second = FindShownPage<ConfigWendInputInfoDlg2>(config);
+    ASSERT_NE(second, nullptr);
+    QComboBox* sensor = second->m_Graduation.m_pCombo;
+    sensor->setCurrentIndex(sensor->findText(QStringLiteral("Cu50"), Qt::MatchStartsWith));
+    ASSERT_GE(sensor->currentIndex(), 0);
+    emit sensor->activated(sensor->currentIndex());
+    ASSERT_TRUE(g_Selection.version.selectedSensor[4].strDisplay.startsWith(QStringLiteral("Cu50")));
+    ASSERT_TRUE(shell.ClickTabOf(&tab));
+    saveUpper(page->m_UpperCH2, "500");
+    EXPECT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    EXPECT_EQ(device.Memory().StoredFloat(devsim::wend::TemUpper2), 500.0f);
 }

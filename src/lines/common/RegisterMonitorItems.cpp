@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 bool ReadFloatWithAlarm(CDeviceComm* comm, int address, int alarmRegister, QString* text)
 {
@@ -71,12 +72,13 @@ bool CRangeLimitPoint::CheckLimits()
                       FromBaseUnit(ToBaseUnit(sensor.min, sensor.unit), unit));
 }
 
-const GraduationEntry* UnitSensorForSave(CDeviceComm* comm, std::initializer_list<CRangeLimitPoint*> points)
+const GraduationEntry* UnitSensorForSave(CDeviceComm* comm, std::initializer_list<CRangeLimitPoint*> points,
+                                         const UnitSensorRead& unitSensor)
 {
     if (std::none_of(points.begin(), points.end(), [](const CRangeLimitPoint* point) { return point->IsChecked(); }))
         return &g_Selection.version.selectedSensor[std::size_t(points.begin()[0]->m_SensorSlot)];
     // The input page may show a sensor chosen and not yet downloaded: the unit judges by its own.
-    const GraduationEntry* sensor = CSensorItem::UnitSensor(comm);
+    const GraduationEntry* sensor = unitSensor ? unitSensor(comm) : CSensorItem::UnitSensor(comm);
     if (!sensor) {
         MessageBox(nullptr, LoadLangString(kMsgUnitSensorUnread), QStringLiteral("Error"));
         return nullptr;
@@ -95,15 +97,41 @@ void EndUnitSensorJudgement(std::initializer_list<CRangeLimitPoint*> points)
 bool VerifyRangeByUnitSensor(CPageDialog* page, CDeviceComm* comm, CRangeLimitPoint& upper, CRangeLimitPoint& lower,
                              const std::function<bool()>& verifyPoints, const QString& orderMessage)
 {
+    return VerifyRangesByUnitSensor(page, comm, {{upper, lower, {}}}, verifyPoints, orderMessage);
+}
+
+bool VerifyRangesByUnitSensor(CPageDialog* page, CDeviceComm* comm, std::initializer_list<RangeChannel> channels,
+                              const std::function<bool()>& verifyPoints, const QString& orderMessage)
+{
     const PageGuard guard(page);
-    const GraduationEntry* sensor = UnitSensorForSave(comm, {&upper, &lower});
-    if (!sensor || !guard.Alive())
-        return false;
+    const auto endJudgement = [&] {
+        for (const RangeChannel& channel : channels)
+            EndUnitSensorJudgement({&channel.upper, &channel.lower});
+    };
+    std::vector<const GraduationEntry*> sensors;
+    for (const RangeChannel& channel : channels) {
+        const GraduationEntry* sensor = UnitSensorForSave(comm, {&channel.upper, &channel.lower}, channel.unitSensor);
+        if (!guard.Alive())
+            return false;
+        if (!sensor) {
+            endJudgement();
+            return false;
+        }
+        sensors.push_back(sensor);
+    }
     const bool valid = verifyPoints();
     if (!guard.Alive())
         return false;
-    EndUnitSensorJudgement({&upper, &lower});
-    return valid && CheckRangePairToSave(comm, upper, lower, *sensor, orderMessage);
+    endJudgement();
+    if (!valid)
+        return false;
+    std::size_t i = 0;
+    for (const RangeChannel& channel : channels) {
+        const bool pair = CheckRangePairToSave(comm, channel.upper, channel.lower, *sensors[i++], orderMessage);
+        if (!pair || !guard.Alive())
+            return false;
+    }
+    return true;
 }
 
 QString RegisterPvUnitText(std::uint8_t code)

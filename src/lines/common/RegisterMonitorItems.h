@@ -63,10 +63,15 @@ public:
     std::optional<GraduationEntry> m_UnitSensor;
 };
 
-// The sensor a save of range points is judged against: the one the unit holds
-// (CSensorItem::UnitSensor), given to the points for their own limits; null after a message
-// when it cannot be read. With no point ticked nothing is judged and nothing read.
-const GraduationEntry* UnitSensorForSave(CDeviceComm* comm, std::initializer_list<CRangeLimitPoint*> points);
+// Where a line finds the sensor its unit holds (null: not known and not readable). Empty: the
+// register lines' sensor item (CSensorItem::UnitSensor).
+using UnitSensorRead = std::function<const GraduationEntry*(CDeviceComm* comm)>;
+
+// The sensor a save of range points is judged against: the one the unit holds (unitSensor),
+// given to the points for their own limits; null after a message when it cannot be read. With
+// no point ticked nothing is judged and nothing read.
+const GraduationEntry* UnitSensorForSave(CDeviceComm* comm, std::initializer_list<CRangeLimitPoint*> points,
+                                         const UnitSensorRead& unitSensor = {});
 // After the save's checks: the points judge by their slot again.
 void EndUnitSensorJudgement(std::initializer_list<CRangeLimitPoint*> points);
 
@@ -100,6 +105,18 @@ bool CheckRangePairToSave(CDeviceComm* comm, CRangeLimitPoint& upper, CRangeLimi
 // away under a box.
 bool VerifyRangeByUnitSensor(CPageDialog* page, CDeviceComm* comm, CRangeLimitPoint& upper, CRangeLimitPoint& lower,
                              const std::function<bool()>& verifyPoints, const QString& orderMessage);
+
+// One channel's range pair and where the sensor of its input is found.
+struct RangeChannel
+{
+    CRangeLimitPoint& upper;
+    CRangeLimitPoint& lower;
+    UnitSensorRead unitSensor;
+};
+// The same for a page of several channels, each judged by the sensor of its own input: every
+// sensor first, then the page's checks of its points, then each pair in order.
+bool VerifyRangesByUnitSensor(CPageDialog* page, CDeviceComm* comm, std::initializer_list<RangeChannel> channels,
+                              const std::function<bool()>& verifyPoints, const QString& orderMessage);
 
 // The unit label's text of a point, and a new one.
 QString PointUnit(const CSetObjProcess& point);

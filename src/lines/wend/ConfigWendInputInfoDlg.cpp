@@ -14,6 +14,9 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const QString kCelsius = QString(QChar(0x2103));
@@ -74,28 +77,36 @@ const GraduationEntry* CWendInputPage::CObjGraduation::EntryNamed(const QString&
     return nullptr;
 }
 
-bool CWendInputPage::CObjGraduation::ReadFromDevice(CDeviceComm* comm)
+const GraduationEntry* CWendInputPage::CObjGraduation::EntryOfCode(int code)
+{
+    if (const GraduationGroup* group = WendSensorGroup())
+        for (const GraduationEntry& entry : group->entries)
+            if (entry.inputTypeCode == code)
+                return &entry;
+    return nullptr;
+}
+
+bool CWendInputPage::CObjGraduation::ReadCode(CDeviceComm* comm, int* code) const
 {
     CDeviceComm* channel = RegisterChannel(comm);
     std::uint8_t high = 0, low = 0;
     if (!channel->ReadU8(m_Page->m_Registers.sensorHigh, 12, &high)
         || !channel->ReadU8(m_Page->m_Registers.sensorLow, 12, &low))
         return false;
-    const int code = high * 256 + low;
+    *code = high * 256 + low;
+    return true;
+}
+
+bool CWendInputPage::CObjGraduation::ReadFromDevice(CDeviceComm* comm)
+{
+    int code = 0;
+    if (!ReadCode(comm, &code))
+        return false;
     // What is read is the page's sensor, none when the code names no listed one: a sensor
     // chosen before does not outlive the read.
-    m_Value = kUnknownValue;
-    GraduationEntry read;
-    if (const GraduationGroup* group = WendSensorGroup()) {
-        for (const GraduationEntry& entry : group->entries) {
-            if (entry.inputTypeCode == code) {
-                m_Value = entry.strDisplay;
-                read = entry;
-                break;
-            }
-        }
-    }
-    m_Page->Publish(read);
+    const GraduationEntry* entry = EntryOfCode(code);
+    m_Value = entry ? entry->strDisplay : kUnknownValue;
+    m_Page->Publish(entry ? *entry : GraduationEntry{});
     return true;
 }
 
@@ -106,12 +117,8 @@ ListEntry CWendInputPage::CObjGraduation::ShownTextOf(const WriteBack& value, co
     if (value.kind != WriteBack::Kind::RegisterU8 || (value.address != highAt && value.address != lowAt) ||
         !ByteAt(record, value, highAt, &high) || !ByteAt(record, value, lowAt, &low))
         return QString();
-    const int code = high * 256 + low;
-    if (const GraduationGroup* group = WendSensorGroup())
-        for (const GraduationEntry& entry : group->entries)
-            if (entry.inputTypeCode == code)
-                return entry.strDisplay;
-    return kUnknownValue;
+    const GraduationEntry* entry = EntryOfCode(high * 256 + low);
+    return entry ? entry->strDisplay : kUnknownValue;
 }
 
 bool CWendInputPage::CObjGraduation::WriteToDevice(CDeviceComm* comm)
@@ -178,9 +185,39 @@ bool CWendInputPage::CObjRange::CheckLimits(double value)
 
 // ---- Page ----
 
+namespace {
+
+// The input pages in being; the one with controls is the shown page of its input.
+std::vector<CWendInputPage*>& InputPages()
+{
+    static std::vector<CWendInputPage*> pages;
+    return pages;
+}
+
+}  // namespace
+
+const GraduationEntry* CWendInputPage::UnitSensor(CDeviceComm* comm, bool second)
+{
+    const auto shown = std::find_if(InputPages().rbegin(), InputPages().rend(), [second](const CWendInputPage* page) {
+        return page->m_Second == second && page->m_Graduation.m_pCombo != nullptr;
+    });
+    if (shown == InputPages().rend())
+        return &WendSensorSlot();
+    const CObjGraduation& item = (*shown)->m_Graduation;
+    QString seen;
+    if (item.DeviceValue(&seen))
+        if (const GraduationEntry* entry = item.EntryNamed(seen))
+            return entry;
+    int code = 0;
+    if (!item.ReadCode(comm, &code))
+        return nullptr;
+    return CObjGraduation::EntryOfCode(code);
+}
+
 CWendInputPage::CWendInputPage(const wend::Input& registers, bool second, QWidget* parent)
     : CMyDlgVP(204, parent), m_SwitchCJC(registers.switchCJC), m_Registers(registers), m_Second(second)
 {
+    InputPages().push_back(this);
     m_PvUnit.SetRegister(registers.pvUnit, CCodeComboItem::Width::Byte, UnitCodes());
     m_TemOffset.SetRegister(registers.temOffset, "%.2f");
     m_TemOffset.SetLimits(second ? -10 : -20, second ? 10 : 20, 3403,
@@ -191,7 +228,7 @@ CWendInputPage::CWendInputPage(const wend::Input& registers, bool second, QWidge
     m_TemLower.SetRegister(registers.temLower, "%.2f");
 }
 
-CWendInputPage::~CWendInputPage() = default;
+CWendInputPage::~CWendInputPage() { std::erase(InputPages(), this); }
 
 void CWendInputPage::Publish(const GraduationEntry& entry)
 {

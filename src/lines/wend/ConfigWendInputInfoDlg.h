@@ -18,6 +18,11 @@ public:
     bool OnInitDialog() override;
     bool ValidateAll() override;
 
+    // The sensor the unit holds at one input, for what another tab stores against it (the
+    // monitoring range): as the shown input page of that input last saw it (an upload, a
+    // confirmed download), else read from the unit now; null when that read fails or names no
+    // listed sensor. With no input page shown, the sensor slot as it stands.
+    static const GraduationEntry* UnitSensor(CDeviceComm* comm, bool second);
     // The unit codes of both inputs, in code order.
     static const std::vector<CodeText>& UnitCodes();
     // Page 1's unit list by the sensor type.
@@ -34,9 +39,12 @@ public:
         ListEntry ShownTextOf(const WriteBack& value, const std::vector<WriteBack>& record) const override;
         // The user's choice: the entry at the list's index becomes the page's sensor.
         void OnChoose();
+        const GraduationEntry* EntryNamed(const QString& text) const;
+        // The code the unit holds at this input's sensor bytes, and the listed entry of a code.
+        bool ReadCode(CDeviceComm* comm, int* code) const;
+        static const GraduationEntry* EntryOfCode(int code);
 
     private:
-        const GraduationEntry* EntryNamed(const QString& text) const;
         CWendInputPage* m_Page;
     };
     class CObjPvUnit : public CCodeComboItem

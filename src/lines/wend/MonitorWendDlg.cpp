@@ -7,6 +7,7 @@
 #include "framework/LangString.h"
 #include "framework/UnitTables.h"
 #include "lines/common/CodeTables.h"
+#include "lines/wend/ConfigWendInputInfoDlg.h"
 #include "lines/wend/WendRegisters.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
@@ -193,20 +194,13 @@ bool MonitWendValueDlg::MaySave()
 
 bool MonitWendValueDlg::VerifyChecked()
 {
-    const PageGuard guard(this);
-    if (!CMonitorPage::VerifyChecked() || !guard.Alive())
-        return false;
-    // Each channel's pair by the input page's rule; a channel with neither point ticked is not
-    // saved, so nothing of it is checked.
-    const std::pair<CObjCaliTem*, CObjCaliTem*> pairs[] = {{&m_UpperCH1, &m_LowerCH1}, {&m_UpperCH2, &m_LowerCH2}};
-    for (const auto& [upper, lower] : pairs) {
-        if (!upper->m_pEdit)
-            continue;
-        const bool ok = CheckRangePairToSave(m_pComm, *upper, *lower, Sensor(), LoadLangString(3553));
-        if (!ok || !guard.Alive())
-            return false;
-    }
-    return true;
+    // Each channel's pair by the input page's rule, against the sensor its input holds; a
+    // channel with neither point ticked is not saved, so nothing of it is checked or read.
+    return VerifyRangesByUnitSensor(
+        this, m_pComm,
+        {{m_UpperCH1, m_LowerCH1, [](CDeviceComm* comm) { return CWendInputPage::UnitSensor(comm, false); }},
+         {m_UpperCH2, m_LowerCH2, [](CDeviceComm* comm) { return CWendInputPage::UnitSensor(comm, true); }}},
+        [this] { return CMonitorPage::VerifyChecked(); }, LoadLangString(3553));
 }
 
 MonitWendValueDlg::CObjCaliTem::CObjCaliTem(const Channel& channel, bool upper) : m_Channel(channel)
