@@ -31,7 +31,7 @@ namespace zindel_type_paths {
 
 using devsim::JaskDevice;
 
-enum class Path { Remote, FlowStep, Open };
+enum class Path { Remote, FlowStep, Open, Click };
 
 const char* PathName(Path path)
 {
@@ -39,6 +39,7 @@ const char* PathName(Path path)
     case Path::Remote: return "remote";
     case Path::FlowStep: return "flow_step";
     case Path::Open: return "Open";
+    case Path::Click: return "click";
     }
     return "";
 }
@@ -109,10 +110,21 @@ public:
         return Tab().StatusLine()->text().startsWith(LoadLangString(3106));
     }
 
-    // One value by a remote command or a flow step: true when it ended done.
+    // One value by a remote command, a flow step or the technician's download of that item
+    // alone: true when it ended done.
     bool Step(Path path, const char* key, const char* text)
     {
         f.shell.boxes.Clear();
+        if (path == Path::Click) {
+            CConfigObjProcess* item = Tab().FindParameter(QString::fromLatin1(key));
+            EXPECT_TRUE(item && item->m_pEdit);
+            if (!item || !item->m_pEdit)
+                return false;
+            Tab().SelectOnly(item);
+            item->m_pEdit->setText(QString::fromLatin1(text));
+            QTest::mouseClick(Tab().DownloadButton(), Qt::LeftButton);
+            return Tab().StatusLine()->text().startsWith(LoadLangString(3106));
+        }
         if (path == Path::Remote) {
             const auto reply = f.Command(StepXml({{"region", "Config"}, {"actionCommand", "DownloadFromData"},
                                                   {"targetObject", key}, {"valueRecv", text}}));
@@ -290,6 +302,47 @@ TEST(ZindelTypeByClick, ALimitWithoutTheTypeAsksForAnUploadUntilOneIsKnown)
     page->m_InputUpper.m_pEdit->setText(QStringLiteral("9.5"));
     EXPECT_TRUE(downloadOnly({&page->m_InputUpper})) << s.f.shell.boxes.Last().text.toStdString();
     EXPECT_EQ(s.device->StoredHolding(jask::kInputUpper), Tenths(95));
+}
+
+// Right after a start the combo shows the catalogue's first type, which nobody read from the
+// unit: a lone limit typed and downloaded meets the same refusal as the remote command, whatever
+// its value (nothing written, the upload asked for), and after an upload both store what fits
+// the unit's type and refuse what does not.
+TEST(ZindelTypeByClick, RightAfterAStartALoneLimitHasTheRemoteCommandsOutcome)
+{
+    Session s("Test");
+    ASSERT_TRUE(s.Start("4-20 mA", 200, 40)) << s.f.shell.boxes.Last().text.toStdString();
+    CfgJaskZindelInputInfoDlg* page = s.Page();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->m_InputType.m_pCombo->currentText(), "0-10 V");
+    // Each value by both paths in turn; a refusal's box is the click's.
+    struct Row
+    {
+        const char* text;
+        bool stored;
+        int held;
+        QString box;
+    };
+    const auto play = [&](std::initializer_list<Row> rows) {
+        for (const Row& row : rows) {
+            for (const Path path : {Path::Remote, Path::Click}) {
+                SCOPED_TRACE(std::string(row.text) + " by " + PathName(path));
+                const std::uint16_t before = s.device->StoredHolding(jask::kInputUpper);
+                EXPECT_EQ(s.Step(path, "InputUpper", row.text), row.stored) << s.f.shell.boxes.Last().text.toStdString();
+                EXPECT_EQ(s.device->StoredHolding(jask::kInputUpper), row.stored ? Tenths(row.held) : before);
+                EXPECT_EQ(s.device->StoredHolding(jask::kInputType), TypeCode("4-20 mA"));
+                if (path == Path::Click && !row.stored) {
+                    EXPECT_EQ(s.f.shell.boxes.Last().text, row.box);
+                }
+            }
+        }
+    };
+    const QString upload = LoadLangString(9941);
+    play({{"5.0", false, 0, upload}, {"0", false, 0, upload}, {"15.0", false, 0, upload}});
+    EXPECT_TRUE(s.device->WrittenRegisters().empty());
+    ASSERT_TRUE(s.Upload());
+    const QString outside = s.OutsideText(page->m_InputUpper, "4-20 mA");
+    play({{"15.0", true, 150, {}}, {"7.0", true, 70, {}}, {"3.0", false, 0, outside}, {"21.0", false, 0, outside}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ZindelTypeBySteps, ::testing::Values(Path::Remote, Path::FlowStep),

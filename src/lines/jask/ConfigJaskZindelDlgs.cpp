@@ -91,13 +91,11 @@ const GraduationEntry* CfgJaskZindelInputInfoDlg::TypeNamed(const QString& text)
 
 const GraduationEntry* CfgJaskZindelInputInfoDlg::TypeForLimits() const
 {
-    // The combo's entry before any read is no type the unit holds: it counts only when this
-    // operation writes it.
-    if (m_InputType.IsSelected() || m_CheckingFile) {
-        const QString shown = m_InputType.m_pCombo ? m_InputType.m_pCombo->currentText() : m_InputType.m_Value;
-        if (const GraduationEntry* written = TypeNamed(shown))
+    // The combo's entry before any read is no type the unit holds: the item's value counts
+    // only when this operation writes it (the checks take the value before the limits).
+    if (m_InputType.IsSelected() || m_CheckingFile)
+        if (const GraduationEntry* written = TypeNamed(m_InputType.m_Value))
             return written;
-    }
     return HeldType() ? &*HeldType() : nullptr;
 }
 
@@ -229,8 +227,7 @@ bool CfgJaskZindelInputInfoDlg::OnInitDialog()
 
 void CfgJaskZindelInputInfoDlg::LabelLimits()
 {
-    const QString shown = m_InputType.m_pCombo ? m_InputType.m_pCombo->currentText() : m_InputType.m_Value;
-    const GraduationEntry* type = TypeNamed(shown);
+    const GraduationEntry* type = TypeNamed(m_InputType.m_Value);
     if (!type)
         return;
     for (CConfigObjProcess* item : {static_cast<CConfigObjProcess*>(&m_InputUpper), static_cast<CConfigObjProcess*>(&m_InputLower)}) {

@@ -110,7 +110,7 @@ public:
     CObjDownloadConfirm m_DownloadConfirm;
 
 private:
-    // The limits' unit labels: the unit of the type the combo shows.
+    // The limits' unit labels: the unit of the type the item holds (the one it shows).
     void LabelLimits();
     bool m_CheckingFile = false;
 };
