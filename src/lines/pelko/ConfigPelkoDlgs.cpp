@@ -666,13 +666,15 @@ bool ConfigOutputInfoDlg::ValidateAll()
     auto roundTrip = [](double value) { return static_cast<float>(CParseDouble(CFormat("%.3f", value))); };
     const float upper = roundTrip(upperValue);
     const float lower = roundTrip(lowerValue);
-    auto shown = [](CConfigObjProcess& item) {
+    // The items' values, as the download takes them or a parameter file's check puts them in;
+    // an edit's text nobody took is no value.
+    auto number = [](const CConfigObjProcess& item) {
         double value = 0;
-        CPelkoFrequencyItem::Number(item.GetControlText(), &value);
+        CPelkoFrequencyItem::Number(item.m_Value, &value);
         return static_cast<float>(value);
     };
-    const float alarmHigh = shown(m_AlarmHigh), alarmLow = shown(m_AlarmLow);
-    const float deadHigh = shown(m_DeadHigh), deadLow = shown(m_DeadLow);
+    const float alarmHigh = number(m_AlarmHigh), alarmLow = number(m_AlarmLow);
+    const float deadHigh = number(m_DeadHigh), deadLow = number(m_DeadLow);
     const std::pair<bool, int> checks[] = {
         {alarmHigh >= upper || lower >= alarmHigh, 3651},
         {alarmLow >= upper || lower >= alarmLow, 3650},
@@ -697,7 +699,7 @@ bool ConfigOutputInfoDlg::AlarmRange(bool rpm, double* upper, double* lower)
     const auto end = [&](CConfigObjProcess* item, bool known, double hz, double* value) {
         // What the input page passed is what goes to the device, in the unit shown.
         if (item && item->IsSelected())
-            return CPelkoFrequencyItem::Number(item->GetControlText(), value);
+            return CPelkoFrequencyItem::Number(item->m_Value, value);
         *value = rpm ? hz * 60 : hz;
         return known;
     };

@@ -701,9 +701,10 @@ TEST_F(PelkoPages, AlarmPointsFitTheRangeTheDeviceKeeps)
     boxes.Clear();
     EXPECT_TRUE(output.ValidateAll()) << boxes.Last().text.toStdString();
 
-    // Ticked, the range this download writes counts.
+    // Ticked, the range this download writes counts (the input page, checked first, took it).
     Type(input.m_RangeHigh, QStringLiteral("800"));
     input.m_RangeHigh.m_pSelectBox->setChecked(true);
+    ASSERT_TRUE(input.ValidateAll()) << boxes.Last().text.toStdString();
     boxes.Clear();
     EXPECT_FALSE(output.ValidateAll());
     EXPECT_EQ(LastBox(), std::make_pair(Text(3651), QStringLiteral("error")));
@@ -729,4 +730,55 @@ TEST_F(PelkoPages, AlarmPointsFitTheRangeTheDeviceKeeps)
     boxes.Clear();
     EXPECT_FALSE(output.ValidateAll());
     EXPECT_EQ(LastBox(), std::make_pair(Text(3651), QStringLiteral("error")));
+}
+
+// The alarm checks judge the values the items hold: a parameter file's check puts the file's
+// values into the items, not into the edits, and is judged by them whatever the edits show; a
+// click takes the ticked edits first, and an unticked edit's text, which nothing takes, has no
+// part. Device range 10 to 1000 Hz, alarms 900 / 100, dead bands 5 / 5.
+TEST_F(PelkoPages, TheAlarmChecksJudgeTheItemsValuesNotTheEdits)
+{
+    Open();
+    output.m_pInputPage = &input;
+    ASSERT_TRUE(input.ReadAll());
+    ASSERT_TRUE(output.ReadAll());
+    output.OnPageActivate();
+    input.SelectAll(false);
+
+    struct Case
+    {
+        const char* key;
+        const char* edit;   // what the edit shows
+        const char* value;  // what the file's check put into the item
+        int message;        // 0: passes
+    };
+    for (const Case& c : {Case{"AlarmHigh", "900", "1000", 3651}, Case{"AlarmHigh", "1000", "900", 0},
+                          Case{"AlarmLow", "100", "950", 3428}, Case{"AlarmLow", "950", "100", 0},
+                          Case{"DeadHigh", "5", "201", 3652}, Case{"DeadLow", "-1", "5", 0}}) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.edit + " / " + c.value);
+        CConfigObjProcess* item = output.m_Group.Find(QString::fromLatin1(c.key));
+        ASSERT_NE(item, nullptr);
+        const QString before = item->m_Value;
+        Type(*item, QString::fromLatin1(c.edit));
+        item->m_Value = QString::fromLatin1(c.value);
+        boxes.Clear();
+        EXPECT_EQ(output.JudgeValues(), c.message == 0) << boxes.Last().text.toStdString();
+        if (c.message != 0) {
+            EXPECT_EQ(LastBox(), std::make_pair(Text(c.message), QStringLiteral("error")));
+        }
+        item->m_Value = before;
+        item->ShowValue();
+    }
+
+    // The click: AlarmHigh alone goes; the low alarm's edit reads 950, the device keeps 100.
+    output.SelectAll(false);
+    output.m_AlarmHigh.m_pSelectBox->setChecked(true);
+    Type(output.m_AlarmHigh, QStringLiteral("800"));
+    Type(output.m_AlarmLow, QStringLiteral("950"));
+    boxes.Clear();
+    EXPECT_TRUE(output.ValidateAll()) << boxes.Last().text.toStdString();
+    Type(output.m_AlarmHigh, QStringLiteral("90"));
+    boxes.Clear();
+    EXPECT_FALSE(output.ValidateAll());
+    EXPECT_EQ(LastBox(), std::make_pair(Text(3428), QStringLiteral("error")));
 }
