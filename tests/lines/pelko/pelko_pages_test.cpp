@@ -745,20 +745,25 @@ TEST_F(PelkoPages, TheAlarmChecksJudgeTheItemsValuesNotTheEdits)
     output.OnPageActivate();
     input.SelectAll(false);
 
+    // One item at a time, ticked (the input page's range end as the download takes it).
     struct Case
     {
+        CMyDlgVP* page;
         const char* key;
         const char* edit;   // what the edit shows
         const char* value;  // what the file's check put into the item
         int message;        // 0: passes
     };
-    for (const Case& c : {Case{"AlarmHigh", "900", "1000", 3651}, Case{"AlarmHigh", "1000", "900", 0},
-                          Case{"AlarmLow", "100", "950", 3428}, Case{"AlarmLow", "950", "100", 0},
-                          Case{"DeadHigh", "5", "201", 3652}, Case{"DeadLow", "-1", "5", 0}}) {
+    for (const Case& c : {Case{&output, "AlarmHigh", "900", "1000", 3651}, Case{&output, "AlarmHigh", "1000", "900", 0},
+                          Case{&output, "AlarmLow", "100", "950", 3428}, Case{&output, "AlarmLow", "950", "100", 0},
+                          Case{&output, "DeadHigh", "5", "201", 3652}, Case{&output, "DeadLow", "-1", "5", 0},
+                          Case{&input, "RangeHigh", "1000", "800", 3651}, Case{&input, "RangeHigh", "800", "1000", 0}}) {
         SCOPED_TRACE(std::string(c.key) + " " + c.edit + " / " + c.value);
-        CConfigObjProcess* item = output.m_Group.Find(QString::fromLatin1(c.key));
+        CConfigObjProcess* item = c.page->m_Group.Find(QString::fromLatin1(c.key));
         ASSERT_NE(item, nullptr);
         const QString before = item->m_Value;
+        const bool ticked = item->IsChecked();
+        item->m_pSelectBox->setChecked(true);
         Type(*item, QString::fromLatin1(c.edit));
         item->m_Value = QString::fromLatin1(c.value);
         boxes.Clear();
@@ -768,6 +773,7 @@ TEST_F(PelkoPages, TheAlarmChecksJudgeTheItemsValuesNotTheEdits)
         }
         item->m_Value = before;
         item->ShowValue();
+        item->m_pSelectBox->setChecked(ticked);
     }
 
     // The click: AlarmHigh alone goes; the low alarm's edit reads 950, the device keeps 100.
