@@ -78,6 +78,7 @@ enum class Line { Ostra, Rundel, Brennik };
 
 // A case the long run tallies, named with 0 when the days never reached it.
 const char* const kRefusedOnTheSessionPort = "put-back refused on the session's port, then an upload there";
+const char* const kListedOverTwoLines = "a unit called another device where it was, listed by its line and a session's";
 
 // Who answers the boxes: one who knows which unit is on the port, or one who believes what the
 // box says (the values go back only when the box names a number the unit may carry and does not
@@ -1541,8 +1542,12 @@ private:
             }
             // Called another device where it was, the unit owes on its own line and on the lines
             // of the sessions there, which go back newest first: together they name its way back.
-            if (!found && m_CalledAnotherWhereItWas.count(unit.id))
+            if (!found && m_CalledAnotherWhereItWas.count(unit.id)) {
                 found = namedBySome.size() == differ.size();
+                if (found && !m_SplitCounted)
+                    ++m_Events[kListedOverTwoLines];
+                m_SplitCounted = m_SplitCounted || found;
+            }
             if (!found) {
                 std::string text = std::string(when) + ": " + unit.Name() + " stores";
                 for (const std::size_t f : differ)
@@ -1596,6 +1601,7 @@ private:
     std::set<std::pair<int, int>> m_Merged;
     // Units the believing technician called another device on the port where they were.
     std::set<int> m_CalledAnotherWhereItWas;
+    bool m_SplitCounted = false;  // the day counted in the long run's tally
     // (device, unit): a box opened on the device when its number ruled the unit out.
     std::set<std::pair<int, int>> m_RuledOut;
     std::ostringstream m_Steps;
@@ -1835,6 +1841,7 @@ TEST(HeldValuesDayMore, SeedsFromTheEnvironment)
     for (const auto& [item, count] : owedByItem)
         std::cout << "  owed by " << item << ": " << count << "\n";
     events[held_day::kRefusedOnTheSessionPort] += 0;
+    events[held_day::kListedOverTwoLines] += 0;
     for (const auto& [event, count] : events)
         std::cout << "  " << event << ": " << count << "\n";
 }
