@@ -12,8 +12,10 @@
 // item besides the day's fields), so a value names its unit: after every step no unit's image
 // holds a value only another unit was given, no list the program shows names two units, and every
 // unit whose stored values differ from its expected ones is listed (held values, the start's box,
-// the closing) with each value that differs going back to its expected value. At the end every
-// unit is switched off and on and judged once more.
+// the closing) with each value that differs going back to its expected value (a unit the
+// believing technician called another device where it was: by its own line and those the
+// sessions there left, together). At the end every unit is switched off and on and judged once
+// more.
 //
 // Each recorded seed is its own test; TESSARIN_HELD_SEEDS=N runs N more seeds from
 // TESSARIN_HELD_FIRST (default: from the clock), and a failure prints its seed and steps.
@@ -76,6 +78,7 @@ enum class Line { Ostra, Rundel, Brennik };
 
 // A case the long run tallies, named with 0 when the days never reached it.
 const char* const kRefusedOnTheSessionPort = "put-back refused on the session's port, then an upload there";
+const char* const kListedOverTwoLines = "a unit called another device where it was, listed by its line and a session's";
 
 // Who answers the boxes: one who knows which unit is on the port, or one who believes what the
 // box says (the values go back only when the box names a number the unit may carry and does not
@@ -330,7 +333,8 @@ public:
         NumberAndWritesUnanswered
     };
     // Download rolls (see DownloadStep).
-    static constexpr int kNoFault = 0, kPutBackUnanswered = 40, kStoreNeverAnswered = 75;
+    static constexpr int kNoFault = 0, kPutBackUnanswered = 40, kLineSilentAfterWrite = 46, kStoreNeverAnswered = 75,
+                         kStoreAndPutBackUnanswered = 80;
 
     // Unit u onto port p (0 or 1), whatever was there set aside.
     void Put(int u, int p)
@@ -1238,6 +1242,8 @@ private:
         m_SessionPort = 0;
         m_SessionStale = false;
         m_PageValid = false;
+        // The new window owes nothing: no line of a session there any longer.
+        m_CalledAnotherWhereItWas.clear();
     }
 
     // ---- Naming and answering ----
@@ -1405,6 +1411,10 @@ private:
             // The values go into another unit through a number both may carry: not a fault.
             if (answer == kPutBackNow && here && here != &owner && !ruledOut)
                 m_Merged.insert({std::min(here->id, owner.id), std::max(here->id, owner.id)});
+            // The unit itself called another device: what the session there leaves owed is
+            // owed as another unit's, on a line of its own.
+            if (answer == kAnotherDevice && here == &owner)
+                m_CalledAnotherWhereItWas.insert(owner.id);
         } else {
             answer = here == &owner ? (putBackOffered ? kPutBackNow : closing ? kKeepThem : kStartNothing) : keep;
             said = here == &owner ? (putBackOffered ? "put back" : closing ? "keep them" : "start nothing (no put-back offered)")
@@ -1441,6 +1451,27 @@ private:
         }
     }
 
+    // What each unit holds in its working and stored registers at the day's fields, and the
+    // held lines.
+    void LogImages(const QStringList& listed)
+    {
+        for (const Unit& unit : m_Units) {
+            const Images images = unit.Now();
+            const auto& fields = FieldsOf(unit.line);
+            std::string text = "    " + unit.Name() + ":";
+            for (const auto& [image, name] : {std::pair{&images.working, "working"}, std::pair{&images.stored, "stored"}}) {
+                text += std::string(" ") + name;
+                const std::vector<double> values = FieldValues(unit, *image);
+                for (std::size_t f = 0; f < fields.size(); ++f)
+                    text += std::string(" ") + fields[f].name + "=" + TextOf(fields[f], values[f]).toStdString();
+                text += ";";
+            }
+            m_Steps << text << "\n";
+        }
+        for (const QString& line : listed)
+            m_Steps << "    held: " << line.toStdString() << "\n";
+    }
+
     // Every value the day's units hold was written by a page item: named as the item shows it,
     // never by address and raw value.
     static bool ByAddress(const QString& text)
@@ -1453,6 +1484,8 @@ private:
     {
         if (!m_Failure.empty())
             return;
+        if (std::getenv("TESSARIN_HELD_VERBOSE"))
+            LogImages(listed);
         for (const QString& line : listed) {
             if (Named(line).size() > 1)
                 Fail(std::string(when) + ": a held line names values of two units: " + line.toStdString());
@@ -1490,17 +1523,30 @@ private:
             if (differ.empty() || MergedAtAll(unit.id))
                 continue;
             bool found = false;
+            std::set<std::size_t> namedBySome;
             for (const QString& line : listed) {
                 // A line that names no unit lists none: the unit's own values say whose it is.
                 const std::set<int> named = Named(line);
                 if (named.size() != 1 || *named.begin() != unit.id)
                     continue;
                 bool all = true;
-                for (const std::size_t f : differ)
-                    all &= line.contains(QRegularExpression(QStringLiteral("(^|[^0-9.])") +
-                                                            QRegularExpression::escape(TextOf(fields[f], unit.expected[f])) +
-                                                            QStringLiteral("0*($|[^0-9])")));
+                for (const std::size_t f : differ) {
+                    const bool goesBack = line.contains(QRegularExpression(QStringLiteral("(^|[^0-9.])") +
+                                                                           QRegularExpression::escape(TextOf(fields[f], unit.expected[f])) +
+                                                                           QStringLiteral("0*($|[^0-9])")));
+                    all &= goesBack;
+                    if (goesBack)
+                        namedBySome.insert(f);
+                }
                 found |= all;
+            }
+            // Called another device where it was, the unit owes on its own line and on the lines
+            // of the sessions there, which go back newest first: together they name its way back.
+            if (!found && m_CalledAnotherWhereItWas.count(unit.id)) {
+                found = namedBySome.size() == differ.size();
+                if (found && !m_SplitCounted)
+                    ++m_Events[kListedOverTwoLines];
+                m_SplitCounted = m_SplitCounted || found;
             }
             if (!found) {
                 std::string text = std::string(when) + ": " + unit.Name() + " stores";
@@ -1553,6 +1599,9 @@ private:
     // Units whose values the believing technician sent into each other through a number both
     // may carry: no longer told apart by their values.
     std::set<std::pair<int, int>> m_Merged;
+    // Units the believing technician called another device on the port where they were.
+    std::set<int> m_CalledAnotherWhereItWas;
+    bool m_SplitCounted = false;  // the day counted in the long run's tally
     // (device, unit): a box opened on the device when its number ruled the unit out.
     std::set<std::pair<int, int>> m_RuledOut;
     std::ostringstream m_Steps;
@@ -1660,6 +1709,18 @@ std::vector<Row> Rows()
                         day.Put(1, 0);
                         day.Start(0, SF::NumberUnanswered);
                         day.Start(0, SF::IdentityUnanswered);
+                    }});
+    // The believing technician calls the unit on the port another device (in "Factory" every
+    // Ostra may carry the fixed number read there), and the session started there fails a
+    // download whose store went in: the unit's way back is its own line and the session's.
+    rows.push_back({"CalledAnotherDeviceWhereItWasThenAStoreWentIn", true, Technician::Believing, [](Day& day) {
+                        day.Put(0, 0);
+                        day.Start(0, SF::None);
+                        day.Download({{1}, 1, false, Day::kLineSilentAfterWrite, false, {}});
+                        day.Put(0, 1);
+                        day.Start(1, SF::None);
+                        day.Download(ValueFails(Day::kStoreAndPutBackUnanswered, true));
+                        day.Close();
                     }});
     // A download whose store may have gone in leaves every item it wrote owed, each named as
     // it shows it (a list, the pair, a number of two words, numbers on an Ostra; floats, the
@@ -1780,6 +1841,7 @@ TEST(HeldValuesDayMore, SeedsFromTheEnvironment)
     for (const auto& [item, count] : owedByItem)
         std::cout << "  owed by " << item << ": " << count << "\n";
     events[held_day::kRefusedOnTheSessionPort] += 0;
+    events[held_day::kListedOverTwoLines] += 0;
     for (const auto& [event, count] : events)
         std::cout << "  " << event << ": " << count << "\n";
 }
