@@ -323,8 +323,13 @@ TEST_F(BrennikPages, PvUnitAndSwitchRoundTrips)
     EXPECT_EQ(Shown(page.m_SwitchCJC), Text(3058));
     EXPECT_FALSE(page.ValidateAll());
     EXPECT_EQ(LastBox().first, Text(3187));
+    // Nor is a range or sensor judged in it: what they would mean is not known.
     page.m_PvUnit.m_pSelectBox->setChecked(false);
-    ASSERT_TRUE(page.ValidateAll());
+    EXPECT_FALSE(page.ValidateAll());
+    EXPECT_EQ(LastBox().first, Text(9954).arg(page.m_PvUnit.m_Caption.trimmed()));
+    page.SelectAll(false);
+    page.m_SwitchCJC.m_pSelectBox->setChecked(true);
+    ASSERT_TRUE(page.ValidateAll()) << LastBox().first.toStdString();
     ResetLog();
     ASSERT_TRUE(page.WriteAll());
     EXPECT_EQ(device.Memory().U8(brennikReg::PvUnit), 99);
