@@ -39,10 +39,12 @@
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace list_entry_paths {
@@ -200,7 +202,10 @@ public:
         return Upload();
     }
 
-    Outcome Apply(Path path, const QString& key, const QString& text)
+    // with: on the Open path, items the file carries beside the key and the technician
+    // downloads with it.
+    Outcome Apply(Path path, const QString& key, const QString& text,
+                  const std::vector<std::pair<QString, QString>>& with = {})
     {
         f.shell.boxes.Clear();
         Outcome outcome;
@@ -237,6 +242,8 @@ public:
             for (CMyDlgVP* page : Tab().ShownPages())
                 if (CConfigObjProcess* item = page->m_Group.Find(key))
                     record.params.push_back({key, item == target ? text : item->m_Value});
+            for (const auto& [withKey, withText] : with)
+                record.params.push_back({withKey, withText});
             EXPECT_TRUE(CConfigXml::SaveParamFile(file, record));
             const FileDialogHandler previous =
                 SetFileDialogHandler([&file](QWidget*, const FileDialogRequest&) { return file; });
@@ -244,8 +251,10 @@ public:
             SetFileDialogHandler(previous);
             if (f.shell.boxes.Count() > 0)
                 break;
-            // The technician downloads the one value, as a step does.
+            // The technician downloads the one value, as a step does, and what goes with it.
             Tab().SelectOnly(Tab().FindParameter(key));
+            for (const auto& [withKey, withText] : with)
+                Tab().FindParameter(withKey)->m_pSelectBox->setChecked(true);
             Tab().DownloadButton()->click();
             outcome.done = Tab().StatusLine()->text().startsWith(LoadLangString(3106));
             break;
@@ -534,6 +543,25 @@ unsigned UnitAddress(UnitLine line)
     return 0;
 }
 
+// The range limits' float registers.
+std::pair<unsigned, unsigned> RangeAddresses(UnitLine line)
+{
+    switch (line) {
+    case UnitLine::Nimbo: return {devsim::nimbo::TemUpper, devsim::nimbo::TemLower};
+    case UnitLine::Brennik: return {devsim::brennik::TemUpper, devsim::brennik::TemLower};
+    case UnitLine::Dorsalo: return {devsim::dorsalo::TemUpper, devsim::dorsalo::TemLower};
+    }
+    return {};
+}
+
+// The middle half of a sensor's range read in unit, as the page shows it (two decimals).
+std::pair<float, float> MiddleHalfIn(const GraduationEntry& sensor, const QString& unit)
+{
+    const double low = ToBaseUnit(sensor.min, sensor.unit), high = ToBaseUnit(sensor.max, sensor.unit);
+    const auto shown = [&unit](double base) { return std::round(FromBaseUnit(base, unit) * 100) / 100; };
+    return {float(shown(low + (high - low) * 0.75)), float(shown(low + (high - low) * 0.25))};
+}
+
 // The sensor's code where the line's input page reads it.
 void PresetSensor(UnitLine line, devsim::RegisterMemory& memory, int code)
 {
@@ -589,13 +617,30 @@ TEST_P(SensorUnits, EveryPathRefusesAUnitOfAnotherQuantity)
     ASSERT_TRUE(UnitCodeOf(PvCodesOf(row.line), unit, &code));
     // The technician's click: the list offers exactly the units of the quantity.
     EXPECT_EQ(item->m_pCombo->findText(unit, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0, row.offered);
+    // The unit keeps its range's numbers when its PV unit changes: a unit of the quantity is
+    // stored with a range that fits the sensor in it. A step sends one item, so the unit holds
+    // that range already; a file carries it beside the unit.
+    const auto [upperAddress, lowerAddress] = RangeAddresses(row.line);
+    const auto [upper, lower] = MiddleHalfIn(*sensor, unit);
     for (Path path : {Path::Remote, Path::FlowStep, Path::Open}) {
         SCOPED_TRACE(PathName(path));
         ASSERT_TRUE(s.Reset());
-        const Outcome outcome = s.Apply(path, QStringLiteral("pvUnit"), unit);
-        EXPECT_EQ(outcome.done, row.offered);
+        std::vector<std::pair<QString, QString>> with;
+        if (row.offered && path != Path::Open) {
+            MemoryOf(s.Device()).SetFloat(upperAddress, upper);
+            MemoryOf(s.Device()).SetFloat(lowerAddress, lower);
+            ASSERT_TRUE(s.Upload());
+        } else if (row.offered) {
+            with = {{QStringLiteral("TemUpper"), QString::number(upper, 'f', 2)},
+                    {QStringLiteral("TemLower"), QString::number(lower, 'f', 2)}};
+        }
+        const Outcome outcome = s.Apply(path, QStringLiteral("pvUnit"), unit, with);
+        EXPECT_EQ(outcome.done, row.offered) << s.f.shell.boxes.Last().text.toStdString();
         if (row.offered) {
-            EXPECT_EQ(MemoryOf(s.Device()).ReadStored(address, 1), std::vector<std::uint8_t>{std::uint8_t(code)});
+            devsim::RegisterMemory& memory = MemoryOf(s.Device());
+            EXPECT_EQ(memory.ReadStored(address, 1), std::vector<std::uint8_t>{std::uint8_t(code)});
+            EXPECT_EQ(memory.StoredFloat(upperAddress), upper);
+            EXPECT_EQ(memory.StoredFloat(lowerAddress), lower);
             continue;
         }
         EXPECT_EQ(outcome.images, s.Initial());

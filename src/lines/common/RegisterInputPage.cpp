@@ -25,13 +25,6 @@ namespace {
 const QString kCelsius = QString(QChar(0x2103));
 const QString kOhm = QString(QChar(0x03A9));
 
-// The leading integer of a value text; a text without one counts as 0.
-long long PlainInteger(const QString& text)
-{
-    long long value = 0;
-    return TextIntegerPart(text, &value) ? value : 0;
-}
-
 }  // namespace
 
 bool CSensorRangeItem::CheckLimits(double value)
@@ -155,24 +148,28 @@ bool JudgeInputAsLeft(const InputAsLeft& input)
     // Each limit as the device will read it: a limit not written keeps its number, and a new
     // sensor or unit changes what that number means.
     const bool meaningChanges = sensorWritten || unitWritten;
-    QString upperText, lowerText;
-    for (auto [item, text, written] : {std::tuple{&input.upper, &upperText, upperWritten},
-                                       std::tuple{&input.lower, &lowerText, lowerWritten}}) {
+    // The device keeps each limit as a float: the pair is judged by the decimals it will hold.
+    double upperValue = 0, lowerValue = 0;
+    for (auto [item, value, written] : {std::tuple{&input.upper, &upperValue, upperWritten},
+                                        std::tuple{&input.lower, &lowerValue, lowerWritten}}) {
         if (!written && !meaningChanges && !input.pairRule)
             continue;
-        if (!PartnerNumber(*item, text))
+        QString text;
+        if (!PartnerNumber(*item, &text))
             return false;
-        double value = 0;
-        if (!CParseDoubleComplete(*text, &value) || !std::isfinite(value)) {
-            AskForUpload(*item);
+        if (!CParseDoubleComplete(text, value) || !std::isfinite(*value)) {
+            if (written)
+                RefuseValue(item->ValueControl(), LoadLangString(3182), QStringLiteral("Error"));
+            else
+                AskForUpload(*item);
             return false;
         }
         if (!written && !meaningChanges)
             continue;
-        if (!InsideRange(ToBaseUnit(value, unit), ToBaseUnit(sensor->min, sensor->unit), ToBaseUnit(sensor->max, sensor->unit))) {
+        if (!InsideRange(ToBaseUnit(*value, unit), ToBaseUnit(sensor->min, sensor->unit), ToBaseUnit(sensor->max, sensor->unit))) {
             RefuseValue(item->ValueControl(),
                         LoadLangString(kMsgLimitOutsideSensorAsLeft)
-                            .arg(item->m_Caption.trimmed(), text->trimmed(), unit, QuotedText(sensor->strDisplay)),
+                            .arg(item->m_Caption.trimmed(), text.trimmed(), unit, QuotedText(sensor->strDisplay)),
                         QStringLiteral("Error"));
             return false;
         }
@@ -180,7 +177,7 @@ bool JudgeInputAsLeft(const InputAsLeft& input)
     if (!input.pairRule)
         return true;
     const RangePairFault fault =
-        JudgeRangePair(static_cast<float>(PlainInteger(upperText)), static_cast<float>(PlainInteger(lowerText)), unit, *sensor);
+        JudgeRangePair(static_cast<float>(upperValue), static_cast<float>(lowerValue), unit, *sensor);
     if (fault == RangePairFault::Inverted) {
         RefuseValue(nullptr, LoadLangString(input.invertedMessage), QStringLiteral("error"));
         return false;

@@ -14,8 +14,8 @@ struct InputPageSpec
 {
     SensorEncoding encoding;
     int pvUnit, temOffset, temUpper, temLower, resisOffset, switchCJC;
-    // Brennik: the leading integers of the range must not cross (3553) and keep the sensor's
-    // minimum span (3420); Dorsalo has no check between them.
+    // Brennik: the range limits must not cross (3553) and keep the sensor's minimum span
+    // (3420); Dorsalo has no check between them.
     bool crossCheck;
 };
 
