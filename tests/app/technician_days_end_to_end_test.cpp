@@ -781,11 +781,11 @@ TEST(TechnicianDayFound, PartnersCountAsTheUnitHoldsThem)
         EXPECT_TRUE(PlayDay(seed, 40)) << seed;
 }
 
-// Days the long run found failing on the monitoring page's own pair check, kept until it judges
-// the span in the unit's PV unit:
+// Days the long run found failing on the monitoring page's own pair check, judged in the unit
+// its points were labelled with when the page was built, not the PV unit the unit holds:
 //   8449 Nimbo-R, User: PV unit ℉ downloaded, then the monitoring page's Save of the upper point
 //        10 beside the held lower 0: 0..10 ℉ (5.6 ℃) stored under the Pt100's 10 ℃ span.
-TEST(TechnicianDayFound, DISABLED_MonitoringPairSpanInThePvUnit)
+TEST(TechnicianDayFound, MonitoringPairSpanInThePvUnit)
 {
     for (const unsigned seed : {8449u})
         EXPECT_TRUE(PlayDay(seed, 24)) << seed;

@@ -93,17 +93,32 @@ void EndUnitSensorJudgement(std::initializer_list<CRangeLimitPoint*> points)
 }
 
 bool VerifyRangeByUnitSensor(CPageDialog* page, CDeviceComm* comm, CRangeLimitPoint& upper, CRangeLimitPoint& lower,
-                             const std::function<bool()>& verifyPoints, const QString& orderMessage)
+                             const std::function<void()>& readUnits, const std::function<bool()>& verifyPoints,
+                             const QString& orderMessage)
 {
     const PageGuard guard(page);
     const GraduationEntry* sensor = UnitSensorForSave(comm, {&upper, &lower});
     if (!sensor || !guard.Alive())
         return false;
-    const bool valid = verifyPoints();
+    const auto judge = [&] {
+        const bool valid = verifyPoints();
+        return guard.Alive() && valid && CheckRangePairToSave(comm, upper, lower, *sensor, orderMessage);
+    };
+    bool valid = judge();
+    // What the texts alone refuse sends nothing; what passes is judged again in the unit the
+    // device holds when the labels were older than it.
+    if (valid && guard.Alive() && (upper.IsChecked() || lower.IsChecked())) {
+        const QString shown = PointUnit(upper);
+        readUnits();
+        if (!guard.Alive())
+            return false;
+        if (PointUnit(upper) != shown)
+            valid = judge();
+    }
     if (!guard.Alive())
         return false;
     EndUnitSensorJudgement({&upper, &lower});
-    return valid && CheckRangePairToSave(comm, upper, lower, *sensor, orderMessage);
+    return valid;
 }
 
 QString RegisterPvUnitText(std::uint8_t code)
