@@ -122,17 +122,38 @@ bool CConfigObjProcess::DeviceValue(QString* text) const
     return true;
 }
 
-bool PartnerValue(CConfigObjProcess& item, QString* text)
+bool CConfigObjProcess::DeviceNumber(QString* text) const
+{
+    if (m_SeenEpoch != s_SeenEpoch)
+        return false;
+    *text = m_SeenText;
+    return true;
+}
+
+namespace {
+
+bool PartnerKnown(CConfigObjProcess& item, QString* text, bool anyUnit)
 {
     if (item.IsSelected()) {
         *text = item.m_Value;
         return true;
     }
-    if (item.DeviceValue(text))
+    if (anyUnit ? item.DeviceNumber(text) : item.DeviceValue(text))
         return true;
-    RefuseValue(item.ValueControl(), LoadLangString(kMsgPartnerNotKnown).arg(item.m_Caption.trimmed()), QStringLiteral("error"));
+    AskForUpload(item);
     return false;
 }
+
+}  // namespace
+
+void AskForUpload(CConfigObjProcess& item)
+{
+    RefuseValue(item.ValueControl(), LoadLangString(kMsgPartnerNotKnown).arg(item.m_Caption.trimmed()), QStringLiteral("error"));
+}
+
+bool PartnerValue(CConfigObjProcess& item, QString* text) { return PartnerKnown(item, text, false); }
+
+bool PartnerNumber(CConfigObjProcess& item, QString* text) { return PartnerKnown(item, text, true); }
 
 Partners PartnerValues(std::initializer_list<std::pair<CConfigObjProcess*, QString*>> items)
 {

@@ -80,6 +80,10 @@ private:
 // writes it when its box is ticked, else as the device was last seen to hold it. When neither
 // is known: false, after a message that names the item and asks for an upload.
 bool PartnerValue(CConfigObjProcess& item, QString* text);
+// The same, taking the number the device was last seen to hold whatever unit the item shows now.
+bool PartnerNumber(CConfigObjProcess& item, QString* text);
+// Their message for an item whose device value is not known (or not usable): upload first.
+void AskForUpload(CConfigObjProcess& item);
 // The values of one such check: Skip when none of its items is ticked (the device keeps what
 // it holds, whatever the items show), Unknown after PartnerValue's message.
 enum class Partners { Skip, Known, Unknown };
@@ -178,6 +182,9 @@ public:
     }
     // That text, while it is known and the item still shows the unit it was seen in.
     bool DeviceValue(QString* text) const;
+    // That text whatever unit the item shows now, where the device keeps the number when the
+    // unit it is read in changes.
+    bool DeviceNumber(QString* text) const;
     // Locks the item (m_ReadOnly) and its edit.
     void MakeReadOnly();
     // Sets the tree line of this item when it has one.

@@ -159,7 +159,7 @@ void JudgeInput(JudgedLine line, const Reader& image, std::vector<Breach>* breac
                                                 Number(sensor->max), sensor->unit)});
     // The Dorsalo page sets no rule between the two.
     if (line != JudgedLine::Dorsalo) {
-        const RangePairFault fault = JudgeRangePair(std::trunc(upper), std::trunc(lower), unit, *sensor);
+        const RangePairFault fault = JudgeRangePair(upper, lower, unit, *sensor);
         if (fault == RangePairFault::Inverted)
             breaches->push_back({QStringLiteral("TemUpper"), QStringLiteral("the range %1..%2 %3 is inverted").arg(Number(lower), Number(upper), unit)});
         else if (fault == RangePairFault::BelowMinimumSpan)

@@ -33,15 +33,18 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace list_entry_paths {
@@ -166,8 +169,9 @@ public:
         m_Device = row.make(f.shell.installation.PortsFolder());
     }
 
-    // beforeUpload presets the device once the model is known, after the row's own preset.
-    bool Start(const std::function<void()>& beforeUpload = {})
+    // beforeUpload presets the device once the model is known, after the row's own preset;
+    // without upload nothing of the unit is read.
+    bool Start(const std::function<void()>& beforeUpload = {}, bool upload = true)
     {
         if (!f.shell.Start() || !SelectModelByName(f.shell, QString::fromLatin1(m_Row.model)) || !f.shell.SelectPort(kCom))
             return false;
@@ -181,7 +185,7 @@ public:
         if (beforeUpload)
             beforeUpload();
         m_Initial = ImagesOf(*m_Device);
-        return Upload();
+        return !upload || Upload();
     }
 
     // The control system's link is open in the Factory and Test releases only.
@@ -198,7 +202,10 @@ public:
         return Upload();
     }
 
-    Outcome Apply(Path path, const QString& key, const QString& text)
+    // with: on the Open path, items the file carries beside the key and the technician
+    // downloads with it.
+    Outcome Apply(Path path, const QString& key, const QString& text,
+                  const std::vector<std::pair<QString, QString>>& with = {})
     {
         f.shell.boxes.Clear();
         Outcome outcome;
@@ -235,6 +242,8 @@ public:
             for (CMyDlgVP* page : Tab().ShownPages())
                 if (CConfigObjProcess* item = page->m_Group.Find(key))
                     record.params.push_back({key, item == target ? text : item->m_Value});
+            for (const auto& [withKey, withText] : with)
+                record.params.push_back({withKey, withText});
             EXPECT_TRUE(CConfigXml::SaveParamFile(file, record));
             const FileDialogHandler previous =
                 SetFileDialogHandler([&file](QWidget*, const FileDialogRequest&) { return file; });
@@ -242,8 +251,10 @@ public:
             SetFileDialogHandler(previous);
             if (f.shell.boxes.Count() > 0)
                 break;
-            // The technician downloads the one value, as a step does.
+            // The technician downloads the one value, as a step does, and what goes with it.
             Tab().SelectOnly(Tab().FindParameter(key));
+            for (const auto& [withKey, withText] : with)
+                Tab().FindParameter(withKey)->m_pSelectBox->setChecked(true);
             Tab().DownloadButton()->click();
             outcome.done = Tab().StatusLine()->text().startsWith(LoadLangString(3106));
             break;
@@ -532,6 +543,25 @@ unsigned UnitAddress(UnitLine line)
     return 0;
 }
 
+// The range limits' float registers.
+std::pair<unsigned, unsigned> RangeAddresses(UnitLine line)
+{
+    switch (line) {
+    case UnitLine::Nimbo: return {devsim::nimbo::TemUpper, devsim::nimbo::TemLower};
+    case UnitLine::Brennik: return {devsim::brennik::TemUpper, devsim::brennik::TemLower};
+    case UnitLine::Dorsalo: return {devsim::dorsalo::TemUpper, devsim::dorsalo::TemLower};
+    }
+    return {};
+}
+
+// The middle half of a sensor's range read in unit, as the page shows it (two decimals).
+std::pair<float, float> MiddleHalfIn(const GraduationEntry& sensor, const QString& unit)
+{
+    const double low = ToBaseUnit(sensor.min, sensor.unit), high = ToBaseUnit(sensor.max, sensor.unit);
+    const auto shown = [&unit](double base) { return std::round(FromBaseUnit(base, unit) * 100) / 100; };
+    return {float(shown(low + (high - low) * 0.75)), float(shown(low + (high - low) * 0.25))};
+}
+
 // The sensor's code where the line's input page reads it.
 void PresetSensor(UnitLine line, devsim::RegisterMemory& memory, int code)
 {
@@ -587,13 +617,30 @@ TEST_P(SensorUnits, EveryPathRefusesAUnitOfAnotherQuantity)
     ASSERT_TRUE(UnitCodeOf(PvCodesOf(row.line), unit, &code));
     // The technician's click: the list offers exactly the units of the quantity.
     EXPECT_EQ(item->m_pCombo->findText(unit, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0, row.offered);
+    // The unit keeps its range's numbers when its PV unit changes: a unit of the quantity is
+    // stored with a range that fits the sensor in it. A step sends one item, so the unit holds
+    // that range already; a file carries it beside the unit.
+    const auto [upperAddress, lowerAddress] = RangeAddresses(row.line);
+    const auto [upper, lower] = MiddleHalfIn(*sensor, unit);
     for (Path path : {Path::Remote, Path::FlowStep, Path::Open}) {
         SCOPED_TRACE(PathName(path));
         ASSERT_TRUE(s.Reset());
-        const Outcome outcome = s.Apply(path, QStringLiteral("pvUnit"), unit);
-        EXPECT_EQ(outcome.done, row.offered);
+        std::vector<std::pair<QString, QString>> with;
+        if (row.offered && path != Path::Open) {
+            MemoryOf(s.Device()).SetFloat(upperAddress, upper);
+            MemoryOf(s.Device()).SetFloat(lowerAddress, lower);
+            ASSERT_TRUE(s.Upload());
+        } else if (row.offered) {
+            with = {{QStringLiteral("TemUpper"), QString::number(upper, 'f', 2)},
+                    {QStringLiteral("TemLower"), QString::number(lower, 'f', 2)}};
+        }
+        const Outcome outcome = s.Apply(path, QStringLiteral("pvUnit"), unit, with);
+        EXPECT_EQ(outcome.done, row.offered) << s.f.shell.boxes.Last().text.toStdString();
         if (row.offered) {
-            EXPECT_EQ(MemoryOf(s.Device()).ReadStored(address, 1), std::vector<std::uint8_t>{std::uint8_t(code)});
+            devsim::RegisterMemory& memory = MemoryOf(s.Device());
+            EXPECT_EQ(memory.ReadStored(address, 1), std::vector<std::uint8_t>{std::uint8_t(code)});
+            EXPECT_EQ(memory.StoredFloat(upperAddress), upper);
+            EXPECT_EQ(memory.StoredFloat(lowerAddress), lower);
             continue;
         }
         EXPECT_EQ(outcome.images, s.Initial());
@@ -679,7 +726,9 @@ TEST_P(SensorBesideHeldUnit, ASensorOfAnotherQuantityThanTheHeldUnitIsRefusedAlo
     CConfigObjProcess* sensor = s.Tab().FindParameter(QStringLiteral("Graduation"));
     ASSERT_TRUE(unit && sensor && sensor->m_pCombo);
     const QString held = unit->m_Value;
-    ASSERT_EQ(unit->HeldUnit(), held);
+    QString seen;
+    ASSERT_TRUE(unit->DeviceValue(&seen));
+    ASSERT_EQ(seen, held);
     const QStringList heldQuantity = CSensorUnitItem::QuantityUnits(held);
     ASSERT_FALSE(heldQuantity.isEmpty()) << held.toStdString();
     // The first sensor the list offers whose unit is of another quantity.
@@ -740,7 +789,105 @@ TEST_P(SensorBesideHeldUnit, ASensorOfAnotherQuantityThanTheHeldUnitIsRefusedAlo
     s.Tab().DownloadButton()->click();
     EXPECT_TRUE(s.Tab().StatusLine()->text().startsWith(LoadLangString(3106))) << s.f.shell.boxes.Last().text.toStdString();
     EXPECT_NE(ImagesOf(s.Device()).stored, s.Initial().stored);
-    EXPECT_EQ(unit->HeldUnit(), unit->m_Value);
+    ASSERT_TRUE(unit->DeviceValue(&seen));
+    EXPECT_EQ(seen, unit->m_Value);
+}
+
+// The unit keeps its range's numbers when its PV unit changes: a unit downloaded alone leaves
+// the range it holds reading in the new unit, and is judged so on every path (0..100 ℃ would
+// read 0..100 K, below the Pt100's -200 ℃). With the range written in the new unit, both go.
+TEST_P(SensorBesideHeldUnit, APvUnitAloneLeavesTheHeldRangeReadInIt)
+{
+    const QuantityRow& row = GetParam();
+    const LineRow line{row.name, row.model, "Test", "Chinese", MakerOf(row.line)};
+    LineSession s(line);
+    ASSERT_TRUE(s.Start()) << s.f.shell.boxes.Last().text.toStdString();
+    const QString kelvin = QStringLiteral("K");
+    CConfigObjProcess* lower = s.Tab().FindParameter(QStringLiteral("TemLower"));
+    ASSERT_NE(lower, nullptr);
+    ASSERT_EQ(s.Tab().FindParameter(QStringLiteral("pvUnit"))->m_Value, QString(QChar(0x2103)));
+    ASSERT_LT(lower->m_Value.toDouble(), 73.15) << "the held lower limit must lie below the Pt100 in K";
+    const QString heldLower = lower->m_Value;
+    const PagesShown start = ShownOf(s.Tab());
+
+    for (Path path : {Path::Remote, Path::FlowStep}) {
+        SCOPED_TRACE(PathName(path));
+        const Outcome outcome = s.Apply(path, QStringLiteral("pvUnit"), kelvin);
+        EXPECT_FALSE(outcome.done);
+        EXPECT_EQ(outcome.images, s.Initial());
+        EXPECT_EQ(outcome.shown, start);
+        ASSERT_TRUE(s.Reset());
+    }
+
+    CConfigObjProcess* unit = s.Tab().FindParameter(QStringLiteral("pvUnit"));
+    const int index = unit->m_pCombo->findText(kelvin, Qt::MatchExactly);
+    ASSERT_GE(index, 0);
+    unit->m_pCombo->setCurrentIndex(index);
+    emit unit->m_pCombo->activated(index);
+    s.f.shell.boxes.Clear();
+    s.Tab().SelectOnly(unit);
+    s.Tab().DownloadButton()->click();
+    EXPECT_FALSE(s.Tab().StatusLine()->text().startsWith(LoadLangString(3106)));
+    EXPECT_EQ(ImagesOf(s.Device()), s.Initial());
+    EXPECT_EQ(s.f.shell.boxes.Last().text,
+              LoadLangString(kMsgLimitOutsideSensorAsLeft)
+                  .arg(lower->m_Caption.trimmed(), heldLower, kelvin, QuotedText(RegisterSensor().strDisplay)));
+
+    // The range in K ticked with it: stored, and read back as written.
+    for (const auto& [key, text] : {std::pair{"TemUpper", "373.15"}, std::pair{"TemLower", "273.15"}}) {
+        CConfigObjProcess* limit = s.Tab().FindParameter(QString::fromLatin1(key));
+        limit->m_pEdit->setText(QString::fromLatin1(text));
+        emit limit->m_pEdit->editingFinished();
+        limit->m_pSelectBox->setChecked(true);
+    }
+    s.f.shell.boxes.Clear();
+    s.Tab().DownloadButton()->click();
+    EXPECT_TRUE(s.Tab().StatusLine()->text().startsWith(LoadLangString(3106))) << s.f.shell.boxes.Last().text.toStdString();
+    ASSERT_TRUE(s.Upload());
+    EXPECT_EQ(s.Tab().FindParameter(QStringLiteral("pvUnit"))->m_Value, kelvin);
+    EXPECT_NEAR(s.Tab().FindParameter(QStringLiteral("TemLower"))->m_Value.toDouble(), 273.15, 0.01);
+}
+
+// Right after a start nothing of the unit is known: a sensor downloaded alone, whose check needs
+// the PV unit the unit keeps, and a PV unit alone, whose check needs the sensor, ask for an
+// upload and write nothing.
+TEST_P(SensorBesideHeldUnit, RightAfterAStartAPartnerNeverReadAsksForAnUpload)
+{
+    const QuantityRow& row = GetParam();
+    const LineRow line{row.name, row.model, "Test", "Chinese", MakerOf(row.line)};
+    LineSession s(line);
+    ASSERT_TRUE(s.Start({}, false)) << s.f.shell.boxes.Last().text.toStdString();
+    CConfigObjProcess* sensor = s.Tab().FindParameter(QStringLiteral("Graduation"));
+    CConfigObjProcess* unit = s.Tab().FindParameter(QStringLiteral("pvUnit"));
+    ASSERT_TRUE(sensor && unit && sensor->m_pCombo && unit->m_pCombo);
+    const QStringList celsius = CSensorUnitItem::QuantityUnits(QString(QChar(0x2103)));
+    const GraduationGroup* group = CSensorItem::MatchingGroup();
+    ASSERT_NE(group, nullptr);
+    const GraduationEntry* other = nullptr;
+    for (const GraduationEntry& entry : group->entries)
+        if (!other && !celsius.contains(entry.unit) && sensor->m_pCombo->findText(entry.strDisplay, Qt::MatchExactly) >= 0)
+            other = &entry;
+    ASSERT_NE(other, nullptr) << "the model offers no sensor of another quantity";
+
+    const Outcome remote = s.Apply(Path::Remote, QStringLiteral("Graduation"), other->strDisplay);
+    EXPECT_FALSE(remote.done);
+    EXPECT_EQ(remote.images, s.Initial());
+
+    // The sensor chosen, then a unit of its quantity (the list follows the sensor).
+    for (const auto& [chosen, unknown] : {std::pair{sensor, unit}, std::pair{unit, sensor}}) {
+        SCOPED_TRACE(chosen->m_Key.toStdString());
+        const int index = chosen == sensor ? sensor->m_pCombo->findText(other->strDisplay, Qt::MatchExactly)
+                                           : unit->m_pCombo->count() - 1;
+        ASSERT_GE(index, 0);
+        chosen->m_pCombo->setCurrentIndex(index);
+        emit chosen->m_pCombo->activated(index);
+        s.f.shell.boxes.Clear();
+        s.Tab().SelectOnly(chosen);
+        s.Tab().DownloadButton()->click();
+        EXPECT_FALSE(s.Tab().StatusLine()->text().startsWith(LoadLangString(3106)));
+        EXPECT_EQ(ImagesOf(s.Device()), s.Initial());
+        EXPECT_EQ(s.f.shell.boxes.Last().text.toStdString(), LoadLangString(9954).arg(unknown->m_Caption.trimmed()).toStdString());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SensorBesideHeldUnit,

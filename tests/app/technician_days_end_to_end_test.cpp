@@ -352,7 +352,9 @@ private:
             ASSERT_EQ(item->m_pEdit->text(), meant) << "the edit does not hold what was typed\n" << Trail();
         }
         emit item->m_pEdit->editingFinished();
-        Download(alone ? item : nullptr, item);
+        // The text the edit already showed stands for the value read or written there, which
+        // its digits may only round: the page writes that value back, and the day claims none.
+        Download(alone ? item : nullptr, item->m_pEdit->text() == shownBefore ? nullptr : item);
     }
 
     // Downloads the one item or every item; a value typed in this step (edited) is claimed as
@@ -759,22 +761,34 @@ TEST(TechnicianDayGuards, AnUploadOffersTheUnitsOfTheSensorRead)
 
 // Days the long runs found failing on a rule of the configuration pages themselves: a value
 // downloaded alone (or by a remote command) is checked against its partner's edit text, not
-// what the unit holds, so the unit is left holding what its page refuses. Enabled once the
-// pages judge an unwritten partner by the unit's last-seen value.
+// what the unit holds, so the unit was left holding what its page refuses.
 //   6111 Brennik-R, 6221 Dorsalo-R: the PV unit alone (℃ to K) leaves the range 0..100 in K,
-//        below the Pt100's -200 ℃.
+//        below the Pt100's -200 ℃ (the unit keeps the numbers of its range).
 //   6005, 6125 Dorsalo-R: OutMax alone before any upload (the edits empty) goes below the
 //        unit's OutHigh 20.
 //   6120 Brennik-R: OutLow 0.1 alone beside a refused OutMin text "-3.8" (the unit holds 3.8).
 //   6251 Dorsalo-R: a remote OutMax 8.0 below the unit's OutHigh 20.
 //   6084 Brennik-R: TemUpper 0.0 alone right after the start: the range 0..0.
-//   6062 Dorsalo-R: the sensor 0～400Ω alone right after the start, the unit's PV unit ℃.
+//   6062 Dorsalo-R: the sensor 0～400Ω alone right after the start, the unit's PV unit ℃ and
+//        never read.
 //   6294 Brennik-R: a remote TemUpper 851 judged in the unit R the page shows after a refused
 //        download, stored as 851 ℃ (the unit holds ℃; Pt100 ends at 850 ℃).
-TEST(TechnicianDayFound, DISABLED_PartnersCountAsTheUnitHoldsThem)
+//   9072 Brennik-R: the monitoring page's Save stores the range -10..20; TemLower 20.1 alone
+//        was judged against the upper limit the configuration page had read before it (100).
+TEST(TechnicianDayFound, PartnersCountAsTheUnitHoldsThem)
 {
-    for (const unsigned seed : {6111u, 6221u, 6005u, 6125u, 6120u, 6251u, 6084u, 6062u, 6294u})
+    for (const unsigned seed : {6111u, 6221u, 6005u, 6125u, 6120u, 6251u, 6084u, 6062u, 6294u, 9072u})
         EXPECT_TRUE(PlayDay(seed, 40)) << seed;
+}
+
+// Days the long run found failing on the monitoring page's own pair check, judged in the unit
+// its points were labelled with when the page was built, not the PV unit the unit holds:
+//   8449 Nimbo-R, User: PV unit ℉ downloaded, then the monitoring page's Save of the upper point
+//        10 beside the held lower 0: 0..10 ℉ (5.6 ℃) stored under the Pt100's 10 ℃ span.
+TEST(TechnicianDayFound, MonitoringPairSpanInThePvUnit)
+{
+    for (const unsigned seed : {8449u})
+        EXPECT_TRUE(PlayDay(seed, 24)) << seed;
 }
 
 TEST(TechnicianDayMore, SeedsFromTheEnvironment)

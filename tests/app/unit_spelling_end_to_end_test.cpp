@@ -52,6 +52,10 @@ struct UnitLine
     // every download (3554), and a step ticks its target's box alone.
     int stepRefusal;
     std::function<std::unique_ptr<devsim::RegisterMapDevice>(const QString& ports)> make;
+    // The range the device holds (float registers; none: as it is): the unit keeps its range's
+    // numbers when its PV unit changes, so they fit the sensor read in the exact unit.
+    unsigned upperAddress = 0, lowerAddress = 0;
+    float rangeUpper = 0, rangeLower = 0;
 };
 
 template <class Device>
@@ -62,13 +66,15 @@ std::function<std::unique_ptr<devsim::RegisterMapDevice>(const QString&)> Maker(
 
 const UnitLine kLines[] = {
     {"Nimbo_Temperature", "Nimbo-R", "pvUnit", devsim::nimbo::PvUnit, 32, nullptr, "K", 35, "MV", 0,
-     Maker<devsim::NimboDevice>()},
+     Maker<devsim::NimboDevice>(), devsim::nimbo::TemUpper, devsim::nimbo::TemLower, 400, 300},
+    // 0.1..0.3 kΩ, 100..300 Ω beside the 0～400Ω sensor.
     {"Nimbo_Resistance", "Nimbo-R", "pvUnit", devsim::nimbo::PvUnit, 161, "\xCE\xA9", "k\xCE\xA9", 162,
-     "K\xCE\xA9", 0, Maker<devsim::NimboDevice>()},
+     "K\xCE\xA9", 0, Maker<devsim::NimboDevice>(), devsim::nimbo::TemUpper, devsim::nimbo::TemLower, 0.3f, 0.1f},
+    // 300..400 R, -106..-51 ℃ beside the Pt100.
     {"Brennik", "Brennik-R", "pvUnit", devsim::brennik::PvUnit, 35, nullptr, "R", 34, "MV", 0,
-     Maker<devsim::BrennikDevice>()},
+     Maker<devsim::BrennikDevice>(), devsim::brennik::TemUpper, devsim::brennik::TemLower, 400, 300},
     {"Dorsalo", "Dorsalo-R", "pvUnit", devsim::dorsalo::PvUnit, 34, nullptr, "K", 35, "MV", 0,
-     Maker<devsim::DorsaloDevice>()},
+     Maker<devsim::DorsaloDevice>(), devsim::dorsalo::TemUpper, devsim::dorsalo::TemLower, 400, 300},
     {"Cavel", "Cavel-2", "Unit", devsim::cavel::PvUnit, 32, nullptr, "K", 35, "MV", 0, Maker<devsim::CavelDevice>()},
     {"Wend", "Wend-R ", "pvUnit", devsim::wend::PvUnit2, 32, nullptr, "K", 35, "MV", 3554, Maker<devsim::WendDevice>()},
 };
@@ -166,6 +172,10 @@ TEST_P(UnitSpelling, OnlyTheEntrysOwnSpellingIsTaken)
     ASSERT_EQ(f.shell.boxes.Count(), 0u) << f.shell.boxes.Last().text.toStdString();
     devsim::RegisterMemory& memory = device->Memory();
     memory.SetU8(line.unitAddress, line.presetCode);
+    if (line.upperAddress) {
+        memory.SetFloat(line.upperAddress, line.rangeUpper);
+        memory.SetFloat(line.lowerAddress, line.rangeLower);
+    }
     if (line.sensorUnit) {
         const GraduationGroup* group = CSensorItem::MatchingGroup();
         ASSERT_NE(group, nullptr);

@@ -93,7 +93,7 @@ bool MonitBrennikValueDlg::MaySave()
 
 bool MonitBrennikValueDlg::VerifyChecked()
 {
-    return VerifyRangeByUnitSensor(this, m_pComm, m_CaliTemUpper, m_CaliTemLower,
+    return VerifyRangeByUnitSensor(this, m_pComm, m_CaliTemUpper, m_CaliTemLower, [this] { ReadUnits(); },
                                    [this] { return CMonitorPage::VerifyChecked(); }, LoadLangString(3553));
 }
 

@@ -23,6 +23,9 @@ constexpr int kMsgLimitUnitDiffers = 9520;
 constexpr int kMsgUnitOfAnotherQuantity = 9870;
 // A sensor written without the PV unit, the unit the device keeps being of another quantity.
 constexpr int kMsgSensorBesideHeldUnit = 9872;
+// A range limit (caption %1) as the device would hold it after a download (%2 in %3, the PV unit
+// then), outside the sensor's range (%4): nothing is written.
+constexpr int kMsgLimitOutsideSensorAsLeft = 9873;
 
 // A range limit saved alone on a monitoring page whose partner, the limit the device keeps,
 // could not be read: the pair cannot be checked, so nothing is written.

@@ -3,6 +3,7 @@
 #include "framework/CustomControls.h"
 #include "framework/LangString.h"
 #include "framework/PageOperation.h"
+#include "framework/ParamObjects.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/Sleep.h"
@@ -126,6 +127,9 @@ bool CMonitorPage::CheckAndSave()
     const PageGuard guard(this);
     if (!VerifyChecked() || !guard.Alive())
         return false;
+    // The range goes to the device behind the configuration pages' back: what they saw of it
+    // no longer holds, whatever the save ends with.
+    ForgetSeenValues();
     return SaveChecked();
 }
 

@@ -17,17 +17,13 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include <cmath>
+#include <tuple>
+
 namespace {
 
 const QString kCelsius = QString(QChar(0x2103));
 const QString kOhm = QString(QChar(0x03A9));
-
-// The leading integer of a value text; a text without one counts as 0.
-long long PlainInteger(const QString& text)
-{
-    long long value = 0;
-    return TextIntegerPart(text, &value) ? value : 0;
-}
 
 }  // namespace
 
@@ -105,16 +101,95 @@ void CSensorUnitItem::FollowSensor(const QString& sensorUnit)
     CObjComboProcess::ShowValue();
 }
 
-bool SensorFitsHeldUnit(const CConfigObjProcess& sensor, const CPvUnitItem& unit, const QStringList& units)
+namespace {
+
+const GraduationEntry* SensorNamed(const QString& text)
 {
-    const QString& held = unit.HeldUnit();
-    if (!sensor.IsSelected() || unit.IsSelected() || held.isEmpty() || units.isEmpty() || units.contains(held))
+    if (const GraduationGroup* group = CSensorItem::MatchingGroup())
+        for (const GraduationEntry& entry : group->entries)
+            if (entry.strDisplay == text)
+                return &entry;
+    return nullptr;
+}
+
+}  // namespace
+
+bool JudgeInputAsLeft(const InputAsLeft& input)
+{
+    const bool upperWritten = input.upper.IsSelected(), lowerWritten = input.lower.IsSelected();
+    const bool sensorWritten = input.sensor.IsSelected(), unitWritten = input.unit.IsSelected();
+    if (!upperWritten && !lowerWritten && !sensorWritten && !unitWritten)
         return true;
-    RefuseValue(sensor.m_pCombo,
-               LoadLangString(kMsgSensorBesideHeldUnit)
-                   .arg(sensor.m_Caption.trimmed(), QuotedText(RegisterSensor().strDisplay), held, units.join(QStringLiteral(", "))),
-               QStringLiteral("Error"));
-    return false;
+    QString sensorText, unit;
+    if (!PartnerValue(input.sensor, &sensorText) || !PartnerValue(input.unit, &unit))
+        return false;
+    const GraduationEntry* sensor = SensorNamed(sensorText);
+    if (!sensor) {
+        AskForUpload(input.sensor);
+        return false;
+    }
+    const QStringList units = input.unitsOf(sensor->unit);
+    if (unit.isEmpty() || unit == kUnknownValue) {
+        AskForUpload(input.unit);
+        return false;
+    }
+    if (!units.isEmpty() && !units.contains(unit)) {
+        CConfigObjProcess& named = unitWritten ? input.unit : input.sensor;
+        const QString message =
+            unitWritten ? LoadLangString(kMsgUnitOfAnotherQuantity)
+                              .arg(input.unit.m_Caption.trimmed(), QuotedText(unit), QuotedText(sensor->strDisplay),
+                                   units.join(QStringLiteral(", ")))
+                        : LoadLangString(kMsgSensorBesideHeldUnit)
+                              .arg(input.sensor.m_Caption.trimmed(), QuotedText(sensor->strDisplay), unit,
+                                   units.join(QStringLiteral(", ")));
+        RefuseValue(named.ValueControl(), message, QStringLiteral("Error"));
+        return false;
+    }
+    // Each limit as the device will read it: a limit not written keeps its number, and a new
+    // sensor or unit changes what that number means.
+    const bool meaningChanges = sensorWritten || unitWritten;
+    // The device keeps each limit as a float: the pair is judged by the decimals it will hold.
+    double upperValue = 0, lowerValue = 0;
+    for (auto [item, value, written] : {std::tuple{&input.upper, &upperValue, upperWritten},
+                                        std::tuple{&input.lower, &lowerValue, lowerWritten}}) {
+        if (!written && !meaningChanges && !input.pairRule)
+            continue;
+        QString text;
+        if (!PartnerNumber(*item, &text))
+            return false;
+        if (!CParseDoubleComplete(text, value) || !std::isfinite(*value)) {
+            if (written)
+                RefuseValue(item->ValueControl(), LoadLangString(3182), QStringLiteral("Error"));
+            else
+                AskForUpload(*item);
+            return false;
+        }
+        if (!written && !meaningChanges)
+            continue;
+        if (!InsideRange(ToBaseUnit(*value, unit), ToBaseUnit(sensor->min, sensor->unit), ToBaseUnit(sensor->max, sensor->unit))) {
+            RefuseValue(item->ValueControl(),
+                        LoadLangString(kMsgLimitOutsideSensorAsLeft)
+                            .arg(item->m_Caption.trimmed(), text.trimmed(), unit, QuotedText(sensor->strDisplay)),
+                        QStringLiteral("Error"));
+            return false;
+        }
+    }
+    if (!input.pairRule)
+        return true;
+    const RangePairFault fault =
+        JudgeRangePair(static_cast<float>(upperValue), static_cast<float>(lowerValue), unit, *sensor);
+    if (fault == RangePairFault::Inverted) {
+        RefuseValue(nullptr, LoadLangString(input.invertedMessage), QStringLiteral("error"));
+        return false;
+    }
+    if (fault == RangePairFault::BelowMinimumSpan) {
+        RefuseValue(nullptr,
+                    QuotedText(sensor->strDisplay) + LoadLangString(3420) + CFormat("%.3f", static_cast<double>(sensor->rangeMin))
+                        + QuotedText(sensor->unit),
+                    QStringLiteral("error"));
+        return false;
+    }
+    return true;
 }
 
 QLabel* AddInputNote(PageLayout& layout, QWidget* page, const char* english, const char* chinese)
@@ -196,31 +271,7 @@ void CRegisterInputPage::Relabel(const QString& unit)
 
 bool CRegisterInputPage::ValidateAll()
 {
-    if (!CMyDlgVP::ValidateAll())
-        return false;
-    if (!SensorFitsHeldUnit(m_Graduation, m_PvUnit, CSensorUnitItem::QuantityUnits(RegisterSensor().unit)))
-        return false;
-    if (!m_Spec.crossCheck)
-        return true;
-    // The range as the download leaves it, checked when it or the sensor goes to the device.
-    if (!m_TemUpper.IsSelected() && !m_TemLower.IsSelected() && !m_Graduation.IsSelected())
-        return true;
-    QString upperText, lowerText;
-    if (!PartnerValue(m_TemUpper, &upperText) || !PartnerValue(m_TemLower, &lowerText))
-        return false;
-    const GraduationEntry& sensor = RegisterSensor();
-    const RangePairFault fault = JudgeRangePair(static_cast<float>(PlainInteger(upperText)),
-                                                static_cast<float>(PlainInteger(lowerText)), m_TemUpper.UnitText(), sensor);
-    if (fault == RangePairFault::Inverted) {
-        RefuseValue(nullptr, LoadLangString(3553), QStringLiteral("error"));
-        return false;
-    }
-    if (fault == RangePairFault::BelowMinimumSpan) {
-        RefuseValue(nullptr,
-                   QuotedText(sensor.strDisplay) + LoadLangString(3420) + CFormat("%.3f", static_cast<double>(sensor.rangeMin))
-                       + QuotedText(sensor.unit),
-                   QStringLiteral("error"));
-        return false;
-    }
-    return true;
+    return CMyDlgVP::ValidateAll()
+           && JudgeInputAsLeft({m_Graduation, m_PvUnit, m_TemUpper, m_TemLower, &CSensorUnitItem::QuantityUnits,
+                                m_Spec.crossCheck, 3553});
 }

@@ -5,6 +5,8 @@
 #include "framework/ConfigPageBase.h"
 #include "lines/common/RegisterItems.h"
 
+#include <functional>
+
 class QLabel;
 class PageLayout;
 
@@ -12,8 +14,8 @@ struct InputPageSpec
 {
     SensorEncoding encoding;
     int pvUnit, temOffset, temUpper, temLower, resisOffset, switchCJC;
-    // Brennik: the leading integers of the range must not cross (3553) and keep the sensor's
-    // minimum span (3420); Dorsalo has no check between them.
+    // Brennik: the range limits must not cross (3553) and keep the sensor's minimum span
+    // (3420); Dorsalo has no check between them.
     bool crossCheck;
 };
 
@@ -43,9 +45,24 @@ public:
     void FollowSensor(const QString& sensorUnit);
 };
 
-// A sensor downloaded without the PV unit leaves beside it the unit the device keeps: refused,
-// naming both, when that unit is not one of the sensor's (units, the fitting ones).
-bool SensorFitsHeldUnit(const CConfigObjProcess& sensor, const CPvUnitItem& unit, const QStringList& units);
+// The input of a register temperature page as a download leaves the unit, judged whole once any
+// of its items is written: the sensor, the PV unit and the two range limits, each as the download
+// writes it, else as the device was last seen to hold it (none known: refused, asking for an
+// upload). The device keeps the range's numbers when its PV unit changes, so a limit not written
+// reads in the unit the download leaves. The unit is one of the sensor's quantity (unitsOf gives
+// them); each limit lies within the sensor's range; with pairRule the pair keeps its order
+// (invertedMessage) and the sensor's minimum span.
+struct InputAsLeft
+{
+    CConfigObjProcess& sensor;
+    CConfigObjProcess& unit;
+    CConfigObjProcess& upper;
+    CConfigObjProcess& lower;
+    std::function<QStringList(const QString& sensorUnit)> unitsOf;
+    bool pairRule;
+    int invertedMessage;
+};
+bool JudgeInputAsLeft(const InputAsLeft& input);
 
 // The notes beside the resistance offset and the CJC switch, in the language in use.
 QLabel* AddInputNote(PageLayout& layout, QWidget* page, const char* english, const char* chinese);

@@ -497,7 +497,6 @@ bool CPvUnitItem::ReadFromDevice(CDeviceComm* comm)
     if (!RegisterChannel(comm)->ReadU8(m_Address, 12, &code))
         return false;
     m_Value = TextOf(code);
-    m_Held = m_Value == kUnknownValue ? QString() : m_Value;
     m_ShowingRead = true;
     return true;
 }
@@ -536,7 +535,6 @@ bool CPvUnitItem::WriteToDevice(CDeviceComm* comm)
     }
     if (!RegisterChannel(comm)->WriteU8(m_Address, 11, code))
         return false;
-    m_Held = m_Value;
     return true;
 }
 

@@ -212,8 +212,6 @@ public:
     bool CodeOf(const QString& text, std::uint8_t* code) const;
     QString TextOf(std::uint8_t code) const;
     bool LetterCaseMatters() const override { return true; }
-    // The unit the device was last seen to hold (read or written); empty while unknown.
-    const QString& HeldUnit() const { return m_Held; }
 
     // Runs after a read or a value from elsewhere changed the unit (the Nimbo labels follow
     // it); read is true when the unit shown is the one just read from the device.
@@ -221,7 +219,6 @@ public:
 
 private:
     bool m_ShowingRead = false;
-    QString m_Held;
     int m_Address;
     const UnitCodeTable* m_Table;
 };

@@ -95,13 +95,15 @@ void EndUnitSensorJudgement(std::initializer_list<CRangeLimitPoint*> points)
 }
 
 bool VerifyRangeByUnitSensor(CPageDialog* page, CDeviceComm* comm, CRangeLimitPoint& upper, CRangeLimitPoint& lower,
-                             const std::function<bool()>& verifyPoints, const QString& orderMessage)
+                             const std::function<void()>& readUnits, const std::function<bool()>& verifyPoints,
+                             const QString& orderMessage)
 {
-    return VerifyRangesByUnitSensor(page, comm, {{upper, lower, {}}}, verifyPoints, orderMessage);
+    return VerifyRangesByUnitSensor(page, comm, {{upper, lower, {}}}, readUnits, verifyPoints, orderMessage);
 }
 
 bool VerifyRangesByUnitSensor(CPageDialog* page, CDeviceComm* comm, std::initializer_list<RangeChannel> channels,
-                              const std::function<bool()>& verifyPoints, const QString& orderMessage)
+                              const std::function<void()>& readUnits, const std::function<bool()>& verifyPoints,
+                              const QString& orderMessage)
 {
     const PageGuard guard(page);
     const auto endJudgement = [&] {
@@ -119,19 +121,44 @@ bool VerifyRangesByUnitSensor(CPageDialog* page, CDeviceComm* comm, std::initial
         }
         sensors.push_back(sensor);
     }
-    const bool valid = verifyPoints();
+    const auto judge = [&] {
+        const bool valid = verifyPoints();
+        if (!guard.Alive() || !valid)
+            return false;
+        std::size_t i = 0;
+        for (const RangeChannel& channel : channels) {
+            if (!CheckRangePairToSave(comm, channel.upper, channel.lower, *sensors[i++], orderMessage) || !guard.Alive())
+                return false;
+        }
+        return true;
+    };
+    const auto labels = [&] {
+        QStringList shown;
+        for (const RangeChannel& channel : channels)
+            shown << PointUnit(channel.upper);
+        return shown;
+    };
+    const auto anyTicked = [&] {
+        for (const RangeChannel& channel : channels)
+            if (channel.upper.IsChecked() || channel.lower.IsChecked())
+                return true;
+        return false;
+    };
+    bool valid = judge();
+    // What the texts alone refuse sends nothing; what passes is judged again in the unit the
+    // device holds when the labels were older than it.
+    if (valid && guard.Alive() && readUnits && anyTicked()) {
+        const QStringList shown = labels();
+        readUnits();
+        if (!guard.Alive())
+            return false;
+        if (labels() != shown)
+            valid = judge();
+    }
     if (!guard.Alive())
         return false;
     endJudgement();
-    if (!valid)
-        return false;
-    std::size_t i = 0;
-    for (const RangeChannel& channel : channels) {
-        const bool pair = CheckRangePairToSave(comm, channel.upper, channel.lower, *sensors[i++], orderMessage);
-        if (!pair || !guard.Alive())
-            return false;
-    }
-    return true;
+    return valid;
 }
 
 QString RegisterPvUnitText(std::uint8_t code)

@@ -101,10 +101,13 @@ bool CheckRangePairToSave(CDeviceComm* comm, CRangeLimitPoint& upper, CRangeLimi
                           const GraduationEntry& sensor, const QString& orderMessage);
 
 // A monitoring page's Save of one channel's range, judged by the sensor the unit holds: the
-// page's own checks of its points (verifyPoints), then the pair. False when the page went
-// away under a box.
+// page's own checks of its points (verifyPoints), then the pair; once they pass, readUnits
+// labels the points with the PV unit the unit holds (the page may not have polled since a
+// download changed it) and a changed label is judged again. False when the page went away
+// under a box.
 bool VerifyRangeByUnitSensor(CPageDialog* page, CDeviceComm* comm, CRangeLimitPoint& upper, CRangeLimitPoint& lower,
-                             const std::function<bool()>& verifyPoints, const QString& orderMessage);
+                             const std::function<void()>& readUnits, const std::function<bool()>& verifyPoints,
+                             const QString& orderMessage);
 
 // One channel's range pair and where the sensor of its input is found.
 struct RangeChannel
@@ -115,8 +118,10 @@ struct RangeChannel
 };
 // The same for a page of several channels, each judged by the sensor of its own input: every
 // sensor first, then the page's checks of its points, then each pair in order.
+// readUnits may be empty: the points' labels are then taken as they are.
 bool VerifyRangesByUnitSensor(CPageDialog* page, CDeviceComm* comm, std::initializer_list<RangeChannel> channels,
-                              const std::function<bool()>& verifyPoints, const QString& orderMessage);
+                              const std::function<void()>& readUnits, const std::function<bool()>& verifyPoints,
+                              const QString& orderMessage);
 
 // The unit label's text of a point, and a new one.
 QString PointUnit(const CSetObjProcess& point);

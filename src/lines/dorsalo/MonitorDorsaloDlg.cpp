@@ -97,7 +97,7 @@ bool MonitDorsaloValueDlg::VerifyChecked()
     const QString order = LanguageIsEnglish()
                               ? QStringLiteral("Input upper limit of range shall not be less than input lower limit of range!")
                               : QString::fromUtf8("输入量程上限不得低于输入量程下限！");
-    return VerifyRangeByUnitSensor(this, m_pComm, m_CaliTemUpper, m_CaliTemLower,
+    return VerifyRangeByUnitSensor(this, m_pComm, m_CaliTemUpper, m_CaliTemLower, [this] { ReadUnits(); },
                                    [this] { return CMonitorPage::VerifyChecked(); }, order);
 }
 

@@ -21,12 +21,6 @@ const QString kCelsius = QString(QChar(0x2103));
 const QString kOhm = QString(QChar(0x03A9));
 const QString kKiloOhm = QStringLiteral("k") + kOhm;
 
-long long PlainInteger(const QString& text)
-{
-    long long value = 0;
-    return TextIntegerPart(text, &value) ? value : 0;
-}
-
 }  // namespace
 
 CfgNimboInputInfoDlg::CObjTemOffset::CObjTemOffset()
@@ -161,29 +155,7 @@ bool CfgNimboInputInfoDlg::OnInitDialog()
 
 bool CfgNimboInputInfoDlg::ValidateAll()
 {
-    if (!CMyDlgVP::ValidateAll())
-        return false;
-    const GraduationEntry& sensor = RegisterSensor();
-    if (!SensorFitsHeldUnit(m_Graduation, m_PvUnit, FamilyList(sensor.unit, true)))
-        return false;
-    // The range as the download leaves it, checked when it or the sensor goes to the device.
-    if (!m_TemUpper.IsSelected() && !m_TemLower.IsSelected() && !m_Graduation.IsSelected())
-        return true;
-    QString upperText, lowerText;
-    if (!PartnerValue(m_TemUpper, &upperText) || !PartnerValue(m_TemLower, &lowerText))
-        return false;
-    const RangePairFault fault = JudgeRangePair(static_cast<float>(PlainInteger(upperText)),
-                                                static_cast<float>(PlainInteger(lowerText)), m_PvUnit.m_Value, sensor);
-    if (fault == RangePairFault::Inverted) {
-        RefuseValue(nullptr, LoadLangString(3419), QStringLiteral("error"));
-        return false;
-    }
-    if (fault == RangePairFault::BelowMinimumSpan) {
-        RefuseValue(nullptr,
-                   QuotedText(sensor.strDisplay) + LoadLangString(3420) + CFormat("%.3f", static_cast<double>(sensor.rangeMin))
-                       + QuotedText(sensor.unit),
-                   QStringLiteral("error"));
-        return false;
-    }
-    return true;
+    return CMyDlgVP::ValidateAll()
+           && JudgeInputAsLeft({m_Graduation, m_PvUnit, m_TemUpper, m_TemLower,
+                                [](const QString& unit) { return FamilyList(unit, true); }, true, 3419});
 }

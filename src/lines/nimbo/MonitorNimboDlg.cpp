@@ -114,7 +114,14 @@ bool MonitNimboValueDlg::MaySave()
 bool MonitNimboValueDlg::VerifyChecked()
 {
     // A lower limit above the upper one gets the same message as on the Brennik page.
-    return VerifyRangeByUnitSensor(this, m_pComm, m_CaliTemUpper, m_CaliTemLower,
+    const auto readUnits = [this] {
+        int unit = 0;
+        if (!ReadByte(m_pComm, kUnitCode, &unit))
+            return;
+        for (CObjCaliTem* point : {&m_CaliTemUpper, &m_CaliTemLower})
+            SetUnit(point->m_pUnit, SetPointUnit(unit));
+    };
+    return VerifyRangeByUnitSensor(this, m_pComm, m_CaliTemUpper, m_CaliTemLower, readUnits,
                                    [this] { return CMonitorPage::VerifyChecked(); }, LoadLangString(3553));
 }
 

@@ -200,7 +200,7 @@ bool MonitWendValueDlg::VerifyChecked()
         this, m_pComm,
         {{m_UpperCH1, m_LowerCH1, [](CDeviceComm* comm) { return CWendInputPage::UnitSensor(comm, false); }},
          {m_UpperCH2, m_LowerCH2, [](CDeviceComm* comm) { return CWendInputPage::UnitSensor(comm, true); }}},
-        [this] { return CMonitorPage::VerifyChecked(); }, LoadLangString(3553));
+        {}, [this] { return CMonitorPage::VerifyChecked(); }, LoadLangString(3553));
 }
 
 MonitWendValueDlg::CObjCaliTem::CObjCaliTem(const Channel& channel, bool upper) : m_Channel(channel)

@@ -231,9 +231,9 @@ TEST_F(BrennikPages, InputChecksAndTheirMessages)
         {"10.01", "50", "40", "0", Text(3403) + "-10~10" + kCelsius},
         {"0", "50", "40", "20.5", Text(3418) + "-20~+20" + QString(QChar(0x03A9))},
         {"0", "850.01", "0", "0", Text(3303) + Text(3422) + "," + sensor},
-        {"0", "99.9", "100", "0", Text(3553)},   // leading integers 99 and 100
+        {"0", "99.9", "100", "0", Text(3553)},
         {"0", "99.9", "99.5", "0", Text(3420).prepend(sensor) + "10.000" + kCelsius},
-        {"0", "49.9", "40", "0", sensor + Text(3420) + "10.000" + kCelsius},  // 49 - 40 < 10
+        {"0", "49.9", "40", "0", sensor + Text(3420) + "10.000" + kCelsius},
         {"abc", "50", "0", "0", Text(3182)},
         {"0", "-", "0", "0", Text(3182)},
     };
@@ -253,6 +253,57 @@ TEST_F(BrennikPages, InputChecksAndTheirMessages)
         }
     }
     EXPECT_TRUE(m_Device->Writes().empty());
+}
+
+// The device keeps each range limit as a float: the pair is judged by those decimals, not by
+// their integer parts. A range in kΩ beside a 0～400Ω sensor (0..0 by its integer parts) is
+// stored; a span under the sensor's least one is refused, whatever its integer parts span.
+TEST_F(BrennikPages, TheRangePairIsJudgedByTheDecimalsTheDeviceKeeps)
+{
+    auto& device = Open();
+    CfgBrennikInputInfoDlg page;
+    Build(page);
+    ASSERT_TRUE(page.ReadAll());
+    const GraduationGroup* group = CSensorItem::MatchingGroup();
+    ASSERT_NE(group, nullptr);
+    const GraduationEntry* ohms = nullptr;
+    for (const GraduationEntry& entry : group->entries)
+        if (!ohms && entry.unit == QString(QChar(0x03A9)))
+            ohms = &entry;
+    ASSERT_NE(ohms, nullptr);
+    const QString kiloOhm = QStringLiteral("k") + QChar(0x03A9);
+    const GraduationEntry& pt100 = Entry(1);
+    struct Case
+    {
+        const GraduationEntry* sensor;
+        QString unit;
+        const char* upper;
+        const char* lower;
+        QString message;  // empty: stored
+    };
+    const Case cases[] = {
+        {ohms, kiloOhm, "0.3", "0.1", {}},
+        {&pt100, kCelsius, "9.6", "-0.5", {}},
+        {&pt100, kCelsius, "10.4", "0.5", pt100.strDisplay + Text(3420) + "10.000" + kCelsius},
+        {&pt100, kCelsius, "100", "100.5", Text(3553)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit.toStdString() + " " + c.upper + " " + c.lower);
+        Choose(page.m_Graduation, c.sensor->strDisplay);
+        Choose(page.m_PvUnit, c.unit);
+        Type(page.m_TemUpper, QString::fromLatin1(c.upper));
+        Type(page.m_TemLower, QString::fromLatin1(c.lower));
+        boxes.Clear();
+        ResetLog();
+        EXPECT_EQ(page.ValidateAll(), c.message.isEmpty()) << LastBox().first.toStdString();
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(LastBox(), std::make_pair(c.message, QStringLiteral("error")));
+            continue;
+        }
+        ASSERT_TRUE(page.WriteAll()) << Log();
+        EXPECT_EQ(device.Memory().Float(brennikReg::TemUpper), QString::fromLatin1(c.upper).toFloat());
+        EXPECT_EQ(device.Memory().Float(brennikReg::TemLower), QString::fromLatin1(c.lower).toFloat());
+    }
 }
 
 // The PV unit list offers the units of the sensor's quantity and follows the sensor however it
@@ -323,8 +374,13 @@ TEST_F(BrennikPages, PvUnitAndSwitchRoundTrips)
     EXPECT_EQ(Shown(page.m_SwitchCJC), Text(3058));
     EXPECT_FALSE(page.ValidateAll());
     EXPECT_EQ(LastBox().first, Text(3187));
+    // Nor is a range or sensor judged in it: what they would mean is not known.
     page.m_PvUnit.m_pSelectBox->setChecked(false);
-    ASSERT_TRUE(page.ValidateAll());
+    EXPECT_FALSE(page.ValidateAll());
+    EXPECT_EQ(LastBox().first, Text(9954).arg(page.m_PvUnit.m_Caption.trimmed()));
+    page.SelectAll(false);
+    page.m_SwitchCJC.m_pSelectBox->setChecked(true);
+    ASSERT_TRUE(page.ValidateAll()) << LastBox().first.toStdString();
     ResetLog();
     ASSERT_TRUE(page.WriteAll());
     EXPECT_EQ(device.Memory().U8(brennikReg::PvUnit), 99);

@@ -141,7 +141,8 @@ TEST_F(NimboPages, RangeChecksCompareInOneBaseUnit)
     const Case cases[] = {
         {5, kOhm, "300", "0", {}},
         {5, kOhm, "300", "500", Text(3401) + ohms},     // 500 Ω is outside 0 ~ 400 Ω
-        {5, kKiloOhm, "0.3", "0", ohms + Text(3420) + "10.000" + kOhm},  // leading integers 0 and 0
+        {5, kKiloOhm, "0.3", "0", {}},                  // 300 Ω, whatever the integer parts
+        {1, kCelsius, "10.4", "0.5", pt100 + Text(3420) + "10.000" + kCelsius},  // 9.9 ℃
         {5, kKiloOhm, "0.5", "0", Text(3400) + ohms},
         {5, kOhm, "405", "0", Text(3400) + ohms},
         {1, kFahrenheit, "1000", "32", {}},             // 537.8 ℃
