@@ -90,6 +90,7 @@ TEST(AutoCaliFlow, TheSampleOstraFlowStoresWhatTheMeterRead)
                         QStringLiteral("请接入300.1Ω标准信号后确定 / Connect the 300.1Ω reference, then press OK")),
               texts.end());
     // Every output save ended the drive with the end command: the last box says only complete.
+    ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back(), QStringLiteral("自动标定完成 / Calibration complete"));
     EXPECT_FALSE(f.ostra->OutputDrive());
 

@@ -13,6 +13,7 @@
 #include "framework/PageLayout.h"
 #include "lines/common/ReadBackItems.h"
 #include "lines/dorsalo/DebugDorsaloDlg.h"
+#include "support/ChannelRepeats.h"
 #include "tabs/DebugCalculatorFreq.h"
 #include "tabs/DebugOstraCalculatorDlg.h"
 
@@ -306,9 +307,10 @@ TEST_F(DebugEndToEnd, LumboCalculatorReadsOnlyItsInputType)
     auto* calculator = dynamic_cast<CDebugOstraCalculatorDlg*>(owned->Dlg().Debug().CurrentCalculator());
     ASSERT_NE(calculator, nullptr);
     device->ResetRequests();
+    const ChannelRepeats repeats;
     calculator->m_Upload->click();
     EXPECT_EQ(calculator->m_Status->text(), LoadLangString(3961));
-    EXPECT_EQ(device->RequestCount(), 1);
+    EXPECT_TRUE(repeats.CountIs(device->RequestCount(), 1));
     EXPECT_EQ(calculator->Unit(), QStringLiteral("V"));
     EXPECT_EQ(calculator->m_InputHighUnit->text(), QStringLiteral("V"));
 }

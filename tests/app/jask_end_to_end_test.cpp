@@ -91,6 +91,7 @@ TEST_F(JaskEndToEnd, PruvoVorlantUploadChangeTheAlarmAndDownload)
     EXPECT_EQ(shell.boxes.Count(), 0u);
     EXPECT_EQ(device.StoredHolding(11), 955);
     EXPECT_EQ(device.Saves(), 1);
+    ASSERT_FALSE(device.WrittenRegisters().empty());
     EXPECT_EQ(device.WrittenRegisters().back(), 513);
 }
 

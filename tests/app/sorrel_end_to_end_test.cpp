@@ -96,6 +96,7 @@ TEST(SorrelEndToEnd, ParameterFileFromOneIsolatorDownloadedIntoAnother)
     ASSERT_EQ(tab.StatusLine()->text(), LoadLangString(3106)) << shell.boxes.Last().text.toStdString();
     EXPECT_EQ(shell.boxes.Count(), 0u);
     EXPECT_EQ(second.Commits(), 1);
+    ASSERT_FALSE(second.Accesses().empty());
     EXPECT_EQ(second.Accesses().back().kind, devsim::RegisterAccess::Kind::Commit);
     EXPECT_EQ(second.Memory().ReadStored(28, 4), (std::vector<std::uint8_t>{0x00, 0x00, 0x96, 0x00}));
     EXPECT_EQ(second.Memory().ReadStored(35, 1), (std::vector<std::uint8_t>{17}));

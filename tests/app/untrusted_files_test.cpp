@@ -145,6 +145,7 @@ TEST(CraftedPictures, ThePicturesOfOnePageStayUnderItsBound)
     AboutDlg& about = shell.Dlg().About();
     EXPECT_EQ(about.Decodes(), fit);
     EXPECT_EQ(about.DecodedBytes(), bounds.pageBytes);
+    ASSERT_FALSE(about.Images().empty());
     EXPECT_TRUE(about.Images().back().isNull());
 }
 
@@ -196,11 +197,13 @@ TEST(CraftedPictures, AnOrdinaryPictureNamedIn64SpellingsIsDecodedOnce)
     EXPECT_EQ(shell.boxes.Count(), 0u);
     ASSERT_EQ(g_Splash->PictureStatics().size(), 64u);
     EXPECT_EQ(g_Splash->Decodes(), 1);
+    ASSERT_FALSE(g_Splash->PictureStatics().empty());
     const qint64 shared = g_Splash->PictureStatics().front()->pixmap().cacheKey();
     for (const QLabel* label : g_Splash->PictureStatics())
         EXPECT_EQ(label->pixmap().cacheKey(), shared);
     AboutDlg& page = shell.Dlg().About();
     ASSERT_EQ(page.Images().size(), 64u);
+    ASSERT_FALSE(g_AboutPictures.empty());
     EXPECT_TRUE(g_AboutPictures.front().FilePath.endsWith(QLatin1Char(' ')));
     EXPECT_EQ(page.Decodes(), 1);
     for (const QImage& image : page.Images()) {

@@ -77,6 +77,7 @@ TEST(YelvanEndToEnd, CurrentRelayInTheUserRelease)
     EXPECT_EQ(device.Memory().StoredU16(282), 17500);
     EXPECT_EQ(device.Refused(), 0);
     // No commit on this line: the last write is the output page's last relay register.
+    ASSERT_FALSE(device.WrittenAddresses().empty());
     EXPECT_EQ(device.WrittenAddresses().back(), 418u);
 }
 

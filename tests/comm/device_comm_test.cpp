@@ -227,7 +227,7 @@ TEST_F(RegisterChannelTest, RepeatsAreReportedWithTheRequestAndWhy)
         EXPECT_EQ(r.attempt, i + 2);
         EXPECT_EQ(r.why, Why::NoReply);
     }
-    EXPECT_EQ(repeats.Frames().size(), 1u);
+    ASSERT_EQ(repeats.Frames().size(), 1u);
     EXPECT_EQ(repeats.Frames().front().extra, 4);
 
     // A reply that came but did not parse.

@@ -92,6 +92,7 @@ TEST_F(SerialPortTest, WriteRefusesMoreThanItsBufferHolds)
     ASSERT_TRUE(port.WriteBytes(std::vector<std::uint8_t>(8, 0x22)));
     EXPECT_EQ(pty.Read(8, 10000), QByteArray(8, 0x22));
     PumpUntil([&] { return owner.Count(WM_SERIAL_SENT) == 1; });
+    ASSERT_FALSE(owner.notes.empty());
     EXPECT_EQ(owner.notes.back().wParam, WPARAM{1});
     EXPECT_EQ(owner.notes.back().lParam, LPARAM{9});
     port.ClosePort();

@@ -75,6 +75,7 @@ TEST(LineRules, ACatalogueWithAVersionOfAnUnknownLineIsRefusedNamingIt)
     EXPECT_FALSE(RefuseUnknownLines(series, &why));
     EXPECT_FALSE(why.IsSet());
 
+    ASSERT_FALSE(series.back().models.empty());
     ModelRecord& model = series.back().models.back();
     ModelVersionRecord odd = model.versions.back();
     odd.version = QStringLiteral("V9.9");

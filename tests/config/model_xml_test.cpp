@@ -112,6 +112,7 @@ TEST_F(ModelXmlTest, FillsFeatureRecordsFromTheirTables)
 {
     std::vector<SeriesRecord> list;
     ASSERT_TRUE(CConfigXml::ReadModelXml(WriteGbk("ModelXml.xml", kCatalogue), list));
+    ASSERT_TRUE(!list.empty() && !list[0].models.empty() && list[0].models[0].versions.size() >= 2u) << "the first model and its two versions";
     const ModelVersionRecord& v = list[0].models[0].versions[0];
 
     const AnalogFeatureRecord& a = v.SOstraQarv;
@@ -228,6 +229,7 @@ TEST_F(ModelXmlTest, VersionRecordsCopyWhole)
 {
     std::vector<SeriesRecord> list;
     ASSERT_TRUE(CConfigXml::ReadModelXml(WriteGbk("ModelXml.xml", kCatalogue), list));
+    ASSERT_TRUE(!list.empty() && !list[0].models.empty() && !list[0].models[0].versions.empty()) << "the first model and its version";
     ModelVersionRecord current = list[0].models[0].versions[0];
     current.selectedSensor[2].strDisplay = "Pt100";
     current.selectedSensor[2].table = {1, 2, 3};
@@ -254,6 +256,7 @@ TEST_F(ModelXmlTest, TheCatalogueHasANodeBoundOfItsOwn)
     ASSERT_TRUE(CConfigXml::ReadModelXml(catalogue("under.xml", filebounds::Catalogue.maxNodes),
                                          list));
     ASSERT_EQ(list.size(), 1u);
+    ASSERT_TRUE(!list[0].models.empty() && !list[0].models[0].versions.empty()) << "the model and its version";
     EXPECT_EQ(list[0].models[0].versions[0].version, "1");
 
     const QString over = catalogue("over.xml", filebounds::Catalogue.maxNodes + 1);

@@ -175,6 +175,7 @@ TEST(SampleInstallation, FilesAreGbkWithTheGb2312Declaration)
     }
     // Chinese texts come through the code page conversion intact.
     const Installation& s = Sample();
+    ASSERT_FALSE(s.series.empty());
     EXPECT_EQ(s.series.front().SeriesName, QStringLiteral("Ostra 温度变送器"));
     EXPECT_EQ(s.frame.Title, QStringLiteral("Tessarin 组态标定软件"));
     EXPECT_TRUE(RawBytes(ConfigFile(ConfigPath::ModelXml)).contains("\xc8\xc8\xb5\xe7\xd7\xe8"));  // 热电阻 in GBK
@@ -428,6 +429,7 @@ TEST(SampleInstallation, SensorTablesFitTheDeviceAndFollowTheStandards)
     // Physical spot checks: K at 25 degC gives 1.000 mV (IEC 60584), Pt100 is nearly linear.
     const GraduationGroup* tc = FindGroup(s.ostra, QStringLiteral("TC"));
     ASSERT_NE(tc, nullptr);
+    ASSERT_FALSE(tc->entries.empty());
     const GraduationEntry& k = tc->entries.front();
     EXPECT_EQ(k.type, QStringLiteral("K"));
     EXPECT_EQ(k.strDisplay, QStringLiteral("K(-200～1372℃)"));
@@ -438,6 +440,7 @@ TEST(SampleInstallation, SensorTablesFitTheDeviceAndFollowTheStandards)
     EXPECT_NEAR(k.cjcTable[0], -1527, 1);
     const GraduationGroup* rtd = FindGroup(s.ostra, QStringLiteral("RTD"));
     ASSERT_NE(rtd, nullptr);
+    ASSERT_FALSE(rtd->entries.empty());
     const GraduationEntry& pt = rtd->entries.front();
     EXPECT_EQ(pt.type, QStringLiteral("Pt100"));
     ASSERT_EQ(pt.table.size(), 101u);
@@ -449,6 +452,7 @@ TEST(SampleInstallation, SensorTablesFitTheDeviceAndFollowTheStandards)
     // The Ostra resistance class starts with the potentiometer.
     const GraduationGroup* r = FindGroup(s.ostra, QStringLiteral("R"));
     ASSERT_NE(r, nullptr);
+    ASSERT_FALSE(r->entries.empty());
     EXPECT_EQ(r->entries.front().strDisplay, QStringLiteral("Potentiometer"));
 }
 
@@ -579,6 +583,7 @@ TEST(SampleInstallation, DefaultFilesNameSensorsOfTheirClass)
                                 "TemLowerCH1", "Damp", "OutHigh", "OutLow", "OutMax", "OutMin",
                                 "OutBreak", "DownloadConfirm"})
             EXPECT_EQ(values.count(QString::fromLatin1(key)), 1u) << key;
+        ASSERT_FALSE(record.params.empty());
         const GraduationGroup* g = FindGroup(s.ostra, record.params.front().value);
         ASSERT_NE(g, nullptr);
         const QString sensor = values["Graduation"];

@@ -133,7 +133,7 @@ TEST_F(SimulatedPage, DownloadValidatesWritesAndCommits)
     EXPECT_EQ(device->Memory().StoredFloat(kUpperAddress), 300.5f);
     EXPECT_EQ(device->Memory().StoredFloat(kLowerAddress), -50.0f);
     EXPECT_EQ(device->Memory().U8(kTypeAddress), 1);
-    EXPECT_EQ(device->Memory().CommitCount(), 1);
+    EXPECT_TRUE(repeats.CountIs(device->Memory().CommitCount(), 1));
     EXPECT_TRUE(page->m_Upper.m_pWrittenMark->isVisible());
     EXPECT_TRUE(page->m_Sensor.m_pWrittenMark->isVisible());
     EXPECT_EQ(boxes.Count(), 0u);
@@ -147,7 +147,7 @@ TEST_F(SimulatedPage, DownloadValidatesWritesAndCommits)
     Download();
     EXPECT_TRUE(repeats.CountIs(device->RequestCount(), 2));
     EXPECT_EQ(device->Memory().StoredFloat(kLowerAddress), -60.0f);
-    EXPECT_EQ(device->Memory().CommitCount(), 2);
+    EXPECT_TRUE(repeats.CountIs(device->Memory().CommitCount(), 2));
 }
 
 TEST_F(SimulatedPage, InvalidValuesStopTheDownloadBeforeAnyTraffic)

@@ -86,7 +86,8 @@ testing::AssertionResult SameSteps(const std::vector<T>& actual, const std::vect
 }
 
 // A log with the copies the channel's repeats may have added taken out, each repeat where it
-// first fits: what the program itself asked, to compare with a later run.
+// first fits: what the program itself asked, to compare with a later run. A repeat of a request
+// the log never holds (a silenced one, or one another log keeps) is passed over.
 template <class T>
 std::vector<T> WithoutRepeats(const std::vector<T>& log, const std::vector<RepeatedStep<T>>& repeats)
 {
@@ -94,11 +95,15 @@ std::vector<T> WithoutRepeats(const std::vector<T>& log, const std::vector<Repea
     std::size_t g = 0;
     for (std::size_t a = 0; a < log.size(); ++a) {
         asked.push_back(log[a]);
-        if (g < repeats.size() && repeats[g].step == log[a]) {
-            for (int k = 0; k < repeats[g].extra && a + 1 < log.size() && log[a + 1] == log[a]; ++k)
-                ++a;
-            ++g;
-        }
+        std::size_t r = g;
+        while (r < repeats.size() && !(repeats[r].step == log[a]))
+            ++r;
+        // A repeat adds its copies right after the request; where none follows, it is not this one.
+        if (r == repeats.size() || a + 1 == log.size() || !(log[a + 1] == log[a]))
+            continue;
+        for (int k = 0; k < repeats[r].extra && a + 1 < log.size() && log[a + 1] == log[a]; ++k)
+            ++a;
+        g = r + 1;
     }
     return asked;
 }

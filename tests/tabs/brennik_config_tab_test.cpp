@@ -160,14 +160,19 @@ TEST_F(BrennikConfigTab, WritesAndACommitWhoseRepliesAreLostGoBack)
             EXPECT_EQ(BoxesWith(id), c.box == id ? 1u : 0u) << id;
         if (c.codesNeeded) {
             // The last commit follows both codes, as the first one did.
-            const auto log = device.Accesses();
-            std::vector<unsigned> lastWrites;
-            for (const RegisterAccess& a : log) {
+            // Writes by address and commits as 0, the channel's repeats taken out.
+            const auto step = [](const RegisterAccess& a) -> std::optional<unsigned> {
                 if (a.kind == RegisterAccess::Kind::Write)
-                    lastWrites.push_back(a.address);
+                    return a.address;
                 if (a.kind == RegisterAccess::Kind::Commit)
-                    lastWrites.push_back(0);
-            }
+                    return 0u;
+                return std::nullopt;
+            };
+            std::vector<unsigned> logged;
+            for (const RegisterAccess& a : device.Accesses())
+                if (const std::optional<unsigned> s = step(a))
+                    logged.push_back(*s);
+            const std::vector<unsigned> lastWrites = WithoutRepeats(logged, RepeatedSteps<unsigned>(step));
             ASSERT_GE(lastWrites.size(), 3u) << Log();
             EXPECT_EQ(std::vector<unsigned>(lastWrites.end() - 3, lastWrites.end()),
                       (std::vector<unsigned>{brennikReg::CodeFirst, brennikReg::CodeSecond, 0}))

@@ -114,7 +114,7 @@ TEST_P(CommitLinesTab, ADiscardLeavesTheStoredValuesAndOwesNothing)
     EXPECT_EQ(tab->StatusLine()->text(), HeldStatusText(HeldStatus::DiscardedKeptStored));
     ASSERT_FALSE(device.Accesses().empty());
     EXPECT_EQ(device.Accesses().back().kind, RegisterAccess::Kind::Discard);
-    EXPECT_EQ(device.Discards(), 1);
+    EXPECT_TRUE(DiscardsAre(1));
     EXPECT_EQ(device.Commits(), 0);
     EXPECT_EQ(BoxesWith(3256), 1u);
     EXPECT_EQ(BoxesWith(3260), 1u);

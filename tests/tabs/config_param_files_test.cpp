@@ -147,6 +147,7 @@ TEST_F(ParamFilesTest, SaveAndOpenRoundTripEveryItem)
         keys << pair.key;
     EXPECT_EQ(keys, QStringList({"DevType", "DevID", "Graduation", "TemUpper", "Slave Address",
                                  "485Baud", "OutHigh", "DownloadConfirm"}));
+    ASSERT_GT(saved.params.size(), 3u);
     EXPECT_EQ(saved.params[3].value, "320");
 
     // Different values on the device, then the file brings the saved ones back, without
@@ -157,6 +158,7 @@ TEST_F(ParamFilesTest, SaveAndOpenRoundTripEveryItem)
     Upload(other);
     m_Tab->OnBnClickedOpen();
     EXPECT_TRUE(m_Boxes.Boxes().empty());
+    ASSERT_FALSE(m_Requests.empty());
     EXPECT_FALSE(m_Requests.back().save);
     EXPECT_EQ(Value(Id::ConfigOstraInputDlg, "Slave Address"), "3");
     EXPECT_EQ(Shown(Id::ConfigOstraInputDlg, "Slave Address"), "3");
@@ -187,6 +189,7 @@ TEST_F(ParamFilesTest, SaveStopsAtAnInvalidPageAndAtCancel)
     EXPECT_TRUE(m_Boxes.Boxes().empty());
     ParamFileRecord saved;
     ASSERT_TRUE(CConfigXml::LoadParamFile(m_NextFile, saved));
+    ASSERT_GT(saved.params.size(), 5u);
     EXPECT_EQ(saved.params[5].key, "485Baud");
     EXPECT_EQ(saved.params[5].value, "");
 
@@ -242,6 +245,7 @@ TEST_F(ParamFilesTest, SavedFilesEndInXmlAndAFailedWriteKeepsTheOldFile)
     // The name as typed, without an extension: the file still shows in the open dialog.
     m_NextFile = m_Install.Path(QStringLiteral("typed"));
     m_Tab->OnBnClickedSave();
+    ASSERT_FALSE(m_Requests.empty());
     EXPECT_EQ(m_Requests.back().defaultSuffix, "xml");
     EXPECT_EQ(m_Tab->StatusLine()->text(), S(3108));
     EXPECT_FALSE(QFile::exists(m_NextFile));

@@ -203,9 +203,11 @@ TEST_F(ConfigTabTest, ChineseTreeAndUploadUseChineseNamesButDownloadNamesPagesIn
     QStringList statuses;
     m_Device.duringTransfer = [&] { statuses << m_Tab->StatusLine()->text(); };
     ASSERT_TRUE(m_Tab->UploadAllPages());
+    ASSERT_FALSE(statuses.empty());
     EXPECT_EQ(statuses.front(), S(3193) + QStringLiteral("中Device......"));
     statuses.clear();
     ASSERT_TRUE(m_Tab->DownloadAllPages());
+    ASSERT_FALSE(statuses.empty());
     EXPECT_EQ(statuses.front(), S(3192) + QStringLiteral("Device......"));
 }
 
@@ -524,6 +526,7 @@ TEST_F(ConfigTabTest, OneParameterTransferReachesTheLaterChannelPage)
     EXPECT_EQ(m_Device.log, QStringList({"W DownloadConfirm", "W OutHigh", "W DownloadConfirm"}));
     EXPECT_EQ(m_Device.values.value("OutHigh"), "12.5");
     // The bar counted every item all the same; the selection stays as it was set.
+    ASSERT_GE(m_Device.progressAtStep.size(), 2u);
     EXPECT_EQ(m_Device.progressAtStep[1], 4 * Step(7));
     EXPECT_FALSE(P(Id::CfgDorsaloOutputInfoCH1Dlg)->Item(0).m_pSelectBox->isChecked());
     EXPECT_TRUE(item->m_pSelectBox->isChecked());

@@ -178,7 +178,7 @@ TEST_F(Calculators, RegularUploadFillsFiguresAndLimitsByTheRangeKind)
         c.m_Upload->click();
         EXPECT_EQ(c.m_Status->text(), Text(3960));
         EXPECT_EQ(c.m_Progress->value(), 0x7FFF);
-        EXPECT_EQ(Accesses(), (std::vector<Access>{{2, 272}, {2, 286}, {2, 284}, {2, 396}, {2, 394}}));
+        EXPECT_TRUE(AccessesAre(std::vector<Access>{{2, 272}, {2, 286}, {2, 284}, {2, 396}, {2, 394}}));
         const std::vector<QString> figures = Figures(c);
         if (k.hit)
             EXPECT_EQ(figures, (std::vector<QString>{"Model-X", "0.90", "0.50", "0.100", "1.25", k.highText, k.lowText,
@@ -214,8 +214,7 @@ TEST_F(Calculators, BrennikUploadDecodesTheSensorClass)
         CDebugOstraCalculatorDlg& c = Accuracy("DebugCalculator_Brennik");
         c.m_Upload->click();
         EXPECT_EQ(c.m_Status->text(), Text(3960));
-        EXPECT_EQ(Accesses(),
-                  (std::vector<Access>{{12, 1}, {12, 2}, {12, 3}, {12, 107}, {32, 58}, {32, 62}, {32, 82}, {32, 86}}));
+        EXPECT_TRUE(AccessesAre(std::vector<Access>{{12, 1}, {12, 2}, {12, 3}, {12, 107}, {32, 58}, {32, 62}, {32, 82}, {32, 86}}));
         EXPECT_EQ(c.m_Coefficient->text(), k.coefficient);
         EXPECT_EQ(c.m_InputHigh->text(), "100.00");
         EXPECT_EQ(c.m_InputLow->text(), "-50.00");
@@ -349,12 +348,12 @@ TEST_F(Calculators, UploadsThatCannotDescribeTheDevice)
         StartRegular().Memory().SetU16(280, types);
         CDebugOstraCalculatorDlg& lumbo = Accuracy("DebugCalculator_Lumbo");
         EXPECT_EQ(UnitLabels(lumbo), Labelled(QString()));  // not known before the device says
-        Device().ResetRequests();
+        ResetRequests();
         lumbo.m_Upload->click();
         EXPECT_EQ(lumbo.m_Model->text(), "Model-X");
         EXPECT_EQ(lumbo.m_Status->text(), "This line has no range to read: enter the limits by hand");
         EXPECT_EQ(lumbo.m_Progress->value(), lumbo.m_Progress->maximum());
-        EXPECT_EQ(Accesses(), (std::vector<Access>{{2, 280}}));
+        EXPECT_TRUE(AccessesAre(std::vector<Access>{{2, 280}}));
         EXPECT_EQ(UnitLabels(lumbo), Labelled(U(unit)));
         EXPECT_EQ(boxes.Count(), 0u);
     }
@@ -363,7 +362,7 @@ TEST_F(Calculators, UploadsThatCannotDescribeTheDevice)
     // says the figures are typed, not that the upload failed.
     StartRegister();
     CDebugOstraCalculatorDlg& dorsalo = Accuracy("DebugCalculator_Dorsalo");
-    Device().ResetRequests();
+    ResetRequests();
     boxes.Clear();
     dorsalo.m_Upload->click();
     EXPECT_EQ(dorsalo.m_Model->text(), "Model-X");

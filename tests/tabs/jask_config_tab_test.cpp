@@ -112,8 +112,17 @@ TEST_P(JaskConfigTab, EveryRequestWaitsTheLinesPauseAfterTheOneBefore)
     // wrote goes back.
     ChangeTwo(row);
     const bool saves = row.saveRegister >= 0;
-    const unsigned secondWritten = device.Log()[uploaded + 2].reg;
-    const unsigned firstWritten = device.Log()[uploaded].reg;
+    // The download as the program sent it (read and write of each value), the channel's repeats
+    // taken out.
+    std::vector<ModbusStep> downloadLog;
+    for (const JaskDevice::Access& a : device.Log())
+        downloadLog.push_back({a.function, a.reg, a.value});
+    downloadLog.erase(downloadLog.begin() + std::ptrdiff_t(downloaded), downloadLog.end());
+    downloadLog.erase(downloadLog.begin(), downloadLog.begin() + std::ptrdiff_t(uploaded));
+    const std::vector<ModbusStep> download = WithoutRepeats(downloadLog, repeats.Steps<ModbusStep>(ModbusStepOfFrame));
+    ASSERT_GE(download.size(), 4u);
+    const unsigned secondWritten = download[2].reg;
+    const unsigned firstWritten = download[0].reg;
     const std::uint16_t firstBefore = device.Holding(firstWritten), secondBefore = device.Holding(secondWritten);
     if (saves)
         device.InjectFaultAt(6, unsigned(row.saveRegister), devsim::Fault::ModbusException);
@@ -127,6 +136,7 @@ TEST_P(JaskConfigTab, EveryRequestWaitsTheLinesPauseAfterTheOneBefore)
 
     ExpectEveryGapAtLeast(device, pause);
     const std::vector<JaskDevice::Access> log = device.Log();
+    ASSERT_GT(log.size(), downloaded);
     // The download read each value before writing it and saved last; the refused save's put-back
     // wrote both back, last first (the refused write took nothing: only the first goes back).
     const int firstReg = int(log[downloaded].reg), secondReg = int(secondWritten);

@@ -49,6 +49,7 @@ TEST_F(RegularConfigTab, OstraUploadChangeTheRangeAndDownload)
     auto& device = Start<OstraDevice>();
     Open("Ostra-R ");
     ASSERT_EQ(tab->ShownPages().size(), 3u);
+    ASSERT_GE(tab->ShownPages().size(), 3u);
     auto* input = dynamic_cast<ConfigOstraInputDlg*>(tab->ShownPages()[1]);
     auto* output = dynamic_cast<ConfigOstraOutputDlg*>(tab->ShownPages()[2]);
     ASSERT_TRUE(input && output);
@@ -69,7 +70,7 @@ TEST_F(RegularConfigTab, OstraUploadChangeTheRangeAndDownload)
     EXPECT_EQ(device.Memory().StoredU16(276), 18);
 
     // The pages' registers, then the commit, then the tables of Pt100.
-    const auto writes = device.Writes();
+    const auto writes = SentWrites();
     const GraduationEntry& pt100 = g_Selection.version.selectedSensor[0];
     const std::size_t words = pt100.table.size() + pt100.invTable.size() + pt100.cjcTable.size();
     ASSERT_EQ(writes.size(), 13u + 1u + 1u + words);
@@ -88,6 +89,7 @@ TEST_F(RegularConfigTab, OstraDownloadStopsAtARangeMessageBeforeWritingThePage)
     Open("Ostra-T ");
     tab->OnBnClickedUpload();
     ASSERT_EQ(tab->StatusLine()->text(), Text(3102));
+    ASSERT_GE(tab->ShownPages().size(), 3u);
     auto* input = dynamic_cast<ConfigOstraInputDlg*>(tab->ShownPages()[1]);
     ASSERT_NE(input, nullptr);
     Type(input->m_TemUpper, QStringLiteral("5000"));
@@ -118,8 +120,9 @@ TEST_F(RegularConfigTab, RundelSkipsItsEmptyInputPage)
     tab->OnBnClickedDownload();
     ASSERT_EQ(tab->StatusLine()->text(), Text(3106)) << boxes.Last().text.toStdString();
     EXPECT_EQ(device.WrittenAddresses(), (std::set<unsigned>{2, 4, 6, 8}));
+    ASSERT_FALSE(device.Writes().empty());
     EXPECT_EQ(device.Writes().back().command, 13);
-    EXPECT_EQ(device.Memory().CommitCount(), 2);  // the upload's and the download's
+    EXPECT_TRUE(repeats.CountIs(device.Memory().CommitCount(), 2));  // the upload's and the download's
 }
 
 TEST_F(RegularConfigTab, ADeviceNumberWhoseHighWordFailsIsPutBackWithoutCommit)
@@ -153,7 +156,7 @@ TEST_F(RegularConfigTab, ADeviceNumberWhoseHighWordFailsIsPutBackWithoutCommit)
         EXPECT_EQ(tab->StatusLine()->text(), Text(3104));
         // The low word went in and was put back: a later store keeps the old number whole.
         std::vector<int> lowWrites;
-        for (const devsim::RegularAccess& w : device.Writes())
+        for (const devsim::RegularAccess& w : SentWrites())
             if (w.command == 1 && w.address == c.low)
                 lowWrites.push_back(w.data0 * 256 + w.data1);
         EXPECT_EQ(lowWrites, (std::vector<int>{52145, lowBefore}));
@@ -172,6 +175,7 @@ TEST_F(RegularConfigTab, ADownloadFailingOnItsLastPagePutsBackEveryPageBefore)
 {
     auto& device = Start<OstraDevice>();
     Open("Ostra-R ");
+    ASSERT_GE(tab->ShownPages().size(), 3u);
     auto* input = dynamic_cast<ConfigOstraInputDlg*>(tab->ShownPages()[1]);
     auto* output = dynamic_cast<ConfigOstraOutputDlg*>(tab->ShownPages()[2]);
     ASSERT_TRUE(input && output);

@@ -73,8 +73,7 @@ TEST_F(BrennikPages, DeviceNumberGoesBackAsItsThirtyTwoBits)
     ResetLog();
     ASSERT_TRUE(page.ValidateAll());
     ASSERT_TRUE(page.WriteAll());
-    ASSERT_EQ(device.Writes().size(), 1u) << Log();
-    EXPECT_EQ(device.Writes()[0].address, unsigned(brennikReg::DeviceNumber));
+    EXPECT_TRUE(WrittenAre({brennikReg::DeviceNumber})) << Log();
     EXPECT_EQ(device.Memory().I32(brennikReg::DeviceNumber), -1);
 
     struct Bad
@@ -147,14 +146,11 @@ TEST_F(BrennikPages, SensorEncodingsOfEachClass)
         device.Memory().SetU8(brennikReg::SensorClass, 9);
         ResetLog();
         ASSERT_TRUE(page.m_Graduation.WriteToDevice(nullptr));
-        std::vector<unsigned> written;
-        for (const RegisterAccess& w : device.Writes())
-            written.push_back(w.address);
         const std::vector<unsigned> expected =
             c.cls == 0 ? std::vector<unsigned>{brennikReg::SensorCodeA, brennikReg::SensorClass}
             : c.cls == 1 ? std::vector<unsigned>{brennikReg::SensorCodeB, brennikReg::SensorClass}
                          : std::vector<unsigned>{brennikReg::SensorClass};
-        EXPECT_EQ(written, expected);
+        EXPECT_TRUE(WrittenAre(expected));
         EXPECT_EQ(device.Memory().U8(brennikReg::SensorClass), c.cls);
     }
 }
@@ -583,16 +579,19 @@ TEST_F(BrennikPages, DownloadWritesInOrderAndEndsWithTheCommit)
         const RegisterAccess& last = log.back();
         EXPECT_EQ(last.kind, c.committed ? RegisterAccess::Kind::Commit : RegisterAccess::Kind::Discard) << Log();
         const bool factory = QString::fromLatin1(c.release) != "User";
+        // The writes alone: a repeated commit or discard comes after them.
+        const std::vector<unsigned> written = WrittenOnce();
         if (factory) {
             // The codes come after the last visible item, the commit right after them.
-            ASSERT_GE(log.size(), 4u);
-            EXPECT_EQ(log[log.size() - 3].address, unsigned(brennikReg::CodeFirst));
-            EXPECT_EQ(log[log.size() - 2].address, unsigned(brennikReg::CodeSecond));
-            EXPECT_EQ(log[log.size() - 4].address, unsigned(brennikReg::OutputGain));
+            ASSERT_GE(written.size(), 3u) << Log();
+            EXPECT_EQ(written[written.size() - 3], unsigned(brennikReg::OutputGain));
+            EXPECT_EQ(written[written.size() - 2], unsigned(brennikReg::CodeFirst));
+            EXPECT_EQ(written.back(), unsigned(brennikReg::CodeSecond));
             EXPECT_EQ(boxes.Count(), 0u);
         } else {
-            ASSERT_GE(log.size(), 2u);
-            EXPECT_EQ(log[log.size() - 2].address, unsigned(brennikReg::OutputGain));
+            ASSERT_FALSE(written.empty()) << Log();
+            EXPECT_EQ(written.back(), unsigned(brennikReg::OutputGain));
+            ASSERT_FALSE(boxes.Boxes().empty());
             EXPECT_EQ(boxes.Boxes().front().text, Text(3256));
         }
         // A discard restores the working image from the stored one.

@@ -35,8 +35,7 @@ TEST_F(CavelDevInfo, NumberIsEditedAndWrittenVersionOnlyRead)
     page.m_pCalibrationDate->setDate(QDate(2020, 1, 2));
     ResetLog();
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll());
-    ASSERT_EQ(device.Writes().size(), 1u);
-    EXPECT_EQ(device.Writes()[0].address, unsigned(cavelReg::DeviceNumber));
+    EXPECT_TRUE(WrittenAre({cavelReg::DeviceNumber})) << Log();
     EXPECT_EQ(device.Memory().I32(cavelReg::DeviceNumber), -1);
     EXPECT_EQ(device.Commits(), 0);  // the commit comes with the input page
 }

@@ -69,7 +69,7 @@ TEST_F(CavelInput, ListsByPositionAndReadsBothChannels)
     Build(page);
     EXPECT_EQ(Keys(page), (std::vector<QString>{"Unit", "CH1Graduation", "TemOffsetCH1", "CH2Graduation",
                                                 "TemOffsetCH2", "DownloadConfirm"}));
-    EXPECT_EQ(ComboTexts(page.m_CH1Graduation).size(), 11);
+    ASSERT_EQ(ComboTexts(page.m_CH1Graduation).size(), 11);
     EXPECT_EQ(ComboTexts(page.m_CH1Graduation).front(), Display(1));
     EXPECT_EQ(ComboTexts(page.m_PvUnit), (QStringList{kCelsius, QString(QChar(0x2109)), "R", "K"}));
     ASSERT_TRUE(page.ReadAll()) << Log();

@@ -9,11 +9,13 @@
 #include "platform/Sleep.h"
 #include "framework/DeviceChannel.h"
 #include "comm/HeldValues.h"
+#include "devsim/YelvanDevice.h"
 
 #include <QPushButton>
 #include <QTest>
 
 #include <functional>
+#include <type_traits>
 
 class MonitorPagesTest : public ::testing::Test
 {
@@ -71,6 +73,9 @@ protected:
         if constexpr (requires(Device& logged) { logged.ResetLog(); })
             m_ResetLog = [&d] { static_cast<Device&>(d).ResetLog(); };
         m_Device = std::move(device);
+        // Yelvan frames its reads and writes with commands of its own.
+        m_Yelvan = std::is_base_of_v<devsim::YelvanDevice, Device>;
+        repeats.Clear();
         EXPECT_TRUE(OpenLinePort(kCom, profileName, baud));
         return d;
     }
@@ -92,17 +97,50 @@ protected:
     testing::AssertionResult ReadsAre(const std::vector<unsigned>& actual, const std::vector<unsigned>& expected,
                                       std::uint8_t command = 0) const
     {
-        return SameSteps(actual, expected, repeats.Steps<unsigned>([command](const Bytes& frame) -> std::optional<unsigned> {
+        return SameSteps(actual, expected, RepeatedAddresses(false, command));
+    }
+    // The same for the writes the live registers record (stores and commits at their address).
+    testing::AssertionResult WritesAre(const std::vector<unsigned>& actual, const std::vector<unsigned>& expected,
+                                       std::uint8_t command = 0) const
+    {
+        return SameSteps(actual, expected, RepeatedAddresses(true, command));
+    }
+    // A device's count of stores (its memory's commits) against the program's: at most as many
+    // more as the channel sent a store again.
+    testing::AssertionResult CommitsAre(int actual, int expected) const
+    {
+        int repeated = 0;
+        for (const CDeviceComm::Repeat& r : repeats.Reports()) {
+            const std::optional<FrameRequest> f = RequestOfFrame(r.request);
+            repeated += f && (r.request.size() == kRegisterFrameSize ? f->command == 91 && f->address == 0
+                                                                      : f->command == 13 && f->address == 511);
+        }
+        if (actual >= expected && actual <= expected + repeated)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the device stored " << actual << " times, expected " << expected
+                                           << " and the channel's " << repeated << " repeats of a store at most";
+    }
+    // The channel's repeats of reads or of writes as the addresses they asked.
+    std::vector<RepeatedStep<unsigned>> RepeatedAddresses(bool writes, std::uint8_t command) const
+    {
+        const bool yelvan = m_Yelvan;
+        return repeats.Steps<unsigned>([writes, command, yelvan](const Bytes& frame) -> std::optional<unsigned> {
             const std::optional<FrameRequest> r = RequestOfFrame(frame);
-            if (!r)
+            if (!r || (command != 0 && r->command != command))
                 return std::nullopt;
-            const bool read = frame.size() == kRegisterFrameSize
-                                  ? (r->command == 12 || r->command == 22 || r->command == 32)
-                                  : r->command == 2;
-            if (!read || (command != 0 && r->command != command))
+            const std::uint8_t c = r->command;
+            bool read = c == 2, write = c != 2;
+            if (frame.size() == kRegisterFrameSize && yelvan) {
+                read = c == 2 || c == 3 || c == 9 || c == 10 || c == 11;
+                write = c == 1;
+            } else if (frame.size() == kRegisterFrameSize) {
+                read = c == 12 || c == 22 || c == 32;
+                write = !read && c != 0;  // 0: the link check
+            }
+            if (writes ? !write : !read)
                 return std::nullopt;
             return r->address;
-        }));
+        });
     }
 
     // Builds the page's window and shows it, as the tab does (its timer then runs: tests tick
@@ -164,4 +202,5 @@ protected:
     ChannelRepeats repeats;
     std::unique_ptr<devsim::Simulator> m_Device;
     std::function<void()> m_ResetLog;
+    bool m_Yelvan = false;
 };

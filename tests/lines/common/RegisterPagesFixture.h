@@ -186,6 +186,31 @@ protected:
             return a.address;
         }));
     }
+    // The addresses written since the last ResetLog, in order.
+    std::vector<unsigned> WrittenInOrder() const
+    {
+        std::vector<unsigned> addresses;
+        for (const devsim::RegisterAccess& a : m_Device->Writes())
+            addresses.push_back(a.address);
+        return addresses;
+    }
+    // The channel's repeats of writes as the addresses they wrote.
+    std::vector<RepeatedStep<unsigned>> RepeatedWrites() const
+    {
+        return RepeatedSteps<unsigned>([](const devsim::RegisterAccess& a) -> std::optional<unsigned> {
+            if (a.kind != devsim::RegisterAccess::Kind::Write)
+                return std::nullopt;
+            return a.address;
+        });
+    }
+    // WrittenInOrder() against the addresses the program writes, an address repeated only where
+    // the channel sent its write again.
+    testing::AssertionResult WrittenAre(const std::vector<unsigned>& expected) const
+    {
+        return SameSteps(WrittenInOrder(), expected, RepeatedWrites());
+    }
+    // WrittenInOrder() with the copies the channel's repeats added taken out.
+    std::vector<unsigned> WrittenOnce() const { return WithoutRepeats(WrittenInOrder(), RepeatedWrites()); }
     // The device's commits, discards or both against what the program sends: at most as many
     // more as the channel sent one of them again.
     testing::AssertionResult CommitsAre(int expected) const { return EndsAre({Kind::Commit}, expected); }

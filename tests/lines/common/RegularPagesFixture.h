@@ -25,12 +25,35 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 #include <ostream>
 
 // Readable failure output.
 inline void PrintTo(const QString& text, std::ostream* os)
 {
     *os << '"' << text.toStdString() << '"';
+}
+
+// A Regular device's writes with the copies the channel's repeats added taken out: what the
+// program sent, in order.
+inline std::vector<devsim::RegularAccess> SentRegularWrites(const devsim::RegularMapDevice& device,
+                                                            const ChannelRepeats& repeats)
+{
+    using Key = std::tuple<std::uint8_t, unsigned, std::uint8_t, std::uint8_t>;
+    std::vector<Key> log;
+    for (const devsim::RegularAccess& a : device.Writes())
+        log.push_back(Key{a.command, a.address, a.data0, a.data1});
+    // The write log holds no reads, so a repeated read attaches to nothing there.
+    const std::vector<RepeatedStep<Key>> repeated = repeats.Steps<Key>([](const Bytes& frame) -> std::optional<Key> {
+        const std::optional<FrameRequest> r = RequestOfFrame(frame);
+        if (!r || frame.size() != kRegularFrameSize || r->command == 2)
+            return std::nullopt;
+        return Key{r->command, r->address, r->value[0], r->value[1]};
+    });
+    std::vector<devsim::RegularAccess> sent;
+    for (const auto& [command, address, data0, data1] : WithoutRepeats(log, repeated))
+        sent.push_back({command, address, data0, data1});
+    return sent;
 }
 
 class RegularMainWindow : public MessageTarget
@@ -193,6 +216,30 @@ protected:
                 return std::nullopt;
             return devsim::RegularAccess{r->command, r->address, r->value[0], r->value[1]};
         });
+    }
+
+    // The device's writes with the copies the channel's repeats added taken out: what the
+    // program sent, in order.
+    std::vector<devsim::RegularAccess> SentWrites() const { return SentRegularWrites(*m_Device, repeats); }
+    // The addresses a device logged for one command against what the program asks, an address
+    // repeated only where the channel sent that request again.
+    testing::AssertionResult AddressesAre(const std::vector<unsigned>& actual, const std::vector<unsigned>& expected,
+                                          std::uint8_t command) const
+    {
+        std::vector<RepeatedStep<unsigned>> repeated;
+        for (const RepeatedStep<devsim::RegularAccess>& r : RepeatedAccesses())
+            if (r.step.command == command)
+                repeated.push_back({r.step.address, r.extra});
+        return SameSteps(actual, expected, repeated);
+    }
+    // The addresses of SentWrites() (command 0: every write).
+    std::vector<unsigned> SentAddresses(std::uint8_t command = 0) const
+    {
+        std::vector<unsigned> addresses;
+        for (const devsim::RegularAccess& a : SentWrites())
+            if (command == 0 || a.command == command)
+                addresses.push_back(a.address);
+        return addresses;
     }
 
     TempInstallation inst;

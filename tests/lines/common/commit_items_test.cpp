@@ -270,4 +270,30 @@ TEST(ChannelRepeatsSteps, AStepRepeatsOnlyWhereTheChannelRepeatedIt)
     }
 }
 
+// A log read by position drops the channel's copies first; a copy the program sent stays.
+TEST(ChannelRepeatsSteps, TakingOutTheRepeatsLeavesWhatTheProgramSent)
+{
+    using E = std::vector<std::string>;
+    using R = std::vector<RepeatedStep<std::string>>;
+    struct Case
+    {
+        const char* what;
+        E log;
+        R repeats;
+        E sent;
+    };
+    const Case cases[] = {
+        {"a repeat the channel made", {"value", "value", "commit"}, {{"value", 1}}, {"value", "commit"}},
+        {"the same copy, not the channel's", {"value", "value", "commit"}, {}, {"value", "value", "commit"}},
+        {"more copies than the channel sent", {"commit", "commit", "commit"}, {{"commit", 1}}, {"commit", "commit"}},
+        // The device never logged the silenced request, so its repeats attach to nothing there.
+        {"after a repeat of a silenced request", {"code1", "code1", "commit"}, {{"value", 2}, {"code1", 1}},
+         {"code1", "commit"}},
+        {"a repeat of a request another log keeps", {"value", "commit", "commit"}, {{"read", 1}, {"commit", 1}},
+         {"value", "commit"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WithoutRepeats(c.log, c.repeats), c.sent) << c.what;
+}
+
 }  // namespace

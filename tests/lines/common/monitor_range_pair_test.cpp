@@ -69,7 +69,7 @@ protected:
     {
         this->device->Memory().SetFloat(family.upperRegister, kHeldUpper);
         this->device->Memory().SetFloat(family.lowerRegister, kHeldLower);
-        this->device->Live().ClearAccesses();
+        this->ClearLive(this->device->Live());
     }
     void ExpectHeld(const PairFamily& family, float upper, float lower)
     {
@@ -123,7 +123,7 @@ protected:
                     expected.push_back(family.upperRegister);
                 if (row.lowerTicked)
                     expected.push_back(family.lowerRegister);
-                EXPECT_EQ(writes, expected) << "only the ticked points are written";
+                EXPECT_TRUE(this->WritesAre(writes, expected, 31)) << "only the ticked points are written";
             } else {
                 EXPECT_TRUE(this->device->Live().WriteAddresses().empty());
                 ASSERT_FALSE(this->boxes.Boxes().empty());

@@ -278,6 +278,7 @@ TEST_F(ReadBackPages, SilenceStopsTheUploadAtThatValue)
     Device().InjectFaultAt(32, 18, devsim::Fault::Silence, -1);  // the 4 mA point's register
     UploadButton(page)->click();
     const std::vector<ReadBackRow> rows = Rows(*page);
+    ASSERT_GE(rows.size(), 4u);
     EXPECT_EQ(rows[0].text, "300.100");
     EXPECT_EQ(rows[1].text, "100.000");
     EXPECT_EQ(rows[2].text, "");
@@ -349,6 +350,7 @@ TEST_F(ReadBackPages, LumboLabelsPickTheRegistersAtEachRead)
     EXPECT_EQ(PageLayout::RowLabel(page->m_Input20mA), QString::fromUtf8("输入20mA"));
     ResetRequests();
     UploadButton(page)->click();
+    ASSERT_FALSE(Accesses().empty());
     EXPECT_EQ(Accesses().front(), Access(2, 284));
     EXPECT_EQ(Accesses().back(), Access(2, 338));
 }

@@ -74,7 +74,7 @@ TEST_F(DorsaloMonitor, RangeRecalibration)
     EXPECT_TRUE(page.OnRangeButton(page.m_CaliTemLower));
     ClearLive(device->Live());
     EXPECT_TRUE(page.OnSave());
-    EXPECT_EQ(device->Live().WriteAddresses(), (std::vector<unsigned>{28, 0, 32, 0}));
+    EXPECT_TRUE(WritesAre(device->Live().WriteAddresses(), (std::vector<unsigned>{28, 0, 32, 0})));
     EXPECT_EQ(device->Memory().StoredFloat(28), 150.0f);
     EXPECT_EQ(device->Memory().StoredFloat(32), -50.0f);
 

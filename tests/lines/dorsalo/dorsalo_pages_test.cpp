@@ -105,17 +105,12 @@ TEST_F(DorsaloPages, SensorOnTwentyAndTwentyOne)
         Build(page);
         ResetLog();
         ASSERT_TRUE(page.m_Graduation.ReadFromDevice(nullptr));
-        std::vector<unsigned> read;
-        for (const RegisterAccess& a : device.Accesses())
-            read.push_back(a.address);
-        EXPECT_EQ(read, (std::vector<unsigned>{dorsaloReg::SensorClass, dorsaloReg::SensorCode, dorsaloReg::SensorCode}));
+        EXPECT_TRUE(ReadsAre(Reads(), {dorsaloReg::SensorClass, dorsaloReg::SensorCode, dorsaloReg::SensorCode})) << Log();
+        EXPECT_TRUE(WrittenInOrder().empty());
         EXPECT_EQ(RegisterSensor().inputTypeCode, c.expected);
         ResetLog();
         ASSERT_TRUE(page.m_Graduation.WriteToDevice(nullptr));
-        std::vector<unsigned> written;
-        for (const RegisterAccess& w : device.Writes())
-            written.push_back(w.address);
-        EXPECT_EQ(written, c.written);
+        EXPECT_TRUE(WrittenAre(c.written)) << Log();
     }
 }
 
@@ -147,6 +142,7 @@ TEST_F(DorsaloPages, ChannelPagesHaveTheirOwnRegistersAndLiterals)
     EXPECT_EQ(pages.ch1.m_Group.m_NameEn, Text(3489));
     EXPECT_EQ(pages.ch2.m_Group.m_NameEn, Text(3490));
     EXPECT_EQ(Keys(pages.ch1), Keys(pages.ch2));
+    ASSERT_FALSE(Keys(pages.ch1).empty());
     EXPECT_EQ(Keys(pages.ch1).front(), "Damping");
 
     for (auto* page : {static_cast<CRegisterOutputPage*>(&pages.ch1), static_cast<CRegisterOutputPage*>(&pages.ch2)}) {
@@ -158,6 +154,7 @@ TEST_F(DorsaloPages, ChannelPagesHaveTheirOwnRegistersAndLiterals)
         EXPECT_FALSE(page->ValidateAll());
         Type(page->m_OutHigh, QStringLiteral("20"));
     }
+    ASSERT_FALSE(boxes.Texts().empty());
     EXPECT_EQ(boxes.Texts().front(), Text(3564) + "8.000~23.500mA");  // CH2
     EXPECT_EQ(boxes.Texts().back(), Text(3551) + "8.000~23.500mA");
     Type(pages.ch1.m_OutMax, QStringLiteral("23.6"));
@@ -196,11 +193,13 @@ TEST_F(DorsaloPages, DownloadCommitsOnceAfterBothChannels)
             boxes.Answer(c.answer);
         ASSERT_TRUE(Download(pages)) << Log() << LastBox().first.toStdString();
 
-        const auto log = device.Accesses();
-        EXPECT_EQ(log.back().kind, c.last) << Log();
+        ASSERT_FALSE(device.Accesses().empty());
+        EXPECT_EQ(device.Accesses().back().kind, c.last) << Log();
         EXPECT_TRUE(CommitsAndDiscardsAre(1));
         const bool factory = QString::fromLatin1(c.release) != "User";
-        EXPECT_EQ(log[log.size() - 2].address, unsigned(factory ? dorsaloReg::CodeSecond : dorsaloReg::kCh1.outputGain)) << Log();
+        // The last write, a repeat of the commit or discard aside.
+        ASSERT_FALSE(WrittenOnce().empty()) << Log();
+        EXPECT_EQ(WrittenOnce().back(), unsigned(factory ? dorsaloReg::CodeSecond : dorsaloReg::kCh1.outputGain)) << Log();
         EXPECT_EQ(boxes.Count(), factory ? 0u : 2u);
         EXPECT_TRUE(device.WrittenAddresses().count(dorsaloReg::kCh1.outLow));
         EXPECT_FLOAT_EQ(device.Memory().Float(dorsaloReg::kCh2.outLow), 4.0f);  // CH2 unticked

@@ -79,10 +79,11 @@ protected:
             p->EnableItemControls(true);
         }
     }
-    static std::vector<LoggedAccess> Writes(const HeskDevice& d)
+    // The writes the program sent (the channel's repeats taken out).
+    std::vector<LoggedAccess> Writes(const HeskDevice&) const
     {
         std::vector<LoggedAccess> writes;
-        for (const devsim::RegularAccess& a : d.Writes())
+        for (const devsim::RegularAccess& a : SentWrites())
             writes.emplace_back(a.command, a.address, a.data0 * 256 + a.data1);
         return writes;
     }
@@ -170,7 +171,7 @@ TEST_F(HeskCalibration, AnInputPointShowsTheSecondOfTwoSamplesWithItsCommand)
         ASSERT_NE(p, nullptr);
         Click(*p);
         EXPECT_EQ(p->m_pEdit->text(), QStringLiteral("2222"));
-        EXPECT_EQ(d.Live().ReadAddresses(std::uint8_t(c.command)), (std::vector<unsigned>{c.address, c.address}));
+        EXPECT_TRUE(AddressesAre(d.Live().ReadAddresses(std::uint8_t(c.command)), {c.address, c.address}, std::uint8_t(c.command)));
         // Stored as typed, at the sampled register.
         p->m_pEdit->setText(QStringLiteral("2222.9"));
         Only({p});

@@ -143,7 +143,7 @@ TEST_F(JaskPruvoPages, DownloadWritesInPageOrderAndSavesLast)
     ResetLog();
     ASSERT_TRUE(DownloadAll()) << LastBox().first.toStdString();
     EXPECT_TRUE(WritesAre({9, 18, 10, 16, 11, 12, 17, 13, 14, 15, 513}));
-    EXPECT_EQ(device.Saves(), 1);
+    EXPECT_TRUE(repeats.CountIs(device.Saves(), 1));
     // The shown values at the registers' resolution.
     const std::pair<std::uint16_t, std::uint16_t> stored[] = {
         {9, 1}, {18, 4}, {10, 2500}, {16, 15}, {11, 1205}, {12, 0xF830}, {17, 2}, {13, 500}, {14, 10000}, {15, 4}};
@@ -458,7 +458,8 @@ TEST_F(JaskPruvoPages, LineFaultsStopTheTransferAfterThreeAttempts)
         Type(input.m_AlarmUpper, "77.7");
         device.InjectFault(fault, 3);
         EXPECT_FALSE(input.ReadAll());
-        EXPECT_EQ(device.RequestCount(), 3);
+        // One read, sent again by the channel while its fault lasts.
+        EXPECT_TRUE(repeats.CountIs(device.RequestCount(), 1));
         EXPECT_EQ(boxes.Count(), 1u);
         EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(3176), "error"}));
         // Nothing taken.

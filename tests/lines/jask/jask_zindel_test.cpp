@@ -95,7 +95,7 @@ TEST_F(JaskZindelPages, DownloadWritesTypeRangeOutputThenSaves)
     ResetLog();
     ASSERT_TRUE(Download({&info, &input})) << LastBox().first.toStdString();
     EXPECT_TRUE(WritesAre({20, 22, 21, 23, 512}));
-    EXPECT_EQ(device.Saves(), 1);
+    EXPECT_TRUE(repeats.CountIs(device.Saves(), 1));
     EXPECT_EQ(device.StoredHolding(20), 3);
     EXPECT_EQ(device.StoredHolding(22), 75);
     EXPECT_EQ(device.StoredHolding(21), 0xFF9C);
@@ -312,6 +312,7 @@ TEST_F(JaskZindelPages, ARefusedSaveFailsTheWriteAndAFailedWriteStops)
     // its own (the download's status says it).
     device.InjectFaultAt(6, jask::kZindelSave, devsim::Fault::ModbusException);
     EXPECT_FALSE(input.WriteAll());
+    ASSERT_FALSE(device.Log().empty());
     EXPECT_EQ(device.Log().back().reg, 512);
     EXPECT_TRUE(device.Log().back().refused);
     EXPECT_EQ(boxes.Count(), 0u);

@@ -62,10 +62,10 @@ protected:
         }
     }
     // Writes with command 1, as (address, value).
-    std::vector<std::pair<unsigned, int>> Stores(const LumboDevice& d) const
+    std::vector<std::pair<unsigned, int>> Stores(const LumboDevice&) const
     {
         std::vector<std::pair<unsigned, int>> stores;
-        for (const devsim::RegularAccess& a : d.Writes())
+        for (const devsim::RegularAccess& a : SentWrites())
             if (a.command == 1)
                 stores.emplace_back(a.address, a.data0 * 256 + a.data1);
         return stores;

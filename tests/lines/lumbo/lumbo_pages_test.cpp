@@ -171,7 +171,7 @@ TEST_F(LumboPages, EachOutputTypeIsOneReadModifyWriteOfItsBit)
     ResetLog();
     ASSERT_TRUE(output.WriteAll());
     EXPECT_EQ(Word(LumboDevice::kTypes), 0x0106);
-    EXPECT_EQ(device->Writes().size(), 1u);
+    EXPECT_EQ(SentWrites().size(), 1u) << "one write of the pair";
 
     // All four: four writes of the pair, each changing one bit.
     output.SelectAll(true);
@@ -189,7 +189,7 @@ TEST_F(LumboPages, EachOutputTypeIsOneReadModifyWriteOfItsBit)
     ASSERT_TRUE(output.WriteAll());
     EXPECT_EQ(Word(LumboDevice::kTypes), 0x01F5);
     std::vector<std::uint8_t> typeBytes;
-    for (const devsim::RegularAccess& w : device->Writes())
+    for (const devsim::RegularAccess& w : SentWrites())
         if (w.address == LumboDevice::kTypes) {
             EXPECT_EQ(w.data0, 1);
             typeBytes.push_back(w.data1);

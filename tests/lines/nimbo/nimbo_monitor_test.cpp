@@ -76,7 +76,7 @@ TEST_F(NimboMonitor, RangeButtonsLabelTheirUnit)
     EXPECT_EQ(Shown(page.m_CaliTemLower), "12.100");
     ClearLive(device->Live());
     EXPECT_TRUE(page.OnSave());  // 0.8 apart, at least 0.5
-    EXPECT_EQ(device->Live().WriteAddresses(), (std::vector<unsigned>{76, 0, 80, 0}));
+    EXPECT_TRUE(WritesAre(device->Live().WriteAddresses(), (std::vector<unsigned>{76, 0, 80, 0})));
     EXPECT_FLOAT_EQ(device->Memory().StoredFloat(80), 12.1f);
 
     device->Memory().SetU8(125, 162);

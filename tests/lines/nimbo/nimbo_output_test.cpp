@@ -123,13 +123,15 @@ TEST_F(NimboOutput, DownloadEndsAsEachReleaseAsks)
         EXPECT_FLOAT_EQ(writes.front().Float(), 5.0f);
         EXPECT_EQ(device.WrittenAddresses().count(nimboReg::CodeFirst) == 1, c.codes);
         if (c.codes) {
-            ASSERT_GE(writes.size(), 2u) << Log();
-            EXPECT_EQ(writes[writes.size() - 2].address, unsigned(nimboReg::CodeFirst));
+            const std::vector<unsigned> written = WrittenOnce();
+            ASSERT_GE(written.size(), 2u) << Log();
+            EXPECT_EQ(written[written.size() - 2], unsigned(nimboReg::CodeFirst));
             EXPECT_EQ(writes.back().address, unsigned(nimboReg::CodeSecond));
             EXPECT_EQ(writes.back().U8(), 90);
             EXPECT_EQ(boxes.Count(), 0u);
         } else {
             EXPECT_EQ(writes.back().address, unsigned(nimboReg::OutputGain));
+            ASSERT_FALSE(boxes.Boxes().empty());
             EXPECT_EQ(boxes.Boxes().front().text, Text(3256));
         }
         const bool stored = c.commits > 0;

@@ -55,8 +55,7 @@ TEST_F(NimboPages, DeviceInformationOnItsOwnRegisters)
     EXPECT_EQ(Shown(page.m_DevSoftVer), "2.50");
     ResetLog();
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll());
-    ASSERT_EQ(device.Writes().size(), 1u);
-    EXPECT_EQ(device.Writes()[0].address, unsigned(nimboReg::DeviceNumber));
+    EXPECT_TRUE(WrittenAre({nimboReg::DeviceNumber})) << Log();
     EXPECT_EQ(device.Memory().I32(nimboReg::DeviceNumber), -1);
 }
 
@@ -76,8 +75,7 @@ TEST_F(NimboPages, SensorCodeInTwoBytesAndTheFullList)
     device.Memory().SetU8(nimboReg::SensorCodeLow, 0);
     ResetLog();
     ASSERT_TRUE(page.m_Graduation.WriteToDevice(nullptr));
-    ASSERT_EQ(device.Writes().size(), 2u);
-    EXPECT_EQ(device.Writes()[0].address, unsigned(nimboReg::SensorCodeHigh));
+    EXPECT_TRUE(WrittenAre({nimboReg::SensorCodeHigh, nimboReg::SensorCodeLow})) << Log();
     EXPECT_EQ(device.Memory().U8(nimboReg::SensorCodeHigh), 1);
     EXPECT_EQ(device.Memory().U8(nimboReg::SensorCodeLow), 3);
 }

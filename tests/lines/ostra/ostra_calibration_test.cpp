@@ -86,7 +86,7 @@ protected:
     int EndCommands() const
     {
         int n = 0;
-        for (const auto& [command, address, value] : Writes())
+        for (const auto& [command, address, value] : AskedWrites())
             n += command == 13 && address == 511;
         return n;
     }
@@ -108,13 +108,16 @@ protected:
         return writes;
     }
     // Writes() as a test expects them; a step repeats only where the channel repeated it.
-    testing::AssertionResult WritesAre(const W& expected) const
+    testing::AssertionResult WritesAre(const W& expected) const { return SameSteps(Writes(), expected, RepeatedWrites()); }
+    // Writes() with the copies the channel's repeats added taken out.
+    W AskedWrites() const { return WithoutRepeats(Writes(), RepeatedWrites()); }
+    std::vector<RepeatedStep<Write>> RepeatedWrites() const
     {
         std::vector<RepeatedStep<Write>> repeated;
         for (const RepeatedStep<RegularAccess>& r : RepeatedAccesses())
             if (const std::optional<Write> w = WriteOf(r.step))
                 repeated.push_back({*w, r.extra});
-        return SameSteps(Writes(), expected, repeated);
+        return repeated;
     }
 
     SettingOstraCalibrateDlg page;
@@ -276,7 +279,7 @@ TEST_F(OstraCalibration, ASilencedCountLeavesTheInputTypeRestoredInBothImages)
     EXPECT_FALSE((boxes.Count() == 0));  // the channel's message
     EXPECT_EQ(device.Memory().U16(272), 0x0010);
     EXPECT_EQ(device.Memory().StoredU16(272), 0x0010);
-    const auto writes = Writes();
+    const auto writes = AskedWrites();
     ASSERT_GE(writes.size(), 3u);
     EXPECT_EQ(writes.front(), std::make_tuple(1, 272u, 0x0040));
     EXPECT_EQ(writes[writes.size() - 2], std::make_tuple(1, 272u, 0x0010));

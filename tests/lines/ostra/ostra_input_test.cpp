@@ -209,7 +209,8 @@ TEST_F(OstraInput, DownloadWritesSensorOffsetAndRangesThenTheTables)
     progress.BeginSteps(count);
     ASSERT_TRUE(page.DownloadExtra());
     EXPECT_EQ(ProgressSteps(), count);
-    EXPECT_EQ(device->TableStarts(), 1);
+    EXPECT_TRUE(repeats.CountIs(device->TableStarts(), 1));
+    EXPECT_EQ(SentAddresses(20).size(), 1u);
     // Words as the device holds them: the cold-junction values below 0 ℃ in two's complement.
     EXPECT_EQ(device->Table(OstraDevice::kTable), Words(k.table));
     EXPECT_EQ(device->Table(OstraDevice::kInvTable), Words(k.invTable));
@@ -221,7 +222,7 @@ TEST_F(OstraInput, DownloadWritesSensorOffsetAndRangesThenTheTables)
     EXPECT_TRUE(std::any_of(k.cjcTable.begin(), k.cjcTable.end(), [](int v) { return v < 0; }));
     EXPECT_EQ(device->Refused(), 0);
     // One start command and one frame per word.
-    EXPECT_EQ(device->Writes().size(), 4u + 1u + static_cast<std::size_t>(count));
+    EXPECT_EQ(SentWrites().size(), 4u + 1u + static_cast<std::size_t>(count));
 }
 
 TEST_F(OstraInput, ScalingByTheSensorCode)

@@ -335,7 +335,7 @@ TEST_F(OstraMonitor, RangeValuesTakeTheSensorsRegisterForm)
         const int commits = device->Memory().CommitCount();
         EXPECT_TRUE(page.OnSave());
         EXPECT_EQ(device->Memory().StoredU16(286), row.raw);
-        EXPECT_EQ(device->Memory().CommitCount(), commits + 1);
+        EXPECT_TRUE(CommitsAre(device->Memory().CommitCount() - commits, 1));
         EXPECT_EQ(Status(page), "Save Calibration Data Complete!");
     }
 }
@@ -352,7 +352,7 @@ TEST_F(OstraMonitor, SaveStoresOnceAfterTheLastPoint)
     Type(page.m_LowerCH2, "20");
     ResetLog();
     EXPECT_TRUE(page.OnSave());
-    const auto writes = device->Writes();
+    const auto writes = SentRegularWrites(*device, repeats);
     ASSERT_EQ(writes.size(), 5u);
     const unsigned order[] = {286, 284, 262, 260, 511};
     for (std::size_t i = 0; i < 5; ++i)
@@ -388,7 +388,7 @@ TEST_F(OstraMonitor, AStopAfterThePutBacksStoreStopsBeforeTheSavesOwnStore)
     ResetLog();
 
     const auto stores = [this] {
-        const auto writes = device->Writes();
+        const auto writes = SentRegularWrites(*device, repeats);
         return std::count_if(writes.begin(), writes.end(), [](const devsim::RegularAccess& w) { return w.command == 13; });
     };
     {
@@ -397,7 +397,7 @@ TEST_F(OstraMonitor, AStopAfterThePutBacksStoreStopsBeforeTheSavesOwnStore)
         ASSERT_TRUE(stop.Asked());
     }
     EXPECT_EQ(stores(), 1) << "the put-back's store only";
-    EXPECT_EQ(device->Memory().CommitCount(), commits + 1);
+    EXPECT_TRUE(CommitsAre(device->Memory().CommitCount() - commits, 1));
     EXPECT_EQ(Status(page), Text(9772));
     EXPECT_FALSE(DeviceHeldValues().Holds());
     EXPECT_TRUE(device->Memory().Read(0, 0x400) == working) << "what the save wrote went back";
@@ -590,7 +590,7 @@ TEST_F(OstraMonitor, ARangeEndWrittenWithoutItsStoreGoesBack)
     ResetLog();
     page.SaveButton()->click();
     std::vector<std::pair<unsigned, int>> writes;
-    for (const devsim::RegularAccess& a : device->Writes())
+    for (const devsim::RegularAccess& a : SentRegularWrites(*device, repeats))
         writes.emplace_back(a.address, a.data0 * 256 + a.data1);
     // The upper end went in, the lower did not: the upper goes back, nothing is stored.
     EXPECT_EQ(writes, (std::vector<std::pair<unsigned, int>>{{286, 400}, {286, 450}}));

@@ -78,10 +78,11 @@ TEST_F(OstraOutput, UploadShowsEachVariantsValuesAndEndsWithTheCommit)
         ASSERT_TRUE(p.ReadAll()) << c.model;
         EXPECT_EQ(Shown(p.m_Damp), "7");
         EXPECT_EQ(Shown(p.m_OutHigh), c.high) << c.model;
-        EXPECT_EQ(d.Writes().size(), 1u);
-        EXPECT_EQ(d.Writes().back().command, 13);
-        EXPECT_EQ(d.Writes().back().address, 511u);
-        EXPECT_EQ(d.Memory().CommitCount(), 1);
+        const std::vector<devsim::RegularAccess> writes = SentWrites();
+        ASSERT_EQ(writes.size(), 1u);
+        EXPECT_EQ(writes.back().command, 13);
+        EXPECT_EQ(writes.back().address, 511u);
+        EXPECT_TRUE(repeats.CountIs(d.Memory().CommitCount(), 1));
         EXPECT_EQ(boxes.Count(), 0u) << c.model;
     }
 }
@@ -264,7 +265,7 @@ TEST_F(OstraOutput, ChannelTypeWordOfTheAducm361)
     ASSERT_TRUE(page.ReadAll());
     ResetLog();
     ASSERT_TRUE(page.WriteAll());
-    const auto writes = device->Writes();
+    const auto writes = SentWrites();
     ASSERT_GE(writes.size(), 2u);
     EXPECT_EQ(writes[writes.size() - 2].command, 13);
     EXPECT_EQ(writes.back().address, 256u);
@@ -306,5 +307,5 @@ TEST_F(OstraOutput, AFailedCommitFailsThePage)
     boxes.Clear();
     EXPECT_FALSE(page.WriteAll());
     EXPECT_GE(boxes.Count(), 1u);
-    EXPECT_EQ(device->Memory().CommitCount(), 1);  // only the upload's
+    EXPECT_TRUE(repeats.CountIs(device->Memory().CommitCount(), 1));  // only the upload's
 }

@@ -46,10 +46,10 @@ protected:
         }
     }
     // Writes of the points and items (not the six parameters' words).
-    static std::vector<LoggedAccess> ItemWrites(const PelkoDevice& d)
+    std::vector<LoggedAccess> ItemWrites(const PelkoDevice&) const
     {
         std::vector<LoggedAccess> writes;
-        for (const devsim::RegularAccess& a : d.Writes())
+        for (const devsim::RegularAccess& a : SentWrites())
             if (a.address >= 655 && a.address <= 662)
                 writes.emplace_back(a.command, a.address, a.data0 * 256 + a.data1);
         return writes;
@@ -232,9 +232,9 @@ TEST_F(PelkoCalibration, BackupAndLoadDefaultsSendTheConfirmationCode)
     EXPECT_EQ(LastBox(), std::make_pair(Text(4162), QStringLiteral("Success")));
     page.m_pLoadDefaults->click();
     EXPECT_EQ(LastBox(), std::make_pair(Text(4158), QStringLiteral("Success")));
-    EXPECT_EQ(d.Restores(), 1);
+    EXPECT_TRUE(repeats.CountIs(d.Restores(), 1));
     std::vector<LoggedAccess> writes;
-    for (const devsim::RegularAccess& a : d.Writes())
+    for (const devsim::RegularAccess& a : SentWrites())
         writes.emplace_back(a.command, a.address, a.data0 * 256 + a.data1);
     EXPECT_EQ(writes, (std::vector<LoggedAccess>{{8, 0, 0x5AA5}, {9, 0, 0x5AA5}}));
 
@@ -243,7 +243,7 @@ TEST_F(PelkoCalibration, BackupAndLoadDefaultsSendTheConfirmationCode)
     EXPECT_EQ(LastBox(), std::make_pair(Text(4163), QStringLiteral("Fail")));
     page.m_pLoadDefaults->click();
     EXPECT_EQ(LastBox(), std::make_pair(Text(4157), QStringLiteral("Error")));
-    EXPECT_EQ(d.Restores(), 1);
+    EXPECT_TRUE(repeats.CountIs(d.Restores(), 1));
 
     d.Live().ClearAccesses();
     {

@@ -148,7 +148,7 @@ TEST_F(PelkoPages, RestoreDefaultsIsOneConfirmedCommand)
     EXPECT_EQ(device->Writes()[0].command, 9);
     EXPECT_EQ(device->Writes()[0].address, 0u);
     EXPECT_EQ(device->Writes()[0].data0 * 256 + device->Writes()[0].data1, PelkoDevice::kConfirmCode);
-    EXPECT_EQ(device->Restores(), 1);
+    EXPECT_TRUE(repeats.CountIs(device->Restores(), 1));
     EXPECT_EQ(Word(PelkoDevice::kDevId), 42);
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(LastBox(), std::make_pair(Text(3114), QStringLiteral("success")));
@@ -160,7 +160,7 @@ TEST_F(PelkoPages, RestoreDefaultsIsOneConfirmedCommand)
     EXPECT_FALSE(info.RestoreDefaults());
     device->ClearFaults();
     SetSleepScale(1);
-    EXPECT_EQ(device->Restores(), 1);
+    EXPECT_TRUE(repeats.CountIs(device->Restores(), 1));
     EXPECT_EQ(LastBox(), std::make_pair(Text(3113), QStringLiteral("error")));
     int outcome = 0;
     for (const auto& box : boxes.Boxes())

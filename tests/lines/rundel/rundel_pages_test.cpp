@@ -70,9 +70,10 @@ TEST_F(RundelPages, UploadShowsTheDevicesValuesAndCommitsAfterTheReads)
     ASSERT_TRUE(output.ReadAll());
     EXPECT_EQ(Shown(output.m_OutBreak), "11.500");
     EXPECT_EQ(Shown(output.m_OutShort), "4.000");
-    EXPECT_EQ(device->Writes().size(), 1u);
-    EXPECT_EQ(device->Writes().back().command, 13);
-    EXPECT_EQ(device->Writes().back().address, 511u);
+    const std::vector<devsim::RegularAccess> writes = SentWrites();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes.back().command, 13);
+    EXPECT_EQ(writes.back().address, 511u);
     // The input page never talks to the device.
     const int before = device->RequestCount();
     EXPECT_TRUE(input.WriteAll());
@@ -102,6 +103,7 @@ TEST_F(RundelPages, DownloadWritesExactlyTheRegistersAndCommits)
     EXPECT_EQ(device->Memory().StoredU16(6), 2);  // 1.5 truncated to 1, then doubled
     EXPECT_EQ(device->Memory().StoredU16(8), 23000);
     EXPECT_EQ(device->WrittenAddresses(), (std::set<unsigned>{2, 4, 6, 8}));
+    ASSERT_FALSE(device->Writes().empty());
     EXPECT_EQ(device->Writes().back().command, 13);
 
     Type(output.m_OutBreak, QStringLiteral("11.5"));
@@ -149,7 +151,7 @@ TEST_F(RundelPages, LoopPoweredOutputTouchesOnlyTheBreakLevelAndTheCommit)
     ASSERT_TRUE(output.ValidateAll());
     ResetLog();
     ASSERT_TRUE(output.WriteAll());
-    const auto writes = device->Writes();
+    const auto writes = SentWrites();
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[0].address, 6u);
     EXPECT_EQ(writes[1].command, 13);

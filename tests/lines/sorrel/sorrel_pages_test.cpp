@@ -35,13 +35,6 @@ protected:
         return info.ValidateAll() && input.ValidateAll() && com.ValidateAll() && info.WriteAll() && input.WriteAll()
                && com.WriteAll();
     }
-    static std::vector<unsigned> Written(const SorrelDevice& device)
-    {
-        std::vector<unsigned> addresses;
-        for (const RegisterAccess& a : device.Writes())
-            addresses.push_back(a.address);
-        return addresses;
-    }
 
     CfgSorrelDevInfo info;
     CfgSorrelInputInfo input;
@@ -102,9 +95,9 @@ TEST_F(SorrelPages, PagesUploadAndDownloadInTheFactoryRelease)
     ASSERT_TRUE(Download()) << LastBox().first.toStdString() << Log();
     EXPECT_EQ(boxes.Count(), 0u);
     // The versions are ticked but never written.
-    EXPECT_EQ(Written(device),
-              (std::vector<unsigned>{16, 76, 80, 20, 24, 124, 128, 64, 68, 132, 136, 84, 88, 35, 28, 33, 34, 32}));
+    EXPECT_TRUE(WrittenAre({16, 76, 80, 20, 24, 124, 128, 64, 68, 132, 136, 84, 88, 35, 28, 33, 34, 32})) << Log();
     EXPECT_TRUE(CommitsAre(1));
+    ASSERT_FALSE(device.Accesses().empty());
     EXPECT_EQ(device.Accesses().back().kind, RegisterAccess::Kind::Commit);
     EXPECT_EQ(device.Memory().ReadStored(16, 4), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(device.Memory().StoredFloat(76), 4.0f);
@@ -153,7 +146,7 @@ TEST_F(SorrelPages, SettingsAndDeviceNumbersAreWrittenAsChosen)
             Type(*c.item, QString::fromLatin1(c.text));
         ResetLog();
         ASSERT_TRUE(Download()) << LastBox().first.toStdString() << Log();
-        EXPECT_EQ(Written(device), (std::vector<unsigned>{c.address}));
+        EXPECT_TRUE(WrittenAre({c.address})) << Log();
         EXPECT_EQ(device.Memory().ReadStored(c.address, c.stored.size()), c.stored);
         c.item->m_pSelectBox->setChecked(false);
     }
@@ -181,6 +174,7 @@ TEST_F(SorrelPages, UserReleaseAsksOnceAfterTheLastParameter)
         EXPECT_EQ(boxes.Boxes()[0].text, Text(3256));
         EXPECT_EQ(boxes.Boxes()[0].caption, "Info");
         EXPECT_EQ(LastBox(), (std::pair<QString, QString>{Text(c.message), "Info"}));
+        ASSERT_FALSE(device.Accesses().empty());
         EXPECT_EQ(device.Accesses().back().kind, c.last);
         EXPECT_TRUE(CommitsAndDiscardsAre(1));
         // The discard drops the 6 again; the committed 5 stays.
@@ -192,8 +186,9 @@ TEST_F(SorrelPages, UserReleaseAsksOnceAfterTheLastParameter)
     ResetLog();
     boxes.Answer(MbAnswer::Yes);
     ASSERT_TRUE(Download());
-    ASSERT_EQ(device.Accesses().size(), 1u);
-    EXPECT_EQ(device.Accesses().back().kind, RegisterAccess::Kind::Commit);
+    EXPECT_TRUE(CommitsAre(1)) << Log();
+    for (const RegisterAccess& a : device.Accesses())
+        EXPECT_EQ(a.kind, RegisterAccess::Kind::Commit) << Log();
 }
 
 TEST_F(SorrelPages, AFailedCommitOrDiscardFailsTheDownload)
@@ -290,8 +285,8 @@ TEST_F(SorrelPages, ChecksAndUnknownCodes)
     EXPECT_FALSE(Download());
     EXPECT_EQ(device.Commits(), 0);
     EXPECT_EQ(device.Discards(), 0);
-    ASSERT_FALSE(Written(device).empty());
-    EXPECT_EQ(Written(device).back(), 28u);  // slave address and baud rate, then silence at 33
+    ASSERT_FALSE(WrittenInOrder().empty());
+    EXPECT_EQ(WrittenInOrder().back(), 28u);  // slave address and baud rate, then silence at 33
 }
 
 TEST_F(SorrelPages, SerialTreeLinesTakeOneSeparator)

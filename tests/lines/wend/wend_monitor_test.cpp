@@ -136,7 +136,7 @@ TEST_F(WendMonitor, RangeRecalibrationPerChannel)
     Type(page.m_LowerCH1, "-50");
     ClearLive(device->Live());
     EXPECT_TRUE(page.OnSave());
-    EXPECT_EQ(device->Live().WriteAddresses(), (std::vector<unsigned>{48, 0, 52, 0, 72, 0, 76, 0}));
+    EXPECT_TRUE(WritesAre(device->Live().WriteAddresses(), (std::vector<unsigned>{48, 0, 52, 0, 72, 0, 76, 0})));
     EXPECT_EQ(device->Memory().StoredFloat(72), 20.0f);
     EXPECT_EQ(device->Memory().StoredFloat(76), 4.0f);
 
@@ -164,7 +164,7 @@ TEST_F(WendMonitor, AChannelWithNeitherPointTickedIsNotChecked)
         boxes.Clear();
         ClearLive(device->Live());
         EXPECT_TRUE(page.OnSave());
-        EXPECT_EQ(device->Live().WriteAddresses(), (std::vector<unsigned>{48, 0, 52, 0}));
+        EXPECT_TRUE(WritesAre(device->Live().WriteAddresses(), (std::vector<unsigned>{48, 0, 52, 0})));
         EXPECT_EQ(device->Memory().StoredFloat(48), 150.0f);
     }
     // With one of its points ticked the channel is checked, against the upper limit the device

@@ -113,13 +113,6 @@ protected:
                 return false;
         return true;
     }
-    std::vector<unsigned> WrittenInOrder() const
-    {
-        std::vector<unsigned> addresses;
-        for (const RegisterAccess& a : m_Device->Writes())
-            addresses.push_back(a.address);
-        return addresses;
-    }
 };
 
 // ---- Device information ----
@@ -174,8 +167,8 @@ TEST_F(WendPages, ModbusCodesListsAndSlaveAddress)
     Type(page.m_SlaveAddress, "255");
     ResetLog();
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll()) << Log();
-    EXPECT_EQ(WrittenInOrder(), (std::vector<unsigned>{wendReg::BaudRate, wendReg::CheckBit, wendReg::DataBit, wendReg::StopBit,
-                                                       wendReg::SlaveAddress}));
+    EXPECT_TRUE(WrittenAre(std::vector<unsigned>{wendReg::BaudRate, wendReg::CheckBit, wendReg::DataBit, wendReg::StopBit,
+                                                       wendReg::SlaveAddress})) << Log();
     EXPECT_EQ(device.Memory().I32(wendReg::BaudRate), 115200);
     EXPECT_EQ(device.Memory().U16(wendReg::CheckBit), 2);
     EXPECT_EQ(device.Memory().U16(wendReg::StopBit), 2);
@@ -319,10 +312,9 @@ TEST_F(WendPages, BothInputsOnTheirOwnRegisters)
     ResetLog();
     ASSERT_TRUE(first.ValidateAll() && first.WriteAll() && second.ValidateAll() && second.WriteAll())
         << LastBox().first.toStdString() << Log();
-    EXPECT_EQ(WrittenInOrder(),
-              (std::vector<unsigned>{wendReg::SensorHigh1, wendReg::SensorLow1, wendReg::PvUnit1, wendReg::TemOffset1, wendReg::TemUpper1,
+    EXPECT_TRUE(WrittenAre(std::vector<unsigned>{wendReg::SensorHigh1, wendReg::SensorLow1, wendReg::PvUnit1, wendReg::TemOffset1, wendReg::TemUpper1,
                                      wendReg::TemLower1, wendReg::SwitchCJC1, wendReg::SensorHigh2, wendReg::SensorLow2, wendReg::PvUnit2,
-                                     wendReg::TemOffset2, wendReg::TemUpper2, wendReg::TemLower2, wendReg::SwitchCJC2}));
+                                     wendReg::TemOffset2, wendReg::TemUpper2, wendReg::TemLower2, wendReg::SwitchCJC2})) << Log();
     EXPECT_EQ(device.Memory().U8(wendReg::SensorLow1), 17);
     EXPECT_EQ(device.Memory().U8(wendReg::PvUnit1), 35);
     EXPECT_FLOAT_EQ(device.Memory().Float(wendReg::TemUpper1), 800.0f);
@@ -550,9 +542,9 @@ TEST_F(WendPages, RelayPageReadsWritesAndChecks)
     Choose(page.m_Relay1WorkState, QString::fromUtf8("常闭（报警时断开）"));
     ResetLog();
     ASSERT_TRUE(page.ValidateAll() && page.WriteAll()) << LastBox().first.toStdString();
-    EXPECT_EQ(WrittenInOrder(), (std::vector<unsigned>{wendReg::AlarmHigh, wendReg::AlarmLow, wendReg::DeadHigh, wendReg::DeadLow,
+    EXPECT_TRUE(WrittenAre(std::vector<unsigned>{wendReg::AlarmHigh, wendReg::AlarmLow, wendReg::DeadHigh, wendReg::DeadLow,
                                                        wendReg::Relay1AlarmState, wendReg::Relay2AlarmState,
-                                                       wendReg::Relay1WorkState, wendReg::Relay2WorkState, wendReg::Relay1Time}));
+                                                       wendReg::Relay1WorkState, wendReg::Relay2WorkState, wendReg::Relay1Time})) << Log();
     EXPECT_FLOAT_EQ(device.Memory().Float(wendReg::AlarmLow), -20.5f);
     EXPECT_FLOAT_EQ(device.Memory().Float(wendReg::DeadHigh), 2.5f);
     EXPECT_EQ(device.Memory().U8(wendReg::Relay1AlarmState), 9);
@@ -577,6 +569,7 @@ TEST_F(WendPages, SecondRelayPageSendsAndMarksNothing)
     ConfigWendRelayDlg2 page;
     Build(page);
     EXPECT_EQ(page.m_Group.m_NameEn, "RelayAlarm2");
+    ASSERT_FALSE(Keys(page).empty());
     EXPECT_EQ(Keys(page).back(), "Relay2Time");
     auto* hint = page.findChild<QLabel*>(QStringLiteral("noRegisters"));
     ASSERT_NE(hint, nullptr);
@@ -815,7 +808,7 @@ TEST_F(WendPages, DownloadEndsWithTheCodesAndQuestionsOfEachRelease)
         EXPECT_EQ(device.WrittenAddresses().count(wendReg::CodeFirst) == 1, c.codes);
         if (c.codes) {
             // The codes follow output 2's last item and come right before its question.
-            const auto writes = WrittenInOrder();
+            const auto writes = WrittenOnce();
             ASSERT_GE(writes.size(), 3u);
             EXPECT_EQ(writes[writes.size() - 3], unsigned(wendReg::kOut2.currentOffset));
             EXPECT_EQ(writes[writes.size() - 2], unsigned(wendReg::CodeFirst));

@@ -53,6 +53,18 @@ protected:
         static_cast<devsim::YelvanDevice&>(*yelvan).ResetLog();
         repeats.Clear();
     }
+    // The addresses the relay wrote against those the program writes, an address repeated only
+    // where the channel sent its write again.
+    testing::AssertionResult WrittenAre(const std::vector<unsigned>& expected) const
+    {
+        return SameSteps(yelvan->WrittenAddresses(), expected,
+                         repeats.Steps<unsigned>([](const Bytes& frame) -> std::optional<unsigned> {
+                             const std::optional<FrameRequest> r = RequestOfFrame(frame);
+                             if (!r || frame.size() != kRegisterFrameSize || r->command != 1)
+                                 return std::nullopt;
+                             return r->address;
+                         }));
+    }
     void BuildAll()
     {
         Build(info);

@@ -75,7 +75,7 @@ TEST_F(YelvanMonitor, CompensationSwitchAndRelayRelease)
 
     ClearLive(device->Live());
     EXPECT_TRUE(page.OnRelayRelease());
-    EXPECT_EQ(device->Live().WriteAddresses(), (std::vector<unsigned>{410, 414}));
+    EXPECT_TRUE(WritesAre(device->Live().WriteAddresses(), (std::vector<unsigned>{410, 414})));
     EXPECT_EQ(LastBox(), std::make_pair(Text(3704), QStringLiteral("Info")));
 
     device->Live().Silence(410);

@@ -122,8 +122,7 @@ TEST_F(YelvanPages, UploadAndDownloadOfAnRtdRelay)
     Choose(output.m_Relay1AlarmState, "AllAlarmWithFRZ");
     ResetLog();
     ASSERT_TRUE(Download()) << LastBox().first.toStdString();
-    EXPECT_EQ(device.WrittenAddresses(),
-              (Addresses{330, 274, 276, 272, 332, 286, 284, 282, 280, 400, 398, 334, 302, 294, 396, 394, 326, 342,
+    EXPECT_TRUE(WrittenAre({330, 274, 276, 272, 332, 286, 284, 282, 280, 400, 398, 334, 302, 294, 396, 394, 326, 342,
                          404, 414, 402, 410, 408, 406, 416, 418}));
     const std::pair<unsigned, std::uint16_t> stored[] = {
         {330, 1},     {272, static_cast<std::uint16_t>(Entry(2).inputTypeCode)}, {332, 0x8100}, {286, 800},
@@ -320,7 +319,7 @@ TEST_F(YelvanPages, WithoutRelaysTheLastItemSetsTheAlarmModes)
     Build(output);
     EXPECT_EQ(Keys(output), (std::vector<QString>{"DownloadConfirm"}));
     ASSERT_TRUE(output.ValidateAll() && output.WriteAll());
-    EXPECT_EQ(device.WrittenAddresses(), (Addresses{402, 404}));
+    EXPECT_TRUE(WrittenAre({402, 404}));
     EXPECT_EQ(device.Memory().StoredU16(402), 1);
     EXPECT_EQ(device.Memory().StoredU16(404), 2);
 }
@@ -387,7 +386,7 @@ TEST_F(YelvanPages, WithoutAChosenSensorTheLineFormsHold)
     Type(input.m_DeadHigh, "3");
     ResetLog();
     ASSERT_TRUE(input.ValidateAll() && input.WriteAll()) << LastBox().first.toStdString();
-    EXPECT_EQ(device.WrittenAddresses(), (Addresses{332, 400}));
+    EXPECT_TRUE(WrittenAre({332, 400}));
     EXPECT_EQ(device.Memory().StoredU16(400), 768);
 
     // A chosen sensor whose code is 0 still takes the µA forms.
