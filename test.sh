@@ -16,24 +16,19 @@ export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-# A test's full name (Suite.Test, a gtest pattern or a regular expression with a point) runs just
-# the tests it names, by their executables, whichever batches hold them.
-if [ $# -eq 2 ] && [ "$1" = -R ] && [[ "$2" == *.* ]]; then
-  found=0
+# A suite's name, a test's full name (Suite.Test) or a regular expression of full names runs just
+# the tests it names, by their executables, whichever batches hold them (a batch may span suites);
+# a pattern that names no test goes to CTest as it stands.
+if [ $# -eq 2 ] && [ "$1" = -R ] && cut -f1 "$build"/tests/*_batches.cmake.names | grep -qE -- "$2"; then
   export TESSARIN_SOURCE_DIR="$here"
   cd "$build/bin"
   for list in "$build"/tests/*_batches.cmake.names; do
     exe=$(head -n1 "$list" | cut -f2)
     picked=$(cut -f1 "$list" | grep -E -- "$2" | paste -sd: -) || true
     if [ -n "$picked" ]; then
-      found=1
       "$here/cmake/run-test-batch.sh" "$exe" "$picked" || exit 1
     fi
   done
-  if [ "$found" -eq 0 ]; then
-    echo "test.sh: no test's name matches $2" >&2
-    exit 1
-  fi
   exit 0
 fi
 # Each finished test's time, to name the long ones the record of costs lacks.

@@ -1,9 +1,10 @@
 # Registers the tests of one test executable with CTest in batches: each batch runs its tests in
 # one process. Starting a sanitized process with the widgets costs about two seconds of processor
 # time, more than most tests take, so one process per test spent most of a small machine on
-# starting processes. A batch gathers consecutive tests of one suite (its fixtures and names stay
-# together) while their recorded costs add up to BATCH_SECONDS at most: only a test that long runs
-# alone.
+# starting processes. A batch gathers consecutive tests of one executable, across its suites,
+# while their recorded costs add up to BATCH_SECONDS at most: only a test that long runs alone.
+# Every test cleans up after itself, so a suite that follows another in a process sees what it
+# would see first (a shuffled run tries that); a suite that cannot is listed as solo.
 #
 #   cmake -D TEST_EXECUTABLE=... -D TEST_WORKING_DIR=... -D TEST_SOURCE_DIR=... -D COSTS=...
 #         -D SOLO=... -D BATCH_SECONDS=... -D RUNNER=... -D OUTPUT=... -P WriteTestBatches.cmake
@@ -62,7 +63,8 @@ math(EXPR limit_tenths "${BATCH_SECONDS} * 10")
 set(script "")
 set(batch_names "")
 set(batch_tenths 0)
-set(batch_suite "")
+# A solo suite's test ends its batch too.
+set(batch_solo OFF)
 
 # Adds the batch gathered so far to the script and starts an empty one.
 macro(close_batch)
@@ -127,13 +129,16 @@ foreach(s RANGE ${last_suite})
     string(REGEX REPLACE "^([0-9]+)\\.([0-9]).*$" "\\1\\2" cost_tenths "${cost}.0")
     math(EXPR together "${batch_tenths} + ${cost_tenths}")
     list(FIND solo_suites "${suite}" solo)
-    if(NOT suite STREQUAL batch_suite OR together GREATER limit_tenths OR solo GREATER -1)
+    if(together GREATER limit_tenths OR solo GREATER -1 OR batch_solo)
       close_batch()
-      set(batch_suite "${suite}")
       set(together ${cost_tenths})
     endif()
     list(APPEND batch_names "${full}")
     set(batch_tenths ${together})
+    set(batch_solo OFF)
+    if(solo GREATER -1)
+      set(batch_solo ON)
+    endif()
   endforeach()
 endforeach()
 close_batch()

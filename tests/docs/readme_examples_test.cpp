@@ -227,19 +227,33 @@ TEST(ReadmeExamples, TheProseSaysEachThingOnce)
     }
 }
 
-// Every "./test.sh -R ..." the README and the testing notes show selects tests of this build.
+// Every "./test.sh -R ..." the README and the testing notes show selects tests of this build: by
+// the tests' full names, as test.sh looks first, else by CTest's entries.
 TEST(ReadmeExamples, TheTestFiltersShownNameRealTests)
 {
     const QString ctest = QStandardPaths::findExecutable(QStringLiteral("ctest"));
     ASSERT_FALSE(ctest.isEmpty());
     const QString build = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
     ASSERT_TRUE(QFileInfo::exists(build + QStringLiteral("/CTestTestfile.cmake"))) << build.toStdString();
+    QStringList names;
+    const QDir tests(build + QStringLiteral("/tests"));
+    for (const QString& file : tests.entryList({QStringLiteral("*_batches.cmake.names")}, QDir::Files)) {
+        QFile list(tests.filePath(file));
+        ASSERT_TRUE(list.open(QIODevice::ReadOnly)) << file.toStdString();
+        for (const QString& line : QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            names << line.section(QLatin1Char('\t'), 0, 0);
+    }
+    ASSERT_FALSE(names.isEmpty()) << "no test names in " << tests.path().toStdString();
     int shown = 0;
     for (const char* document : {"README.md", "docs/testing.md"}) {
         const QRegularExpression filter(QStringLiteral("\\./test\\.sh -R ([^`\\s]+)"));
         for (auto it = filter.globalMatch(SourceText(document)); it.hasNext();) {
             const QString pattern = it.next().captured(1);
             ++shown;
+            const QRegularExpression named(pattern);
+            ASSERT_TRUE(named.isValid()) << document << ": " << pattern.toStdString();
+            if (!names.filter(named).isEmpty())
+                continue;
             QProcess list;
             list.setWorkingDirectory(build);
             list.start(ctest, {QStringLiteral("-N"), QStringLiteral("-R"), pattern});

@@ -104,7 +104,8 @@ TEST(TestBatches, EveryTestOfABatchIsNamedWhateverEndedItsProcess)
     ASSERT_TRUE(folder.isValid());
     QString names;
     const std::vector<Entry> entries = WriteEntries(folder.path(), &names);
-    ASSERT_EQ(entries.size(), 2u) << names.toStdString();
+    // One batch, across the probe's two suites.
+    ASSERT_EQ(entries.size(), 1u) << names.toStdString();
 
     // Every test is listed by its whole name, the bracketed values' too.
     for (const char* name : {"Probe.Passes", "Probe.Fails", "Probe.Aborts", "Probe.FollowsTheAbort",
@@ -113,7 +114,7 @@ TEST(TestBatches, EveryTestOfABatchIsNamedWhateverEndedItsProcess)
         EXPECT_TRUE(names.contains(QLatin1String(name) + QLatin1Char('\t'))) << name;
 
     const Entry& probe = entries[0];
-    EXPECT_EQ(probe.name, QStringLiteral("Probe.Passes+5"));
+    EXPECT_EQ(probe.name, QStringLiteral("Probe.Passes+7"));
     const Outcome run = RunEntry(probe);
     const std::string output = run.output.toStdString();
     EXPECT_NE(run.status, 0) << output;
@@ -121,7 +122,8 @@ TEST(TestBatches, EveryTestOfABatchIsNamedWhateverEndedItsProcess)
     EXPECT_TRUE(run.output.contains(QRegularExpression(
         QStringLiteral(R"(INTERRUPTED \(the process ended during it, status \d+\): Probe\.Aborts\n)"))))
         << output;
-    for (const char* unrun : {"Probe.FollowsTheAbort", "Probe.ExitsWell", "Probe.Skips"})
+    for (const char* unrun : {"Probe.FollowsTheAbort", "Probe.ExitsWell", "Probe.Skips",
+                              "Values/BracketProbe.TakesItsValue/0", "Values/BracketProbe.TakesItsValue/1"})
         EXPECT_TRUE(run.output.contains(QStringLiteral("DID NOT RUN in the batch: ") +
                                         QLatin1String(unrun) + QLatin1Char('\n')))
             << unrun << "\n" << output;
@@ -131,11 +133,13 @@ TEST(TestBatches, EveryTestOfABatchIsNamedWhateverEndedItsProcess)
     EXPECT_TRUE(run.output.contains(QStringLiteral("=== alone: Probe.ExitsWell interrupted, status 0")))
         << output;
     EXPECT_TRUE(run.output.contains(QStringLiteral("=== alone: Probe.Skips skipped, status 0"))) << output;
+    // The next suite's tests, carrying values with brackets, run alone and pass.
+    for (const char* value : {"Values/BracketProbe.TakesItsValue/0", "Values/BracketProbe.TakesItsValue/1"})
+        EXPECT_TRUE(run.output.contains(QStringLiteral("=== alone: ") + QLatin1String(value) +
+                                        QStringLiteral(" passed, status 0")))
+            << value << "\n" << output;
     // The runner names nothing that passed.
     EXPECT_FALSE(run.output.contains(QStringLiteral(": Probe.Passes\n"))) << output;
-
-    const Outcome brackets = RunEntry(entries[1]);
-    EXPECT_EQ(brackets.status, 0) << brackets.output.toStdString();
 }
 
 TEST(TestBatches, ABatchPassesOnlyWhenEveryTestEndedWell)
