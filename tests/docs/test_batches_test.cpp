@@ -39,6 +39,10 @@ QProcessEnvironment CleanEnvironment()
     // The suite's own runner may have named these for this process.
     env.remove(QStringLiteral("TESSARIN_TEST_PROGRESS"));
     env.remove(QStringLiteral("TESSARIN_TEST_TIMES"));
+    // The probe's outcomes follow its order: a shuffled run of this suite must not shuffle it.
+    for (const QString& name : env.keys())
+        if (name.startsWith(QStringLiteral("GTEST_")))
+            env.remove(name);
     return env;
 }
 
