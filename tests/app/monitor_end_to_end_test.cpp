@@ -35,6 +35,20 @@
 namespace {
 
 
+// Starts the model on kCom and uploads, as a technician does before a range Save.
+void StartOnComAndUpload(ShellFixture& shell, const char* model)
+{
+    ASSERT_TRUE(shell.Start());
+    ASSERT_TRUE(SelectModelByName(shell, QString::fromUtf8(model)));
+    ASSERT_TRUE(shell.SelectPort(kCom));
+    shell.ClickStartButton();
+    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ConfigDlg& config = shell.Dlg().Config();
+    ASSERT_TRUE(shell.ClickTabOf(&config));
+    config.UploadButton()->click();
+    ASSERT_EQ(config.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+}
+
 // A line's monitoring page through the main window: the model started against its simulated
 // device in the Factory release with the start button (the configuration uploaded first with
 // the tab's button when the page needs the device's sensor), the tab clicked and every value
@@ -208,16 +222,8 @@ TEST(MonitorEndToEnd, BrennikPollsAndTakesItsRangeFromTheLiveInput)
     } shortSleep;
     ShellFixture shell(QStringLiteral("Factory"));
     devsim::BrennikDevice device(shell.installation.PortsFolder(), kCom);
-    ASSERT_TRUE(shell.Start());
-    ASSERT_TRUE(SelectModelByName(shell, QStringLiteral("Brennik-R ")));
-    ASSERT_TRUE(shell.SelectPort(kCom));
-    shell.ClickStartButton();
-    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
     // The upload names the device's sensor, whose limits the range checks use.
-    ConfigDlg& config = shell.Dlg().Config();
-    ASSERT_TRUE(shell.ClickTabOf(&config));
-    config.UploadButton()->click();
-    ASSERT_EQ(config.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartOnComAndUpload(shell, "Brennik-R "));
 
     MonitorDlg& tab = shell.Dlg().Monitor();
     ASSERT_TRUE(shell.ClickTabOf(&tab));
@@ -268,15 +274,8 @@ TEST(MonitorEndToEnd, BrennikRangeIsJudgedByTheUnitsSensor)
     devsim::BrennikDevice device(shell.installation.PortsFolder(), kCom);
     device.Memory().SetU8(devsim::brennik::SensorClass, 0);
     device.Memory().SetU8(devsim::brennik::SensorCodeA, 3);
-    ASSERT_TRUE(shell.Start());
-    ASSERT_TRUE(SelectModelByName(shell, QStringLiteral("Brennik-R ")));
-    ASSERT_TRUE(shell.SelectPort(kCom));
-    shell.ClickStartButton();
-    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartOnComAndUpload(shell, "Brennik-R "));
     ConfigDlg& config = shell.Dlg().Config();
-    ASSERT_TRUE(shell.ClickTabOf(&config));
-    config.UploadButton()->click();
-    ASSERT_EQ(config.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
     CConfigObjProcess* sensor = config.FindParameter(QStringLiteral("Graduation"));
     ASSERT_TRUE(sensor && sensor->m_pCombo);
     ASSERT_TRUE(sensor->m_pCombo->currentText().startsWith(QStringLiteral("Cu50")));
@@ -323,15 +322,8 @@ TEST(MonitorEndToEnd, WendRangeIsJudgedByTheSensorEachInputHolds)
     ShellFixture shell(QStringLiteral("Factory"));
     devsim::WendDevice device(shell.installation.PortsFolder(), kCom);
     device.Memory().SetU8(devsim::wend::SensorLow1, 3);  // Cu50
-    ASSERT_TRUE(shell.Start());
-    ASSERT_TRUE(SelectModelByName(shell, QStringLiteral("Wend-U ")));
-    ASSERT_TRUE(shell.SelectPort(kCom));
-    shell.ClickStartButton();
-    ASSERT_EQ(shell.boxes.Count(), 0u) << shell.boxes.Last().text.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartOnComAndUpload(shell, "Wend-U "));
     ConfigDlg& config = shell.Dlg().Config();
-    ASSERT_TRUE(shell.ClickTabOf(&config));
-    config.UploadButton()->click();
-    ASSERT_EQ(config.StatusLine()->text(), LoadLangString(3102)) << shell.boxes.Last().text.toStdString();
     ASSERT_TRUE(g_Selection.version.selectedSensor[4].strDisplay.startsWith(QStringLiteral("Pt100")));
 
     MonitorDlg& tab = shell.Dlg().Monitor();
